@@ -1,0 +1,79 @@
+#include "engine/render/render_queue.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/core/memory_allocator.h"
+#include "engine/core/report.h"
+
+namespace qel {
+namespace {
+
+std::atomic<bool> g_reportedFull{false};
+
+// Merges two sorted runs; on equal keys the right run's entry goes first,
+// which keeps equal keys in reverse queuing order at every level.
+void merge(const RenderQueue::Entry* left, std::size_t nl, const RenderQueue::Entry* right,
+           std::size_t nr, RenderQueue::Entry* out) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < nl && j < nr) *out++ = left[i].key < right[j].key ? left[i++] : right[j++];
+    out = std::copy(left + i, left + nl, out);
+    std::copy(right + j, right + nr, out);
+}
+
+}  // namespace
+
+RenderQueue::~RenderQueue() {
+    poolFree(entries_);
+    poolFree(scratch_);
+}
+
+bool RenderQueue::grow() {
+    const std::uint32_t wanted =
+        capacity_ == 0 ? kInitialCapacity : capacity_ + std::min(capacity_, kMaxGrowth);
+    const std::size_t bytes = sizeof(Entry) * wanted;
+    // Both arrays or neither: the scratch array always matches.
+    void* scratch = poolAllocate(Pool::RenderCommands, bytes);
+    if (!scratch) return false;
+    void* entries =
+        entries_ ? poolReallocate(entries_, bytes) : poolAllocate(Pool::RenderCommands, bytes);
+    if (!entries) {
+        poolFree(scratch);
+        return false;
+    }
+    poolFree(scratch_);
+    scratch_ = static_cast<Entry*>(scratch);
+    entries_ = static_cast<Entry*>(entries);
+    capacity_ = wanted;
+    return true;
+}
+
+bool RenderQueue::push(std::uint32_t key, RenderMethod* method) {
+    if (count_ == capacity_ && !grow()) {
+        reportOnce(g_reportedFull, "render queue: no room to grow; a command was dropped");
+        return false;
+    }
+    entries_[count_++] = Entry{key, method};
+    return true;
+}
+
+void RenderQueue::sort() {
+    // Bottom-up merge sort: runs of width 1, 2, 4, ... merged between the
+    // two arrays; the same result as any merge sort that prefers the right
+    // run on equal keys.
+    Entry* from = entries_;
+    Entry* to = scratch_;
+    const std::size_t n = count_;
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
+            merge(from + lo, mid - lo, from + mid, hi - mid, to + lo);
+        }
+        std::swap(from, to);
+    }
+    if (from != entries_) std::copy(from, from + n, entries_);
+}
+
+}  // namespace qel
