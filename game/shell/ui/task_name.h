@@ -1,0 +1,62 @@
+// The framed text-entry window the scripts ask the player for a text with
+// (the character's name, a message): a caption line and, below it, the
+// line being typed with its composition and caret. Finished lines are read
+// with getInput. One exists at a time, made by the first request.
+//
+// What it keeps true: the window draws into its own target through
+// viewport slot 12 and redraws it only when the caption, the layout, the
+// line, the composition or the cursor changed; the program owns it and a
+// deleted window leaves the registry.
+#pragma once
+
+#include <string>
+
+#include "engine/task/task_base.h"
+#include "game/shell/ui/target_view.h"
+#include "game/world/value_types.h"
+
+class TaskName : public qel::TaskBase {
+public:
+    QEL_CLASS(TaskName, qel::TaskBase, qel::Pool::Tasks);
+
+    static constexpr int kViewport = 12;
+    static constexpr int kFont = 1;
+    static constexpr int kHiragana = 2;
+    static constexpr int kAlphanumeric = 4;
+
+    // The live window, hidden and emptied, or a new one under the task root.
+    static TaskName* get();
+    static TaskName* find();
+
+    TaskName();
+    ~TaskName() override;
+
+    void setTag(const char* caption);
+    void setDrawParam(float x, float y, int layer, int width);
+    // Starts the entry with the text (cut to whole characters), asks for
+    // hiragana or alphanumeric input, and plays SE_OK when asked.
+    void open(const char* text = "", bool playSound = true, bool hiragana = true);
+    void close();
+    bool isOpen() const { return (getEventMask() & kEventDraw) != 0; }
+    // The oldest finished line not yet read, or "".
+    std::string getInput();
+
+    int boxHeight() const;
+    qel::RenderTarget* target() const { return target_.get(); }
+
+    void draw() override;
+    void release() override;
+
+private:
+    void redraw(const std::string& shown, int caretByte);
+
+    OwnedTarget target_;
+    std::string caption_;
+    float x_ = 0.0f;
+    float y_ = 0.0f;
+    int width_ = 1;
+    float layer_ = 0.0f;
+    bool dirty_ = true;
+    std::string drawnLine_;
+    int drawnCaret_ = -1;
+};
