@@ -17,7 +17,12 @@
 
 namespace {
 
-int sound(const std::string& source, const std::string& target) {
+// Reads the description, turns it into the file's bytes (false, with the
+// reason, when the description is refused) and writes them.
+using Maker = bool (*)(const std::string& text, std::vector<std::uint8_t>& bytes,
+                       std::string& error);
+
+int generate(const std::string& source, const std::string& target, Maker make) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         std::cerr << source << ": cannot be read\n";
@@ -25,13 +30,12 @@ int sound(const std::string& source, const std::string& target) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    qel::tools::SynthSound synth;
     std::string error;
-    if (!qel::tools::synthesize(text.str(), synth, &error)) {
+    std::vector<std::uint8_t> bytes;
+    if (!make(text.str(), bytes, error)) {
         std::cerr << source << ": " << error << "\n";
         return 1;
     }
-    const std::vector<std::uint8_t> bytes = qel::tools::encodeOgg(synth);
     std::ofstream out(target, std::ios::binary);
     if (bytes.empty() || !out.write(reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<std::streamsize>(bytes.size()))) {
@@ -41,36 +45,26 @@ int sound(const std::string& source, const std::string& target) {
     return 0;
 }
 
-int picture(const std::string& source, const std::string& target) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << source << ": cannot be read\n";
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+bool makeSound(const std::string& text, std::vector<std::uint8_t>& bytes, std::string& error) {
+    qel::tools::SynthSound synth;
+    if (!qel::tools::synthesize(text, synth, &error)) return false;
+    bytes = qel::tools::encodeOgg(synth);
+    return true;
+}
+
+bool makePicture(const std::string& text, std::vector<std::uint8_t>& bytes, std::string& error) {
     qel::tools::ChipPicture art;
-    std::string error;
-    if (!qel::tools::drawChipArt(text.str(), art, error)) {
-        std::cerr << source << ": " << error << "\n";
-        return 1;
-    }
-    const std::vector<std::uint8_t> bytes = qel::tools::encodePng(art);
-    std::ofstream out(target, std::ios::binary);
-    if (bytes.empty() || !out.write(reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<std::streamsize>(bytes.size()))) {
-        std::cerr << target << ": cannot be written\n";
-        return 1;
-    }
-    return 0;
+    if (!qel::tools::drawChipArt(text, art, error)) return false;
+    bytes = qel::tools::encodePng(art);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "sound") return sound(args[1], args[2]);
-    if (args.size() == 3 && args[0] == "picture") return picture(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "sound") return generate(args[1], args[2], &makeSound);
+    if (args.size() == 3 && args[0] == "picture") return generate(args[1], args[2], &makePicture);
     std::cerr << "usage: contentgen sound <description.txt> <out.ogg>\n"
                  "       contentgen picture <description.txt> <out.png>\n";
     return 1;
