@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/monster_hall.h"
 #include "engine/core/sys_rand.h"
 #include "engine/file/file_system.h"
 #include "engine/script/sys_lua.h"
@@ -40,7 +41,7 @@ constexpr int kMonsters = 50;
 // After the boot: a player who waits, on a generated floor (opened into a
 // hall when HALL is true), and PlaceMonsters(count), which takes the
 // monsters and the items off the floor and places count new monsters one
-// to a cell where they may stand.
+// to a cell where they may stand (bench/monster_hall.h).
 constexpr const char* kFloor = R"lua(
     floor = 2
     function InputPlayer(command, player)
@@ -72,43 +73,8 @@ constexpr const char* kFloor = R"lua(
     end
     probe:kill()
     C_GetObjectManager():exeRemove()
-    if HALL then
-        for x = 1, 48 do for y = 1, 28 do d:setTile(x, y, d:getDefRoom()) end end
-    end
+    if HALL then MakeHall(d:getDefRoom()) end
     player:setPos(d:getRoomRandomPos())
-    -- Counts the monsters' turns the content plays.
-    local monsterTurn = MonsterTurn
-    MONSTER_TURNS = 0
-    function MonsterTurn(npc)
-        MONSTER_TURNS = MONSTER_TURNS + 1
-        return monsterTurn(npc)
-    end
-    function PlaceMonsters(count)
-        for _, kind in ipairs({1, 2}) do  -- the monsters and what they carried
-            local node = C_GetObjectLinkType(kind)
-            while node do
-                node:getObj():kill()
-                node = node:next()
-            end
-        end
-        C_GetObjectManager():exeRemove()
-        -- A cell is tried with a probe first, so no monster is made in vain.
-        local probe = C_CreateNpc(1)
-        local placed, tries = 0, 0
-        while placed < count do
-            tries = tries + 1
-            if tries > 100000 then error("only " .. placed .. " monsters found room") end
-            local x, y = C_GetRandI_0toN(50), C_GetRandI_0toN(30)
-            if C_CheckMove(probe, x, y) then
-                local npc = C_CreateNpc(1 + placed % 4)
-                if not npc then error("no monster after " .. placed) end
-                npc:setPos(x, y)
-                placed = placed + 1
-            end
-        end
-        probe:kill()
-        C_GetObjectManager():exeRemove()
-    end
 )lua";
 
 class TurnFrame {
@@ -122,8 +88,8 @@ public:
         }
         qel::SysRand::instance().seed(11);
         qel::SysLua& lua = qel::SysLua::instance();
-        const std::string chunk =
-            std::string("HALL = ") + (hall ? "true" : "false") + "\n" + kFloor;
+        const std::string chunk = std::string(bench::kMonsterHall) +
+                                  "\nHALL = " + (hall ? "true" : "false") + "\n" + kFloor;
         if (!lua.runBuffer(chunk.c_str(), 0, "floor")) {
             error_ = lua.lastError() ? lua.lastError() : "the floor script failed";
             return;

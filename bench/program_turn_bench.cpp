@@ -1,0 +1,202 @@
+// Turns of play as the real program plays them, headless: the program booted
+// to its first floor (bench/booted_game.h), the floor opened into a hall of
+// 48 x 28 cells and count monsters placed on it (bench/monster_hall.h), and
+// a player who waits at once whenever asked and never falls. A turn is every
+// frame of the game thread (update, draw, hand-over) until the world's turn
+// moves on: the turn manager's steps, the content's scripts for the player
+// and every monster, the animation frames of the monsters' steps and blows,
+// the map, the log and the status panel drawn on the software device.
+//
+// BM_ProgramTurnMonsters/<count>: CPU per turn with 10 to 1000 monsters;
+// frames and monster_turns count the frames and the content's monster turns
+// a turn takes. BM_ProgramTurnMonstersRatio: turns of 100 and of 1000
+// monsters in alternating blocks, printing thousand_over_hundred (thread CPU
+// time). bench/turn_bench.cpp times the turn's scripts alone.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "bench/booted_game.h"
+#include "bench/monster_hall.h"
+#include "engine/core/sys_rand.h"
+#include "engine/script/sys_lua.h"
+#include "game/world/game_data.h"
+#include "game/world/object_player.h"
+#include "game/world/world.h"
+
+namespace {
+
+// The player waits whenever asked and is sturdy enough that no turn's
+// blows end the game (its life is also filled before each frame).
+constexpr const char* kWaitingPlayer = R"lua(
+    function InputPlayer(command, player)
+        command:setType(C.Command.WAIT)
+        return true
+    end
+    local player = C_GetPlayer()
+    player:setBaseStatus(C.STATUS.LIFE, 1000000)
+    local p = player:getPos()
+    MakeHall(C_GetTile(p._x, p._y))
+)lua";
+
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+class ProgramTurns {
+public:
+    ProgramTurns() {
+        if (!game_.error().empty()) {
+            error_ = game_.error();
+            return;
+        }
+        const std::string chunk = std::string(bench::kMonsterHall) + kWaitingPlayer;
+        run(chunk, "hall");
+        player_ = GameData::instance().getPlayer();
+        if (error_.empty() && !player_) error_ = "no player";
+    }
+    const std::string& error() const { return error_; }
+
+    // Takes the monsters off the floor and places count new ones, seeded
+    // alike each time.
+    void place(int count) {
+        qel::SysRand::instance().seed(17);
+        run("PlaceMonsters(" + std::to_string(count) + ")", "place");
+    }
+
+    // Frames until the world's turn moves on; false when it did not (the
+    // program ended, or the turn never came).
+    bool turn() {
+        if (!error_.empty()) return false;
+        World* world = GameData::instance().getWorld();
+        const auto start = world->getTurn();
+        for (int frame = 0; frame < 2000 && world->getTurn() == start; ++frame) {
+            player_->setLife(player_->getStatus(Status::LIFE));  // never falls
+            if (!game_.frame()) return false;
+            ++frames_;
+        }
+        return world->getTurn() != start;
+    }
+
+    double frames() const { return frames_; }
+    double monsterTurns() const {
+        lua_State* L = qel::SysLua::instance().state();
+        lua_getglobal(L, "MONSTER_TURNS");  // +1
+        const double n = lua_tonumber(L, -1);
+        lua_pop(L, 1);  // -1
+        return n;
+    }
+
+private:
+    void run(const std::string& chunk, const char* name) {
+        if (!error_.empty()) return;
+        qel::SysLua& lua = qel::SysLua::instance();
+        if (!lua.runBuffer(chunk.c_str(), 0, name)) {
+            error_ = lua.lastError() ? lua.lastError() : std::string(name) + " failed";
+        }
+    }
+
+    bench::BootedGame game_;
+    std::string error_;
+    ObjectPlayer* player_ = nullptr;
+    double frames_ = 0;
+};
+
+// One boot serves every benchmark of the process (see BootedGame); main
+// ends it.
+ProgramTurns* turns = nullptr;
+
+ProgramTurns& programTurns() {
+    if (!turns) turns = new ProgramTurns();
+    return *turns;
+}
+
+void BM_ProgramTurnMonsters(benchmark::State& state) {
+    ProgramTurns& program = programTurns();
+    program.place(static_cast<int>(state.range(0)));
+    if (!program.error().empty() || !program.turn()) {  // the first turn wakes the crowd
+        state.SkipWithError(program.error().empty() ? "the turn did not move on"
+                                                    : program.error().c_str());
+        return;
+    }
+    const double frames = program.frames();
+    const double monsterTurns = program.monsterTurns();
+    for (auto _ : state) {
+        if (!program.turn()) {
+            state.SkipWithError("the turn did not move on");
+            break;
+        }
+    }
+    state.counters["frames"] =
+        benchmark::Counter(program.frames() - frames, benchmark::Counter::kAvgIterations);
+    state.counters["monster_turns"] = benchmark::Counter(program.monsterTurns() - monsterTurns,
+                                                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ProgramTurnMonsters)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Blocks of turns of 100 and of 1000 monsters, alternating: the floor is
+// repopulated before each block (seeded alike), so both sizes play the same
+// opening turns of a fresh crowd. Each size's median block gives the ratio,
+// in the thread's CPU time.
+void BM_ProgramTurnMonstersRatio(benchmark::State& state) {
+    constexpr int kBlocks = 5;
+    constexpr int kTurns = 20;
+    ProgramTurns& program = programTurns();
+    bool moved = program.error().empty();
+    auto block = [&program, &moved](int count) {
+        program.place(count);
+        moved = program.turn() && moved;  // the first turn wakes the crowd
+        const double start = threadCpuMicros();
+        for (int t = 0; t < kTurns; ++t) moved = program.turn() && moved;
+        return (threadCpuMicros() - start) / kTurns;
+    };
+    std::vector<double> hundred;
+    std::vector<double> thousand;
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks && moved; ++b) {
+            hundred.push_back(block(100));
+            thousand.push_back(block(1000));
+        }
+        if (!moved) {
+            state.SkipWithError(program.error().empty() ? "the turn did not move on"
+                                                        : program.error().c_str());
+            return;
+        }
+        state.SetIterationTime(1e-6 * (hundred.back() + thousand.back()));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double h = median(hundred);
+    const double k = median(thousand);
+    state.counters["hundred_us"] = h;
+    state.counters["thousand_us"] = k;
+    state.counters["thousand_over_hundred"] = k / h;
+}
+BENCHMARK(BM_ProgramTurnMonstersRatio)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete turns;
+    return 0;
+}
