@@ -91,6 +91,8 @@ void SysRender::term() {
     for (Part part : kTermOrder) {
         if (parts_[part]) parts_[part]->term();
     }
+    // A stand-in for the sprites leaves the real one's holds.
+    SysRenderSprite::instance().releaseHeld();
     current_ = nullptr;
     default_ = nullptr;
     sorted_.release();
@@ -123,6 +125,7 @@ void SysRender::draw() {
     endQueue();
     run(sorted_);
     endQueue();
+    SysRenderSprite::instance().releaseHeld();
     sorted_.clear();
     unsorted_.clear();
     SysRenderModel::instance().commandCount = 0;

@@ -1,6 +1,9 @@
 #include "engine/render/sys_render_sprite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
 
 #include "engine/render/render_key.h"
 #include "engine/render/render_states.h"
@@ -53,7 +56,7 @@ SysRenderSprite& SysRenderSprite::instance() {
 
 void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
     TextureSize size;
-    texture.reset(drawableTexture(desc.texture(), desc, size));
+    texture = drawableTexture(desc.texture(), desc, size);
     stateWord = desc.stateWord;
     shaderSet = desc.shaderSet;
 
@@ -105,7 +108,6 @@ void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
 
 void SysRenderSprite::MethodSprite::execute() {
     SysRenderSprite::instance().append(*this);
-    texture.reset();
 }
 
 bool SysRenderSprite::init() {
@@ -123,6 +125,7 @@ bool SysRenderSprite::init() {
 }
 
 void SysRenderSprite::term() {
+    releaseHeld();
     batchTexture_.reset();
     vertexBuffer_.reset();
     begun_ = false;
@@ -136,38 +139,59 @@ bool SysRenderSprite::draw(const SpriteDesc& desc, int viewport) {
     MethodSprite* method = methods_->get();
     if (!method) return false;
     method->set(desc);
+    if (!hold(method->texture)) return false;
     const std::uint32_t order = static_cast<std::uint32_t>(desc.layer) << 12 | counter_;
     if (counter_ < kCounterMax) ++counter_;
-    if (!SysRender::instance().pushMethod(desc.kind, viewport, order, method)) {
-        method->texture.reset();
+    // A dropped sprite's hold stays to the frame's end, as a drawn one's.
+    return SysRender::instance().pushMethod(desc.kind, viewport, order, method);
+}
+
+bool SysRenderSprite::hold(ResTexture* texture) {
+    if (!texture) return true;
+    // A frame's sprites use few textures, each many times: counting each
+    // sprite would cost two locked instructions per sprite.
+    const auto address = reinterpret_cast<std::uintptr_t>(texture);
+    ResTexture*& slot = recent_[(address >> 4 ^ address >> 10) % std::size(recent_)];
+    if (slot == texture) return true;
+    try {
+        held_.push_back(texture);
+    } catch (const std::bad_alloc&) {
         return false;
     }
+    texture->addRef();
+    slot = texture;
     return true;
+}
+
+void SysRenderSprite::releaseHeld() {
+    for (ResTexture* texture : held_) texture->release();
+    held_.clear();
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
 }
 
 void SysRenderSprite::append(const MethodSprite& sprite) {
     if (!vertexBuffer_) return;
     SysRender& render = SysRender::instance();
-    ResTexture* texture = sprite.texture.get();
+    ResTexture* texture = sprite.texture;
     if (!texture) {
         RenderTarget* white = render.whiteTarget();
         texture = white ? white->getTarget() : nullptr;
     }
-    beginBatch(sprite.stateWord, sprite.shaderSet);
+    beginBatch(render, sprite.stateWord, sprite.shaderSet);
     if (texture != batchTexture_.get()) {
-        flush();
+        flush(render);
         batchTexture_.reset(texture);
     }
     Vertex* out = vertexBuffer_->vertices().data() + batchCount_ * 6;
     for (int i = 0; i < 6; ++i) out[i] = sprite.corners[kQuadOrder[i]];
-    if (++batchCount_ == kBatchSprites) flush();
+    if (++batchCount_ == kBatchSprites) flush(render);
 }
 
-void SysRenderSprite::beginBatch(std::uint32_t stateWord, std::uint32_t shaderSet) {
-    SysRender& render = SysRender::instance();
+void SysRenderSprite::beginBatch(SysRender& render, std::uint32_t stateWord,
+                                 std::uint32_t shaderSet) {
     const std::uint32_t word = adjustStateWord(stateWord);
     if (!begun_ || shaderSet != batchShaderSet_ || word != batchStateWord_) {
-        flush();
+        flush(render);
         batchShaderSet_ = shaderSet;
         SysShader& shaders = SysShader::instance();
         if (shaderSet != 0) {
@@ -190,9 +214,8 @@ void SysRenderSprite::beginBatch(std::uint32_t stateWord, std::uint32_t shaderSe
     }
 }
 
-void SysRenderSprite::flush() {
+void SysRenderSprite::flush(SysRender& render) {
     if (batchCount_ == 0) return;
-    SysRender& render = SysRender::instance();
     ShaderBase* shader = render.currentShader();
     GraphicsDevice* device = render.device();
     if (shader && device) {
@@ -206,7 +229,7 @@ void SysRenderSprite::flush() {
 void SysRenderSprite::endSpriteBatch() {
     counter_ = 0;
     if (!begun_) return;
-    flush();
+    flush(SysRender::instance());
     RenderStates& states = SysShader::instance().states();
     states.setSamplerState(0, kSampAddressU, kAddressWrap);
     states.setSamplerState(0, kSampAddressV, kAddressWrap);
