@@ -30,11 +30,6 @@ constexpr SysRender::Part kTermOrder[] = {SysRender::kSprites, SysRender::kText,
 
 }  // namespace
 
-SysRender& SysRender::instance() {
-    static SysRender system;
-    return system;
-}
-
 SysRender::SysRender() {
     parts_[kMethods] = &SysRenderMethod::instance();
     parts_[kSprites] = &SysRenderSprite::instance();

@@ -47,7 +47,11 @@ public:
     // device events (term: sprites, text, lines, models, methods, shaders).
     enum Part : int { kMethods, kSprites, kText, kLines, kModels, kShaders, kPartCount };
 
-    static SysRender& instance();
+    // Inline, as every queued command asks for it.
+    static SysRender& instance() {
+        static SysRender system;
+        return system;
+    }
     SysRender();
     ~SysRender() override;
     SysRender(const SysRender&) = delete;

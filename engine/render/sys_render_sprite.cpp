@@ -82,27 +82,38 @@ void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
     const float px[4] = {left, right, left, right};
     const float py[4] = {top, top, bottom, bottom};
 
+    // Each step four lanes wide, the same sums in each lane, so that the
+    // compiler may do them side by side: queuing costs this per sprite.
     const float sx = static_cast<float>(desc.sourceX);
     const float sy = static_cast<float>(desc.sourceY);
-    const float u0 = sx / size.allocatedWidth;
-    const float v0 = sy / size.allocatedHeight;
-    const float u1 = (sx + w) / size.allocatedWidth;
-    const float v1 = (sy + h) / size.allocatedHeight;
-    const float us[4] = {u0, u1, u0, u1};
-    const float vs[4] = {v0, v0, v1, v1};
+    const float spans[4] = {sx, sx + w, sy, sy + h};
+    const float over[4] = {size.allocatedWidth, size.allocatedWidth, size.allocatedHeight,
+                           size.allocatedHeight};
+    float uv[4];
+    for (int i = 0; i < 4; ++i) uv[i] = spans[i] / over[i];
+    const float us[4] = {uv[0], uv[1], uv[0], uv[1]};
+    const float vs[4] = {uv[2], uv[2], uv[3], uv[3]};
 
+    float xs[4];
+    float ys[4];
     for (int i = 0; i < 4; ++i) {
-        float x = px[i] * m11 + py[i] * m21 + desc.x;
-        float y = px[i] * m12 + py[i] * m22 + desc.y;
-        if (user) {
-            const Matrix& u = desc.user;
+        xs[i] = px[i] * m11 + py[i] * m21 + desc.x;
+        ys[i] = px[i] * m12 + py[i] * m22 + desc.y;
+    }
+    if (user) {
+        const Matrix& u = desc.user;
+        for (int i = 0; i < 4; ++i) {
+            const float x = xs[i];
+            const float y = ys[i];
             const float ux = x * u.m[0][0] + y * u.m[1][0] + u.m[3][0];
             const float uy = x * u.m[0][1] + y * u.m[1][1] + u.m[3][1];
             const float uw = x * u.m[0][3] + y * u.m[1][3] + u.m[3][3];
-            x = uw != 0.0f && uw != 1.0f ? ux / uw : ux;
-            y = uw != 0.0f && uw != 1.0f ? uy / uw : uy;
+            xs[i] = uw != 0.0f && uw != 1.0f ? ux / uw : ux;
+            ys[i] = uw != 0.0f && uw != 1.0f ? uy / uw : uy;
         }
-        corners[i] = Vertex{x - 0.5f, y - 0.5f, desc.colors[i].argb(), us[i], vs[i]};
+    }
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = Vertex{xs[i] - 0.5f, ys[i] - 0.5f, desc.colors[i].argb(), us[i], vs[i]};
     }
 }
 
