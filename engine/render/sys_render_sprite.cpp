@@ -188,7 +188,11 @@ void SysRenderSprite::append(const MethodSprite& sprite) {
         RenderTarget* white = render.whiteTarget();
         texture = white ? white->getTarget() : nullptr;
     }
-    beginBatch(render, sprite.stateWord, sprite.shaderSet);
+    // Most sprites go on with the open batch: only a change calls out.
+    if (!begun_ || sprite.shaderSet != batchShaderSet_ ||
+        adjustStateWord(sprite.stateWord) != batchStateWord_) {
+        beginBatch(render, sprite.stateWord, sprite.shaderSet);
+    }
     if (texture != batchTexture_.get()) {
         flush(render);
         batchTexture_.reset(texture);
