@@ -58,8 +58,8 @@ bool RenderQueue::grow() {
     return true;
 }
 
-bool RenderQueue::push(std::uint32_t key, RenderMethod* method) {
-    if (count_ == capacity_ && !grow()) {
+bool RenderQueue::pushGrowing(std::uint32_t key, RenderMethod* method) {
+    if (!grow()) {
         reportOnce(g_reportedFull, "render queue: no room to grow; a command was dropped");
         return false;
     }
@@ -68,11 +68,29 @@ bool RenderQueue::push(std::uint32_t key, RenderMethod* method) {
 }
 
 void RenderQueue::sort() {
+    // Producers mostly queue in key order already (a sprite's order is its
+    // queuing count); then the sort only turns each run of equal keys round.
+    const std::size_t n = count_;
+    std::size_t rising = 1;
+    std::size_t firstEqual = n;
+    for (; rising < n && entries_[rising - 1].key <= entries_[rising].key; ++rising) {
+        if (firstEqual == n && entries_[rising - 1].key == entries_[rising].key) {
+            firstEqual = rising - 1;
+        }
+    }
+    if (rising >= n) {
+        for (std::size_t lo = firstEqual; lo < n;) {
+            std::size_t hi = lo + 1;
+            while (hi < n && entries_[hi].key == entries_[lo].key) ++hi;
+            std::reverse(entries_ + lo, entries_ + hi);
+            lo = hi;
+        }
+        return;
+    }
     // Short runs sorted by insertion, a later entry going before equal
     // keys; then a bottom-up merge of runs of 16, 32, ... between the two
     // arrays, preferring the right run on equal keys. Both steps keep equal
     // keys in reverse queuing order, so the whole does.
-    const std::size_t n = count_;
     constexpr std::size_t kRun = 16;
     for (std::size_t lo = 0; lo < n; lo += kRun) {
         const std::size_t hi = std::min(lo + kRun, n);

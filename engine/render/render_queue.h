@@ -37,7 +37,11 @@ public:
 
     // Appends; false (the command dropped, reported once) when the queue is
     // full and cannot grow.
-    bool push(std::uint32_t key, RenderMethod* method);
+    bool push(std::uint32_t key, RenderMethod* method) {
+        if (count_ == capacity_) return pushGrowing(key, method);
+        entries_[count_++] = Entry{key, method};
+        return true;
+    }
     void sort();
     void clear() { count_ = 0; }
     // Empties the queue and gives its arrays back (the renderer's term).
@@ -48,6 +52,7 @@ public:
     std::uint32_t capacity() const { return capacity_; }
 
 private:
+    bool pushGrowing(std::uint32_t key, RenderMethod* method);
     bool grow();
 
     Entry* entries_ = nullptr;

@@ -30,11 +30,6 @@ constexpr SysRender::Part kTermOrder[] = {SysRender::kSprites, SysRender::kText,
 
 }  // namespace
 
-SysRender& SysRender::instance() {
-    static SysRender system;
-    return system;
-}
-
 SysRender::SysRender() {
     parts_[kMethods] = &SysRenderMethod::instance();
     parts_[kSprites] = &SysRenderSprite::instance();
@@ -91,6 +86,8 @@ void SysRender::term() {
     for (Part part : kTermOrder) {
         if (parts_[part]) parts_[part]->term();
     }
+    // A stand-in for the sprites leaves the real one's holds.
+    SysRenderSprite::instance().releaseHeld();
     current_ = nullptr;
     default_ = nullptr;
     sorted_.release();
@@ -123,6 +120,7 @@ void SysRender::draw() {
     endQueue();
     run(sorted_);
     endQueue();
+    SysRenderSprite::instance().releaseHeld();
     sorted_.clear();
     unsorted_.clear();
     SysRenderModel::instance().commandCount = 0;

@@ -15,8 +15,9 @@
 // 6, 7, 10) the sprite batch ends, and away from a model kind (3, 5) a
 // model's effect ends; a method that is not a sprite ends an open sprite
 // batch. After each queue: the sprite batch and the active effect end and
-// the back buffer becomes the target again. Then both queues are emptied
-// and every method buffer takes its objects back.
+// the back buffer becomes the target again. Then the sprites' texture
+// holds go back, both queues are emptied and every method buffer takes its
+// objects back.
 //
 // Kept true: commands are dropped, never run, when their viewport slot is
 // empty or outside 0..48, or when a queue cannot grow; each of these is
@@ -46,7 +47,11 @@ public:
     // device events (term: sprites, text, lines, models, methods, shaders).
     enum Part : int { kMethods, kSprites, kText, kLines, kModels, kShaders, kPartCount };
 
-    static SysRender& instance();
+    // Inline, as every queued command asks for it.
+    static SysRender& instance() {
+        static SysRender system;
+        return system;
+    }
     SysRender();
     ~SysRender() override;
     SysRender(const SysRender&) = delete;

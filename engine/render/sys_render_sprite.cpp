@@ -1,6 +1,9 @@
 #include "engine/render/sys_render_sprite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
 
 #include "engine/render/render_key.h"
 #include "engine/render/render_states.h"
@@ -53,7 +56,7 @@ SysRenderSprite& SysRenderSprite::instance() {
 
 void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
     TextureSize size;
-    texture.reset(drawableTexture(desc.texture(), desc, size));
+    texture = drawableTexture(desc.texture(), desc, size);
     stateWord = desc.stateWord;
     shaderSet = desc.shaderSet;
 
@@ -79,33 +82,43 @@ void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
     const float px[4] = {left, right, left, right};
     const float py[4] = {top, top, bottom, bottom};
 
+    // Each step four lanes wide, the same sums in each lane, so that the
+    // compiler may do them side by side: queuing costs this per sprite.
     const float sx = static_cast<float>(desc.sourceX);
     const float sy = static_cast<float>(desc.sourceY);
-    const float u0 = sx / size.allocatedWidth;
-    const float v0 = sy / size.allocatedHeight;
-    const float u1 = (sx + w) / size.allocatedWidth;
-    const float v1 = (sy + h) / size.allocatedHeight;
-    const float us[4] = {u0, u1, u0, u1};
-    const float vs[4] = {v0, v0, v1, v1};
+    const float spans[4] = {sx, sx + w, sy, sy + h};
+    const float over[4] = {size.allocatedWidth, size.allocatedWidth, size.allocatedHeight,
+                           size.allocatedHeight};
+    float uv[4];
+    for (int i = 0; i < 4; ++i) uv[i] = spans[i] / over[i];
+    const float us[4] = {uv[0], uv[1], uv[0], uv[1]};
+    const float vs[4] = {uv[2], uv[2], uv[3], uv[3]};
 
+    float xs[4];
+    float ys[4];
     for (int i = 0; i < 4; ++i) {
-        float x = px[i] * m11 + py[i] * m21 + desc.x;
-        float y = px[i] * m12 + py[i] * m22 + desc.y;
-        if (user) {
-            const Matrix& u = desc.user;
+        xs[i] = px[i] * m11 + py[i] * m21 + desc.x;
+        ys[i] = px[i] * m12 + py[i] * m22 + desc.y;
+    }
+    if (user) {
+        const Matrix& u = desc.user;
+        for (int i = 0; i < 4; ++i) {
+            const float x = xs[i];
+            const float y = ys[i];
             const float ux = x * u.m[0][0] + y * u.m[1][0] + u.m[3][0];
             const float uy = x * u.m[0][1] + y * u.m[1][1] + u.m[3][1];
             const float uw = x * u.m[0][3] + y * u.m[1][3] + u.m[3][3];
-            x = uw != 0.0f && uw != 1.0f ? ux / uw : ux;
-            y = uw != 0.0f && uw != 1.0f ? uy / uw : uy;
+            xs[i] = uw != 0.0f && uw != 1.0f ? ux / uw : ux;
+            ys[i] = uw != 0.0f && uw != 1.0f ? uy / uw : uy;
         }
-        corners[i] = Vertex{x - 0.5f, y - 0.5f, desc.colors[i].argb(), us[i], vs[i]};
+    }
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = Vertex{xs[i] - 0.5f, ys[i] - 0.5f, desc.colors[i].argb(), us[i], vs[i]};
     }
 }
 
 void SysRenderSprite::MethodSprite::execute() {
     SysRenderSprite::instance().append(*this);
-    texture.reset();
 }
 
 bool SysRenderSprite::init() {
@@ -123,6 +136,7 @@ bool SysRenderSprite::init() {
 }
 
 void SysRenderSprite::term() {
+    releaseHeld();
     batchTexture_.reset();
     vertexBuffer_.reset();
     begun_ = false;
@@ -136,38 +150,63 @@ bool SysRenderSprite::draw(const SpriteDesc& desc, int viewport) {
     MethodSprite* method = methods_->get();
     if (!method) return false;
     method->set(desc);
+    if (!hold(method->texture)) return false;
     const std::uint32_t order = static_cast<std::uint32_t>(desc.layer) << 12 | counter_;
     if (counter_ < kCounterMax) ++counter_;
-    if (!SysRender::instance().pushMethod(desc.kind, viewport, order, method)) {
-        method->texture.reset();
+    // A dropped sprite's hold stays to the frame's end, as a drawn one's.
+    return SysRender::instance().pushMethod(desc.kind, viewport, order, method);
+}
+
+bool SysRenderSprite::hold(ResTexture* texture) {
+    if (!texture) return true;
+    // A frame's sprites use few textures, each many times: counting each
+    // sprite would cost two locked instructions per sprite.
+    const auto address = reinterpret_cast<std::uintptr_t>(texture);
+    ResTexture*& slot = recent_[(address >> 4 ^ address >> 10) % std::size(recent_)];
+    if (slot == texture) return true;
+    try {
+        held_.push_back(texture);
+    } catch (const std::bad_alloc&) {
         return false;
     }
+    texture->addRef();
+    slot = texture;
     return true;
+}
+
+void SysRenderSprite::releaseHeld() {
+    for (ResTexture* texture : held_) texture->release();
+    held_.clear();
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
 }
 
 void SysRenderSprite::append(const MethodSprite& sprite) {
     if (!vertexBuffer_) return;
     SysRender& render = SysRender::instance();
-    ResTexture* texture = sprite.texture.get();
+    ResTexture* texture = sprite.texture;
     if (!texture) {
         RenderTarget* white = render.whiteTarget();
         texture = white ? white->getTarget() : nullptr;
     }
-    beginBatch(sprite.stateWord, sprite.shaderSet);
+    // Most sprites go on with the open batch: only a change calls out.
+    if (!begun_ || sprite.shaderSet != batchShaderSet_ ||
+        adjustStateWord(sprite.stateWord) != batchStateWord_) {
+        beginBatch(render, sprite.stateWord, sprite.shaderSet);
+    }
     if (texture != batchTexture_.get()) {
-        flush();
+        flush(render);
         batchTexture_.reset(texture);
     }
     Vertex* out = vertexBuffer_->vertices().data() + batchCount_ * 6;
     for (int i = 0; i < 6; ++i) out[i] = sprite.corners[kQuadOrder[i]];
-    if (++batchCount_ == kBatchSprites) flush();
+    if (++batchCount_ == kBatchSprites) flush(render);
 }
 
-void SysRenderSprite::beginBatch(std::uint32_t stateWord, std::uint32_t shaderSet) {
-    SysRender& render = SysRender::instance();
+void SysRenderSprite::beginBatch(SysRender& render, std::uint32_t stateWord,
+                                 std::uint32_t shaderSet) {
     const std::uint32_t word = adjustStateWord(stateWord);
     if (!begun_ || shaderSet != batchShaderSet_ || word != batchStateWord_) {
-        flush();
+        flush(render);
         batchShaderSet_ = shaderSet;
         SysShader& shaders = SysShader::instance();
         if (shaderSet != 0) {
@@ -190,9 +229,8 @@ void SysRenderSprite::beginBatch(std::uint32_t stateWord, std::uint32_t shaderSe
     }
 }
 
-void SysRenderSprite::flush() {
+void SysRenderSprite::flush(SysRender& render) {
     if (batchCount_ == 0) return;
-    SysRender& render = SysRender::instance();
     ShaderBase* shader = render.currentShader();
     GraphicsDevice* device = render.device();
     if (shader && device) {
@@ -206,7 +244,7 @@ void SysRenderSprite::flush() {
 void SysRenderSprite::endSpriteBatch() {
     counter_ = 0;
     if (!begun_) return;
-    flush();
+    flush(SysRender::instance());
     RenderStates& states = SysShader::instance().states();
     states.setSamplerState(0, kSampAddressU, kAddressWrap);
     states.setSamplerState(0, kSampAddressV, kAddressWrap);

@@ -9,6 +9,11 @@
 // failed, a lost render target) is replaced by the white target at the
 // description's own size, so nothing the loader thread writes is read.
 //
+// Kept true while queued: a queued sprite's texture is held by the frame,
+// one reference per texture rather than one per sprite, from its queuing
+// until the frame has drawn (SysRender::draw gives them back), so it cannot
+// be collected under the queue.
+//
 // Kept true while executing: the pending sprites (at most 100, 600
 // vertices in the vertex buffer) share one texture, one shader set and one
 // adjusted state word; any change draws them first. The adjusted word goes
@@ -18,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/sys_base.h"
 #include "engine/gfx/vertex.h"
@@ -30,6 +36,7 @@
 namespace qel {
 
 struct SpriteDesc;
+class SysRender;
 
 class SysRenderSprite final : public SysBase, public SpriteBatchEnd {
 public:
@@ -48,14 +55,15 @@ public:
     public:
         QEL_CLASS(MethodSprite, RenderMethod, Pool::RenderCommands);
 
-        // Computes the corners from the description (see the file's head).
+        // Computes the corners from the description (see the file's head);
+        // the texture is not held until SysRenderSprite::draw holds it.
         void set(const SpriteDesc& desc);
         void execute() override;
         bool isSprite() const override { return true; }
 
         // Top-left, top-right, bottom-left, bottom-right.
         Vertex corners[4];
-        ResRef<ResTexture> texture;  // none: the white target
+        ResTexture* texture = nullptr;  // held by the frame; none: the white target
         std::uint32_t stateWord = 0;
         std::uint32_t shaderSet = 0;
     };
@@ -79,14 +87,21 @@ public:
 
     // Draws what is pending, restores wrap addressing, resets the counter.
     void endSpriteBatch() override;
+    // Gives back the references the frame's queued sprites stood on; the
+    // renderer calls it when the frame has drawn, and term.
+    void releaseHeld();
+    std::size_t heldCount() const { return held_.size(); }
 
     std::uint32_t counter() const { return counter_; }
     std::uint32_t batchCount() const { return batchCount_; }
 
 private:
+    // Takes a reference on the texture for the frame unless one is held
+    // already; false when there is no room to note it.
+    bool hold(ResTexture* texture);
     void append(const MethodSprite& sprite);
-    void beginBatch(std::uint32_t stateWord, std::uint32_t shaderSet);
-    void flush();
+    void beginBatch(SysRender& render, std::uint32_t stateWord, std::uint32_t shaderSet);
+    void flush(SysRender& render);
 
     MethodBuffer<MethodSprite>* methods_ = nullptr;
     bool begun_ = false;
@@ -96,6 +111,11 @@ private:
     ResRef<ResTexture> batchTexture_;
     ResRef<ResVertexBuffer> vertexBuffer_;
     std::uint32_t batchCount_ = 0;
+    // One reference each (a texture may appear twice when two share a slot
+    // of the look-up below); recent_ tells whether a texture is held
+    // without searching, indexed by a hash of its address.
+    std::vector<ResTexture*> held_;
+    ResTexture* recent_[64] = {};
 };
 
 }  // namespace qel

@@ -7,8 +7,9 @@
 // SysResource deletes a resource: its collection deletes a registered one
 // whose count is below 2, and its term the rest. Counts change on the game
 // thread and, when a finished loader goes, on the loader thread, so they are
-// atomic. The load state is written only under the resource's lock and
-// last, after the data, so a reader that sees "loaded" sees the data.
+// atomic. The load state is written last, after the data, and read with
+// acquire order, so a reader that sees "loaded" sees the data; reading it
+// takes no lock, since every queued sprite asks.
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,6 @@
 #include <utility>
 
 #include "engine/core/core.h"
-#include "engine/core/critical_section.h"
 
 namespace qel {
 
@@ -35,8 +35,8 @@ public:
     const std::string& getName() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
-    std::int32_t getState() const;
-    void setState(std::int32_t state);
+    std::int32_t getState() const { return state_.load(std::memory_order_acquire); }
+    void setState(std::int32_t state) { state_.store(state, std::memory_order_release); }
 
     std::int32_t getRefCount() const { return refs_.load(); }
     void addRef() { refs_.fetch_add(1); }
@@ -48,9 +48,8 @@ public:
 
 private:
     std::string name_;
-    std::int32_t state_ = kNotLoaded;
+    std::atomic<std::int32_t> state_{kNotLoaded};
     std::atomic<std::int32_t> refs_{1};
-    mutable CriticalSection lock_;
 };
 
 // One counted reference on a resource (or none): taken when set, given

@@ -50,11 +50,25 @@ TEST(RenderQueue, SortsKeysUpAndEqualKeysInReverseQueuingOrder) {
         {"equal", std::vector<std::uint32_t>(37, 0x44900000u)},
         {"mixed", {3, 1, 3, 0xFFFFFFFEu, 1, 0, 3, 0x80000000u, 1, 0x7FFFFFFFu, 3}},
         {"descending", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"rising with equal runs", {0, 0, 1, 2, 2, 2, 5, 9, 9}},
+        {"rising but the last", {0, 0, 1, 2, 2, 2, 5, 9, 9, 2}},
     };
     for (int n : {2, 3, 100, 1000}) {
         Case c{"random", {}};
         for (int i = 0; i < n; ++i) c.keys.push_back(random() % 16 << 28 | random() % 4);
         cases.push_back(c);
+        // As producers queue: rising, most keys once, some runs of equal
+        // keys; then the same but for one key out of place.
+        Case rising{"rising", {}};
+        std::uint32_t key = 0;
+        for (int i = 0; i < n; ++i) {
+            if (random() % 3 != 0) key += 1 + random() % 5;
+            rising.keys.push_back(key);
+        }
+        cases.push_back(rising);
+        rising.name = "rising but the first and last swapped";
+        std::swap(rising.keys.front(), rising.keys.back());
+        cases.push_back(rising);
     }
     for (const Case& c : cases) {
         RenderQueue queue;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "engine/render/sprite_desc.h"
 #include "engine/render/viewport.h"
@@ -244,6 +246,48 @@ TEST_F(SpriteTest, APictureStillLoadingDrawsWhiteAtItsGivenSizeThenItself) {
     calls = device.callsOf(Op::DrawTriangles);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].texture, white);
+}
+
+// The frame holds each queued texture once, so a texture whose last
+// description goes before the frame draws must still be there to draw;
+// the holds go back when it has drawn. More textures than the look-up of
+// held ones has slots, over two frames, so that neither a collision nor a
+// slot left from the last frame loses a hold.
+TEST_F(SpriteTest, AQueuedSpriteKeepsItsTextureUntilTheFrameHasDrawn) {
+    constexpr int kTextures = 80;
+    std::vector<ResTexture*> pictures;
+    std::vector<const Surface*> surfaces;
+    for (int i = 0; i < kTextures; ++i) {
+        pictures.push_back(texture(8, 8, "picture" + std::to_string(i)));
+        surfaces.push_back(pictures.back()->getSurface().get());
+    }
+    for (const char* frame : {"first frame", "second frame"}) {
+        {
+            std::vector<SpriteDesc> descs;
+            for (ResTexture* p : pictures) descs.push_back(at(p, 0, 0));
+            for (const SpriteDesc& d : descs) {
+                ASSERT_TRUE(sprites.draw(d, 0));
+                ASSERT_TRUE(sprites.draw(d, 0));
+            }
+        }
+        resources.collectGarbage();
+        for (int i = 0; i < kTextures; ++i) {
+            ASSERT_NE(resources.find("picture" + std::to_string(i)), nullptr) << frame << " " << i;
+        }
+        device.forgetCalls();
+        render.draw();
+        const auto calls = device.callsOf(Op::DrawTriangles);
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(kTextures)) << frame;
+        for (int i = 0; i < kTextures; ++i) {
+            EXPECT_EQ(calls[i].texture, surfaces[i]) << frame << " " << i;
+            EXPECT_EQ(calls[i].vertices.size(), 12u) << frame << " " << i;
+        }
+    }
+    EXPECT_EQ(sprites.heldCount(), 0u);
+    resources.collectGarbage();
+    for (int i = 0; i < kTextures; ++i) {
+        EXPECT_EQ(resources.find("picture" + std::to_string(i)), nullptr) << i;
+    }
 }
 
 TEST_F(SpritePixelTest, AFourByFourTextureCoversExactlyItsPixels) {
