@@ -283,8 +283,8 @@ constexpr std::uint32_t kSpritePairs = (1u << 21) - 1u;
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::size_t
-Rasterizer::queueSpriteRun(Surface& target, const Rect& clip, const Surface& tex,
-                           const DrawState& state, const Vertex* v, std::size_t quads) {
+Rasterizer::queueSpriteRun512(Surface& target, const Rect& clip, const Surface& tex,
+                              const DrawState& state, const Vertex* v, std::size_t quads) {
     const __m512i left0 = _mm512_load_si512(kSpriteLeft);
     const __m512i right0 = _mm512_load_si512(kSpriteRight);
     const __m512i left1 = _mm512_load_si512(kSpriteLeft + 16);
@@ -393,6 +393,112 @@ Rasterizer::queueSpriteRun(Surface& target, const Rect& clip, const Surface& tex
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+namespace {
+// The words of a quad as loaded from word at: lanes 0 to 4 of a load at
+// word 5 k are vertex k's x, y, colour, u, v.
+__attribute__((target("avx2"), always_inline)) inline __m256 quadWords(const std::int32_t* words,
+                                                                       int at) {
+    return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at)));
+}
+
+// Lanes equal as spriteRect takes them: numbers as numbers, colours (the
+// lanes set in colour) as words; lanes set in anyway count as equal.
+__attribute__((target("avx2"), always_inline)) inline __m256 sameLanes(__m256 a, __m256 b,
+                                                                       __m256 colour,
+                                                                       __m256 anyway) {
+    const __m256 numbers = _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+    const __m256 words =
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(a), _mm256_castps_si256(b)));
+    return _mm256_or_ps(_mm256_blendv_ps(numbers, words, colour), anyway);
+}
+
+// The lanes of the bits set in mask, all bits set in each.
+__attribute__((target("avx2"), always_inline)) inline __m256 maskLanes(int mask) {
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(mask), bit), bit));
+}
+
+// snapVertexAvx's steps for the x, y, u, v of p.
+__attribute__((target("avx2"), always_inline)) inline __m128i snapNumbers(__m128 p4, __m256d scale,
+                                                                          __m256d limit) {
+    __m256d p = _mm256_mul_pd(_mm256_cvtps_pd(p4), scale);
+    p = _mm256_and_pd(p, _mm256_cmp_pd(p, p, _CMP_ORD_Q));  // NaN counts as 0
+    p = _mm256_min_pd(_mm256_max_pd(p, _mm256_sub_pd(_mm256_setzero_pd(), limit)), limit);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(p, _mm256_set1_pd(256.0)), _mm256_set1_pd(0.5));
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(t));
+}
+
+__attribute__((target("avx2"), always_inline)) inline FixedVertex whiteVertex(__m128i xyuv) {
+    FixedVertex out;
+    out.x = _mm_cvtsi128_si32(xyuv);
+    out.y = _mm_extract_epi32(xyuv, 1);
+    out.u = _mm_extract_epi32(xyuv, 2);
+    out.v = _mm_extract_epi32(xyuv, 3);
+    out.color = 0xFFFFFFFFu;
+    return out;
+}
+}  // namespace
+
+// The same in 256-bit vectors: spriteRect's pairs are compared between
+// loads at the vertex offsets where they line up, several in one compare;
+// the corners are snapped as snapVertexAvx does and placed by
+// queueSpriteBlit.
+__attribute__((target("avx2"))) std::size_t Rasterizer::queueSpriteRun256(
+    Surface& target, const Rect& clip, const Surface& tex, const DrawState& state, const Vertex* v,
+    std::size_t quads) {
+    static_assert(sizeof(Vertex) == 20);
+    // Lanes not compared: beside y, colour and v of vertices side by side;
+    // beside x, colour and u of vertices one above the other; beyond a
+    // whole vertex at lanes 0 to 4, or at lanes 3 to 7.
+    const __m256 besideRow = maskLanes(~0x16);
+    const __m256 besideColumn = maskLanes(~0x0D);
+    const __m256 besideVertex = maskLanes(~0x1F);
+    const __m256 besideLastVertex = maskLanes(~0xF8);
+    const __m256 colour = maskLanes(0x04);
+    const __m256 lastColour = maskLanes(0x20);
+    const __m256 exponent = _mm256_castsi256_ps(_mm256_set1_epi32(0x7F800000));
+    const __m256i cornerLanes = _mm256_setr_epi32(0, 1, 3, 4, 0, 1, 3, 4);
+    const __m256d scale = _mm256_setr_pd(1.0, 1.0, tex.width(), tex.height());
+    const __m256d limit = _mm256_setr_pd(kMaxPixel, kMaxPixel, kMaxTexel, kMaxTexel);
+    std::size_t k = 0;
+    for (; k < quads; ++k) {
+        const Vertex* q = v + k * 6;
+        if (q->color != 0xFFFFFFFFu) break;
+        const auto* words = reinterpret_cast<const std::int32_t*>(q);
+        const __m256 tl = quadWords(words, 0);
+        const __m256 tr = quadWords(words, 5);
+        const __m256 bl = quadWords(words, 10);
+        const __m256 br = quadWords(words, 15);
+        // The fifth and sixth vertices repeat the third and second (the
+        // sixth's words 25 to 29 at lanes 3 to 7 of a load at word 22).
+        __m256 same = _mm256_and_ps(
+            sameLanes(quadWords(words, 20), bl, colour, besideVertex),
+            sameLanes(quadWords(words, 22), quadWords(words, 2), lastColour, besideLastVertex));
+        same = _mm256_and_ps(same, _mm256_and_ps(sameLanes(tl, tr, colour, besideRow),
+                                                 sameLanes(bl, br, colour, besideRow)));
+        same = _mm256_and_ps(same, _mm256_and_ps(sameLanes(tl, bl, colour, besideColumn),
+                                                 sameLanes(tr, br, colour, besideColumn)));
+        if (_mm256_movemask_ps(same) != 0xFF) break;
+        // Top-left and bottom-right corners' x, y, u, v.
+        const __m256 corners = _mm256_blend_ps(_mm256_permutevar8x32_ps(tl, cornerLanes),
+                                               _mm256_permutevar8x32_ps(br, cornerLanes), 0xF0);
+        // A position that is not a finite number: not a sprite.
+        const __m256i exponents = _mm256_castps_si256(_mm256_and_ps(corners, exponent));
+        if ((_mm256_movemask_ps(_mm256_castsi256_ps(
+                 _mm256_cmpeq_epi32(exponents, _mm256_castps_si256(exponent)))) &
+             0x33) != 0) {
+            break;
+        }
+        const FixedVertex first =
+            whiteVertex(snapNumbers(_mm256_castps256_ps128(corners), scale, limit));
+        const FixedVertex last =
+            whiteVertex(snapNumbers(_mm256_extractf128_ps(corners, 1), scale, limit));
+        if (!queueSpriteBlit(target, clip, tex, state, first, last)) break;
+    }
+    return k;
+}
 #endif
 
 Rasterizer::Rasterizer() : fastPaths_(fastPathsWanted()), white_(1, 1, PixelFormat::A8R8G8B8) {
@@ -464,13 +570,15 @@ void Rasterizer::drawTriangles(Surface& target, const Rect& clip, const Surface*
     // blended), with the widest vectors recognised and placed a run at a
     // time too; anything else draws the queue before it draws.
     const bool queue = state.blend == BlendMode::Alpha && &tex != &target;
-    const bool runs = queue && fastPaths_ && px::vectorBits() >= 512;
+    const bool runs = queue && fastPaths_ && wide;
+    const bool widest = px::vectorBits() >= 512;
     // Off after a quad the run did not take, until a sprite is queued again.
     bool tryRun = runs;
     for (std::size_t i = 0; i < n;) {
         if (tryRun && i + 6 <= n) {
             const std::size_t taken =
-                queueSpriteRun(target, c, tex, state, &vertices[i], (n - i) / 6);
+                widest ? queueSpriteRun512(target, c, tex, state, &vertices[i], (n - i) / 6)
+                       : queueSpriteRun256(target, c, tex, state, &vertices[i], (n - i) / 6);
             i += 6 * taken;
             tryRun = taken > 0;
             if (i >= n) break;
