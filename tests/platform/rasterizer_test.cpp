@@ -277,6 +277,75 @@ TEST(RasterizerDifferential, SpritesInOneCallDrawWhatTheGeneralPathDraws) {
     }
 }
 
+TEST(RasterizerDifferential, AQuadWithOneNumberOrColourOutOfLineDrawsWhatTheGeneralPathDraws) {
+    // Runs of white sprites are recognised from their six vertices compared
+    // several numbers at a time in vector lanes: a quad between two sprites
+    // with one number of one vertex (or of a corner and the vertex that
+    // repeats it) moved, made NaN or a zero of the other sign, or one
+    // colour changed, must be told apart exactly as the general path's two
+    // triangles tell it.
+    std::mt19937 rng(0x0DDu);
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : texture.pixels()) {
+        p = static_cast<std::uint32_t>(rng());
+        if (rng() % 3 == 0) p |= 0xFF000000u;
+    }
+    Surface background(64, 64, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : background.pixels()) p = static_cast<std::uint32_t>(rng());
+    DrawState state;
+    state.blend = BlendMode::Alpha;
+    state.address = TextureAddress::Clamp;
+    const auto before = test::quad(3.5f, 5.5f, 19.5f, 21.5f, 0.25f, 0.0f, 0.75f, 0.5f);
+    const auto after = test::quad(27.5f, 25.5f, 43.5f, 41.5f, 0.5f, 0.5f, 1.0f, 1.0f);
+    atEachVectorWidth([&] {
+        // Vertices 0 to 5 alone, then the top-right and bottom-left corners
+        // with their repeats (the sixth and fifth vertices).
+        for (int vertex = 0; vertex < 8; ++vertex) {
+            for (int field = 0; field < 5; ++field) {
+                for (int change = 0; change < 3; ++change) {
+                    auto odd = test::quad(19.5f, 19.5f, 35.5f, 35.5f, 0.0f, 0.0f, 0.5f, 0.5f);
+                    const int corner = vertex < 6 ? vertex : vertex - 5;
+                    Vertex& w = odd[static_cast<std::size_t>(corner)];
+                    float* const numbers[] = {&w.x, &w.y, nullptr, &w.u, &w.v};
+                    float* number = numbers[field];
+                    if (number == nullptr) {
+                        if (change != 0) continue;
+                        w.color = 0xFF00FF00u;
+                    } else if (change == 0) {
+                        *number += field < 2 ? 3.0f : 3.0f / 32.0f;
+                    } else if (change == 1) {
+                        *number = std::numeric_limits<float>::quiet_NaN();
+                    } else {
+                        if (*number != 0.0f) continue;
+                        *number = -0.0f;
+                    }
+                    if (vertex >= 6) odd[static_cast<std::size_t>(6 - corner)] = w;
+                    SCOPED_TRACE(testing::Message() << "vertex " << vertex << " field " << field
+                                                    << " change " << change);
+                    std::vector<Vertex> v(before.begin(), before.end());
+                    v.insert(v.end(), odd.begin(), odd.end());
+                    v.insert(v.end(), after.begin(), after.end());
+                    auto draw = [&](bool fast) {
+                        Rasterizer r;
+                        r.setFastPathsEnabled(fast);
+                        Surface target = background;
+                        r.drawTriangles(target, target.bounds(), &texture, state, v);
+                        return target;
+                    };
+                    const Surface fast = draw(true);
+                    const Surface general = draw(false);
+                    for (int y = 0; y < 64; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
+                                << "at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
 TEST(RasterizerDifferential, ASurfaceDrawnOntoItselfReadsWhatTheGeneralPathReads) {
     // A 40 x 40 picture drawn onto itself one texel left, right, up or down
     // of where it is, unscaled: the general path reads each texel after the
