@@ -878,6 +878,86 @@ TEST(RasterizerDifferential, TurnedBilinearSpritesMatchTheGeneralPath) {
     });
 }
 
+TEST(RasterizerDifferential, TurnedPointSampledSpritesMatchTheGeneralPath) {
+    // Point spans fetch a piece's texels in the vector unit: turned sprites
+    // of every size up to past two pieces, whole or tiled past the texture's
+    // edges (both addressings, sizes whose wrapping reciprocal is above or
+    // below the true one), mirrored, in quarter turns on whole pixels (even
+    // steps) or any angle, white, tinted, fading or with a corner colour of
+    // its own, in every blend mode, at each vector width.
+    const int only = onlyIteration();
+    atEachVectorWidth([&] {
+        for (int i = 0; i < 60; ++i) {
+            if (only >= 0 && i != only) continue;
+            std::mt19937 rng(0x9017u + static_cast<std::uint32_t>(i));
+            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            auto uni = [&](float a, float b) {
+                return std::uniform_real_distribution<float>(a, b)(rng);
+            };
+            const int sides[] = {1, 5, 7, 32, 41};
+            Surface texture(sides[pick(5)], sides[pick(5)],
+                            pick(4) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
+            for (std::uint32_t& p : texture.pixels()) {
+                p = static_cast<std::uint32_t>(rng());
+                if (pick(2) == 0) p |= 0xFF000000u;
+            }
+            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+            Surface fast(170, 170, format);
+            for (std::uint32_t& p : fast.pixels()) p = static_cast<std::uint32_t>(rng());
+            Surface general = fast;
+            Rasterizer on;
+            Rasterizer off;
+            off.setFastPathsEnabled(false);
+            DrawState state;
+            state.filter = TextureFilter::Point;
+            for (int s = 0; s < 4; ++s) {
+                const bool quarter = pick(3) == 0;
+                const float side =
+                    quarter ? static_cast<float>(8 * (1 + pick(12))) : uni(1.0f, 160.0f);
+                const float x0 =
+                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
+                const float y0 =
+                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
+                const float reach = pick(2) ? 1.0f : uni(1.5f, 4.0f);
+                const float start = reach > 1.0f ? -uni(0.0f, 3.0f) : 0.0f;
+                std::uint32_t colour = 0xFFFFFFFFu;
+                switch (pick(4)) {
+                    case 1:
+                        colour = static_cast<std::uint32_t>(rng());
+                        break;
+                    case 2:
+                        colour = static_cast<std::uint32_t>(rng()) | 0x00FFFFFFu;
+                        break;
+                    default:
+                        break;
+                }
+                auto v = test::quad(x0, y0, x0 + side, y0 + side * uni(0.3f, 1.5f), start, start,
+                                    pick(4) == 0 ? -reach : reach, reach, colour);
+                if (pick(4) == 0) v[0].color = static_cast<std::uint32_t>(rng());
+                const float turn = quarter
+                                       ? std::numbers::pi_v<float> / 2 * static_cast<float>(pick(4))
+                                       : uni(-3.1f, 3.1f);
+                v = test::rotated(v, x0 + side / 2, y0 + side / 2, turn);
+                state.blend =
+                    pick(2) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
+                state.address = pick(2) ? TextureAddress::Wrap : TextureAddress::Clamp;
+                // A lone triangle takes no quad shortcut even in quarter turns.
+                const std::span<const Vertex> drawn(v.data(), quarter ? 3 : 6);
+                on.drawTriangles(fast, fast.bounds(), &texture, state, drawn);
+                off.drawTriangles(general, general.bounds(), &texture, state, drawn);
+            }
+            EXPECT_EQ(on.counters().generalTriangles, 0u) << "iteration " << i;
+            for (int y = 0; y < 170; ++y) {
+                for (int x = 0; x < 170; ++x) {
+                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
+                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
+                        << ") at " << x << "," << y;
+                }
+            }
+        }
+    });
+}
+
 TEST(RasterizerDifferential, VectorBilinearMatchesThePortableOneBitForBit) {
     std::mt19937 rng(7);
     for (int i = 0; i < 20000; ++i) {
