@@ -119,9 +119,9 @@ void BM_Sdl2SoftwareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Sdl2SoftwareFrame)->Unit(benchmark::kMicrosecond);
 
-// The general path's cost: 100 rotated 32 x 32 alpha-blended sprites,
-// bilinear, as a cursor or spell effect would draw them.
-void BM_RotatedSprites(benchmark::State& state) {
+// The span paths' cost: 100 rotated 32 x 32 alpha-blended sprites, as a
+// cursor or spell effect would draw them.
+void rotatedSprites(benchmark::State& state, qel::TextureFilter filter) {
     auto device = qel::SoftwareGraphicsDevice::create(kWidth, kHeight).device;
     auto atlas = device->createSurface(kAtlas, kAtlas, qel::PixelFormat::A8R8G8B8);
     auto at = pictureWords(kAtlas, kAtlas, 2, true);
@@ -141,13 +141,22 @@ void BM_RotatedSprites(benchmark::State& state) {
     }
     device->setTexture(atlas);
     device->setBlendMode(qel::BlendMode::Alpha);
-    device->setFilter(qel::TextureFilter::Linear);
+    device->setFilter(filter);
     for (auto _ : state) {
         device->drawTriangles(v);
         benchmark::DoNotOptimize(device->backBuffer().pixels().data());
     }
 }
+
+void BM_RotatedSprites(benchmark::State& state) {
+    rotatedSprites(state, qel::TextureFilter::Linear);
+}
 BENCHMARK(BM_RotatedSprites)->Unit(benchmark::kMicrosecond);
+
+void BM_RotatedPointSprites(benchmark::State& state) {
+    rotatedSprites(state, qel::TextureFilter::Point);
+}
+BENCHMARK(BM_RotatedPointSprites)->Unit(benchmark::kMicrosecond);
 
 constexpr int kPicture = 1024;
 

@@ -145,15 +145,16 @@ __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) inline __m51
     return _mm512_mask_add_pd(c, _mm512_cmp_pd_mask(rem, d, _CMP_GE_OQ), c, _mm512_set1_pd(1.0));
 }
 
-// The sample positions q - 128 of sixteen pixels, as 32-bit lanes.
+// The sample positions q - less of sixteen pixels, as 32-bit lanes (less
+// is 128 for bilinear samples, 0 for point samples).
 struct LaneSteps {
     __m512d q0, qs, r0, rs, d, inv;
 };
 
 __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) inline LaneSteps laneSteps(
-    const ExactStep& s, __m512d inv) {
+    const ExactStep& s, __m512d inv, std::int64_t less) {
     const auto d = static_cast<double>(s.d);
-    return LaneSteps{_mm512_set1_pd(static_cast<double>(s.q - 128)),
+    return LaneSteps{_mm512_set1_pd(static_cast<double>(s.q - less)),
                      _mm512_set1_pd(static_cast<double>(s.qs)),
                      _mm512_set1_pd(static_cast<double>(s.r)),
                      _mm512_set1_pd(static_cast<double>(s.rs)),
@@ -172,6 +173,34 @@ __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) inline __m51
         _mm512_add_pd(_mm512_fmadd_pd(k1, s.qs, s.q0), carries(k1, s.r0, s.rs, s.d, s.inv));
     return _mm512_inserti64x4(low, _mm512_cvttpd_epi32(q1), 1);
 }
+
+// The positions q - less of both axes along a span, sixteen pixels a step
+// (u and v share d).
+struct SpanWalk {
+    LaneSteps u, v;
+    __m512d k0, k1;
+
+    __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline))
+    SpanWalk(const ExactStep& su, const ExactStep& sv, std::int64_t less) {
+        // 1/d a little smaller, as carries takes it.
+        const __m512d inv = _mm512_set1_pd(1.0 / static_cast<double>(su.d) * (1.0 - 0x1p-40));
+        u = laneSteps(su, inv, less);
+        v = laneSteps(sv, inv, less);
+        k0 = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+        k1 = _mm512_setr_pd(8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    // The next sixteen, of which left are wanted; returns their lanes.
+    __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) __mmask16 next(
+        int left, __m512i& qu, __m512i& qv) {
+        const auto lanes = static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1u);
+        const bool upper = lanes > 0xFF;
+        qu = positions(u, k0, k1, upper);
+        qv = positions(v, k0, k1, upper);
+        k0 = _mm512_add_pd(k0, _mm512_set1_pd(16.0));
+        k1 = _mm512_add_pd(k1, _mm512_set1_pd(16.0));
+        return lanes;
+    }
+};
 
 // Texel indices of both neighbours along one axis, as address() gives them.
 __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline)) inline void neighbours(
@@ -281,25 +310,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) void sampleLinearSpanAvx512
     std::uint32_t* out, const std::uint32_t* pixels, int w, int h, bool wrap, const ExactStep& u,
     const ExactStep& v, int count, std::uint32_t salpha, std::uint32_t dalpha) {
     const __m512i destinationAlpha = _mm512_set1_epi32(static_cast<int>(dalpha));
-    // 1/d a little smaller, as carries takes it (u and v share d).
-    const __m512d inv = _mm512_set1_pd(1.0 / static_cast<double>(u.d) * (1.0 - 0x1p-40));
-    const LaneSteps su = laneSteps(u, inv);
-    const LaneSteps sv = laneSteps(v, inv);
+    // Positions less half a texel: texel index above, weight below.
+    SpanWalk walk(u, v, 128);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i alpha = _mm512_set1_epi32(static_cast<int>(salpha));
     const __m512i width = _mm512_set1_epi32(w);
-    __m512d k0 = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-    __m512d k1 = _mm512_setr_pd(8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512d sixteen = _mm512_set1_pd(16.0);
     for (int b = 0; b < count; b += 16) {
-        const auto lanes =
-            static_cast<__mmask16>(count - b >= 16 ? 0xFFFFu : (1u << (count - b)) - 1u);
-        // Positions less half a texel: texel index above, weight below.
-        const bool upper = lanes > 0xFF;
-        const __m512i qu = positions(su, k0, k1, upper);
-        const __m512i qv = positions(sv, k0, k1, upper);
-        k0 = _mm512_add_pd(k0, sixteen);
-        k1 = _mm512_add_pd(k1, sixteen);
+        __m512i qu, qv;
+        const __mmask16 lanes = walk.next(count - b, qu, qv);
         __m512i i0, i1, j0, j1;
         neighbours(_mm512_srai_epi32(qu, 8), w, wrap, lanes, i0, i1);
         neighbours(_mm512_srai_epi32(qv, 8), h, wrap, lanes, j0, j1);
@@ -336,6 +354,25 @@ __attribute__((target("avx512f,avx512bw,avx512dq"))) void sampleLinearSpanAvx512
     }
 }
 
+// Point samples of a span: positions as sampleLinearSpanAvx512 steps them,
+// one texel each, alpha forced on.
+__attribute__((target("avx512f,avx512bw,avx512dq"))) void samplePointSpanAvx512(
+    std::uint32_t* out, const std::uint32_t* pixels, int w, int h, bool wrap, const ExactStep& u,
+    const ExactStep& v, int count, std::uint32_t salpha) {
+    SpanWalk walk(u, v, 0);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(salpha));
+    const __m512i width = _mm512_set1_epi32(w);
+    for (int b = 0; b < count; b += 16) {
+        __m512i qu, qv;
+        const __mmask16 lanes = walk.next(count - b, qu, qv);
+        __m512i i, j, unused;
+        neighbours(_mm512_srai_epi32(qu, 8), w, wrap, lanes, i, unused);
+        neighbours(_mm512_srai_epi32(qv, 8), h, wrap, lanes, j, unused);
+        _mm512_mask_storeu_epi32(
+            out + b, lanes, fetchTexels(pixels, _mm512_mullo_epi32(j, width), i, lanes, alpha));
+    }
+}
+
 // The same with AVX2 (and FMA) for processors without 512-bit vectors: eight
 // pixels at a time, four in each 128-bit half, vector masks for mask
 // registers.
@@ -352,11 +389,11 @@ struct LaneSteps256 {
     __m256d q0, qs, r0, rs, d, inv;
 };
 
-QEL_GFX_AVX2_FMA LaneSteps256 laneSteps256(const ExactStep& s, __m256d inv) {
+QEL_GFX_AVX2_FMA LaneSteps256 laneSteps256(const ExactStep& s, __m256d inv, std::int64_t less) {
     return LaneSteps256{
-        _mm256_set1_pd(static_cast<double>(s.q - 128)), _mm256_set1_pd(static_cast<double>(s.qs)),
-        _mm256_set1_pd(static_cast<double>(s.r)),       _mm256_set1_pd(static_cast<double>(s.rs)),
-        _mm256_set1_pd(static_cast<double>(s.d)),       inv};
+        _mm256_set1_pd(static_cast<double>(s.q - less)), _mm256_set1_pd(static_cast<double>(s.qs)),
+        _mm256_set1_pd(static_cast<double>(s.r)),        _mm256_set1_pd(static_cast<double>(s.rs)),
+        _mm256_set1_pd(static_cast<double>(s.d)),        inv};
 }
 
 QEL_GFX_AVX2_FMA __m256i positions256(const LaneSteps256& s, __m256d k0, __m256d k1, bool upper) {
@@ -368,6 +405,30 @@ QEL_GFX_AVX2_FMA __m256i positions256(const LaneSteps256& s, __m256d k0, __m256d
         _mm256_add_pd(_mm256_fmadd_pd(k1, s.qs, s.q0), carries256(k1, s.r0, s.rs, s.d, s.inv));
     return _mm256_set_m128i(_mm256_cvttpd_epi32(q1), low);
 }
+
+// SpanWalk's steps, eight pixels a step.
+struct SpanWalk256 {
+    LaneSteps256 u, v;
+    __m256d k0, k1;
+
+    QEL_GFX_AVX2_FMA SpanWalk256(const ExactStep& su, const ExactStep& sv, std::int64_t less) {
+        const __m256d inv = _mm256_set1_pd(1.0 / static_cast<double>(su.d) * (1.0 - 0x1p-40));
+        u = laneSteps256(su, inv, less);
+        v = laneSteps256(sv, inv, less);
+        k0 = _mm256_setr_pd(0, 1, 2, 3);
+        k1 = _mm256_setr_pd(4, 5, 6, 7);
+    }
+    // The next eight, of which left are wanted; returns their lanes.
+    QEL_GFX_AVX2_FMA __m256i next(int left, __m256i& qu, __m256i& qv) {
+        const bool upper = left > 4;
+        qu = positions256(u, k0, k1, upper);
+        qv = positions256(v, k0, k1, upper);
+        k0 = _mm256_add_pd(k0, _mm256_set1_pd(8.0));
+        k1 = _mm256_add_pd(k1, _mm256_set1_pd(8.0));
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(left),
+                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+};
 
 QEL_GFX_AVX2_FMA void neighbours256(__m256i i, int size, bool wrap, __m256i lanes, __m256i& i0,
                                     __m256i& i1) {
@@ -467,24 +528,15 @@ __attribute__((target("avx2,fma"))) void sampleLinearSpanAvx2(
     std::uint32_t* out, const std::uint32_t* pixels, int w, int h, bool wrap, const ExactStep& u,
     const ExactStep& v, int count, std::uint32_t salpha, std::uint32_t dalpha) {
     const __m256i destinationAlpha = _mm256_set1_epi32(static_cast<int>(dalpha));
-    const __m256d inv = _mm256_set1_pd(1.0 / static_cast<double>(u.d) * (1.0 - 0x1p-40));
-    const LaneSteps256 su = laneSteps256(u, inv);
-    const LaneSteps256 sv = laneSteps256(v, inv);
+    SpanWalk256 walk(u, v, 128);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(salpha));
     const __m256i width = _mm256_set1_epi32(w);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256d k0 = _mm256_setr_pd(0, 1, 2, 3);
-    __m256d k1 = _mm256_setr_pd(4, 5, 6, 7);
-    const __m256d eight = _mm256_set1_pd(8.0);
     for (int b = 0; b < count; b += 8) {
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - b), iota);
+        __m256i qu, qv;
+        const __m256i lanes = walk.next(count - b, qu, qv);
         const bool upper = count - b > 4;
-        const __m256i qu = positions256(su, k0, k1, upper);
-        const __m256i qv = positions256(sv, k0, k1, upper);
-        k0 = _mm256_add_pd(k0, eight);
-        k1 = _mm256_add_pd(k1, eight);
         __m256i i0, i1, j0, j1;
         neighbours256(_mm256_srai_epi32(qu, 8), w, wrap, lanes, i0, i1);
         neighbours256(_mm256_srai_epi32(qv, 8), h, wrap, lanes, j0, j1);
@@ -519,7 +571,37 @@ __attribute__((target("avx2,fma"))) void sampleLinearSpanAvx2(
         }
     }
 }
+__attribute__((target("avx2,fma"))) void samplePointSpanAvx2(std::uint32_t* out,
+                                                             const std::uint32_t* pixels, int w,
+                                                             int h, bool wrap, const ExactStep& u,
+                                                             const ExactStep& v, int count,
+                                                             std::uint32_t salpha) {
+    SpanWalk256 walk(u, v, 0);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(salpha));
+    const __m256i width = _mm256_set1_epi32(w);
+    for (int b = 0; b < count; b += 8) {
+        __m256i qu, qv;
+        const __m256i lanes = walk.next(count - b, qu, qv);
+        __m256i i, j, unused;
+        neighbours256(_mm256_srai_epi32(qu, 8), w, wrap, lanes, i, unused);
+        neighbours256(_mm256_srai_epi32(qv, 8), h, wrap, lanes, j, unused);
+        _mm256_maskstore_epi32(
+            reinterpret_cast<int*>(out + b), lanes,
+            fetchTexels256(pixels, _mm256_mullo_epi32(j, width), i, lanes, alpha));
+    }
+}
 #undef QEL_GFX_AVX2_FMA
+#endif
+
+#if defined(QEL_GFX_AVX2)
+// Where the vector unit's exact arithmetic holds a span: remainders and
+// their products stay below 2^51, positions within +-2^30, texel offsets
+// within 31 bits.
+bool vectorSpanFits(int w, int h, const ExactStep& u, const ExactStep& v, int count) {
+    constexpr std::int64_t kMaxDenominator = std::int64_t{1} << 44;
+    return count >= 1 && count <= 64 && u.d == v.d && u.d <= kMaxDenominator &&
+           std::int64_t{w} * h <= 0x7FFFFFFF;
+}
 #endif
 
 }  // namespace
@@ -554,31 +636,21 @@ void bilinearSpan(std::uint32_t* out, const std::uint64_t* top, const std::uint6
     }
 }
 
-bool sampleLinearSpan(std::uint32_t* out, bool blend, std::uint32_t dalpha,
-                      const std::uint32_t* pixels, int w, int h, bool wrap, ExactStep& u,
-                      ExactStep& v, int count, bool more, std::uint32_t salpha) {
 #if defined(QEL_GFX_AVX2)
-    // Remainders and their products stay below 2^51, positions within
-    // +-2^30, texel offsets within 31 bits.
-    constexpr std::int64_t kMaxDenominator = std::int64_t{1} << 44;
-    if (count < 1 || count > 64 || u.d != v.d || u.d > kMaxDenominator ||
-        std::int64_t{w} * h > 0x7FFFFFFF) {
-        return false;
-    }
+namespace {
+// Runs a span in the widest vectors that take it (512 bits, or AVX2 with
+// FMA), then steps u and v past it where more is set; false, with nothing
+// done, where none does.
+template <typename Wide, typename Narrow>
+bool inVectors(int w, int h, ExactStep& u, ExactStep& v, int count, bool more, Wide&& wide,
+               Narrow&& narrow) {
+    if (!vectorSpanFits(w, h, u, v, count)) return false;
     static const bool fma = __builtin_cpu_supports("fma");
     const int bits = vectorBits();
     if (bits >= 512) {
-        if (blend) {
-            sampleLinearSpanAvx512<true>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
-        } else {
-            sampleLinearSpanAvx512<false>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
-        }
+        wide();
     } else if (bits >= 256 && fma) {
-        if (blend) {
-            sampleLinearSpanAvx2<true>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
-        } else {
-            sampleLinearSpanAvx2<false>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
-        }
+        narrow();
     } else {
         return false;
     }
@@ -587,6 +659,44 @@ bool sampleLinearSpan(std::uint32_t* out, bool blend, std::uint32_t dalpha,
         v.advance(count);
     }
     return true;
+}
+}  // namespace
+#endif
+
+bool samplePointSpan(std::uint32_t* out, const std::uint32_t* pixels, int w, int h, bool wrap,
+                     ExactStep& u, ExactStep& v, int count, bool more, std::uint32_t salpha) {
+#if defined(QEL_GFX_AVX2)
+    return inVectors(
+        w, h, u, v, count, more,
+        [&] { samplePointSpanAvx512(out, pixels, w, h, wrap, u, v, count, salpha); },
+        [&] { samplePointSpanAvx2(out, pixels, w, h, wrap, u, v, count, salpha); });
+#else
+    (void)out, (void)pixels, (void)w, (void)h, (void)wrap, (void)u, (void)v, (void)count,
+        (void)more, (void)salpha;
+    return false;
+#endif
+}
+
+bool sampleLinearSpan(std::uint32_t* out, bool blend, std::uint32_t dalpha,
+                      const std::uint32_t* pixels, int w, int h, bool wrap, ExactStep& u,
+                      ExactStep& v, int count, bool more, std::uint32_t salpha) {
+#if defined(QEL_GFX_AVX2)
+    return inVectors(
+        w, h, u, v, count, more,
+        [&] {
+            if (blend) {
+                sampleLinearSpanAvx512<true>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
+            } else {
+                sampleLinearSpanAvx512<false>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
+            }
+        },
+        [&] {
+            if (blend) {
+                sampleLinearSpanAvx2<true>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
+            } else {
+                sampleLinearSpanAvx2<false>(out, pixels, w, h, wrap, u, v, count, salpha, dalpha);
+            }
+        });
 #else
     (void)out, (void)blend, (void)dalpha, (void)pixels, (void)w, (void)h, (void)wrap, (void)u,
         (void)v, (void)count, (void)more, (void)salpha;

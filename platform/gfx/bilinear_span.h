@@ -84,4 +84,11 @@ bool sampleLinearSpan(std::uint32_t* out, bool blend, std::uint32_t dalpha,
                       const std::uint32_t* pixels, int w, int h, bool wrap, ExactStep& u,
                       ExactStep& v, int count, bool more, std::uint32_t salpha);
 
+// count point samples along a row straight from the texture, as
+// sampleLinearSpan steps u and v: out[k] is the texel (wrapped or clamped)
+// at floor(u / 256), floor(v / 256) with alpha bits salpha forced on. False,
+// with nothing done, where the vector unit does not take it.
+bool samplePointSpan(std::uint32_t* out, const std::uint32_t* pixels, int w, int h, bool wrap,
+                     ExactStep& u, ExactStep& v, int count, bool more, std::uint32_t salpha);
+
 }  // namespace qel::px

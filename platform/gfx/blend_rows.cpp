@@ -16,71 +16,148 @@ namespace qel::px {
 #if defined(QEL_GFX_AVX2)
 namespace {
 
-// Four pixels in 16-bit words: (s x a + d x (255 - a) + 127) / 255 per word.
-__attribute__((target("avx2"), always_inline)) inline __m256i blendWords(__m256i s16, __m256i d16,
-                                                                         __m256i alphaShuffle) {
-    const __m256i a = _mm256_shuffle_epi8(s16, alphaShuffle);
-    const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
-    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, ia));
-    // (v + (v >> 8)) >> 8 with v = x + 128 is (v x 257) >> 16.
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+// Four pixels' channels, each byte beside the destination's, weighed by
+// alpha and 255 - alpha in one multiply-add of byte pairs. Both taken less
+// 128 (signed bytes), the sum s x a + d x (255 - a) - 128 x 255 fits a
+// 16-bit word exactly; adding 32768 gives s x a + d x (255 - a) + 128,
+// divided by 255 as the scalar blend rounds: (v x 257) >> 16.
+__attribute__((target("avx2"), always_inline)) inline __m256i weighPairs256(__m256i pairs,
+                                                                            __m256i weights) {
+    const __m256i v = _mm256_xor_si256(_mm256_maddubs_epi16(weights, pairs),
+                                       _mm256_set1_epi16(static_cast<short>(0x8000)));
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d) {
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    // Alpha, 255 - alpha in each word of a pixel's channels, for the pixels
+    // the low and the high unpacking take.
+    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i low = _mm256_xor_si256(
+        _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3,
+                                                3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7)),
+        inverse);
+    const __m256i high = _mm256_xor_si256(
+        _mm256_shuffle_epi8(
+            s, _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15, 11,
+                                11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15)),
+        inverse);
+    const __m256i sb = _mm256_xor_si256(s, bias);
+    const __m256i db = _mm256_xor_si256(d, bias);
+    return _mm256_packus_epi16(weighPairs256(_mm256_unpacklo_epi8(sb, db), low),
+                               weighPairs256(_mm256_unpackhi_epi8(sb, db), high));
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i div255Words256(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// modulate() of eight pixels, as modulate128 in pixel_ops.h: even and odd
-// are the colour's even and odd channels in the high bytes of words.
-__attribute__((target("avx2"), always_inline)) inline __m256i modulate256(__m256i s, __m256i even,
-                                                                          __m256i odd) {
-    const __m256i e = div255Words256(_mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), even));
+// A colour as modulate256 takes it: its even and odd channels in the high
+// bytes of words.
+struct Tint256 {
+    __m256i even;
+    __m256i odd;
+};
+__attribute__((target("avx2"), always_inline)) inline Tint256 tint256(std::uint32_t color) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    return {_mm256_slli_epi16(c, 8),
+            _mm256_and_si256(c, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)))};
+}
+
+// modulate() of eight pixels, as modulate128 in pixel_ops.h.
+__attribute__((target("avx2"), always_inline)) inline __m256i modulate256(__m256i s,
+                                                                          const Tint256& tint) {
+    const __m256i e = div255Words256(_mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), tint.even));
     const __m256i o = div255Words256(_mm256_mulhi_epu16(
-        _mm256_and_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u))), odd));
+        _mm256_and_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u))), tint.odd));
     return _mm256_or_si256(e, _mm256_slli_epi16(o, 8));
 }
 
-template <bool Tinted>
-__attribute__((target("avx2"))) void blendAlphaRowAvx2(std::uint32_t* dst, const std::uint32_t* src,
-                                                       std::size_t n, std::uint32_t salpha,
-                                                       std::uint32_t dalpha, std::uint32_t color) {
-    std::size_t i = 0;
-    const __m256i tint = _mm256_set1_epi32(static_cast<int>(color));
-    const __m256i tintEven = _mm256_slli_epi16(tint, 8);
-    const __m256i tintOdd =
-        _mm256_and_si256(tint, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)));
-    const __m256i zero = _mm256_setzero_si256();
+// A piece of eight pixels is loaded and stored whole; a row's last, shorter
+// piece under the mask of its lanes (all bits of a lane's word set).
+template <bool Full>
+__attribute__((target("avx2"), always_inline)) inline __m256i load256(const std::uint32_t* p,
+                                                                      __m256i lanes) {
+    return Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+}
+
+template <bool Full>
+__attribute__((target("avx2"), always_inline)) inline void store256(std::uint32_t* p, __m256i lanes,
+                                                                    __m256i v) {
+    if (Full) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i lanesFrom256(std::size_t i,
+                                                                           std::size_t n) {
+    const auto left = static_cast<int>(std::min<std::size_t>(n - i, 8));
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// As blendPiece512: a piece of both rows opaque is copied; one of both
+// clear is left alone, or only given the forced alpha.
+template <bool Pair, bool Full, bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void blendPiece256(
+    std::uint32_t* dst0, std::uint32_t* dst1, const std::uint32_t* src0, const std::uint32_t* src1,
+    __m256i lanes, __m256i sa, __m256i da, bool dclear, const Tint256& tint) {
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaMask));
+    __m256i s0 = _mm256_or_si256(load256<Full>(src0, lanes), sa);
+    if (Tinted) s0 = modulate256(s0, tint);
+    __m256i s1 = s0;
+    if (Pair) {
+        s1 = _mm256_or_si256(load256<Full>(src1, lanes), sa);
+        if (Tinted) s1 = modulate256(s1, tint);
+    }
+    // Lanes outside the piece count as opaque for the first test and clear
+    // for the second.
+    const __m256i both = _mm256_and_si256(s0, s1);
+    if (_mm256_testc_si256(
+            Full ? both : _mm256_or_si256(both, _mm256_andnot_si256(lanes, alphaBits)),
+            alphaBits)) {
+        store256<Full>(dst0, lanes, _mm256_or_si256(s0, da));
+        if (Pair) store256<Full>(dst1, lanes, _mm256_or_si256(s1, da));
+        return;
+    }
+    const __m256i either = _mm256_or_si256(s0, s1);
+    if (_mm256_testz_si256(Full ? either : _mm256_and_si256(either, lanes), alphaBits)) {
+        // Nothing to draw: the destination only gains its forced alpha.
+        if (dclear) return;
+        store256<Full>(dst0, lanes, _mm256_or_si256(load256<Full>(dst0, lanes), da));
+        if (Pair) store256<Full>(dst1, lanes, _mm256_or_si256(load256<Full>(dst1, lanes), da));
+        return;
+    }
+    // The destination's alpha weighs into the result's alpha alone, which
+    // takes the forced alpha after: it is not forced before.
+    store256<Full>(dst0, lanes,
+                   _mm256_or_si256(blendPixels256(s0, load256<Full>(dst0, lanes)), da));
+    if (Pair) {
+        store256<Full>(dst1, lanes,
+                       _mm256_or_si256(blendPixels256(s1, load256<Full>(dst1, lanes)), da));
+    }
+}
+
+// One row, or two rows side by side, as blendRows512: a sprite row of
+// sixteen is two pieces of eight.
+template <bool Pair, bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void blendRows256(
+    std::uint32_t* dst0, std::uint32_t* dst1, const std::uint32_t* src0, const std::uint32_t* src1,
+    std::size_t n, std::uint32_t salpha, std::uint32_t dalpha, const Tint256& tint) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
     const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
-    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaMask));
-    // Broadcasts each pixel's alpha word over its four channel words.
-    const __m256i alphaShuffle =
-        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                         6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i all = _mm256_set1_epi32(-1);
+    std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256i s =
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), sa);
-        if (Tinted) s = modulate256(s, tintEven, tintOdd);
-        const __m256i alpha = _mm256_and_si256(s, alphaBits);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBits)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, da));
-            continue;
-        }
-        const __m256i d =
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), da);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), d);
-            continue;
-        }
-        const __m256i lo =
-            blendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaShuffle);
-        const __m256i hi =
-            blendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaShuffle);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), da));
+        blendPiece256<Pair, true, Tinted>(dst0 + i, dst1 + i, src0 + i, src1 + i, all, sa, da,
+                                          dalpha == 0, tint);
     }
-    blendAlphaRow(dst + i, src + i, n - i, salpha, dalpha, color);
+    if (i < n) {
+        blendPiece256<Pair, false, Tinted>(dst0 + i, dst1 + i, src0 + i, src1 + i,
+                                           lanesFrom256(i, n), sa, da, dalpha == 0, tint);
+    }
 }
 
 std::atomic<int> g_widest{512};
@@ -90,31 +167,28 @@ bool haveAvx2() {
     return have && g_widest.load(std::memory_order_relaxed) >= 256;
 }
 
-// Sixteen pixels at a time, a sprite row of 16 in one step. The channels
-// are taken as the high bytes of 16-bit words (the even bytes shifted up,
-// the odd ones masked: no unpacking), against the alpha (and 255 - alpha)
-// in the high byte of each word, so that one high-half multiply gives each
-// product exactly; s x a + d x (255 - a) + 128 stays below 2^16, and then
-// the same (v x 257) >> 16 as blendWords.
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i weighWords512(
-    __m512i s, __m512i d, __m512i a, __m512i ia) {
-    const __m512i x =
-        _mm512_add_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(s, a), _mm512_mulhi_epu16(d, ia)),
-                         _mm512_set1_epi16(128));
-    return _mm512_mulhi_epu16(x, _mm512_set1_epi16(257));
+// blendPixels256's steps on sixteen pixels, a sprite row of 16 in one step.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i weighPairs512(
+    __m512i pairs, __m512i weights) {
+    const __m512i v = _mm512_xor_si512(_mm512_maddubs_epi16(weights, pairs),
+                                       _mm512_set1_epi16(static_cast<short>(0x8000)));
+    return _mm512_mulhi_epu16(v, _mm512_set1_epi16(257));
 }
 
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i blendPixels512(
     __m512i s, __m512i d) {
-    const __m512i highBytes = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const __m512i a = _mm512_shuffle_epi8(
-        s, _mm512_set4_epi32(static_cast<int>(0x0F800F80u), static_cast<int>(0x0B800B80u),
-                             static_cast<int>(0x07800780u), static_cast<int>(0x03800380u)));
-    const __m512i ia = _mm512_xor_si512(a, highBytes);
-    const __m512i even = weighWords512(_mm512_slli_epi16(s, 8), _mm512_slli_epi16(d, 8), a, ia);
-    const __m512i odd =
-        weighWords512(_mm512_and_si512(s, highBytes), _mm512_and_si512(d, highBytes), a, ia);
-    return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+    const __m512i bias = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const __m512i low = _mm512_xor_si512(
+        _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x07070707, 0x07070707, 0x03030303, 0x03030303)),
+        inverse);
+    const __m512i high = _mm512_xor_si512(
+        _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x0F0F0F0F, 0x0F0F0F0F, 0x0B0B0B0B, 0x0B0B0B0B)),
+        inverse);
+    const __m512i sb = _mm512_xor_si512(s, bias);
+    const __m512i db = _mm512_xor_si512(d, bias);
+    return _mm512_packus_epi16(weighPairs512(_mm512_unpacklo_epi8(sb, db), low),
+                               weighPairs512(_mm512_unpackhi_epi8(sb, db), high));
 }
 
 // modulate() of sixteen pixels, as modulate128 in pixel_ops.h: even and
@@ -223,12 +297,30 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void blendRows
     }
 }
 
-template <bool Tinted>
-__attribute__((target("avx512f,avx512bw"))) void blendAlphaRowAvx512(
-    std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t salpha,
-    std::uint32_t dalpha, std::uint32_t color) {
-    blendRows512<false, Tinted>(dst, nullptr, src, nullptr, n, salpha, dalpha, tint512(color));
-}
+// The rows of each width as the loops below take them: one row, or two
+// side by side, of a colour (white leaves the source as it is). The loops
+// are the same for both; the functions that run them are flattened, so
+// that each width's rows are inlined into its own copy of the loops.
+struct Rows512 {
+    template <bool Pair, bool Tinted>
+    __attribute__((target("avx512f,avx512bw"))) static void blend(
+        std::uint32_t* dst0, std::uint32_t* dst1, const std::uint32_t* src0,
+        const std::uint32_t* src1, std::size_t n, std::uint32_t salpha, std::uint32_t dalpha,
+        std::uint32_t color) {
+        blendRows512<Pair, Tinted>(dst0, dst1, src0, src1, n, salpha, dalpha, tint512(color));
+    }
+};
+
+struct Rows256 {
+    template <bool Pair, bool Tinted>
+    __attribute__((target("avx2"))) static void blend(std::uint32_t* dst0, std::uint32_t* dst1,
+                                                      const std::uint32_t* src0,
+                                                      const std::uint32_t* src1, std::size_t n,
+                                                      std::uint32_t salpha, std::uint32_t dalpha,
+                                                      std::uint32_t color) {
+        blendRows256<Pair, Tinted>(dst0, dst1, src0, src1, n, salpha, dalpha, tint256(color));
+    }
+};
 
 bool haveAvx512() {
     static const bool have =
@@ -267,12 +359,10 @@ inline void prefetchRow(std::uint32_t* row, std::size_t width) {
 #if defined(QEL_GFX_AVX2)
 // Rows in pairs; with FetchAhead each destination row is fetched kAhead
 // rows before it is blended.
-template <bool FetchAhead, bool Tinted>
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline void blendRect512(
-    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
-    std::size_t width, std::size_t rows, std::uint32_t salpha, std::uint32_t dalpha,
-    std::uint32_t color) {
-    const Tint512 tint = tint512(color);
+template <class Rows, bool FetchAhead, bool Tinted>
+inline void blendRectWith(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                          std::size_t srcPitch, std::size_t width, std::size_t rows,
+                          std::uint32_t salpha, std::uint32_t dalpha, std::uint32_t color) {
     if (FetchAhead) {
         for (std::size_t y = 0; y < std::min(rows, kAhead); ++y)
             prefetchRow(dst + y * dstPitch, width);
@@ -282,23 +372,26 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void blendRect
         if (FetchAhead && y + kAhead < rows) prefetchRow(dst + (y + kAhead) * dstPitch, width);
         if (FetchAhead && y + kAhead + 1 < rows)
             prefetchRow(dst + (y + kAhead + 1) * dstPitch, width);
-        blendRows512<true, Tinted>(dst + y * dstPitch, dst + (y + 1) * dstPitch, src + y * srcPitch,
-                                   src + (y + 1) * srcPitch, width, salpha, dalpha, tint);
+        Rows::template blend<true, Tinted>(dst + y * dstPitch, dst + (y + 1) * dstPitch,
+                                           src + y * srcPitch, src + (y + 1) * srcPitch, width,
+                                           salpha, dalpha, color);
     }
     if (y < rows) {
-        blendRows512<false, Tinted>(dst + y * dstPitch, nullptr, src + y * srcPitch, nullptr, width,
-                                    salpha, dalpha, tint);
+        Rows::template blend<false, Tinted>(dst + y * dstPitch, nullptr, src + y * srcPitch,
+                                            nullptr, width, salpha, dalpha, color);
     }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void blendAlphaRectAvx512(
-    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
-    std::size_t width, std::size_t rows, std::uint32_t salpha, std::uint32_t dalpha,
-    std::uint32_t color) {
+template <class Rows>
+inline void blendRectWith(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                          std::size_t srcPitch, std::size_t width, std::size_t rows,
+                          std::uint32_t salpha, std::uint32_t dalpha, std::uint32_t color) {
     if (color == 0xFFFFFFFFu) {
-        blendRect512<true, false>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
+        blendRectWith<Rows, true, false>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha,
+                                         color);
     } else {
-        blendRect512<true, true>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
+        blendRectWith<Rows, true, true>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha,
+                                        color);
     }
 }
 
@@ -312,35 +405,47 @@ inline void prefetchBlit(const RectBlit& b, std::size_t dstPitch) {
     for (std::size_t y = 0; y < b.rows; ++y) prefetchRow(b.dst + y * dstPitch, b.width);
 }
 
-__attribute__((target("avx512f,avx512bw"))) void blendAlphaBlitsAvx512(
-    const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
-    std::uint32_t salpha, std::uint32_t dalpha) {
+template <class Rows>
+inline void blendBlitsWith(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
+                           std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
     for (std::size_t k = 0; k < std::min(count, kLead); ++k) prefetchBlit(blits[k], dstPitch);
     for (std::size_t k = 0; k < count; ++k) {
         if (k + kLead < count) prefetchBlit(blits[k + kLead], dstPitch);
         const RectBlit& b = blits[k];
         if (b.rows > kFetchedRows) {
-            blendRect512<true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha,
-                                      dalpha, 0xFFFFFFFFu);
+            blendRectWith<Rows, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
+                                             salpha, dalpha, 0xFFFFFFFFu);
         } else {
-            blendRect512<false, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha,
-                                       dalpha, 0xFFFFFFFFu);
+            blendRectWith<Rows, false, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
+                                              salpha, dalpha, 0xFFFFFFFFu);
         }
     }
 }
 
-template <bool Tinted>
-__attribute__((target("avx2"))) void blendAlphaRectAvx2(std::uint32_t* dst, std::size_t dstPitch,
-                                                        const std::uint32_t* src,
-                                                        std::size_t srcPitch, std::size_t width,
-                                                        std::size_t rows, std::uint32_t salpha,
-                                                        std::uint32_t dalpha, std::uint32_t color) {
-    for (std::size_t y = 0; y < std::min(rows, kAhead); ++y) prefetchRow(dst + y * dstPitch, width);
-    for (std::size_t y = 0; y < rows; ++y) {
-        if (y + kAhead < rows) prefetchRow(dst + (y + kAhead) * dstPitch, width);
-        blendAlphaRowAvx2<Tinted>(dst + y * dstPitch, src + y * srcPitch, width, salpha, dalpha,
-                                  color);
-    }
+__attribute__((target("avx512f,avx512bw"), flatten)) void blendAlphaRectAvx512(
+    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
+    std::size_t width, std::size_t rows, std::uint32_t salpha, std::uint32_t dalpha,
+    std::uint32_t color) {
+    blendRectWith<Rows512>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
+}
+
+__attribute__((target("avx512f,avx512bw"), flatten)) void blendAlphaBlitsAvx512(
+    const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
+    std::uint32_t salpha, std::uint32_t dalpha) {
+    blendBlitsWith<Rows512>(blits, count, dstPitch, srcPitch, salpha, dalpha);
+}
+
+__attribute__((target("avx2"), flatten)) void blendAlphaRectAvx2(
+    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
+    std::size_t width, std::size_t rows, std::uint32_t salpha, std::uint32_t dalpha,
+    std::uint32_t color) {
+    blendRectWith<Rows256>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
+}
+
+__attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
+    const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
+    std::uint32_t salpha, std::uint32_t dalpha) {
+    blendBlitsWith<Rows256>(blits, count, dstPitch, srcPitch, salpha, dalpha);
 }
 #endif
 
@@ -353,14 +458,8 @@ void blendAlphaRect(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_
         blendAlphaRectAvx512(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
         return;
     }
-    if (width >= 8 && haveAvx2()) {
-        if (color == 0xFFFFFFFFu) {
-            blendAlphaRectAvx2<false>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha,
-                                      color);
-        } else {
-            blendAlphaRectAvx2<true>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha,
-                                     color);
-        }
+    if (haveAvx2()) {
+        blendAlphaRectAvx2(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
         return;
     }
 #endif
@@ -378,6 +477,10 @@ void blendAlphaBlits(const RectBlit* blits, std::size_t count, std::size_t dstPi
         blendAlphaBlitsAvx512(blits, count, dstPitch, srcPitch, salpha, dalpha);
         return;
     }
+    if (haveAvx2()) {
+        blendAlphaBlitsAvx2(blits, count, dstPitch, srcPitch, salpha, dalpha);
+        return;
+    }
 #endif
     for (std::size_t k = 0; k < count; ++k) {
         const RectBlit& b = blits[k];
@@ -391,17 +494,17 @@ void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
 #if defined(QEL_GFX_AVX2)
     if (haveAvx512()) {
         if (tinted) {
-            blendAlphaRowAvx512<true>(dst, src, n, salpha, dalpha, color);
+            Rows512::blend<false, true>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
         } else {
-            blendAlphaRowAvx512<false>(dst, src, n, salpha, dalpha, color);
+            Rows512::blend<false, false>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
         }
         return;
     }
-    if (n >= 8 && haveAvx2()) {
+    if (haveAvx2()) {
         if (tinted) {
-            blendAlphaRowAvx2<true>(dst, src, n, salpha, dalpha, color);
+            Rows256::blend<false, true>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
         } else {
-            blendAlphaRowAvx2<false>(dst, src, n, salpha, dalpha, color);
+            Rows256::blend<false, false>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
         }
         return;
     }
@@ -546,6 +649,25 @@ __attribute__((target("avx512f"))) void copyRowsForcedAvx512(
         }
     }
 }
+
+__attribute__((target("avx2"))) void copyRowsForcedAvx2(std::uint32_t* dst, std::size_t dstPitch,
+                                                        const std::uint32_t* src,
+                                                        std::size_t srcPitch, std::size_t width,
+                                                        std::size_t rows, std::uint32_t force) {
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(force));
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t* d = dst + y * dstPitch;
+        const std::uint32_t* s = src + y * srcPitch;
+        std::size_t i = 0;
+        for (; i + 16 <= width; i += 16) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(a, f));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), _mm256_or_si256(b, f));
+        }
+        for (; i < width; ++i) d[i] = s[i] | force;
+    }
+}
 #endif
 
 void copyRowsForced(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
@@ -554,6 +676,10 @@ void copyRowsForced(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_
 #if defined(QEL_GFX_AVX2)
     if (haveAvx512()) {
         copyRowsForcedAvx512(dst, dstPitch, src, srcPitch, width, rows, force);
+        return;
+    }
+    if (force != 0 && haveAvx2()) {
+        copyRowsForcedAvx2(dst, dstPitch, src, srcPitch, width, rows, force);
         return;
     }
 #endif

@@ -134,9 +134,14 @@ private:
     bool queueSpriteBlit(Surface& target, const Rect& clip, const Surface& texture,
                          const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
     // queueSpriteBlit for each of up to quads sprite quads in a row, as long
-    // as they are white sprites it takes; returns how many it took.
-    std::size_t queueSpriteRun(Surface& target, const Rect& clip, const Surface& texture,
-                               const DrawState& state, const Vertex* vertices, std::size_t quads);
+    // as they are white sprites it takes; returns how many it took. The
+    // quads are recognised and placed in 512-bit or 256-bit vectors.
+    std::size_t queueSpriteRun512(Surface& target, const Rect& clip, const Surface& texture,
+                                  const DrawState& state, const Vertex* vertices,
+                                  std::size_t quads);
+    std::size_t queueSpriteRun256(Surface& target, const Rect& clip, const Surface& texture,
+                                  const DrawState& state, const Vertex* vertices,
+                                  std::size_t quads);
     // Draws the blits queued, in order.
     void flushBlits(Surface& target, const Surface& texture);
     void drawScaledRows(Surface& target, const Surface& texture, const DrawState& state, int x0,

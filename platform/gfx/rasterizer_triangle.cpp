@@ -12,8 +12,10 @@
 //                                                      fetched, weighed a
 //                                                      vector at a time,
 //                                                      then put as a row
-//   point, not drawn onto its own texture            point spans: a piece
-//                                                      sampled, then put as
+//   point, not drawn onto its own texture            point spans: a
+//                                                      piece's texels
+//                                                      fetched a vector at
+//                                                      a time, then put as
 //                                                      a row
 //   anything else (or fast paths off)                general: each texel
 //                                                      read just before its
@@ -285,24 +287,40 @@ void drawLinearSpans(const TriangleWalk& walk, Surface& target, const Surface& t
     });
 }
 
-// Point spans: a piece's samples, modulated, then put as a row.
+// Point spans: a piece's samples (in the vector unit where it takes them),
+// modulated, then put as a row; a flat colour modulates as the row is put.
 void drawPointSpans(const TriangleWalk& walk, Surface& target, const Surface& tex,
                     const DrawState& state) {
     const std::uint32_t salpha = tex.forcedAlpha();
     const std::uint32_t dalpha = target.forcedAlpha();
+    const bool flat = walk.flat();
+    const std::uint32_t flatColour = flat ? walk.colour() : 0xFFFFFFFFu;
     auto rows = [&]<BlendMode Mode, TextureAddress Address>() {
         walk.forEachRun([&](TriangleRun& run) {
             std::uint32_t* row = target.row(run.y);
             std::uint32_t span[kSpan];
             for (int x = run.x;;) {
                 const int count = std::min(kSpan, run.xEnd - x);
-                for (int k = 0; k < count; ++k) {
-                    span[k] = px::modulate(px::sampleWith<TextureFilter::Point, Address>(
-                                               tex, run.u.q, run.v.q, salpha),
-                                           run.colourHere());
-                    if (x + k + 1 < run.xEnd) run.step();
+                const bool more = x + count < run.xEnd;
+                if (!px::samplePointSpan(span, tex.row(0), tex.width(), tex.height(),
+                                         Address == TextureAddress::Wrap, run.u, run.v, count, more,
+                                         salpha)) {
+                    for (int k = 0; k < count; ++k) {
+                        span[k] = px::sampleWith<TextureFilter::Point, Address>(tex, run.u.q,
+                                                                                run.v.q, salpha);
+                        if (k + 1 < count || more) {
+                            run.u.next();
+                            run.v.next();
+                        }
+                    }
                 }
-                px::putRow<Mode>(row + x, span, static_cast<std::size_t>(count), 0xFFFFFFFFu,
+                if (!flat) {
+                    for (int k = 0; k < count; ++k) {
+                        span[k] = px::modulate(span[k], run.colourHere());
+                        if (k + 1 < count || more) run.stepColour();
+                    }
+                }
+                px::putRow<Mode>(row + x, span, static_cast<std::size_t>(count), flatColour,
                                  dalpha);
                 x += count;
                 if (x >= run.xEnd) break;

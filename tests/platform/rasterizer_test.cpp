@@ -277,6 +277,75 @@ TEST(RasterizerDifferential, SpritesInOneCallDrawWhatTheGeneralPathDraws) {
     }
 }
 
+TEST(RasterizerDifferential, AQuadWithOneNumberOrColourOutOfLineDrawsWhatTheGeneralPathDraws) {
+    // Runs of white sprites are recognised from their six vertices compared
+    // several numbers at a time in vector lanes: a quad between two sprites
+    // with one number of one vertex (or of a corner and the vertex that
+    // repeats it) moved, made NaN or a zero of the other sign, or one
+    // colour changed, must be told apart exactly as the general path's two
+    // triangles tell it.
+    std::mt19937 rng(0x0DDu);
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : texture.pixels()) {
+        p = static_cast<std::uint32_t>(rng());
+        if (rng() % 3 == 0) p |= 0xFF000000u;
+    }
+    Surface background(64, 64, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : background.pixels()) p = static_cast<std::uint32_t>(rng());
+    DrawState state;
+    state.blend = BlendMode::Alpha;
+    state.address = TextureAddress::Clamp;
+    const auto before = test::quad(3.5f, 5.5f, 19.5f, 21.5f, 0.25f, 0.0f, 0.75f, 0.5f);
+    const auto after = test::quad(27.5f, 25.5f, 43.5f, 41.5f, 0.5f, 0.5f, 1.0f, 1.0f);
+    atEachVectorWidth([&] {
+        // Vertices 0 to 5 alone, then the top-right and bottom-left corners
+        // with their repeats (the sixth and fifth vertices).
+        for (int vertex = 0; vertex < 8; ++vertex) {
+            for (int field = 0; field < 5; ++field) {
+                for (int change = 0; change < 3; ++change) {
+                    auto odd = test::quad(19.5f, 19.5f, 35.5f, 35.5f, 0.0f, 0.0f, 0.5f, 0.5f);
+                    const int corner = vertex < 6 ? vertex : vertex - 5;
+                    Vertex& w = odd[static_cast<std::size_t>(corner)];
+                    float* const numbers[] = {&w.x, &w.y, nullptr, &w.u, &w.v};
+                    float* number = numbers[field];
+                    if (number == nullptr) {
+                        if (change != 0) continue;
+                        w.color = 0xFF00FF00u;
+                    } else if (change == 0) {
+                        *number += field < 2 ? 3.0f : 3.0f / 32.0f;
+                    } else if (change == 1) {
+                        *number = std::numeric_limits<float>::quiet_NaN();
+                    } else {
+                        if (*number != 0.0f) continue;
+                        *number = -0.0f;
+                    }
+                    if (vertex >= 6) odd[static_cast<std::size_t>(6 - corner)] = w;
+                    SCOPED_TRACE(testing::Message() << "vertex " << vertex << " field " << field
+                                                    << " change " << change);
+                    std::vector<Vertex> v(before.begin(), before.end());
+                    v.insert(v.end(), odd.begin(), odd.end());
+                    v.insert(v.end(), after.begin(), after.end());
+                    auto draw = [&](bool fast) {
+                        Rasterizer r;
+                        r.setFastPathsEnabled(fast);
+                        Surface target = background;
+                        r.drawTriangles(target, target.bounds(), &texture, state, v);
+                        return target;
+                    };
+                    const Surface fast = draw(true);
+                    const Surface general = draw(false);
+                    for (int y = 0; y < 64; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
+                                << "at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
 TEST(RasterizerDifferential, ASurfaceDrawnOntoItselfReadsWhatTheGeneralPathReads) {
     // A 40 x 40 picture drawn onto itself one texel left, right, up or down
     // of where it is, unscaled: the general path reads each texel after the
@@ -800,6 +869,86 @@ TEST(RasterizerDifferential, TurnedBilinearSpritesMatchTheGeneralPath) {
             EXPECT_EQ(on.counters().generalTriangles, 0u) << "iteration " << i;
             for (int y = 0; y < 160; ++y) {
                 for (int x = 0; x < 160; ++x) {
+                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
+                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
+                        << ") at " << x << "," << y;
+                }
+            }
+        }
+    });
+}
+
+TEST(RasterizerDifferential, TurnedPointSampledSpritesMatchTheGeneralPath) {
+    // Point spans fetch a piece's texels in the vector unit: turned sprites
+    // of every size up to past two pieces, whole or tiled past the texture's
+    // edges (both addressings, sizes whose wrapping reciprocal is above or
+    // below the true one), mirrored, in quarter turns on whole pixels (even
+    // steps) or any angle, white, tinted, fading or with a corner colour of
+    // its own, in every blend mode, at each vector width.
+    const int only = onlyIteration();
+    atEachVectorWidth([&] {
+        for (int i = 0; i < 60; ++i) {
+            if (only >= 0 && i != only) continue;
+            std::mt19937 rng(0x9017u + static_cast<std::uint32_t>(i));
+            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            auto uni = [&](float a, float b) {
+                return std::uniform_real_distribution<float>(a, b)(rng);
+            };
+            const int sides[] = {1, 5, 7, 32, 41};
+            Surface texture(sides[pick(5)], sides[pick(5)],
+                            pick(4) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
+            for (std::uint32_t& p : texture.pixels()) {
+                p = static_cast<std::uint32_t>(rng());
+                if (pick(2) == 0) p |= 0xFF000000u;
+            }
+            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+            Surface fast(170, 170, format);
+            for (std::uint32_t& p : fast.pixels()) p = static_cast<std::uint32_t>(rng());
+            Surface general = fast;
+            Rasterizer on;
+            Rasterizer off;
+            off.setFastPathsEnabled(false);
+            DrawState state;
+            state.filter = TextureFilter::Point;
+            for (int s = 0; s < 4; ++s) {
+                const bool quarter = pick(3) == 0;
+                const float side =
+                    quarter ? static_cast<float>(8 * (1 + pick(12))) : uni(1.0f, 160.0f);
+                const float x0 =
+                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
+                const float y0 =
+                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
+                const float reach = pick(2) ? 1.0f : uni(1.5f, 4.0f);
+                const float start = reach > 1.0f ? -uni(0.0f, 3.0f) : 0.0f;
+                std::uint32_t colour = 0xFFFFFFFFu;
+                switch (pick(4)) {
+                    case 1:
+                        colour = static_cast<std::uint32_t>(rng());
+                        break;
+                    case 2:
+                        colour = static_cast<std::uint32_t>(rng()) | 0x00FFFFFFu;
+                        break;
+                    default:
+                        break;
+                }
+                auto v = test::quad(x0, y0, x0 + side, y0 + side * uni(0.3f, 1.5f), start, start,
+                                    pick(4) == 0 ? -reach : reach, reach, colour);
+                if (pick(4) == 0) v[0].color = static_cast<std::uint32_t>(rng());
+                const float turn = quarter
+                                       ? std::numbers::pi_v<float> / 2 * static_cast<float>(pick(4))
+                                       : uni(-3.1f, 3.1f);
+                v = test::rotated(v, x0 + side / 2, y0 + side / 2, turn);
+                state.blend =
+                    pick(2) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
+                state.address = pick(2) ? TextureAddress::Wrap : TextureAddress::Clamp;
+                // A lone triangle takes no quad shortcut even in quarter turns.
+                const std::span<const Vertex> drawn(v.data(), quarter ? 3 : 6);
+                on.drawTriangles(fast, fast.bounds(), &texture, state, drawn);
+                off.drawTriangles(general, general.bounds(), &texture, state, drawn);
+            }
+            EXPECT_EQ(on.counters().generalTriangles, 0u) << "iteration " << i;
+            for (int y = 0; y < 170; ++y) {
+                for (int x = 0; x < 170; ++x) {
                     ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
                         << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
                         << ") at " << x << "," << y;
