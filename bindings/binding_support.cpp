@@ -7,6 +7,7 @@
 
 #include "bindings/bound_states.h"
 #include "engine/core/object_operation.h"
+#include "engine/script/identity_record.h"
 #include "game/world/value_types.h"
 
 namespace binding {
@@ -137,8 +138,7 @@ void guardAccessors(lua_State* L, const char* name) {
 }  // namespace
 
 void pushObject(lua_State* L, void* value, const char* type) {
-    BoundStates::instance().applyDeferred();
-    tolua_pushusertype(L, value, type);
+    qel::pushScriptObject(L, value, type);
 }
 
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,

@@ -263,7 +263,8 @@ int registerCollected(lua_State* L, int lo);
 void registerFunction(lua_State* L, const char* name, lua_CFunction func);
 void registerVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 void registerArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
-// tolua_pushusertype after the edits other threads deferred (bound_states.h).
+// tolua_pushusertype through qel::pushScriptObject: after the edits other
+// threads deferred, its identity table recorded for the forgetting.
 void pushObject(lua_State* L, void* value, const char* type);
 // What the generated code pushes for what a method called on an object
 // returns by reference or by pointer, and for a member variable or array

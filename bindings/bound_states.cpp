@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bindings/binding_support.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/lua_param_item.h"
 #include "engine/script/lua_stack_guard.h"
 #include "engine/script/script_object_hook.h"
@@ -16,7 +17,6 @@ namespace binding {
 namespace {
 
 // Registry keys: the addresses of these objects, as light user data.
-char identityTablesKey;  // array of every distinct tolua identity table
 char deletedMetatableKey;
 char sentinelKey;
 char scriptOwnedKey;  // set of addresses a script may delete
@@ -90,17 +90,6 @@ void addMissingRefusals(lua_State* L, int from, int own, lua_CFunction refuse) {
         lua_pushcclosure(L, refuse, 1);  // replace by the closure
         lua_rawset(L, own);              // -2
     }
-}
-
-// Pops the value on top of the stack; when it is a table it joins the set at
-// index `set` (absolute) as set[table] = true.
-void popIntoSetIfTable(lua_State* L, int set) {
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushboolean(L, 1);  // +1
-    lua_rawset(L, set);     // -2 set[table] = true
 }
 
 // Pushes t[name] (raw), creating an empty table there when it is missing.
@@ -286,12 +275,8 @@ void BoundStates::attach(lua_State* L) {
     const qel::LuaStackGuard guard(L);
     const int top = guard.top();
 
-    // The shared equality event on every class metatable, and the set of
-    // identity tables (one per family of classes, plus tolua's global one).
+    // The shared equality event on every class metatable.
     lua_pushcfunction(L, &BoundStates::sharedEquality);  // top+1 eq
-    lua_newtable(L);                                     // top+2 set of identity tables
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");    // +1
-    popIntoSetIfTable(L, top + 2);
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX)) {  // key mt
         if (isClassMetatable(L)) {
@@ -304,26 +289,13 @@ void BoundStates::attach(lua_State* L) {
             lua_pushstring(L, "__newindex");  // +1
             lua_rawget(L, mt);                // tolua's event
             lua_pushcclosure(L, &BoundStates::classNewIndex, 1);
-            lua_rawset(L, mt);                // -2
-            lua_pushstring(L, "__eq");        // +1
-            lua_pushvalue(L, top + 1);        // +1 eq
-            lua_rawset(L, mt);                // -2 (raw: class tables have events of their own)
-            lua_pushstring(L, "tolua_ubox");  // +1
-            lua_rawget(L, mt);
-            popIntoSetIfTable(L, top + 2);
+            lua_rawset(L, mt);          // -2
+            lua_pushstring(L, "__eq");  // +1
+            lua_pushvalue(L, top + 1);  // +1 eq
+            lua_rawset(L, mt);          // -2 (raw: class tables have events of their own)
         }
         lua_pop(L, 1);  // -1 value, key stays for lua_next
     }
-    lua_pushlightuserdata(L, &identityTablesKey);  // +1 key
-    lua_newtable(L);                               // +1 list
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, top + 2)) {    // ubox true
-        lua_pop(L, 1);                // -1
-        lua_pushvalue(L, -1);         // +1 ubox
-        lua_rawseti(L, -3, ++count);  // -1 list[count] = ubox
-    }
-    lua_rawset(L, LUA_REGISTRYINDEX);  // -2 registry[key] = list
 
     // The metatable of forgotten values: any use of one raises a clean error,
     // tolua reports it under its own type name, and it has no collector.
@@ -559,33 +531,26 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
     }
 }
 
-void BoundStates::forgetOne(lua_State* L, const void* address) {
-    const qel::LuaStackGuard guard(L);
-    const int top = guard.top();
+// The value of `address` in the identity table at `table`, if it has one,
+// stands for nothing from now on and leaves the table.
+void BoundStates::forgetValueIn(lua_State* L, int table, const void* address) {
     void* key = const_cast<void*>(address);
-    lua_pushlightuserdata(L, &identityTablesKey);    // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);                // list
-    lua_pushlightuserdata(L, &deletedMetatableKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);                // dead mt
-    const int list = top + 1;
-    const int dead = top + 2;
-    if (lua_istable(L, list) && lua_istable(L, dead)) {
-        const int n = static_cast<int>(lua_objlen(L, list));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, list, i);        // +1 ubox
-            lua_pushlightuserdata(L, key);  // +1
-            lua_rawget(L, -2);              // value
-            if (lua_type(L, -1) == LUA_TUSERDATA) {
-                *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-                lua_pushvalue(L, dead);         // +1
-                lua_setmetatable(L, -2);        // -1
-                lua_pushlightuserdata(L, key);  // +1
-                lua_pushnil(L);                 // +1
-                lua_rawset(L, -4);              // -2 ubox[address] = nil
-            }
-            lua_pop(L, 2);  // -2 value, ubox
-        }
+    lua_pushlightuserdata(L, key);  // +1
+    lua_rawget(L, table);           // value or nil
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+        lua_pushlightuserdata(L, &deletedMetatableKey);  // +1
+        lua_rawget(L, LUA_REGISTRYINDEX);                // dead mt
+        lua_setmetatable(L, -2);                         // -1
+        lua_pushlightuserdata(L, key);                   // +1
+        lua_pushnil(L);                                  // +1
+        lua_rawset(L, table);                            // -2 table[address] = nil
     }
+    lua_pop(L, 1);  // -1 value
+}
+
+void BoundStates::forgetOne(lua_State* L, const void* address) {
+    qel::forgetIdentityRecord(L, address, &BoundStates::forgetValueIn);
     claimIn(L, address);
 }
 

@@ -33,7 +33,7 @@ public:
     // Runs inside the protected registration, after every class exists:
     // gives every class metatable the shared equality event, removes the
     // unsafe functions of the `tolua` table, creates the "deleted object"
-    // metatable, gathers the identity tables and lists the state. Raises a
+    // metatable and lists the state. Raises a
     // Lua error when the state cannot be listed.
     void attach(lua_State* L);
 
@@ -69,8 +69,10 @@ private:
     void edit(const Edit& edit);
     void detach(lua_State* L);
     static void forgetIn(lua_State* L, const void* address);
-    // One address in every identity table, and its ownership mark.
+    // One address in the identity tables its record names, and its
+    // ownership mark.
     static void forgetOne(lua_State* L, const void* address);
+    static void forgetValueIn(lua_State* L, int table, const void* address);
     static void claimIn(lua_State* L, const void* address);
     static int closeSentinel(lua_State* L);
     static int sharedEquality(lua_State* L);
