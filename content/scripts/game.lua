@@ -631,7 +631,8 @@ end
 
 -- The character on the searched target's cell.
 local function targetAt(target)
-    return characterAt(target._point._x, target._point._y)
+    local point = target._point
+    return characterAt(point._x, point._y)
 end
 
 -- Fire cast at the target (a Caster's spell or a breath), told by the
@@ -670,8 +671,8 @@ function MonsterTurn(npc)
         and lineLen2 <= BREATH_REACH2 and C_GetRandI_0toN(BREATH_CHANCE) == 0 then
         castFire(npc, victim, "log.breathe_fire")
     elseif adjoin then
-        local p = npc:getPos()
-        local near = characterAt(p._x + target._lineDir._x, p._y + target._lineDir._y)
+        local p, d = npc:getPos(), target._lineDir
+        local near = characterAt(p._x + d._x, p._y + d._y)
         if near then strike(npc, near) end
     elseif does.Erratic and C_GetRandI_0toN(2) == 0 then
         randomStep(npc)
