@@ -52,9 +52,34 @@ void raiseVariableError(lua_State* L, int narg, const char* typeName) {
     std::abort();  // not reached: a Lua error never returns
 }
 
+int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        const int top = lua_gettop(L);
+        if (lua_getmetatable(L, lo)) {         // top+1 mt
+            lua_pushvalue(L, top + 1);         // +1
+            lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
+            const char* name = lua_tostring(L, top + 2);
+            bool accepted = name && std::strcmp(name, type) == 0;
+            if (!accepted && BoundStates::pushBaseClasses(L)) {  // top+3
+                lua_pushvalue(L, top + 1);                       // +1
+                lua_rawget(L, top + 3);                          // its bases or nil
+                if (lua_istable(L, -1)) {
+                    lua_pushstring(L, type);  // +1
+                    lua_rawget(L, -2);        // true when `type` is one of them
+                    accepted = lua_toboolean(L, -1) != 0;
+                }
+            }
+            lua_settop(L, top);
+            if (accepted) return 1;
+        }
+    }
+    // Anything else, and a refusal, as tolua++ answers and reports it.
+    return tolua_isusertype(L, lo, type, def, err);
+}
+
 void* memberSelf(lua_State* L, const char* typeName) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, typeName, 0, &err)) return nullptr;
+    if (!isUserType(L, 1, typeName, 0, &err)) return nullptr;
     return tolua_tousertype(L, 1, nullptr);
 }
 

@@ -304,6 +304,11 @@ inline void giveToScript(lua_State* L, const void* object) {
     if (object) noteScriptOwned(L, object);
 }
 
+// tolua_isusertype, as the generated code calls it (tolua_overrides.h):
+// the same answer and error, with tolua++'s table of base classes read
+// through a key of its own rather than looked up by name on every test.
+int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
 // The object a member getter or setter works on: argument 1 when it is an
 // object that `typeName` accepts (the class's const name for a getter, its
 // plain name for a setter, so a const object cannot be written), otherwise

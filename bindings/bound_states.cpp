@@ -21,6 +21,7 @@ char deletedMetatableKey;
 char sentinelKey;
 char scriptOwnedKey;  // set of addresses a script may delete
 char membersKey;      // owner -> set of the member addresses handed out of it
+char baseClassesKey;  // tolua's "tolua_super" table
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -260,6 +261,79 @@ int BoundStates::classNewIndex(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// Whether `text` starts with `word` (lower case letters), in either case.
+bool startsWithWord(const char* text, const char* word) {
+    for (; *word; ++word, ++text) {
+        if ((*text | 0x20) != *word) return false;
+    }
+    return true;
+}
+
+// Whether the string key at `index` reads as a number, as lua_isnumber
+// (strtod) has it, without a strtod for the keys that cannot: a number's
+// text starts with a space, a sign, a digit or a point, or spells an
+// infinity or a NaN.
+bool isNumericKey(lua_State* L, int index) {
+    const char* text = lua_tostring(L, index);
+    const char c = text[0];
+    const bool maybe = (c != '\0' && std::strchr(" \t\n\v\f\r+-.0123456789", c)) ||
+                       startsWithWord(text, "inf") || startsWithWord(text, "nan");
+    return maybe && lua_isnumber(L, index) != 0;
+}
+
+}  // namespace
+
+// tolua's __index of an object walks the object's class and its bases: at
+// each a method or field of that name, then a getter in the class's ".get"
+// table. It also tests the key for a number (a strtod) and makes the
+// ".get" string at every class on the way, which costs more than the walk;
+// for the keys of nearly every access (a name that is no number, on an
+// object without a peer table) this walk does the same with those two done
+// once. Anything else, and an array member (whose proxy tolua makes and
+// keeps), goes to tolua's event.
+int BoundStates::objectIndex(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && !isNumericKey(L, 2)) {
+        lua_settop(L, 2);
+        lua_getfenv(L, 1);  // 3: the peer table, or tolua's "no peer"
+        if (lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+            lua_pushvalue(L, 1);               // 4: walker
+            while (lua_getmetatable(L, -1)) {  // +1 mt
+                lua_replace(L, 3);             // 3: mt
+                lua_settop(L, 3);
+                lua_pushvalue(L, 2);  // +1 key
+                lua_rawget(L, 3);     // 4: mt[key]
+                if (!lua_isnil(L, 4)) return 1;
+                lua_pushvalue(L, lua_upvalueindex(2));  // +1 ".get"
+                lua_rawget(L, 3);                       // 5: getters or nil
+                if (lua_istable(L, 5)) {
+                    lua_pushvalue(L, 2);  // +1 key
+                    lua_rawget(L, 5);     // 6: getter or nil
+                    if (lua_iscfunction(L, 6)) {
+                        lua_pushvalue(L, 1);  // +1
+                        lua_pushvalue(L, 2);  // +1
+                        lua_call(L, 2, 1);    // -3 +1
+                        return 1;
+                    }
+                    if (lua_istable(L, 6)) break;  // an array member
+                }
+                lua_settop(L, 3);
+                lua_pushvalue(L, 3);  // 4: walker
+            }
+            if (lua_gettop(L) == 4) {  // walked to the root: no such member
+                lua_pushnil(L);
+                return 1;
+            }
+        }
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));  // +1 tolua's event
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 int BoundStates::deletedObjectAccess(lua_State* L) {
     return luaL_error(L, "attempt to use a deleted object");
 }
@@ -289,6 +363,12 @@ void BoundStates::attach(lua_State* L) {
             lua_pushstring(L, "__newindex");  // +1
             lua_rawget(L, mt);                // tolua's event
             lua_pushcclosure(L, &BoundStates::classNewIndex, 1);
+            lua_rawset(L, mt);             // -2
+            lua_pushstring(L, "__index");  // +1
+            lua_pushstring(L, "__index");  // +1
+            lua_rawget(L, mt);             // tolua's event
+            lua_pushstring(L, ".get");     // +1
+            lua_pushcclosure(L, &BoundStates::objectIndex, 2);
             lua_rawset(L, mt);          // -2
             lua_pushstring(L, "__eq");  // +1
             lua_pushvalue(L, top + 1);  // +1 eq
@@ -296,6 +376,10 @@ void BoundStates::attach(lua_State* L) {
         }
         lua_pop(L, 1);  // -1 value, key stays for lua_next
     }
+
+    lua_pushlightuserdata(L, &baseClassesKey);          // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");  // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
 
     // The metatable of forgotten values: any use of one raises a clean error,
     // tolua reports it under its own type name, and it has no collector.
@@ -468,6 +552,14 @@ void BoundStates::applyDeferred() {
 
 void BoundStates::forget(const void* address) {
     edit(Edit{address, true});
+}
+
+bool BoundStates::pushBaseClasses(lua_State* L) {
+    lua_pushlightuserdata(L, &baseClassesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);           // the table or nil
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
 }
 
 void BoundStates::noteMember(lua_State* L, const void* owner, const void* member) {

@@ -53,6 +53,11 @@ public:
     static void noteScriptOwned(lua_State* L, const void* object);
     static bool mayScriptDelete(lua_State* L, const void* object);
 
+    // Pushes tolua++'s table of base classes (metatable -> set of the names
+    // of its bases) and answers true; in a state without the bindings,
+    // pushes nothing and answers false.
+    static bool pushBaseClasses(lua_State* L);
+
     // Registers `member` (an address inside `owner` a script was handed a
     // value of) with its owner in this state: forgetting the owner forgets
     // the member too. May raise a Lua error (memory).
@@ -77,6 +82,7 @@ private:
     static int closeSentinel(lua_State* L);
     static int sharedEquality(lua_State* L);
     static int classNewIndex(lua_State* L);
+    static int objectIndex(lua_State* L);
     static int deletedObjectAccess(lua_State* L);
 
     qel::CriticalSection lock_;

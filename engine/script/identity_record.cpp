@@ -102,6 +102,17 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     lua_pushlightuserdata(L, object);  // +1
     lua_rawget(L, table);              // box or nil
     if (!lua_isnil(L, box)) {
+        // Found with the class's own metatable: nothing to change (tolua++
+        // would look its bases up only to set the same metatable again).
+        if (lua_getmetatable(L, box)) {  // +1
+            const bool same = lua_rawequal(L, -1, mt) != 0;
+            lua_pop(L, 1);
+            if (same) {
+                lua_replace(L, mt);  // the box in the first slot
+                lua_settop(L, mt);
+                return;
+            }
+        }
         bool derived = false;
         lua_pushstring(L, "tolua_super");                      // +1
         lua_rawget(L, LUA_REGISTRYINDEX);                      // super
