@@ -60,13 +60,16 @@ int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err
             lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
             const char* name = lua_tostring(L, top + 2);
             bool accepted = name && std::strcmp(name, type) == 0;
+            if (!accepted) accepted = BoundStates::isKnownBase(L, top + 1, type);
             if (!accepted && BoundStates::pushBaseClasses(L)) {  // top+3
                 lua_pushvalue(L, top + 1);                       // +1
-                lua_rawget(L, top + 3);                          // its bases or nil
+                lua_rawget(L, top + 3);                          // top+4 its bases or nil
                 if (lua_istable(L, -1)) {
-                    lua_pushstring(L, type);  // +1
-                    lua_rawget(L, -2);        // true when `type` is one of them
+                    lua_pushstring(L, type);  // top+5
+                    lua_pushvalue(L, -1);     // +1
+                    lua_rawget(L, top + 4);   // true when `type` is one of them
                     accepted = lua_toboolean(L, -1) != 0;
+                    if (accepted) BoundStates::noteKnownBase(L, top + 1, type, top + 5);
                 }
             }
             lua_settop(L, top);

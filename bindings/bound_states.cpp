@@ -22,6 +22,8 @@ char sentinelKey;
 char scriptOwnedKey;  // set of addresses a script may delete
 char membersKey;      // owner -> set of the member addresses handed out of it
 char baseClassesKey;  // tolua's "tolua_super" table
+char collectorKey;    // tolua's "tolua_gc" table
+char knownBasesKey;   // class metatable -> base class name's text address -> name
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -278,8 +280,9 @@ bool startsWithWord(const char* text, const char* word) {
 bool isNumericKey(lua_State* L, int index) {
     const char* text = lua_tostring(L, index);
     const char c = text[0];
-    const bool maybe = (c != '\0' && std::strchr(" \t\n\v\f\r+-.0123456789", c)) ||
-                       startsWithWord(text, "inf") || startsWithWord(text, "nan");
+    const bool maybe = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ' ' ||
+                       (c >= '\t' && c <= '\r') || startsWithWord(text, "inf") ||
+                       startsWithWord(text, "nan");
     return maybe && lua_isnumber(L, index) != 0;
 }
 
@@ -377,8 +380,13 @@ void BoundStates::attach(lua_State* L) {
         lua_pop(L, 1);  // -1 value, key stays for lua_next
     }
 
+    // tolua's tables of base classes and of collected objects, read on
+    // every type test and forgetting: by a key that needs no string.
     lua_pushlightuserdata(L, &baseClassesKey);          // +1 key
     lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");  // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
+    lua_pushlightuserdata(L, &collectorKey);            // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");     // +1
     lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
 
     // The metatable of forgotten values: any use of one raises a clean error,
@@ -478,8 +486,8 @@ bool BoundStates::mayScriptDelete(lua_State* L, const void* object) {
     const bool madeByBinding = rawHasLightKey(L, lua_gettop(L), object);
     lua_pop(L, 1);
     if (madeByBinding) return true;
-    lua_pushstring(L, "tolua_gc");     // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);  // tolua's collector table
+    lua_pushlightuserdata(L, &collectorKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table
     const bool ownedByLua = lua_istable(L, -1) && rawHasLightKey(L, lua_gettop(L), object);
     lua_pop(L, 1);
     return ownedByLua;
@@ -560,6 +568,46 @@ bool BoundStates::pushBaseClasses(lua_State* L) {
     if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
     return false;
+}
+
+bool BoundStates::isKnownBase(lua_State* L, int mt, const char* type) {
+    const qel::LuaStackGuard guard(L);
+    lua_pushlightuserdata(L, &knownBasesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);          // the classes' notes or nil
+    if (!lua_istable(L, -1)) return false;
+    lua_pushvalue(L, mt);  // +1
+    lua_rawget(L, -2);     // this class's notes or nil
+    if (!lua_istable(L, -1)) return false;
+    lua_pushlightuserdata(L, const_cast<char*>(type));  // +1
+    lua_rawget(L, -2);                                  // the name noted for that text or nil
+    const char* known = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    return known && std::strcmp(known, type) == 0;
+}
+
+void BoundStates::noteKnownBase(lua_State* L, int mt, const char* type, int name) {
+    const qel::LuaStackGuard guard(L);
+    lua_pushlightuserdata(L, &knownBasesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);          // the classes' notes or nil
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);                           // +1
+        lua_pushlightuserdata(L, &knownBasesKey);  // +1
+        lua_pushvalue(L, -2);                      // +1
+        lua_rawset(L, LUA_REGISTRYINDEX);          // -2
+    }
+    const int classes = lua_gettop(L);
+    lua_pushvalue(L, mt);    // +1
+    lua_rawget(L, classes);  // this class's notes or nil
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);         // +1
+        lua_pushvalue(L, mt);    // +1
+        lua_pushvalue(L, -2);    // +1
+        lua_rawset(L, classes);  // -2
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(type));  // +1
+    lua_pushvalue(L, name);                             // +1
+    lua_rawset(L, -3);                                  // -2 notes[text] = name
 }
 
 void BoundStates::noteMember(lua_State* L, const void* owner, const void* member) {
@@ -654,8 +702,8 @@ void BoundStates::claimIn(lua_State* L, const void* address) {
     lua_rawget(L, LUA_REGISTRYINDEX);           // the set
     rawRemoveLightKey(L, address);
     lua_pop(L, 1);
-    lua_pushstring(L, "tolua_gc");     // +1 (an interned string: no allocation)
-    lua_rawget(L, LUA_REGISTRYINDEX);  // gc table
+    lua_pushlightuserdata(L, &collectorKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table
     rawRemoveLightKey(L, address);
     lua_pop(L, 1);
 }

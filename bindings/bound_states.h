@@ -58,6 +58,14 @@ public:
     // pushes nothing and answers false.
     static bool pushBaseClasses(lua_State* L);
 
+    // Whether the class of the metatable at `mt` is known to derive from the
+    // class named `type`, found by the text's address (the generated code's
+    // names are literals) and checked against the text itself; and the
+    // note of it, with the name's Lua string at `name`. The note may raise
+    // a Lua error (memory).
+    static bool isKnownBase(lua_State* L, int mt, const char* type);
+    static void noteKnownBase(lua_State* L, int mt, const char* type, int name);
+
     // Registers `member` (an address inside `owner` a script was handed a
     // value of) with its owner in this state: forgetting the owner forgets
     // the member too. May raise a Lua error (memory).

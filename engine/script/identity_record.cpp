@@ -82,14 +82,14 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     const int box = top + 3;
     luaL_getmetatable(L, type);  // mt or nil
     if (lua_istable(L, mt)) {
-        lua_pushstring(L, "tolua_ubox");  // +1
-        lua_rawget(L, mt);                // mt.tolua_ubox or nil
+        lua_pushliteral(L, "tolua_ubox");  // +1
+        lua_rawget(L, mt);                 // mt.tolua_ubox or nil
     } else {
         lua_pushnil(L);  // +1
     }
     if (!lua_istable(L, table)) {
         lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");   // +1
+        lua_pushliteral(L, "tolua_ubox");  // +1
         lua_rawget(L, LUA_REGISTRYINDEX);  // the global table
     }
     if (!lua_istable(L, mt) || !lua_istable(L, table)) {
@@ -114,7 +114,7 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
             }
         }
         bool derived = false;
-        lua_pushstring(L, "tolua_super");                      // +1
+        lua_pushliteral(L, "tolua_super");                     // +1
         lua_rawget(L, LUA_REGISTRYINDEX);                      // super
         if (lua_istable(L, -1) && lua_getmetatable(L, box)) {  // +1 its metatable
             lua_rawget(L, -2);                                 // super[its metatable]

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -799,6 +800,30 @@ TEST_F(ScriptBindings, ForgettingAnAddressReachesItsValueUnderEveryClassItWasPus
         qel::forgetScriptObject(block);
         run("clear", "held = nil fresh = nil");
     }
+}
+
+// The argument tests remember which base classes a class was accepted as,
+// by the address of the name's text: a text at the same address naming
+// another class (a name built at run time) is tested afresh.
+TEST_F(ScriptBindings, ATypeTestByATextOnceNamingABaseAnswersForWhatTheTextNamesNow) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    qel::pushScriptObject(L, block, "ObjectNpc");  // +1
+    const int value = lua_gettop(L);               // tolua++ reads absolute indices only
+    char name[32];
+    tolua_Error err;
+    for (const char* base : {"ObjectChara", "const ObjectBase", "Core"}) {
+        std::snprintf(name, sizeof name, "%s", base);
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 1) << base;
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 1) << base << ", again";
+    }
+    for (const char* other : {"Point", "ObjectItem", "const ObjectPlayer", "ObjectCharx"}) {
+        std::snprintf(name, sizeof name, "%s", other);
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 0) << other;
+        EXPECT_STREQ(err.type, name);
+    }
+    lua_pop(L, 1);
+    qel::forgetScriptObject(block);
 }
 
 // Every value of a program object a script gets is recorded where it is
