@@ -55,23 +55,31 @@ void raiseVariableError(lua_State* L, int narg, const char* typeName) {
 int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
     if (lua_type(L, lo) == LUA_TUSERDATA) {
         const int top = lua_gettop(L);
-        if (lua_getmetatable(L, lo)) {         // top+1 mt
+        if (lua_getmetatable(L, lo)) {  // top+1 mt
+            const void* mt = lua_topointer(L, top + 1);
+            if (BoundStates::wasAccepted(L, mt, type)) {
+                lua_settop(L, top);
+                return 1;
+            }
             lua_pushvalue(L, top + 1);         // +1
             lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
             const char* name = lua_tostring(L, top + 2);
             bool accepted = name && std::strcmp(name, type) == 0;
-            if (!accepted) accepted = BoundStates::isKnownBase(L, top + 1, type);
-            if (!accepted && BoundStates::pushBaseClasses(L)) {  // top+3
-                lua_pushvalue(L, top + 1);                       // +1
-                lua_rawget(L, top + 3);                          // top+4 its bases or nil
+            // Only a state with the bindings attached notes what it accepted
+            // (its closing drops the notes again).
+            const bool attached = BoundStates::pushBaseClasses(L);  // top+3
+            if (!accepted && attached) {
+                lua_pushvalue(L, top + 1);  // +1
+                lua_rawget(L, top + 3);     // top+4 its bases or nil
                 if (lua_istable(L, -1)) {
-                    lua_pushstring(L, type);  // top+5
-                    lua_pushvalue(L, -1);     // +1
-                    lua_rawget(L, top + 4);   // true when `type` is one of them
+                    lua_pushstring(L, type);  // top+5 (the bases' own key, when there)
+                    name = lua_tostring(L, -1);
+                    lua_pushvalue(L, -1);    // +1
+                    lua_rawget(L, top + 4);  // true when `type` is one of them
                     accepted = lua_toboolean(L, -1) != 0;
-                    if (accepted) BoundStates::noteKnownBase(L, top + 1, type, top + 5);
                 }
             }
+            if (accepted && attached) BoundStates::noteAccepted(L, mt, type, name);
             lua_settop(L, top);
             if (accepted) return 1;
         }

@@ -3,6 +3,7 @@
 #include <tolua++.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,7 +24,6 @@ char scriptOwnedKey;  // set of addresses a script may delete
 char membersKey;      // owner -> set of the member addresses handed out of it
 char baseClassesKey;  // tolua's "tolua_super" table
 char collectorKey;    // tolua's "tolua_gc" table
-char knownBasesKey;   // class metatable -> base class name's text address -> name
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -494,6 +494,10 @@ bool BoundStates::mayScriptDelete(lua_State* L, const void* object) {
 }
 
 void BoundStates::detach(lua_State* L) {
+    // Its metatables' addresses may be another state's next.
+    for (Accepted& note : accepted_) {
+        if (note.state == L) note = Accepted{};
+    }
     qel::ScopedLock guard(lock_);
     for (lua_State*& slot : states_) {
         if (slot == L) slot = nullptr;
@@ -570,44 +574,22 @@ bool BoundStates::pushBaseClasses(lua_State* L) {
     return false;
 }
 
-bool BoundStates::isKnownBase(lua_State* L, int mt, const char* type) {
-    const qel::LuaStackGuard guard(L);
-    lua_pushlightuserdata(L, &knownBasesKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);          // the classes' notes or nil
-    if (!lua_istable(L, -1)) return false;
-    lua_pushvalue(L, mt);  // +1
-    lua_rawget(L, -2);     // this class's notes or nil
-    if (!lua_istable(L, -1)) return false;
-    lua_pushlightuserdata(L, const_cast<char*>(type));  // +1
-    lua_rawget(L, -2);                                  // the name noted for that text or nil
-    const char* known = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
-    return known && std::strcmp(known, type) == 0;
+std::size_t BoundStates::acceptedSlot(const lua_State* L, const void* mt, const char* type) {
+    std::uintptr_t h = reinterpret_cast<std::uintptr_t>(mt) >> 4;
+    h ^= (reinterpret_cast<std::uintptr_t>(type) >> 2) * 0x9E3779B97F4A7C15u;
+    h ^= reinterpret_cast<std::uintptr_t>(L) >> 6;
+    return (h ^ (h >> 29)) % kAcceptedSlots;
 }
 
-void BoundStates::noteKnownBase(lua_State* L, int mt, const char* type, int name) {
-    const qel::LuaStackGuard guard(L);
-    lua_pushlightuserdata(L, &knownBasesKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);          // the classes' notes or nil
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);                           // +1
-        lua_pushlightuserdata(L, &knownBasesKey);  // +1
-        lua_pushvalue(L, -2);                      // +1
-        lua_rawset(L, LUA_REGISTRYINDEX);          // -2
-    }
-    const int classes = lua_gettop(L);
-    lua_pushvalue(L, mt);    // +1
-    lua_rawget(L, classes);  // this class's notes or nil
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);         // +1
-        lua_pushvalue(L, mt);    // +1
-        lua_pushvalue(L, -2);    // +1
-        lua_rawset(L, classes);  // -2
-    }
-    lua_pushlightuserdata(L, const_cast<char*>(type));  // +1
-    lua_pushvalue(L, name);                             // +1
-    lua_rawset(L, -3);                                  // -2 notes[text] = name
+bool BoundStates::wasAccepted(lua_State* L, const void* mt, const char* type) {
+    const Accepted& note = instance().accepted_[acceptedSlot(L, mt, type)];
+    return note.state == L && note.mt == mt && note.type == type && note.name &&
+           std::strcmp(note.name, type) == 0;
+}
+
+void BoundStates::noteAccepted(lua_State* L, const void* mt, const char* type, const char* name) {
+    if (!name) return;
+    instance().accepted_[acceptedSlot(L, mt, type)] = Accepted{L, mt, type, name};
 }
 
 void BoundStates::noteMember(lua_State* L, const void* owner, const void* member) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <lua.hpp>
 #include <vector>
 
@@ -58,13 +59,14 @@ public:
     // pushes nothing and answers false.
     static bool pushBaseClasses(lua_State* L);
 
-    // Whether the class of the metatable at `mt` is known to derive from the
-    // class named `type`, found by the text's address (the generated code's
-    // names are literals) and checked against the text itself; and the
-    // note of it, with the name's Lua string at `name`. The note may raise
-    // a Lua error (memory).
-    static bool isKnownBase(lua_State* L, int mt, const char* type);
-    static void noteKnownBase(lua_State* L, int mt, const char* type, int name);
+    // The argument tests a state with the bindings has passed: an object
+    // whose class has the metatable at address `mt` taken as the class named
+    // by the text at `type`, noted with `name`, the class name as the state
+    // keeps it (it lives as long as the state). A note is found by the
+    // text's address (the generated code's names are literals) and checked
+    // against the text itself; the state's notes go when it closes.
+    static bool wasAccepted(lua_State* L, const void* mt, const char* type);
+    static void noteAccepted(lua_State* L, const void* mt, const char* type, const char* name);
 
     // Registers `member` (an address inside `owner` a script was handed a
     // value of) with its owner in this state: forgetting the owner forgets
@@ -93,7 +95,19 @@ private:
     static int objectIndex(lua_State* L);
     static int deletedObjectAccess(lua_State* L);
 
+    struct Accepted {
+        const lua_State* state;
+        const void* mt;
+        const char* type;
+        const char* name;
+    };
+    static constexpr std::size_t kAcceptedSlots = 1024;
+    static std::size_t acceptedSlot(const lua_State* L, const void* mt, const char* type);
+
     qel::CriticalSection lock_;
+    // Direct-mapped notes of wasAccepted: read and written only by the thread
+    // running the scripts (under qel::scriptStateLock()), as is detach.
+    std::array<Accepted, kAcceptedSlots> accepted_{};
     std::array<lua_State*, kCapacity> states_{};
     std::vector<Edit> deferred_;  // under lock_
     std::atomic<bool> hasDeferred_{false};

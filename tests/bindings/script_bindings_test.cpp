@@ -1134,4 +1134,32 @@ TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
     delete shared;
 }
 
+// The argument tests a state passed are noted by the addresses of its class
+// metatables, which a state opened later may reuse for other classes: the
+// notes go with the state that made them.
+TEST(ScriptBindingsRegistration, ClosingAStateDropsTheArgumentTestsItPassed) {
+    alignas(std::max_align_t) static unsigned char block[512];
+    lua_State* closed = nullptr;
+    const void* mt = nullptr;
+    const char* type = "ObjectChara";
+    {
+        qel::SysLua host;
+        ASSERT_TRUE(host.init());
+        ASSERT_EQ(openScriptBindings(host.state()), 1);
+        lua_State* L = host.state();
+        qel::pushScriptObject(L, block, "ObjectNpc");  // +1
+        const int value = lua_gettop(L);
+        ASSERT_TRUE(lua_getmetatable(L, value));  // +1
+        mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        tolua_Error err;
+        EXPECT_EQ(binding::isUserType(L, value, type, 0, &err), 1);
+        EXPECT_TRUE(binding::BoundStates::wasAccepted(L, mt, type));
+        lua_pop(L, 1);
+        qel::forgetScriptObject(block);
+        closed = L;
+    }
+    EXPECT_FALSE(binding::BoundStates::wasAccepted(closed, mt, type));
+}
+
 }  // namespace
