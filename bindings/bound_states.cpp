@@ -10,6 +10,7 @@
 #include "bindings/binding_support.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/lua_param_item.h"
+#include "engine/script/lua_raw_keys.h"
 #include "engine/script/lua_stack_guard.h"
 #include "engine/script/script_object_hook.h"
 
@@ -54,26 +55,8 @@ int refuseConstMember(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)));
 }
 
-// Whether the table at index `t` (absolute) holds `key` as a light user data
-// key. A raw read: it never allocates.
-bool rawHasLightKey(lua_State* L, int t, const void* key) {
-    lua_pushlightuserdata(L, const_cast<void*>(key));  // +1
-    lua_rawget(L, t);                                  // value or nil
-    const bool has = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    return has;
-}
-
-// Drops `key` from the value on top of the stack when that is a table holding
-// it. Only a raw write of nil to a key that exists, which never allocates.
-void rawRemoveLightKey(lua_State* L, const void* key) {
-    if (!lua_istable(L, -1)) return;
-    const int t = lua_gettop(L);
-    if (!rawHasLightKey(L, t, key)) return;
-    lua_pushlightuserdata(L, const_cast<void*>(key));  // +1
-    lua_pushnil(L);                                    // +1
-    lua_rawset(L, t);                                  // -2 t[key] = nil
-}
+using qel::rawHasLightKey;
+using qel::rawRemoveLightKey;
 
 // Every string key of the table at `from` that the table at `own` lacks (both
 // absolute indices, two different tables) gets in `own` a closure of
@@ -380,15 +363,6 @@ void BoundStates::attach(lua_State* L) {
         lua_pop(L, 1);  // -1 value, key stays for lua_next
     }
 
-    // tolua's tables of base classes and of collected objects, read on
-    // every type test and forgetting: by a key that needs no string.
-    lua_pushlightuserdata(L, &baseClassesKey);          // +1 key
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");  // +1
-    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
-    lua_pushlightuserdata(L, &collectorKey);            // +1 key
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");     // +1
-    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
-
     // The metatable of forgotten values: any use of one raises a clean error,
     // tolua reports it under its own type name, and it has no collector.
     lua_pushlightuserdata(L, &deletedMetatableKey);  // +1 key
@@ -463,6 +437,18 @@ void BoundStates::attach(lua_State* L) {
         lua_insert(L, -2);                       // key sentinel
         lua_rawset(L, LUA_REGISTRYINDEX);        // -2 registry[key] = sentinel
     }
+    // tolua's tables of base classes and of collected objects, read on
+    // every type test and forgetting: by a key that needs no string. Set
+    // once the sentinel exists, like the keeping of the classes for the
+    // push: what is kept by the addresses of the state's classes is dropped
+    // as it closes, when the sentinel detaches it.
+    lua_pushlightuserdata(L, &baseClassesKey);          // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");  // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
+    lua_pushlightuserdata(L, &collectorKey);            // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");     // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
+    qel::keepPushedClasses(L);
 }
 
 void BoundStates::noteScriptOwned(lua_State* L, const void* object) {
@@ -494,10 +480,15 @@ bool BoundStates::mayScriptDelete(lua_State* L, const void* object) {
 }
 
 void BoundStates::detach(lua_State* L) {
-    // Its metatables' addresses may be another state's next.
+    // Its metatables' addresses may be another state's next: what was noted
+    // by them goes, and nothing more is noted (finalizers still run).
+    lua_pushvalue(L, LUA_REGISTRYINDEX);  // +1
+    rawRemoveLightKey(L, &baseClassesKey);
+    lua_pop(L, 1);
     for (Accepted& note : accepted_) {
         if (note.state == L) note = Accepted{};
     }
+    qel::forgetPushedClasses(L);
     qel::ScopedLock guard(lock_);
     for (lua_State*& slot : states_) {
         if (slot == L) slot = nullptr;

@@ -2,6 +2,12 @@
 
 #include <tolua++.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/script/lua_raw_keys.h"
 #include "engine/script/lua_stack_guard.h"
 #include "engine/script/script_object_hook.h"
 
@@ -12,6 +18,56 @@ namespace {
 // Registry keys: the addresses of these objects, as light user data.
 char firstTableKey;  // address -> the identity table of its first value
 char moreTablesKey;  // address -> set of the further tables holding a value of it
+
+char keepClassesKey;  // true in a state that keeps its classes for the push
+
+// A class pushScriptObject met: its metatable and identity table as
+// references in the registry of `state`, found by the address of the name's
+// text and checked against `name`, the class name the state keeps.
+struct PushedClass {
+    const lua_State* state;
+    const char* type;
+    const char* name;
+    int mt;
+    int table;
+};
+constexpr std::size_t kPushedClassSlots = 512;
+// Direct-mapped; read and written only by the thread running the scripts.
+std::array<PushedClass, kPushedClassSlots> g_pushedClasses{};
+
+PushedClass& pushedClassSlot(const lua_State* L, const char* type) {
+    std::uintptr_t h = (reinterpret_cast<std::uintptr_t>(type) >> 2) * 0x9E3779B97F4A7C15u;
+    h ^= reinterpret_cast<std::uintptr_t>(L) >> 6;
+    return g_pushedClasses[(h ^ (h >> 31)) % kPushedClassSlots];
+}
+
+// Keeps the class at `mt` (its identity table at `table`) in `slot`, when
+// the state keeps its classes. May raise a Lua error (memory).
+void notePushedClass(lua_State* L, PushedClass& slot, const char* type, int mt, int table) {
+    const LuaStackGuard guard(L);
+    lua_pushlightuserdata(L, &keepClassesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);           // true or nil
+    if (!lua_toboolean(L, -1)) return;
+    lua_pushvalue(L, mt);              // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);  // registry[mt]: the class name
+    const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (!name || std::strcmp(name, type) != 0) return;
+    if (slot.state != L) {
+        // The references are the slot's for as long as the state lives.
+        lua_pushvalue(L, mt);                              // +1
+        const int mtRef = luaL_ref(L, LUA_REGISTRYINDEX);  // -1
+        lua_pushvalue(L, table);                           // +1
+        const int tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        slot = PushedClass{L, nullptr, nullptr, mtRef, tableRef};
+    } else {
+        lua_pushvalue(L, mt);                           // +1
+        lua_rawseti(L, LUA_REGISTRYINDEX, slot.mt);     // -1 (an existing key)
+        lua_pushvalue(L, table);                        // +1
+        lua_rawseti(L, LUA_REGISTRYINDEX, slot.table);  // -1
+    }
+    slot.type = type;
+    slot.name = name;  // kept by registry[mt] while the state lives
+}
 
 // Pushes registry[key] or nil.
 void pushRecord(lua_State* L, char* key) {
@@ -80,24 +136,31 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     const int mt = top + 1;
     const int table = top + 2;
     const int box = top + 3;
-    luaL_getmetatable(L, type);  // mt or nil
-    if (lua_istable(L, mt)) {
-        lua_pushliteral(L, "tolua_ubox");  // +1
-        lua_rawget(L, mt);                 // mt.tolua_ubox or nil
+    PushedClass& slot = pushedClassSlot(L, type);
+    if (keepsPushedClass(L, type)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.mt);     // mt
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.table);  // table
     } else {
-        lua_pushnil(L);  // +1
-    }
-    if (!lua_istable(L, table)) {
-        lua_pop(L, 1);
-        lua_pushliteral(L, "tolua_ubox");  // +1
-        lua_rawget(L, LUA_REGISTRYINDEX);  // the global table
-    }
-    if (!lua_istable(L, mt) || !lua_istable(L, table)) {
-        // No class of that name (tolua++ would read through the missing
-        // tables): nothing stands for the object.
-        lua_settop(L, top);
-        lua_pushnil(L);
-        return;
+        luaL_getmetatable(L, type);  // mt or nil
+        if (lua_istable(L, mt)) {
+            lua_pushliteral(L, "tolua_ubox");  // +1
+            lua_rawget(L, mt);                 // mt.tolua_ubox or nil
+        } else {
+            lua_pushnil(L);  // +1
+        }
+        if (!lua_istable(L, table)) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "tolua_ubox");  // +1
+            lua_rawget(L, LUA_REGISTRYINDEX);  // the global table
+        }
+        if (!lua_istable(L, mt) || !lua_istable(L, table)) {
+            // No class of that name (tolua++ would read through the missing
+            // tables): nothing stands for the object.
+            lua_settop(L, top);
+            lua_pushnil(L);
+            return;
+        }
+        notePushedClass(L, slot, type, mt, table);
     }
     lua_pushlightuserdata(L, object);  // +1
     lua_rawget(L, table);              // box or nil
@@ -154,6 +217,26 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     lua_pushvalue(L, box);  // +1
     lua_replace(L, mt);     // -1 the box in the first slot
     lua_settop(L, mt);
+}
+
+void keepPushedClasses(lua_State* L) {
+    lua_pushlightuserdata(L, &keepClassesKey);  // +1
+    lua_pushboolean(L, 1);                      // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);           // -2 (may raise: memory)
+}
+
+void forgetPushedClasses(lua_State* L) {
+    lua_pushvalue(L, LUA_REGISTRYINDEX);  // +1
+    rawRemoveLightKey(L, &keepClassesKey);
+    lua_pop(L, 1);
+    for (PushedClass& slot : g_pushedClasses) {
+        if (slot.state == L) slot = PushedClass{};
+    }
+}
+
+bool keepsPushedClass(const lua_State* L, const char* type) {
+    const PushedClass& slot = pushedClassSlot(L, type);
+    return slot.state == L && slot.type == type && std::strcmp(slot.name, type) == 0;
 }
 
 void forgetIdentityRecord(lua_State* L, const void* address, IdentityTableVisit visit) {

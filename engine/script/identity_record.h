@@ -23,6 +23,17 @@ namespace qel {
 // then leaves its table again and stands for nothing, never unrecorded.
 void pushScriptObject(lua_State* L, void* object, const char* type);
 
+// In a state whose registrations stay until it closes (the bindings call
+// this once attached), pushScriptObject keeps each class's metatable and
+// identity table by the address of the name's text, checked against the
+// text. forgetPushedClasses, as the state closes, drops them and keeps no
+// more (a state opened later may reuse its addresses); it allocates nothing.
+// Both only by the thread running the state.
+void keepPushedClasses(lua_State* L);
+void forgetPushedClasses(lua_State* L);
+// Whether the class named by the text at `type` is kept for state `L`.
+bool keepsPushedClass(const lua_State* L, const char* type);
+
 // Calls `visit` with each identity table that may hold a value of `address`
 // (at the absolute index `table`) and drops the record. Only raw reads, and
 // raw writes of nil to keys that exist, which never allocate: nothing here

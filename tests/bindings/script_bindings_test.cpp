@@ -1135,19 +1135,21 @@ TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
 }
 
 // The argument tests a state passed are noted by the addresses of its class
-// metatables, which a state opened later may reuse for other classes: the
-// notes go with the state that made them.
-TEST(ScriptBindingsRegistration, ClosingAStateDropsTheArgumentTestsItPassed) {
+// metatables, and the classes its pushes met are kept by reference in it;
+// a state opened later may reuse those addresses for other classes: both
+// go with the state that made them.
+TEST(ScriptBindingsRegistration, ClosingAStateDropsTheTypeTestsAndClassesItKept) {
     alignas(std::max_align_t) static unsigned char block[512];
     lua_State* closed = nullptr;
     const void* mt = nullptr;
     const char* type = "ObjectChara";
+    const char* const kNpc = "ObjectNpc";  // one text address for the push and the test
     {
         qel::SysLua host;
         ASSERT_TRUE(host.init());
         ASSERT_EQ(openScriptBindings(host.state()), 1);
         lua_State* L = host.state();
-        qel::pushScriptObject(L, block, "ObjectNpc");  // +1
+        qel::pushScriptObject(L, block, kNpc);  // +1
         const int value = lua_gettop(L);
         ASSERT_TRUE(lua_getmetatable(L, value));  // +1
         mt = lua_topointer(L, -1);
@@ -1155,11 +1157,30 @@ TEST(ScriptBindingsRegistration, ClosingAStateDropsTheArgumentTestsItPassed) {
         tolua_Error err;
         EXPECT_EQ(binding::isUserType(L, value, type, 0, &err), 1);
         EXPECT_TRUE(binding::BoundStates::wasAccepted(L, mt, type));
+        EXPECT_TRUE(qel::keepsPushedClass(L, kNpc));
         lua_pop(L, 1);
         qel::forgetScriptObject(block);
         closed = L;
     }
     EXPECT_FALSE(binding::BoundStates::wasAccepted(closed, mt, type));
+    EXPECT_FALSE(qel::keepsPushedClass(closed, kNpc));
+}
+
+// The push keeps each class it met by the address of the name's text: a
+// text at that address naming another class later pushes that class.
+TEST_F(ScriptBindings, APushByATextOnceNamingAClassPushesTheClassItNamesNow) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    char name[32];
+    for (const char* type : {"Point", "Color", "Dice", "Point"}) {
+        std::snprintf(name, sizeof name, "%s", type);
+        qel::pushScriptObject(L, block, name);  // +1
+        EXPECT_TRUE(qel::keepsPushedClass(L, name)) << type;
+        lua_setglobal(L, "held");  // -1
+        EXPECT_EQ(run("type", "return tolua.type(held)"), type);
+        qel::forgetScriptObject(block);
+    }
+    run("clear", "held = nil");
 }
 
 }  // namespace
