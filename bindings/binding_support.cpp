@@ -7,6 +7,7 @@
 
 #include "bindings/bound_states.h"
 #include "engine/core/object_operation.h"
+#include "engine/script/identity_record.h"
 #include "game/world/value_types.h"
 
 namespace binding {
@@ -51,9 +52,45 @@ void raiseVariableError(lua_State* L, int narg, const char* typeName) {
     std::abort();  // not reached: a Lua error never returns
 }
 
+int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        const int top = lua_gettop(L);
+        if (lua_getmetatable(L, lo)) {  // top+1 mt
+            const void* mt = lua_topointer(L, top + 1);
+            if (BoundStates::wasAccepted(L, mt, type)) {
+                lua_settop(L, top);
+                return 1;
+            }
+            lua_pushvalue(L, top + 1);         // +1
+            lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
+            const char* name = lua_tostring(L, top + 2);
+            bool accepted = name && std::strcmp(name, type) == 0;
+            // Only a state with the bindings attached notes what it accepted
+            // (its closing drops the notes again).
+            const bool attached = BoundStates::pushBaseClasses(L);  // top+3
+            if (!accepted && attached) {
+                lua_pushvalue(L, top + 1);  // +1
+                lua_rawget(L, top + 3);     // top+4 its bases or nil
+                if (lua_istable(L, -1)) {
+                    lua_pushstring(L, type);  // top+5 (the bases' own key, when there)
+                    name = lua_tostring(L, -1);
+                    lua_pushvalue(L, -1);    // +1
+                    lua_rawget(L, top + 4);  // true when `type` is one of them
+                    accepted = lua_toboolean(L, -1) != 0;
+                }
+            }
+            if (accepted && attached) BoundStates::noteAccepted(L, mt, type, name);
+            lua_settop(L, top);
+            if (accepted) return 1;
+        }
+    }
+    // Anything else, and a refusal, as tolua++ answers and reports it.
+    return tolua_isusertype(L, lo, type, def, err);
+}
+
 void* memberSelf(lua_State* L, const char* typeName) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, typeName, 0, &err)) return nullptr;
+    if (!isUserType(L, 1, typeName, 0, &err)) return nullptr;
     return tolua_tousertype(L, 1, nullptr);
 }
 
@@ -137,8 +174,7 @@ void guardAccessors(lua_State* L, const char* name) {
 }  // namespace
 
 void pushObject(lua_State* L, void* value, const char* type) {
-    BoundStates::instance().applyDeferred();
-    tolua_pushusertype(L, value, type);
+    qel::pushScriptObject(L, value, type);
 }
 
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,

@@ -263,7 +263,8 @@ int registerCollected(lua_State* L, int lo);
 void registerFunction(lua_State* L, const char* name, lua_CFunction func);
 void registerVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 void registerArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
-// tolua_pushusertype after the edits other threads deferred (bound_states.h).
+// tolua_pushusertype through qel::pushScriptObject: after the edits other
+// threads deferred, its identity table recorded for the forgetting.
 void pushObject(lua_State* L, void* value, const char* type);
 // What the generated code pushes for what a method called on an object
 // returns by reference or by pointer, and for a member variable or array
@@ -302,6 +303,11 @@ void setAccessor(lua_State* L, const char* side, const char* name, lua_CFunction
 inline void giveToScript(lua_State* L, const void* object) {
     if (object) noteScriptOwned(L, object);
 }
+
+// tolua_isusertype, as the generated code calls it (tolua_overrides.h):
+// the same answer and error, with tolua++'s table of base classes read
+// through a key of its own rather than looked up by name on every test.
+int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
 // The object a member getter or setter works on: argument 1 when it is an
 // object that `typeName` accepts (the class's const name for a getter, its

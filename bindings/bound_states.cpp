@@ -3,11 +3,14 @@
 #include <tolua++.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "bindings/binding_support.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/lua_param_item.h"
+#include "engine/script/lua_raw_keys.h"
 #include "engine/script/lua_stack_guard.h"
 #include "engine/script/script_object_hook.h"
 
@@ -16,11 +19,12 @@ namespace binding {
 namespace {
 
 // Registry keys: the addresses of these objects, as light user data.
-char identityTablesKey;  // array of every distinct tolua identity table
 char deletedMetatableKey;
 char sentinelKey;
 char scriptOwnedKey;  // set of addresses a script may delete
 char membersKey;      // owner -> set of the member addresses handed out of it
+char baseClassesKey;  // tolua's "tolua_super" table
+char collectorKey;    // tolua's "tolua_gc" table
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -51,26 +55,8 @@ int refuseConstMember(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)));
 }
 
-// Whether the table at index `t` (absolute) holds `key` as a light user data
-// key. A raw read: it never allocates.
-bool rawHasLightKey(lua_State* L, int t, const void* key) {
-    lua_pushlightuserdata(L, const_cast<void*>(key));  // +1
-    lua_rawget(L, t);                                  // value or nil
-    const bool has = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    return has;
-}
-
-// Drops `key` from the value on top of the stack when that is a table holding
-// it. Only a raw write of nil to a key that exists, which never allocates.
-void rawRemoveLightKey(lua_State* L, const void* key) {
-    if (!lua_istable(L, -1)) return;
-    const int t = lua_gettop(L);
-    if (!rawHasLightKey(L, t, key)) return;
-    lua_pushlightuserdata(L, const_cast<void*>(key));  // +1
-    lua_pushnil(L);                                    // +1
-    lua_rawset(L, t);                                  // -2 t[key] = nil
-}
+using qel::rawHasLightKey;
+using qel::rawRemoveLightKey;
 
 // Every string key of the table at `from` that the table at `own` lacks (both
 // absolute indices, two different tables) gets in `own` a closure of
@@ -90,17 +76,6 @@ void addMissingRefusals(lua_State* L, int from, int own, lua_CFunction refuse) {
         lua_pushcclosure(L, refuse, 1);  // replace by the closure
         lua_rawset(L, own);              // -2
     }
-}
-
-// Pops the value on top of the stack; when it is a table it joins the set at
-// index `set` (absolute) as set[table] = true.
-void popIntoSetIfTable(lua_State* L, int set) {
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushboolean(L, 1);  // +1
-    lua_rawset(L, set);     // -2 set[table] = true
 }
 
 // Pushes t[name] (raw), creating an empty table there when it is missing.
@@ -271,6 +246,80 @@ int BoundStates::classNewIndex(lua_State* L) {
     return 0;
 }
 
+namespace {
+
+// Whether `text` starts with `word` (lower case letters), in either case.
+bool startsWithWord(const char* text, const char* word) {
+    for (; *word; ++word, ++text) {
+        if ((*text | 0x20) != *word) return false;
+    }
+    return true;
+}
+
+// Whether the string key at `index` reads as a number, as lua_isnumber
+// (strtod) has it, without a strtod for the keys that cannot: a number's
+// text starts with a space, a sign, a digit or a point, or spells an
+// infinity or a NaN.
+bool isNumericKey(lua_State* L, int index) {
+    const char* text = lua_tostring(L, index);
+    const char c = text[0];
+    const bool maybe = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ' ' ||
+                       (c >= '\t' && c <= '\r') || startsWithWord(text, "inf") ||
+                       startsWithWord(text, "nan");
+    return maybe && lua_isnumber(L, index) != 0;
+}
+
+}  // namespace
+
+// tolua's __index of an object walks the object's class and its bases: at
+// each a method or field of that name, then a getter in the class's ".get"
+// table. It also tests the key for a number (a strtod) and makes the
+// ".get" string at every class on the way, which costs more than the walk;
+// for the keys of nearly every access (a name that is no number, on an
+// object without a peer table) this walk does the same with those two done
+// once. Anything else, and an array member (whose proxy tolua makes and
+// keeps), goes to tolua's event.
+int BoundStates::objectIndex(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && !isNumericKey(L, 2)) {
+        lua_settop(L, 2);
+        lua_getfenv(L, 1);  // 3: the peer table, or tolua's "no peer"
+        if (lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+            lua_pushvalue(L, 1);               // 4: walker
+            while (lua_getmetatable(L, -1)) {  // +1 mt
+                lua_replace(L, 3);             // 3: mt
+                lua_settop(L, 3);
+                lua_pushvalue(L, 2);  // +1 key
+                lua_rawget(L, 3);     // 4: mt[key]
+                if (!lua_isnil(L, 4)) return 1;
+                lua_pushvalue(L, lua_upvalueindex(2));  // +1 ".get"
+                lua_rawget(L, 3);                       // 5: getters or nil
+                if (lua_istable(L, 5)) {
+                    lua_pushvalue(L, 2);  // +1 key
+                    lua_rawget(L, 5);     // 6: getter or nil
+                    if (lua_iscfunction(L, 6)) {
+                        lua_pushvalue(L, 1);  // +1
+                        lua_pushvalue(L, 2);  // +1
+                        lua_call(L, 2, 1);    // -3 +1
+                        return 1;
+                    }
+                    if (lua_istable(L, 6)) break;  // an array member
+                }
+                lua_settop(L, 3);
+                lua_pushvalue(L, 3);  // 4: walker
+            }
+            if (lua_gettop(L) == 4) {  // walked to the root: no such member
+                lua_pushnil(L);
+                return 1;
+            }
+        }
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));  // +1 tolua's event
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 int BoundStates::deletedObjectAccess(lua_State* L) {
     return luaL_error(L, "attempt to use a deleted object");
 }
@@ -286,12 +335,8 @@ void BoundStates::attach(lua_State* L) {
     const qel::LuaStackGuard guard(L);
     const int top = guard.top();
 
-    // The shared equality event on every class metatable, and the set of
-    // identity tables (one per family of classes, plus tolua's global one).
+    // The shared equality event on every class metatable.
     lua_pushcfunction(L, &BoundStates::sharedEquality);  // top+1 eq
-    lua_newtable(L);                                     // top+2 set of identity tables
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");    // +1
-    popIntoSetIfTable(L, top + 2);
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX)) {  // key mt
         if (isClassMetatable(L)) {
@@ -304,26 +349,19 @@ void BoundStates::attach(lua_State* L) {
             lua_pushstring(L, "__newindex");  // +1
             lua_rawget(L, mt);                // tolua's event
             lua_pushcclosure(L, &BoundStates::classNewIndex, 1);
-            lua_rawset(L, mt);                // -2
-            lua_pushstring(L, "__eq");        // +1
-            lua_pushvalue(L, top + 1);        // +1 eq
-            lua_rawset(L, mt);                // -2 (raw: class tables have events of their own)
-            lua_pushstring(L, "tolua_ubox");  // +1
-            lua_rawget(L, mt);
-            popIntoSetIfTable(L, top + 2);
+            lua_rawset(L, mt);             // -2
+            lua_pushstring(L, "__index");  // +1
+            lua_pushstring(L, "__index");  // +1
+            lua_rawget(L, mt);             // tolua's event
+            lua_pushstring(L, ".get");     // +1
+            lua_pushcclosure(L, &BoundStates::objectIndex, 2);
+            lua_rawset(L, mt);          // -2
+            lua_pushstring(L, "__eq");  // +1
+            lua_pushvalue(L, top + 1);  // +1 eq
+            lua_rawset(L, mt);          // -2 (raw: class tables have events of their own)
         }
         lua_pop(L, 1);  // -1 value, key stays for lua_next
     }
-    lua_pushlightuserdata(L, &identityTablesKey);  // +1 key
-    lua_newtable(L);                               // +1 list
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, top + 2)) {    // ubox true
-        lua_pop(L, 1);                // -1
-        lua_pushvalue(L, -1);         // +1 ubox
-        lua_rawseti(L, -3, ++count);  // -1 list[count] = ubox
-    }
-    lua_rawset(L, LUA_REGISTRYINDEX);  // -2 registry[key] = list
 
     // The metatable of forgotten values: any use of one raises a clean error,
     // tolua reports it under its own type name, and it has no collector.
@@ -399,6 +437,18 @@ void BoundStates::attach(lua_State* L) {
         lua_insert(L, -2);                       // key sentinel
         lua_rawset(L, LUA_REGISTRYINDEX);        // -2 registry[key] = sentinel
     }
+    // tolua's tables of base classes and of collected objects, read on
+    // every type test and forgetting: by a key that needs no string. Set
+    // once the sentinel exists, like the keeping of the classes for the
+    // push: what is kept by the addresses of the state's classes is dropped
+    // as it closes, when the sentinel detaches it.
+    lua_pushlightuserdata(L, &baseClassesKey);          // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");  // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
+    lua_pushlightuserdata(L, &collectorKey);            // +1 key
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");     // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
+    qel::keepPushedClasses(L);
 }
 
 void BoundStates::noteScriptOwned(lua_State* L, const void* object) {
@@ -422,14 +472,23 @@ bool BoundStates::mayScriptDelete(lua_State* L, const void* object) {
     const bool madeByBinding = rawHasLightKey(L, lua_gettop(L), object);
     lua_pop(L, 1);
     if (madeByBinding) return true;
-    lua_pushstring(L, "tolua_gc");     // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);  // tolua's collector table
+    lua_pushlightuserdata(L, &collectorKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table
     const bool ownedByLua = lua_istable(L, -1) && rawHasLightKey(L, lua_gettop(L), object);
     lua_pop(L, 1);
     return ownedByLua;
 }
 
 void BoundStates::detach(lua_State* L) {
+    // Its metatables' addresses may be another state's next: what was noted
+    // by them goes, and nothing more is noted (finalizers still run).
+    lua_pushvalue(L, LUA_REGISTRYINDEX);  // +1
+    rawRemoveLightKey(L, &baseClassesKey);
+    lua_pop(L, 1);
+    for (Accepted& note : accepted_) {
+        if (note.state == L) note = Accepted{};
+    }
+    qel::forgetPushedClasses(L);
     qel::ScopedLock guard(lock_);
     for (lua_State*& slot : states_) {
         if (slot == L) slot = nullptr;
@@ -498,6 +557,32 @@ void BoundStates::forget(const void* address) {
     edit(Edit{address, true});
 }
 
+bool BoundStates::pushBaseClasses(lua_State* L) {
+    lua_pushlightuserdata(L, &baseClassesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);           // the table or nil
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+std::size_t BoundStates::acceptedSlot(const lua_State* L, const void* mt, const char* type) {
+    std::uintptr_t h = reinterpret_cast<std::uintptr_t>(mt) >> 4;
+    h ^= (reinterpret_cast<std::uintptr_t>(type) >> 2) * 0x9E3779B97F4A7C15u;
+    h ^= reinterpret_cast<std::uintptr_t>(L) >> 6;
+    return (h ^ (h >> 29)) % kAcceptedSlots;
+}
+
+bool BoundStates::wasAccepted(lua_State* L, const void* mt, const char* type) {
+    const Accepted& note = instance().accepted_[acceptedSlot(L, mt, type)];
+    return note.state == L && note.mt == mt && note.type == type && note.name &&
+           std::strcmp(note.name, type) == 0;
+}
+
+void BoundStates::noteAccepted(lua_State* L, const void* mt, const char* type, const char* name) {
+    if (!name) return;
+    instance().accepted_[acceptedSlot(L, mt, type)] = Accepted{L, mt, type, name};
+}
+
 void BoundStates::noteMember(lua_State* L, const void* owner, const void* member) {
     const qel::LuaStackGuard guard(L);
     lua_pushlightuserdata(L, &membersKey);  // +1
@@ -559,33 +644,26 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
     }
 }
 
-void BoundStates::forgetOne(lua_State* L, const void* address) {
-    const qel::LuaStackGuard guard(L);
-    const int top = guard.top();
+// The value of `address` in the identity table at `table`, if it has one,
+// stands for nothing from now on and leaves the table.
+void BoundStates::forgetValueIn(lua_State* L, int table, const void* address) {
     void* key = const_cast<void*>(address);
-    lua_pushlightuserdata(L, &identityTablesKey);    // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);                // list
-    lua_pushlightuserdata(L, &deletedMetatableKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);                // dead mt
-    const int list = top + 1;
-    const int dead = top + 2;
-    if (lua_istable(L, list) && lua_istable(L, dead)) {
-        const int n = static_cast<int>(lua_objlen(L, list));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, list, i);        // +1 ubox
-            lua_pushlightuserdata(L, key);  // +1
-            lua_rawget(L, -2);              // value
-            if (lua_type(L, -1) == LUA_TUSERDATA) {
-                *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-                lua_pushvalue(L, dead);         // +1
-                lua_setmetatable(L, -2);        // -1
-                lua_pushlightuserdata(L, key);  // +1
-                lua_pushnil(L);                 // +1
-                lua_rawset(L, -4);              // -2 ubox[address] = nil
-            }
-            lua_pop(L, 2);  // -2 value, ubox
-        }
+    lua_pushlightuserdata(L, key);  // +1
+    lua_rawget(L, table);           // value or nil
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+        lua_pushlightuserdata(L, &deletedMetatableKey);  // +1
+        lua_rawget(L, LUA_REGISTRYINDEX);                // dead mt
+        lua_setmetatable(L, -2);                         // -1
+        lua_pushlightuserdata(L, key);                   // +1
+        lua_pushnil(L);                                  // +1
+        lua_rawset(L, table);                            // -2 table[address] = nil
     }
+    lua_pop(L, 1);  // -1 value
+}
+
+void BoundStates::forgetOne(lua_State* L, const void* address) {
+    qel::forgetIdentityRecord(L, address, &BoundStates::forgetValueIn);
     claimIn(L, address);
 }
 
@@ -597,8 +675,8 @@ void BoundStates::claimIn(lua_State* L, const void* address) {
     lua_rawget(L, LUA_REGISTRYINDEX);           // the set
     rawRemoveLightKey(L, address);
     lua_pop(L, 1);
-    lua_pushstring(L, "tolua_gc");     // +1 (an interned string: no allocation)
-    lua_rawget(L, LUA_REGISTRYINDEX);  // gc table
+    lua_pushlightuserdata(L, &collectorKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table
     rawRemoveLightKey(L, address);
     lua_pop(L, 1);
 }

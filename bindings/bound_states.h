@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <lua.hpp>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     // Runs inside the protected registration, after every class exists:
     // gives every class metatable the shared equality event, removes the
     // unsafe functions of the `tolua` table, creates the "deleted object"
-    // metatable, gathers the identity tables and lists the state. Raises a
+    // metatable and lists the state. Raises a
     // Lua error when the state cannot be listed.
     void attach(lua_State* L);
 
@@ -53,6 +54,20 @@ public:
     static void noteScriptOwned(lua_State* L, const void* object);
     static bool mayScriptDelete(lua_State* L, const void* object);
 
+    // Pushes tolua++'s table of base classes (metatable -> set of the names
+    // of its bases) and answers true; in a state without the bindings,
+    // pushes nothing and answers false.
+    static bool pushBaseClasses(lua_State* L);
+
+    // The argument tests a state with the bindings has passed: an object
+    // whose class has the metatable at address `mt` taken as the class named
+    // by the text at `type`, noted with `name`, the class name as the state
+    // keeps it (it lives as long as the state). A note is found by the
+    // text's address (the generated code's names are literals) and checked
+    // against the text itself; the state's notes go when it closes.
+    static bool wasAccepted(lua_State* L, const void* mt, const char* type);
+    static void noteAccepted(lua_State* L, const void* mt, const char* type, const char* name);
+
     // Registers `member` (an address inside `owner` a script was handed a
     // value of) with its owner in this state: forgetting the owner forgets
     // the member too. May raise a Lua error (memory).
@@ -69,15 +84,30 @@ private:
     void edit(const Edit& edit);
     void detach(lua_State* L);
     static void forgetIn(lua_State* L, const void* address);
-    // One address in every identity table, and its ownership mark.
+    // One address in the identity tables its record names, and its
+    // ownership mark.
     static void forgetOne(lua_State* L, const void* address);
+    static void forgetValueIn(lua_State* L, int table, const void* address);
     static void claimIn(lua_State* L, const void* address);
     static int closeSentinel(lua_State* L);
     static int sharedEquality(lua_State* L);
     static int classNewIndex(lua_State* L);
+    static int objectIndex(lua_State* L);
     static int deletedObjectAccess(lua_State* L);
 
+    struct Accepted {
+        const lua_State* state;
+        const void* mt;
+        const char* type;
+        const char* name;
+    };
+    static constexpr std::size_t kAcceptedSlots = 1024;
+    static std::size_t acceptedSlot(const lua_State* L, const void* mt, const char* type);
+
     qel::CriticalSection lock_;
+    // Direct-mapped notes of wasAccepted: read and written only by the thread
+    // running the scripts (under qel::scriptStateLock()), as is detach.
+    std::array<Accepted, kAcceptedSlots> accepted_{};
     std::array<lua_State*, kCapacity> states_{};
     std::vector<Edit> deferred_;  // under lock_
     std::atomic<bool> hasDeferred_{false};

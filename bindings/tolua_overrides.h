@@ -22,3 +22,5 @@
 // thread (an object freed there, whose block this push may now reuse) are
 // applied first.
 #define tolua_pushusertype(L, value, type) binding::pushObject(L, value, type)
+// The argument tests of every generated function.
+#define tolua_isusertype(L, lo, type, def, err) binding::isUserType(L, lo, type, def, err)

@@ -575,36 +575,51 @@ local SPELL_MANA, SPELL_REACH2 = 10, 5 * 5
 local BREATH_REACH2, BREATH_CHANCE = 4 * 4, 3
 local POISON_CHANCE, POISON_TURNS = 3, 6
 
-local function behaves(npc, name)
-    for i = 0, npc:getAiCount() - 1 do
-        if npc:getAi(i) == name then return true end
+-- The behaviours a monster's kind names, as a set, read from the kind's row
+-- once (per kind value: a kind unused for a while is read again).
+local NO_BEHAVIOURS = {}
+local kindBehaviours = setmetatable({}, {__mode = "k"})
+
+local function behavioursOf(npc)
+    local kind = npc:getBase()
+    if not kind then return NO_BEHAVIOURS end
+    local set = kindBehaviours[kind]
+    if not set then
+        set = {}
+        for i = 0, npc:getAiCount() - 1 do
+            local name = npc:getAi(i)
+            if name then set[name] = true end
+        end
+        kindBehaviours[kind] = set
     end
-    return false
+    return set
 end
 
 local function sign(n)
     return n > 0 and 1 or (n < 0 and -1 or 0)
 end
 
+-- A step from (x, y) by (sx, sy) when it is one and the cell takes the
+-- monster; true when it moved.
+local function tryStep(npc, x, y, sx, sy)
+    if (sx ~= 0 or sy ~= 0) and C_CheckMove(npc, x + sx, y + sy) then
+        npc:setPos(x + sx, y + sy)
+        return true
+    end
+    return false
+end
+
 -- One step by (dx, dy), or the nearest way round it; true when it moved.
 local function stepBy(npc, dx, dy)
     local p = npc:getPos()
-    local tries = {{dx, dy}}
+    local x, y = p._x, p._y
+    if tryStep(npc, x, y, dx, dy) then return true end
     if dx ~= 0 and dy ~= 0 then
-        table.insert(tries, {dx, 0})
-        table.insert(tries, {0, dy})
+        return tryStep(npc, x, y, dx, 0) or tryStep(npc, x, y, 0, dy)
     elseif dx ~= 0 then
-        table.insert(tries, {dx, 1})
-        table.insert(tries, {dx, -1})
+        return tryStep(npc, x, y, dx, 1) or tryStep(npc, x, y, dx, -1)
     elseif dy ~= 0 then
-        table.insert(tries, {1, dy})
-        table.insert(tries, {-1, dy})
-    end
-    for _, t in ipairs(tries) do
-        if (t[1] ~= 0 or t[2] ~= 0) and C_CheckMove(npc, p._x + t[1], p._y + t[2]) then
-            npc:setPos(p._x + t[1], p._y + t[2])
-            return true
-        end
+        return tryStep(npc, x, y, 1, dy) or tryStep(npc, x, y, -1, dy)
     end
     return false
 end
@@ -616,7 +631,8 @@ end
 
 -- The character on the searched target's cell.
 local function targetAt(target)
-    return characterAt(target._point._x, target._point._y)
+    local point = target._point
+    return characterAt(point._x, point._y)
 end
 
 -- Fire cast at the target (a Caster's spell or a breath), told by the
@@ -635,32 +651,35 @@ local function strike(npc, victim)
     end
 end
 
--- One monster's turn (the turn loop below runs it for each monster).
+-- One monster's turn (the turn loop below runs it for each monster). The
+-- search result's fields are read once: nothing in the turn changes them.
 function MonsterTurn(npc)
     local target = npc:searchNearestTarget(C_GetObjectManager(), 0)
-    local seen = target._pointLen2 ~= -1
+    local pointLen2, lineLen2, adjoin = target._pointLen2, target._lineLen2, target._adjoin
+    local seen = pointLen2 ~= -1
     local memory = target._memoryDir
-    local toward = {sign(memory._x), sign(memory._y)}
+    local towardX, towardY = sign(memory._x), sign(memory._y)
     local victim = seen and targetAt(target) or nil
-    if behaves(npc, "Flee") and npc:getLifeRatio() < FLEE_RATIO and seen then
-        stepBy(npc, -toward[1], -toward[2])
-    elseif behaves(npc, "Caster") and victim and not target._adjoin
-        and target._pointLen2 <= SPELL_REACH2 and npc:getMana() >= SPELL_MANA then
+    local does = behavioursOf(npc)
+    if does.Flee and npc:getLifeRatio() < FLEE_RATIO and seen then
+        stepBy(npc, -towardX, -towardY)
+    elseif does.Caster and victim and not adjoin and pointLen2 <= SPELL_REACH2
+        and npc:getMana() >= SPELL_MANA then
         npc:addMana(-SPELL_MANA)
         castFire(npc, victim, "log.cast_fire")
-    elseif npc:checkEnableSkill("FireBreath") > 0 and victim and target._lineLen2 ~= -1
-        and target._lineLen2 <= BREATH_REACH2 and C_GetRandI_0toN(BREATH_CHANCE) == 0 then
+    elseif npc:checkEnableSkill("FireBreath") > 0 and victim and lineLen2 ~= -1
+        and lineLen2 <= BREATH_REACH2 and C_GetRandI_0toN(BREATH_CHANCE) == 0 then
         castFire(npc, victim, "log.breathe_fire")
-    elseif target._adjoin then
-        local p = npc:getPos()
-        local near = characterAt(p._x + target._lineDir._x, p._y + target._lineDir._y)
+    elseif adjoin then
+        local p, d = npc:getPos(), target._lineDir
+        local near = characterAt(p._x + d._x, p._y + d._y)
         if near then strike(npc, near) end
-    elseif behaves(npc, "Erratic") and C_GetRandI_0toN(2) == 0 then
+    elseif does.Erratic and C_GetRandI_0toN(2) == 0 then
         randomStep(npc)
-    elseif behaves(npc, "Caster") and seen and npc:getMana() >= SPELL_MANA then
+    elseif does.Caster and seen and npc:getMana() >= SPELL_MANA then
         -- Out of reach but in sight: it waits for the one it fights.
-    elseif toward[1] ~= 0 or toward[2] ~= 0 then
-        stepBy(npc, toward[1], toward[2])
+    elseif towardX ~= 0 or towardY ~= 0 then
+        stepBy(npc, towardX, towardY)
     end
     target:delete()
     npc:addActPoint(-TURN_COST)

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "engine/script/identity_record.h"
 #include "engine/script/lua_stack_guard.h"
-#include "engine/script/script_object_hook.h"
 
 namespace qel {
 
@@ -129,8 +129,7 @@ void LuaParamItem::push(lua_State* L) const {
         case kUserType:
             if (object_ && typeName_ && isPushableType(L, typeName_)) {
                 LuaStackGuard guard(L);
-                applyDeferredScriptEdits();  // the object may sit where a freed one was
-                tolua_pushusertype(L, object_, typeName_);  // +1 box, or nothing
+                pushScriptObject(L, object_, typeName_);  // +1 box, or nothing
                 if (lua_gettop(L) == guard.top() + 1) {
                     guard.keep(1);
                     return;

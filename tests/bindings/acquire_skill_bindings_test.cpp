@@ -37,6 +37,11 @@ const LuaCase kCases[] = {
      "local l = C.AcquireSkill() l:add(nil, true, 1, true) l:add('', true, 1, true) "
      "l:add('ice', true, 1, true) return l:size()",
      "0"},
+    {"a key that reads as a number indexes as that number, any other name looks for a member",
+     "local l = C.AcquireSkill() l:add('heal', false, 7, false) "
+     "return l['0']._level, l[' 0x0 ']._level, l['-0']._level, l['.0e1']._level, "
+     "l.size == C.AcquireSkill.size, l.info, l.nano, l['0 x']",
+     "7, 7, 7, 7, true, nil, nil, nil"},
     {"nil booleans count as false",
      "local l = C.AcquireSkill() l:add('heal', nil, 1, nil) return l[0]._active, l[0]._identify",
      "false, false"},

@@ -7,6 +7,7 @@
 
 #include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/anima_list.h"
 #include "game/world/world.h"
@@ -40,8 +41,8 @@ protected:
 };
 
 TEST_F(AnimaBindings, ARowReadsThroughItsAccessors) {
-    tolua_pushusertype(host_.state(), AnimaList::instance().get(5), "Anima");  // +1
-    lua_setglobal(host_.state(), "A");                                         // -1
+    qel::pushScriptObject(host_.state(), AnimaList::instance().get(5), "Anima");  // +1
+    lua_setglobal(host_.state(), "A");                                            // -1
     EXPECT_EQ(run("return A:id(), A:name(), A:no(), A:tag(), A:level(), A:canSelect(), "
                   "A:explain(), A:chip()._x, A:chip()._y, tolua.type(A:color())"),
               "5, ほむら, 12, flame, -2, true, 説明, 3, 2, const Color");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bindings/script_bindings.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/equip_flag.h"
 #include "game/world/deco_lua.h"
@@ -33,9 +34,9 @@ protected:
         ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
         ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
         g_equipFlag = EquipFlag();
-        tolua_pushusertype(L(), &g_equipFlag, "EquipFlag");
+        qel::pushScriptObject(L(), &g_equipFlag, "EquipFlag");
         lua_setglobal(L(), "flags");
-        tolua_pushusertype(L(), manager_, "ObjectManager");
+        qel::pushScriptObject(L(), manager_, "ObjectManager");
         lua_setglobal(L(), "M");
     }
     void TearDown() override {

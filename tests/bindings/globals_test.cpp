@@ -14,6 +14,7 @@
 
 #include "bindings/script_bindings.h"
 #include "engine/core/sys_rand.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
@@ -107,8 +108,8 @@ protected:
         return c;
     }
     void global(const char* name, void* object, const char* type) {
-        tolua_pushusertype(L(), object, type);  // +1
-        lua_setglobal(L(), name);               // -1
+        qel::pushScriptObject(L(), object, type);  // +1
+        lua_setglobal(L(), name);                  // -1
     }
     // Runs one file of rows; its failures, one a line.
     std::string runRows(const char* file) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bindings/script_bindings.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
@@ -63,15 +64,15 @@ protected:
     T* made(const char* global) {
         T* object = new T();
         manager_->add(object);
-        tolua_pushusertype(L(), object, object->getClassName());  // +1
-        lua_setglobal(L(), global);                               // -1
+        qel::pushScriptObject(L(), object, object->getClassName());  // +1
+        lua_setglobal(L(), global);                                  // -1
         return object;
     }
     // A weapon of the factory that brings the Sword skill, as `kept`.
     ObjectItem* keptItem() {
         ObjectItem* item = ItemFactory::instance().createId(1);
-        tolua_pushusertype(L(), item, "ObjectItem");  // +1
-        lua_setglobal(L(), "kept");                   // -1
+        qel::pushScriptObject(L(), item, "ObjectItem");  // +1
+        lua_setglobal(L(), "kept");                      // -1
         return item;
     }
     static constexpr const char* kHookNames =
@@ -103,8 +104,8 @@ TEST_F(HostileScripts, ViewsIntoObjectsGoWithThemAndOtherReferencesAreCopies) {
     // the base dice a character computes reach the script as its own copy.
     auto* npc = new ObjectNpc();
     manager_->add(npc);
-    tolua_pushusertype(L(), npc, "ObjectNpc");  // +1
-    lua_setglobal(L(), "npc");                  // -1
+    qel::pushScriptObject(L(), npc, "ObjectNpc");  // +1
+    lua_setglobal(L(), "npc");                     // -1
     EXPECT_EQ(run("local player = C.ObjectPlayer:new() M:add(player) "
                   "local point, flags = npc:getMemoryPoint(), player:getEquipFlag() "
                   "npc:kill() player:kill() M:exeRemove() npc = nil "
@@ -127,8 +128,8 @@ TEST_F(HostileScripts, FieldsAndReferencesGoWithTheObjectTheyWereAskedOf) {
     // views into them: a script that keeps one past its owner's deletion
     // gets the deleted-object error, reading or writing.
     auto* cursor = new TaskCursor();
-    tolua_pushusertype(L(), cursor, "TaskCursor");  // +1
-    lua_setglobal(L(), "cursor");                   // -1
+    qel::pushScriptObject(L(), cursor, "TaskCursor");  // +1
+    lua_setglobal(L(), "cursor");                      // -1
     ASSERT_EQ(run("kept = {pos = cursor:getPos()} cursor = nil return tolua.type(kept.pos)"),
               "const Point");
     delete cursor;  // as the game scene's end deletes it

@@ -9,6 +9,7 @@
 
 #include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/game_data.h"
 #include "game/world/object_manager.h"
@@ -56,7 +57,7 @@ protected:
         ASSERT_EQ(openScriptBindings(host_.state(), &error), 1) << error;
         lua_State* L = host_.state();
         lua_register(L, "worldBlocks", &worldBlocks);
-        tolua_pushusertype(L, manager_, "ObjectManager");
+        qel::pushScriptObject(L, manager_, "ObjectManager");
         lua_setglobal(L, "M");
         ASSERT_TRUE(host_.runBuffer(lua_runner::kRunner, 0, "runner")) << host_.lastError();
         ASSERT_TRUE(host_.runBuffer(kHelpers, 0, "helpers")) << host_.lastError();

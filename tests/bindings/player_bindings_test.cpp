@@ -11,6 +11,7 @@
 #include "engine/input/input_source.h"
 #include "engine/input/key_code.h"
 #include "engine/input/sys_input.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/lua_param.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/equip_flag.h"
@@ -43,12 +44,12 @@ protected:
         ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
         ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
         player_ = new ObjectPlayer("hero", Point(0, 0), Color::WHITE, Race(), Status());
-        tolua_pushusertype(L(), player_, "ObjectPlayer");  // +1
-        lua_setglobal(L(), "P");                           // -1
+        qel::pushScriptObject(L(), player_, "ObjectPlayer");  // +1
+        lua_setglobal(L(), "P");                              // -1
         // Scripts make no flag words; a program's record stands for one.
         g_flags = EquipFlag();
-        tolua_pushusertype(L(), &g_flags, "EquipFlag");  // +1
-        lua_setglobal(L(), "F");                         // -1
+        qel::pushScriptObject(L(), &g_flags, "EquipFlag");  // +1
+        lua_setglobal(L(), "F");                            // -1
     }
     void TearDown() override {
         run("P = nil F = nil collectgarbage() collectgarbage()");
@@ -121,8 +122,8 @@ TEST_F(PlayerBindings, AnInputScriptMovesThePlayerAndEditsItsRecords) {
     ASSERT_TRUE(loadItems(itemRow(1))) << message_.data();
     ObjectItem* item = make(1);
     ASSERT_NE(item, nullptr);
-    tolua_pushusertype(L(), item, "ObjectItem");  // +1
-    lua_setglobal(L(), "I");                      // -1
+    qel::pushScriptObject(L(), item, "ObjectItem");  // +1
+    lua_setglobal(L(), "I");                         // -1
     ASSERT_EQ(run(R"lua(
 registered = {}
 function RegisterItemLib(item) registered[#registered + 1] = item end

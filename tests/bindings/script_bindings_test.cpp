@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -23,6 +27,7 @@
 #include "bindings/bound_states.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/render/sys_render_text.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/script_object_hook.h"
 #include "engine/script/sys_lua.h"
 #include "engine/sound/snd_player.h"
@@ -106,7 +111,7 @@ protected:
         lua_register(L, "trackedLive", &trackedLive);
         lua_register(L, "rawBox", &rawBox);
         lua_register(L, "holdFreedBlocks", &holdFreedBlocks);
-        tolua_pushusertype(L, const_cast<Matrix*>(&kProjective), "const Matrix");
+        qel::pushScriptObject(L, const_cast<Matrix*>(&kProjective), "const Matrix");
         lua_setglobal(L, "M");
         ASSERT_TRUE(host_.runBuffer(lua_runner::kRunner, 0, "runner")) << host_.lastError();
     }
@@ -725,7 +730,7 @@ TEST_F(ScriptBindings, ForgettingAProgramObjectInvalidatesItsValue) {
     lua_State* L = host_.state();
     Point* owned = new Point(1, 2);
     ASSERT_NE(owned, nullptr);
-    tolua_pushusertype(L, owned, "Point");  // borrowed: the program owns it
+    qel::pushScriptObject(L, owned, "Point");  // borrowed: the program owns it
     lua_setglobal(L, "held");
     EXPECT_EQ(run("before", "return held._x"), "1");
 
@@ -737,11 +742,121 @@ TEST_F(ScriptBindings, ForgettingAProgramObjectInvalidatesItsValue) {
 
     Point* next = new Point(7, 8);
     ASSERT_NE(next, nullptr);
-    tolua_pushusertype(L, next, "Point");
+    qel::pushScriptObject(L, next, "Point");
     lua_setglobal(L, "fresh");
     EXPECT_EQ(run("fresh", "return fresh._x, rawequal(fresh, held)"), "7, false");
     binding::forgetScriptObject(next);
     delete next;
+}
+
+// One address can have several values: tolua++ keeps one per family of
+// classes (a record's first member shares the record's address, and a class
+// may sit in a family table of its own), and a value can be collected and
+// made again in between. Forgetting the address reaches every value, found
+// through the record each push keeps rather than by asking every table.
+TEST_F(ScriptBindings, ForgettingAnAddressReachesItsValueUnderEveryClassItWasPushedAs) {
+    lua_State* L = host_.state();
+    struct Case {
+        const char* name;
+        std::vector<const char*> pushes;  // in order; "-" collects what is not held
+    };
+    const Case cases[] = {
+        {"one class", {"Point"}},
+        {"the class, then its const form", {"Point", "const Point"}},
+        {"a derived class, then its bases", {"ObjectNpc", "ObjectChara", "ObjectBase"}},
+        {"a base class, then a derived one", {"ObjectBase", "ObjectNpc"}},
+        {"three families", {"Point", "Color", "Dice"}},
+        {"the first value collected before the others are made", {"Color", "-", "Point", "Color"}},
+        {"every value collected, then one made again", {"Point", "Color", "-", "Point"}},
+    };
+    // Never read through: the values only stand for the address.
+    alignas(std::max_align_t) static unsigned char block[512];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> held;
+        for (const char* type : c.pushes) {
+            if (std::strcmp(type, "-") == 0) {
+                for (const int ref : held) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+                held.clear();
+                lua_gc(L, LUA_GCCOLLECT, 0);
+                continue;
+            }
+            qel::pushScriptObject(L, block, type);  // +1
+            ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA) << type;
+            held.push_back(luaL_ref(L, LUA_REGISTRYINDEX));  // -1
+        }
+        qel::forgetScriptObject(block);
+        for (const int ref : held) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);  // +1
+            lua_setglobal(L, "held");                // -1
+            EXPECT_EQ(run("dead", "return tolua.type(held)"), "deleted object");
+            EXPECT_EQ(run("used", "return held._x"), "error: attempt to use a deleted object");
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        }
+        // A new object at the address gets a fresh value of its own.
+        qel::pushScriptObject(L, block, "Point");  // +1
+        lua_setglobal(L, "fresh");                 // -1
+        EXPECT_EQ(run("fresh", "return tolua.type(fresh), rawequal(fresh, held)"), "Point, false");
+        qel::forgetScriptObject(block);
+        run("clear", "held = nil fresh = nil");
+    }
+}
+
+// The argument tests remember which base classes a class was accepted as,
+// by the address of the name's text: a text at the same address naming
+// another class (a name built at run time) is tested afresh.
+TEST_F(ScriptBindings, ATypeTestByATextOnceNamingABaseAnswersForWhatTheTextNamesNow) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    qel::pushScriptObject(L, block, "ObjectNpc");  // +1
+    const int value = lua_gettop(L);               // tolua++ reads absolute indices only
+    char name[32];
+    tolua_Error err;
+    for (const char* base : {"ObjectChara", "const ObjectBase", "Core"}) {
+        std::snprintf(name, sizeof name, "%s", base);
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 1) << base;
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 1) << base << ", again";
+    }
+    for (const char* other : {"Point", "ObjectItem", "const ObjectPlayer", "ObjectCharx"}) {
+        std::snprintf(name, sizeof name, "%s", other);
+        EXPECT_EQ(binding::isUserType(L, value, name, 0, &err), 0) << other;
+        EXPECT_STREQ(err.type, name);
+    }
+    lua_pop(L, 1);
+    qel::forgetScriptObject(block);
+}
+
+// Every value of a program object a script gets is recorded where it is
+// made (pushScriptObject), or forgetting the object would miss it: no
+// source calls tolua++'s own pushes, except through the overrides, which
+// redirect them there.
+TEST(ScriptBindingsSources, NoSourcePushesAProgramObjectPastTheRecordingPush) {
+    namespace fs = std::filesystem;
+    const fs::path root(QEL_SOURCE_DIR);
+    std::vector<std::string> found;
+    for (const char* dir : {"engine", "game", "bindings", "platform", "tests", "bench", "tools"}) {
+        if (!fs::exists(root / dir)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const std::string rel = fs::relative(entry.path(), root).generic_string();
+            if (rel == "bindings/tolua_overrides.h" ||
+                text.find("#include \"bindings/tolua_overrides.h\"") != std::string::npos) {
+                continue;
+            }
+            // Spelt in two parts, so that this file does not name them.
+            for (const char* call :
+                 {"usertype(", "usertype_and_takeownership(", "fieldusertype("}) {
+                if (text.find(std::string("tolua_push") + call) != std::string::npos) {
+                    found.push_back(rel + ": tolua_push" + call);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 // Every constant of module C by name and value: the key codes as the
@@ -903,7 +1018,7 @@ TEST_F(ScriptBindings, ObjectsFreedOnAnotherThreadWhileAScriptRunsAreForgottenSa
         lua_newtable(L);
         for (int i = 1; i <= 300; ++i) {
             held.push_back(new Point(i, i));
-            tolua_pushusertype(L, held.back(), "Point");  // borrowed
+            qel::pushScriptObject(L, held.back(), "Point");  // borrowed
             lua_rawseti(L, -2, i);
         }
         lua_setglobal(L, "held");
@@ -1006,7 +1121,7 @@ TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
         ASSERT_EQ(openScriptBindings(first.state()), 1);
         ASSERT_EQ(openScriptBindings(second.state()), 1);
         for (lua_State* L : {first.state(), second.state()}) {
-            tolua_pushusertype(L, shared, "Point");
+            qel::pushScriptObject(L, shared, "Point");
             lua_setglobal(L, "shared");
         }
         binding::forgetScriptObject(shared);  // forgets it in both states
@@ -1017,6 +1132,55 @@ TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
     EXPECT_FALSE(binding::BoundStates::instance().isBound(kept));
     binding::forgetScriptObject(shared);  // touches no closed state (ASan would say)
     delete shared;
+}
+
+// The argument tests a state passed are noted by the addresses of its class
+// metatables, and the classes its pushes met are kept by reference in it;
+// a state opened later may reuse those addresses for other classes: both
+// go with the state that made them.
+TEST(ScriptBindingsRegistration, ClosingAStateDropsTheTypeTestsAndClassesItKept) {
+    alignas(std::max_align_t) static unsigned char block[512];
+    lua_State* closed = nullptr;
+    const void* mt = nullptr;
+    const char* type = "ObjectChara";
+    const char* const kNpc = "ObjectNpc";  // one text address for the push and the test
+    {
+        qel::SysLua host;
+        ASSERT_TRUE(host.init());
+        ASSERT_EQ(openScriptBindings(host.state()), 1);
+        lua_State* L = host.state();
+        qel::pushScriptObject(L, block, kNpc);  // +1
+        const int value = lua_gettop(L);
+        ASSERT_TRUE(lua_getmetatable(L, value));  // +1
+        mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        tolua_Error err;
+        EXPECT_EQ(binding::isUserType(L, value, type, 0, &err), 1);
+        EXPECT_TRUE(binding::BoundStates::wasAccepted(L, mt, type));
+        EXPECT_TRUE(qel::keepsPushedClass(L, kNpc));
+        lua_pop(L, 1);
+        qel::forgetScriptObject(block);
+        closed = L;
+    }
+    EXPECT_FALSE(binding::BoundStates::wasAccepted(closed, mt, type));
+    EXPECT_FALSE(qel::keepsPushedClass(closed, kNpc));
+}
+
+// The push keeps each class it met by the address of the name's text: a
+// text at that address naming another class later pushes that class.
+TEST_F(ScriptBindings, APushByATextOnceNamingAClassPushesTheClassItNamesNow) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    char name[32];
+    for (const char* type : {"Point", "Color", "Dice", "Point"}) {
+        std::snprintf(name, sizeof name, "%s", type);
+        qel::pushScriptObject(L, block, name);  // +1
+        EXPECT_TRUE(qel::keepsPushedClass(L, name)) << type;
+        lua_setglobal(L, "held");  // -1
+        EXPECT_EQ(run("type", "return tolua.type(held)"), type);
+        qel::forgetScriptObject(block);
+    }
+    run("clear", "held = nil");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bindings/script_bindings.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/action.h"
 #include "game/data/effect_name_list.h"
@@ -358,8 +359,8 @@ TEST_F(ScriptValues, EveryBoundClassGivesTheDeletedObjectErrorOnceTheProgramDele
         const Entry& entry = found->second;
         if (entry.noViewBecause) continue;
         const Made made = entry.row.make(*manager_);
-        tolua_pushusertype(L(), made.object, made.type);  // +1
-        lua_setglobal(L(), "made");                       // -1
+        qel::pushScriptObject(L(), made.object, made.type);  // +1
+        lua_setglobal(L(), "made");                          // -1
         const std::string hold =
             std::string("held = ") + entry.row.view + " return tolua.type(held)";
         const std::string type = run(hold.c_str());

@@ -1,0 +1,45 @@
+// Which of tolua++'s identity tables hold a value of an address.
+//
+// tolua++ keeps one Lua value per address in each identity table (one per
+// family of classes, and a global one), so an address pushed under classes
+// of two families has two values. Forgetting an address must reach every
+// value of it; rather than ask every identity table, the push records in
+// the state which table its value went into, and forgetting reads that
+// record. So every push of a program object into a script goes through
+// pushScriptObject, which is tolua++'s push with the record added: a value
+// pushed past it would not be forgotten with its object (the generated
+// bindings' tolua_pushusertype is redirected here, and a check of the
+// sources refuses a direct call anywhere else).
+#pragma once
+
+#include <lua.hpp>
+
+namespace qel {
+
+// Pushes `object` as a value of the bound class `type` (nil for null or an
+// unknown class), after the edits other threads deferred (the object may
+// sit where a freed one was), and records the identity table that holds a
+// value it makes. Raises a Lua error only when memory runs out; a value made
+// then leaves its table again and stands for nothing, never unrecorded.
+void pushScriptObject(lua_State* L, void* object, const char* type);
+
+// In a state whose registrations stay until it closes (the bindings call
+// this once attached), pushScriptObject keeps each class's metatable and
+// identity table by the address of the name's text, checked against the
+// text. forgetPushedClasses, as the state closes, drops them and keeps no
+// more (a state opened later may reuse its addresses); it allocates nothing.
+// Both only by the thread running the state.
+void keepPushedClasses(lua_State* L);
+void forgetPushedClasses(lua_State* L);
+// Whether the class named by the text at `type` is kept for state `L`.
+bool keepsPushedClass(const lua_State* L, const char* type);
+
+// Calls `visit` with each identity table that may hold a value of `address`
+// (at the absolute index `table`) and drops the record. Only raw reads, and
+// raw writes of nil to keys that exist, which never allocate: nothing here
+// raises, so a destructor may call it. Uses at most five stack slots besides
+// what `visit` uses.
+using IdentityTableVisit = void (*)(lua_State* L, int table, const void* address);
+void forgetIdentityRecord(lua_State* L, const void* address, IdentityTableVisit visit);
+
+}  // namespace qel
