@@ -246,11 +246,11 @@ bool ObjectBase::serialize(VersionFile& file) {
     std::uint8_t exceptionKeep = exceptionKeep_;
     if (ok && file.getVersion() >= kVersionExceptionKeep) ok = file.serialize(exceptionKeep);
     if (ok && file.isReadMode()) {
-        type_ = static_cast<std::int32_t>(type);
         visible_ = flags[0] != 0;
         keep_ = flags[1] != 0;
         drawField_ = flags[2] != 0;
         exceptionKeep_ = exceptionKeep != 0;
+        setType(static_cast<std::int32_t>(type));
     }
     return ok;
 }
@@ -300,6 +300,16 @@ void ObjectBase::noteCellNode() {
     if (!manager_) return;
     const bool outside = !linkPos_ || !linkPos_->isLinked();
     if (outside != outsideCells_) manager_->noteOutsideCells(this, outside);
+    // A linked cell node stands in the list of the object's cell.
+    const std::int32_t cell =
+        !outside && ObjectManager::isCharacterKind(addedKind_) && enemiesMayTarget()
+            ? Dungeon::cellIndex(pos_.x, pos_.y)
+            : -1;
+    if (cell != targetCell_) manager_->moveEnemyTarget(this, cell);
+}
+
+bool ObjectBase::enemiesMayTarget() const {
+    return type_ == TYPE_PLAYER || type_ == TYPE_FRIEND;
 }
 
 void ObjectBase::setStanding(bool on) {

@@ -122,7 +122,10 @@ public:
     void setColor(const Color& color) { color_ = color; }
     std::int32_t getType() const { return type_; }
     // The kind list is not changed.
-    void setType(std::int32_t type) { type_ = type; }
+    void setType(std::int32_t type) {
+        type_ = type;
+        noteCellNode();
+    }
     const INFO& getInfo() const { return info_; }
     void setInfo(const INFO& info) { info_ = info; }
     std::uint8_t getPriority() const { return info_.priority(); }
@@ -173,6 +176,14 @@ protected:
     // Items held by a character or bag stop standing: their cell node leaves
     // the cell lists and their position only follows their holder.
     void setStanding(bool on);
+    // Whether an enemy's search for the other side could take this object:
+    // it is of the player's side (kinds add to it). The manager counts such
+    // characters per cell (see ObjectManager::enemyTargetsNear); whatever
+    // changes the answer calls noteCellNode.
+    virtual bool enemiesMayTarget() const;
+    // Tells the manager when a character's cell node joins or leaves the
+    // cell lists, or its cell or its answer to enemiesMayTarget changes.
+    void noteCellNode();
     void setDrawFieldRaw(bool on) { drawField_ = on; }
     static ObjectManager* gameManager();
 
@@ -190,9 +201,6 @@ private:
     static std::uint32_t takeId();
     static void finishDestroy(void* object);
     void linkCell();
-    // Tells the manager when a character's cell node joins or leaves the
-    // cell lists (see ObjectManager::charactersNear).
-    void noteCellNode();
     // Leaves the manager, its lists, the save linker and the scripts.
     void leaveWorld();
 
@@ -221,6 +229,9 @@ private:
     std::uint64_t addedOrder_ = 0;
     // A character of the manager whose cell node is in no cell list.
     bool outsideCells_ = false;
+    // The cell whose count of the enemies' possible targets holds this
+    // character, or -1.
+    std::int32_t targetCell_ = -1;
     bool queued_ = false;
     bool standing_ = false;
     Lifetime lifetime_ = Lifetime::Alive;

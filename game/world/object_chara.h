@@ -253,6 +253,8 @@ public:
     virtual const Dice& getBaseDamageDice();
     virtual void setPressure(std::int32_t) {}
     virtual std::int32_t getPressure() const { return 0; }
+    // A kind whose answer changes calls noteCellNode (the manager counts the
+    // muggles per cell, see enemiesMayTarget).
     virtual bool isMuggle() const { return false; }
     // The satiety ratio (now over maximum) of a character that eats.
     virtual std::optional<float> satietyRatio() const { return std::nullopt; }
@@ -260,6 +262,8 @@ public:
     virtual void harmedBy(ObjectChara*) {}
 
 protected:
+    // A muggle is fair game for every side.
+    bool enemiesMayTarget() const override { return ObjectBase::enemiesMayTarget() || isMuggle(); }
     void teardown() override;
     // A signed 32-bit figure's sum, wrapped through 32 bits as the figures
     // always have (never an overflow).

@@ -129,8 +129,15 @@ void ObjectManager::noteOutsideCells(ObjectBase* object, bool outside) {
     }
 }
 
+void ObjectManager::moveEnemyTarget(ObjectBase* object, std::int32_t cell) {
+    if (object->targetCell_ >= 0) --enemyTargets_[object->targetCell_];
+    object->targetCell_ = cell;
+    if (cell >= 0) ++enemyTargets_[cell];
+}
+
 void ObjectManager::release(ObjectBase* object) {
     for (Listener* listener : listeners_) listener->objectDeleted(object);
+    if (object->targetCell_ >= 0) moveEnemyTarget(object, -1);
     if (object->outsideCells_) {
         eraseOne(outsideCells_, object);
         object->outsideCells_ = false;

@@ -24,6 +24,10 @@
 //   - The characters of the player and NPC lists whose cell node is in no
 //     cell list (off the map) are known to the manager, so the objects of
 //     those two lists near a cell are found from the cells around it.
+//   - Each cell counts the characters of its list whose enemiesMayTarget is
+//     true: every change of cell, of standing, of side or of the muggle
+//     flag tells the manager (ObjectBase::noteCellNode), and an object
+//     leaving the manager leaves its count.
 #pragma once
 
 #include <algorithm>
@@ -103,7 +107,18 @@ public:
     // out, in time that grows with the area, not the crowd.
     template <class Keep>
     void charactersNear(const Point& at, std::int64_t reach, Keep keep,
-                        std::vector<ObjectBase*>& out) const;
+                        std::vector<ObjectBase*>& out) const {
+        walkNear<false>(at, reach, keep, out);
+    }
+    // charactersNear for a keep that takes only characters whose
+    // enemiesMayTarget is true (an enemy's search for the other side): the
+    // same answer, but the cells that hold none of those are passed over
+    // unread, so a crowd of enemies around the searcher costs nothing.
+    template <class Keep>
+    void enemyTargetsNear(const Point& at, std::int64_t reach, Keep keep,
+                          std::vector<ObjectBase*>& out) const {
+        walkNear<true>(at, reach, keep, out);
+    }
 
     // ---- Animations ---------------------------------------------------------
     // Advances every animating object one frame; an object whose steps ran
@@ -143,6 +158,12 @@ private:
     // Called by ObjectBase when a character's cell node leaves (outside) or
     // joins the cell lists.
     void noteOutsideCells(ObjectBase* object, bool outside);
+    // Moves a character's place in the per-cell counts of the enemies'
+    // possible targets (-1: counted nowhere).
+    void moveEnemyTarget(ObjectBase* object, std::int32_t cell);
+    template <bool kTargetsOnly, class Keep>
+    void walkNear(const Point& at, std::int64_t reach, Keep keep,
+                  std::vector<ObjectBase*>& out) const;
     static bool isCharacterKind(ObjectBase::LINK kind) {
         return kind == ObjectBase::LINK_PLAYER || kind == ObjectBase::LINK_NPC;
     }
@@ -160,6 +181,8 @@ private:
     std::vector<ObjectBase*> owned_;
     std::uint64_t addedCount_ = 0;
     std::vector<ObjectBase*> outsideCells_;
+    // Per cell, the characters of its list whose enemiesMayTarget is true.
+    std::array<std::uint32_t, Dungeon::kCellCount> enemyTargets_{};
     std::vector<ObjectBase*> queue_;
     std::vector<ObjectBase*> removing_;  // the batch exeRemove is deleting
     std::vector<ObjectAnim*> animating_;
@@ -167,9 +190,9 @@ private:
     std::vector<Listener*> listeners_;
 };
 
-template <class Keep>
-void ObjectManager::charactersNear(const Point& at, std::int64_t reach, Keep keep,
-                                   std::vector<ObjectBase*>& out) const {
+template <bool kTargetsOnly, class Keep>
+void ObjectManager::walkNear(const Point& at, std::int64_t reach, Keep keep,
+                             std::vector<ObjectBase*>& out) const {
     out.clear();
     if (!Dungeon::checkRange(at) || reach >= Dungeon::kWidth || reach >= Dungeon::kHeight) {
         for (const ObjectBase::LINK kind : {ObjectBase::LINK_PLAYER, ObjectBase::LINK_NPC}) {
@@ -187,8 +210,9 @@ void ObjectManager::charactersNear(const Point& at, std::int64_t reach, Keep kee
     const std::int32_t y1 = std::min(at.y + r, Dungeon::kHeight - 1);
     for (std::int32_t x = x0; x <= x1; ++x) {
         for (std::int32_t y = y0; y <= y1; ++y) {
-            for (const LinkList<ObjectBase>* n = cells_[Dungeon::cellIndex(x, y)].next; n;
-                 n = n->next) {
+            const std::int32_t cell = Dungeon::cellIndex(x, y);
+            if (kTargetsOnly && enemyTargets_[cell] == 0) continue;
+            for (const LinkList<ObjectBase>* n = cells_[cell].next; n; n = n->next) {
                 if (n->obj && isCharacterKind(n->obj->addedKind_) && keep(n->obj))
                     out.push_back(n->obj);
             }

@@ -408,7 +408,7 @@ bool ObjectNpc::serialize(VersionFile& file) {
     if (file.getVersion() > kVersionMuggle && !file.serialize(muggle)) return false;
     if (reading) {
         elite_ = file.getVersion() > kVersionElite && elite != 0;
-        muggle_ = file.getVersion() > kVersionMuggle && muggle != 0;
+        setMuggle(file.getVersion() > kVersionMuggle && muggle != 0);
     }
     return true;
 }
@@ -474,7 +474,13 @@ void ObjectNpc::searchCharacters(AITarget& target, std::int32_t kind, CandidateW
         while ((reach + 1) * (reach + 1) <= reach2) ++reach;
     }
     std::vector<ObjectBase*> candidates;
-    manager->charactersNear(getPos(), reach, onSide, candidates);
+    // An enemy after the other side takes only the player's side and the
+    // muggles: the cells of a crowd of its own kind are not read.
+    if (kind == SEARCH_OTHER_SIDE && mine == TYPE_ENEMY) {
+        manager->enemyTargetsNear(getPos(), reach, onSide, candidates);
+    } else {
+        manager->charactersNear(getPos(), reach, onSide, candidates);
+    }
     bool adjacentTaken = false;
     for (ObjectBase* object : candidates) {
         auto* other = static_cast<ObjectChara*>(object);

@@ -96,7 +96,10 @@ public:
     void setSummoned(bool on) { summoned_ = on; }
     bool isElite() const { return elite_; }
     void setElite(bool on);
-    void setMuggle(bool on) { muggle_ = on; }
+    void setMuggle(bool on) {
+        muggle_ = on;
+        noteCellNode();
+    }
 
     // A corpse of this monster: percent -1 takes the definition's; null when
     // the definition has none or the draw says no.

@@ -350,47 +350,100 @@ TEST_F(ObjectNpcTest, TheNearSearchAnswersAsTheWalkOverEveryCharacter) {
         for (ObjectChara* chara : charas) {
             if (draw(5) == 0) chara->setPos(position());
         }
-        for (std::size_t i = 0; i < charas.size(); ++i) {
-            if (qel::classCast<ObjectNpc>(charas[i]) && draw(10) == 0) {
-                charas[i]->kill();
-                charas[i] = nullptr;
+        auto killSome = [&] {
+            for (ObjectChara*& chara : charas) {
+                if (qel::classCast<ObjectNpc>(chara) && draw(10) == 0) {
+                    chara->kill();
+                    chara = nullptr;
+                }
             }
-        }
-        manager_->exeRemove();
-        for (ObjectChara* chara : charas) {
-            auto* searcher = qel::classCast<ObjectNpc>(chara);
-            if (!searcher) continue;
-            for (const std::int32_t kind :
-                 {ObjectNpc::SEARCH_OTHER_SIDE, ObjectNpc::SEARCH_SAME_SIDE,
-                  ObjectNpc::SEARCH_PLAYER, std::int32_t{7}}) {
-                const Point memory = searcher->getMemoryPoint();
-                const std::int32_t memoryKind = searcher->getMemoryKind();
-                const std::int32_t memoryTime = searcher->getMemoryTime();
-                std::unique_ptr<AITarget> all(
-                    searcher->searchNearestTarget(kind, ObjectNpc::CandidateWalk::All));
-                const Point memoryAfter = searcher->getMemoryPoint();
-                const std::int32_t timeAfter = searcher->getMemoryTime();
-                searcher->setMemoryPoint(memory, memoryKind, memoryTime);
-                std::unique_ptr<AITarget> near(searcher->searchNearestTarget(kind));
-                ASSERT_TRUE(all && near);
-                SCOPED_TRACE(testing::Message() << "searcher at " << searcher->getPos().x << ","
-                                                << searcher->getPos().y << " kind " << kind);
-                EXPECT_EQ(near->_adjoin, all->_adjoin);
-                EXPECT_EQ(near->_lineDir, all->_lineDir);
-                EXPECT_EQ(near->_lineLen2, all->_lineLen2);
-                EXPECT_EQ(near->_point, all->_point);
-                EXPECT_EQ(near->_pointDir, all->_pointDir);
-                EXPECT_EQ(near->_pointLen2, all->_pointLen2);
-                EXPECT_EQ(near->_memoryDir, all->_memoryDir);
-                EXPECT_EQ(searcher->getMemoryPoint(), memoryAfter);
-                EXPECT_EQ(searcher->getMemoryTime(), timeAfter);
-                ++compared;
-                if (all->_pointLen2 != -1) ++found;
+            manager_->exeRemove();
+            std::erase(charas, nullptr);
+        };
+        killSome();
+        // Mid-game the sides change under the searchers: monsters turn
+        // friend, muggle or another type and back, players step off the map
+        // and on again, newcomers arrive and some go.
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            if (round > 0) {
+                for (ObjectChara* chara : charas) {
+                    auto* monster = qel::classCast<ObjectNpc>(chara);
+                    if (!monster) {
+                        if (draw(2) == 0) chara->setPos(position());
+                        continue;
+                    }
+                    switch (draw(8)) {
+                        case 0:
+                            monster->setFriend(draw(3) - 1);
+                            break;
+                        case 1:
+                            monster->setMuggle(!monster->isMuggle());
+                            break;
+                        case 2:
+                            monster->setType(draw(2) ? ObjectBase::TYPE_ENEMY
+                                                     : ObjectBase::TYPE_FRIEND);
+                            break;
+                        case 3:
+                            monster->setPos(position());
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                for (int n = draw(12); n > 0; --n) {
+                    const Point p = position();
+                    ObjectNpc* monster = npc(1 + draw(4), p.x, p.y);
+                    ASSERT_NE(monster, nullptr);
+                    if (draw(4) == 0) monster->setMuggle(true);
+                    monster->setBaseStatus(Status::TORCH, reach());
+                    monster->setBaseStatus(Status::VISION, reach());
+                    charas.push_back(monster);
+                }
+                if (draw(3) == 0) {
+                    auto* player =
+                        new ObjectPlayer("p", Point(0, 0), Color::WHITE, Race(), Status());
+                    player->setPos(position());
+                    charas.push_back(player);
+                }
+                killSome();
+            }
+            for (ObjectChara* chara : charas) {
+                auto* searcher = qel::classCast<ObjectNpc>(chara);
+                if (!searcher) continue;
+                for (const std::int32_t kind :
+                     {ObjectNpc::SEARCH_OTHER_SIDE, ObjectNpc::SEARCH_SAME_SIDE,
+                      ObjectNpc::SEARCH_PLAYER, std::int32_t{7}}) {
+                    const Point memory = searcher->getMemoryPoint();
+                    const std::int32_t memoryKind = searcher->getMemoryKind();
+                    const std::int32_t memoryTime = searcher->getMemoryTime();
+                    std::unique_ptr<AITarget> all(
+                        searcher->searchNearestTarget(kind, ObjectNpc::CandidateWalk::All));
+                    const Point memoryAfter = searcher->getMemoryPoint();
+                    const std::int32_t timeAfter = searcher->getMemoryTime();
+                    searcher->setMemoryPoint(memory, memoryKind, memoryTime);
+                    std::unique_ptr<AITarget> near(searcher->searchNearestTarget(kind));
+                    ASSERT_TRUE(all && near);
+                    SCOPED_TRACE(testing::Message() << "searcher at " << searcher->getPos().x << ","
+                                                    << searcher->getPos().y << " type "
+                                                    << searcher->getType() << " kind " << kind);
+                    EXPECT_EQ(near->_adjoin, all->_adjoin);
+                    EXPECT_EQ(near->_lineDir, all->_lineDir);
+                    EXPECT_EQ(near->_lineLen2, all->_lineLen2);
+                    EXPECT_EQ(near->_point, all->_point);
+                    EXPECT_EQ(near->_pointDir, all->_pointDir);
+                    EXPECT_EQ(near->_pointLen2, all->_pointLen2);
+                    EXPECT_EQ(near->_memoryDir, all->_memoryDir);
+                    EXPECT_EQ(searcher->getMemoryPoint(), memoryAfter);
+                    EXPECT_EQ(searcher->getMemoryTime(), timeAfter);
+                    ++compared;
+                    if (all->_pointLen2 != -1) ++found;
+                }
             }
         }
     }
     // The floors gave searches of both outcomes in numbers.
-    EXPECT_GT(compared, 2000);
+    EXPECT_GT(compared, 6000);
     EXPECT_GT(found, compared / 4);
     EXPECT_LT(found, compared);
     manager_->clearAll();
