@@ -7,11 +7,12 @@
 // and every monster, the animation frames of the monsters' steps and blows,
 // the map, the log and the status panel drawn on the software device.
 //
-// BM_ProgramTurnMonsters/<count>: CPU per turn with 10 to 1000 monsters;
+// BM_TurnMonsters/<count>: CPU per turn with 10 to 1000 monsters;
 // frames and monster_turns count the frames and the content's monster turns
-// a turn takes. BM_ProgramTurnMonstersRatio: turns of 100 and of 1000
-// monsters in alternating blocks, printing thousand_over_hundred (thread CPU
-// time). bench/turn_bench.cpp times the turn's scripts alone.
+// a turn takes. BM_TurnMonstersRatio: turns of 100 and of 1000 monsters in
+// alternating blocks, printing thousand_over_hundred (thread CPU time; goal:
+// at most 3). bench/turn_bench.cpp times the turn's scripts alone
+// (BM_ScriptTurnMonsters).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -117,7 +118,7 @@ ProgramTurns& programTurns() {
     return *turns;
 }
 
-void BM_ProgramTurnMonsters(benchmark::State& state) {
+void BM_TurnMonsters(benchmark::State& state) {
     ProgramTurns& program = programTurns();
     program.place(static_cast<int>(state.range(0)));
     if (!program.error().empty() || !program.turn()) {  // the first turn wakes the crowd
@@ -138,18 +139,13 @@ void BM_ProgramTurnMonsters(benchmark::State& state) {
     state.counters["monster_turns"] = benchmark::Counter(program.monsterTurns() - monsterTurns,
                                                          benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ProgramTurnMonsters)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnMonsters)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Blocks of turns of 100 and of 1000 monsters, alternating: the floor is
 // repopulated before each block (seeded alike), so both sizes play the same
 // opening turns of a fresh crowd. Each size's median block gives the ratio,
 // in the thread's CPU time.
-void BM_ProgramTurnMonstersRatio(benchmark::State& state) {
+void BM_TurnMonstersRatio(benchmark::State& state) {
     constexpr int kBlocks = 5;
     constexpr int kTurns = 20;
     ProgramTurns& program = programTurns();
@@ -185,10 +181,7 @@ void BM_ProgramTurnMonstersRatio(benchmark::State& state) {
     state.counters["thousand_us"] = k;
     state.counters["thousand_over_hundred"] = k / h;
 }
-BENCHMARK(BM_ProgramTurnMonstersRatio)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnMonstersRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

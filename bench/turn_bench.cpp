@@ -7,12 +7,15 @@
 // BM_Turn: a generated floor with 50 monsters. Goal: under 2 ms a turn in a
 // release build on one core.
 //
-// BM_TurnMonsters/<count>: the same turn on an open hall (the generated
+// BM_ScriptTurnMonsters/<count>: the same turn on an open hall (the generated
 // floor with its walls inside knocked down, 48 x 28 cells) holding 10 to
-// 1000 monsters. BM_TurnMonstersRatio times turns of 100 and of 1000
+// 1000 monsters. BM_ScriptTurnMonstersRatio times turns of 100 and of 1000
 // monsters on the hall in alternating blocks and prints
-// thousand_over_hundred. Goal: at most 3. monster_turns counts the monster
-// turns the content plays in a turn.
+// thousand_over_hundred. monster_turns counts the monster turns the content
+// plays in a turn. These are the scripts' part of the turn the program
+// plays (bench/program_turn_bench.cpp, whose BM_TurnMonstersRatio has the
+// goal of at most 3): every monster plays a turn of script, so this part
+// grows with the monsters.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -158,7 +161,7 @@ void BM_Turn(benchmark::State& state) {
 }
 BENCHMARK(BM_Turn)->Unit(benchmark::kMicrosecond);
 
-void BM_TurnMonsters(benchmark::State& state) {
+void BM_ScriptTurnMonsters(benchmark::State& state) {
     TurnFrame frame(static_cast<int>(state.range(0)), true);
     if (!frame.error().empty()) {
         state.SkipWithError(frame.error().c_str());
@@ -174,7 +177,7 @@ void BM_TurnMonsters(benchmark::State& state) {
     state.counters["monster_turns"] =
         benchmark::Counter(frame.monsterTurns() - before, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TurnMonsters)
+BENCHMARK(BM_ScriptTurnMonsters)
     ->Arg(10)
     ->Arg(30)
     ->Arg(100)
@@ -187,7 +190,7 @@ BENCHMARK(BM_TurnMonsters)
 // the same opening turns of a fresh crowd. The median block of each size
 // gives the ratio, in the thread's CPU time (a shared machine's waits left
 // out).
-void BM_TurnMonstersRatio(benchmark::State& state) {
+void BM_ScriptTurnMonstersRatio(benchmark::State& state) {
     constexpr int kBlocks = 5;
     constexpr int kTurns = 20;
     TurnFrame frame(100, true);
@@ -232,6 +235,9 @@ void BM_TurnMonstersRatio(benchmark::State& state) {
     state.counters["thousand_us"] = k;
     state.counters["thousand_over_hundred"] = k / h;
 }
-BENCHMARK(BM_TurnMonstersRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptTurnMonstersRatio)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
