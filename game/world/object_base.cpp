@@ -309,7 +309,7 @@ void ObjectBase::noteCellNode() {
 }
 
 bool ObjectBase::enemiesMayTarget() const {
-    return type_ == TYPE_PLAYER || type_ == TYPE_FRIEND;
+    return isPlayerSide(type_);
 }
 
 void ObjectBase::setStanding(bool on) {

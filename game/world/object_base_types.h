@@ -24,6 +24,10 @@ struct ObjectBaseTypes {
         TYPE_GIMMICK = 7,
         TYPE_EVENT = 8,
     };
+    // The player and its allies: the side the enemies fight.
+    static constexpr bool isPlayerSide(std::int32_t type) {
+        return type == TYPE_PLAYER || type == TYPE_FRIEND;
+    }
 
     // Which of the object manager's kind lists an object sits in.
     enum LINK : std::int32_t {

@@ -247,12 +247,6 @@ const Dice& ObjectChara::getBaseDamageDice() {
     return dice;
 }
 
-namespace {
-bool isPlayerSide(std::int32_t type) {
-    return type == ObjectBase::TYPE_PLAYER || type == ObjectBase::TYPE_FRIEND;
-}
-}  // namespace
-
 bool ObjectChara::isEnemy(const ObjectChara* other) const {
     if (isMuggle()) return true;
     if (!other) return false;

@@ -37,10 +37,6 @@ constexpr std::uint32_t kUniqueRaceBit = 1u << 17;
 constexpr std::uint32_t kNotAnAllysTargetBit = 1u << 18;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // -1 read as unsigned: no target yet
 
-bool isPlayerSide(std::int32_t type) {
-    return type == ObjectBase::TYPE_PLAYER || type == ObjectBase::TYPE_FRIEND;
-}
-
 std::uint32_t squared(std::int32_t v) {
     const auto n = static_cast<std::int64_t>(v);
     return static_cast<std::uint32_t>(n * n);
