@@ -13,6 +13,10 @@
 
 namespace qel {
 
+// The allocate and free paths are built as one function each: the calls
+// between their steps cost more than the steps themselves.
+#define QEL_POOL_HOT [[gnu::always_inline]] inline
+
 struct MemoryAllocatorBase::Header {
     static constexpr std::uint32_t kInUse = 0x80000000u;
 
@@ -67,6 +71,16 @@ int lowestBit(std::uint32_t v) {
     return std::countr_zero(v);
 }
 
+// A list index's first level and its bit in that level's word. List indices
+// are never negative; as unsigned numbers these are a shift and a mask, where
+// signed ones may be compiled as a division.
+unsigned levelOf(int index) {
+    return static_cast<unsigned>(index) / MemoryAllocatorBase::kSecondLevels;
+}
+std::uint32_t slotBitOf(int index) {
+    return 1u << (static_cast<unsigned>(index) % MemoryAllocatorBase::kSecondLevels);
+}
+
 // listIndex for sizes of at least 16, where one formula covers both levels.
 int listOfRounded(std::size_t size) {
     const std::uint32_t s32 = static_cast<std::uint32_t>(size);
@@ -79,10 +93,13 @@ int listOfRounded(std::size_t size) {
 // the first thread is started before any other can call in. The locked
 // paths run no outside code (messages are written after unlocking), so no
 // thread can start while the lock is skipped.
+bool oneThread() {
+    return __gnu_cxx::__is_single_threaded();
+}
+
 class PoolGuard {
 public:
-    explicit PoolGuard(CriticalSection& lock)
-        : lock_(__gnu_cxx::__is_single_threaded() ? nullptr : &lock) {
+    explicit PoolGuard(CriticalSection& lock) : lock_(oneThread() ? nullptr : &lock) {
         if (lock_) lock_->enter();
     }
     ~PoolGuard() { release(); }
@@ -139,7 +156,7 @@ MemoryAllocatorBase::~MemoryAllocatorBase() {
 // A free block goes to the list just below the one of the next larger
 // request a rounded size can make (P + 16): every request that maps to that
 // list or below fits it, and a request of exactly P finds it.
-int MemoryAllocatorBase::freeListOf(std::size_t payload) {
+QEL_POOL_HOT int MemoryAllocatorBase::freeListOf(std::size_t payload) {
     return listOfRounded(payload + 16) - 1;
 }
 
@@ -208,7 +225,7 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::prevPh
     return reinterpret_cast<Header*>(reinterpret_cast<std::byte*>(h) - h->prevTotal);
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index) {
     Header* head = heads_[index];
     h->nextFree = head;
     h->prevFree() = nullptr;
@@ -216,8 +233,8 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index)
     if (head) {
         head->prevFree() = h;
     } else {
-        firstLevel_ |= 1u << (index / kSecondLevels);
-        secondLevel_[index / kSecondLevels] |= 1u << (index % kSecondLevels);
+        firstLevel_ |= 1u << levelOf(index);
+        secondLevel_[levelOf(index)] |= slotBitOf(index);
     }
 }
 
@@ -226,7 +243,7 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::insertFree(Header* h) {
     pushFree(h, freeListOf(h->payload()));
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int index) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int index) {
     Header* next = h->nextFree;
     Header* prev = h->prevFree();
     if (next) next->prevFree() = prev;
@@ -235,8 +252,8 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int inde
     } else {
         heads_[index] = next;
         if (!next) {
-            const int f = index / kSecondLevels;
-            secondLevel_[f] &= ~(1u << (index % kSecondLevels));
+            const unsigned f = levelOf(index);
+            secondLevel_[f] &= ~slotBitOf(index);
             if (!secondLevel_[f]) firstLevel_ &= ~(1u << f);
         }
     }
@@ -246,8 +263,8 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h) {
     unlinkFree(h, freeListOf(h->payload()));
 }
 
-QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFree(std::size_t size,
-                                                                                   int& list) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFree(
+    std::size_t size, int& list) {
     const int index = listOfRounded(size);
     // Where a list spans more than 16 bytes, a hole of exactly `size` sits one
     // list below the good-fit search: its head is worth one look, so freed
@@ -261,8 +278,8 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFr
             }
         }
     }
-    int f = index / kSecondLevels;
-    std::uint32_t bits = secondLevel_[f] & (~0u << (index % kSecondLevels));
+    unsigned f = levelOf(index);
+    std::uint32_t bits = secondLevel_[f] & (~0u << (static_cast<unsigned>(index) % kSecondLevels));
     if (!bits) {
         const std::uint32_t above = (f + 1 < kFirstLevels) ? firstLevel_ & (~0u << (f + 1)) : 0;
         if (!above) [[unlikely]]
@@ -278,9 +295,8 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFr
 // rest can hold a block. The rest has a block in use after it (or the arena
 // end) and goes to its own list; when that is h's list it simply takes h's
 // place at the head, which is where unlinking h and listing it would put it.
-// Kept out of line: allocation churn measured faster so than inlined.
-[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, int list,
-                                                                         std::size_t want) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, int list,
+                                                                    std::size_t want) {
     const std::size_t payload = h->payload();
     Header* next = h->nextFree;
     if (want + kHeaderSize < payload) [[likely]] {
@@ -326,7 +342,7 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::splitTail(Header* h, std::size
 // Frees h, merging it with free neighbours. A left neighbour that heads its
 // list and stays in that list after growing keeps its place; unlinking it
 // and listing it again would put it in the same place.
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBlock(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBlock(Header* h) {
     std::size_t payload = h->payload();
     std::byte* end = h->data() + payload;
     std::byte* const arenaEnd = arena_ + arenaSize_;
@@ -374,7 +390,7 @@ void MemoryAllocatorBase::logForeign() const {
     logMessage("memory pool %d: a block it does not hold ignored", getId());
 }
 
-QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
     if (size > kMaxRequest) [[unlikely]]
         return nullptr;
     if (kServeFromHeap) return heapAllocate(size);
@@ -392,18 +408,28 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size
     return h->data();
 }
 
-void* MemoryAllocatorBase::allocate(std::size_t size) {
-    {
-        PoolGuard guard(lock_);
+// With one thread the whole path makes no call, so it saves no registers;
+// the lock, a failure and its message are left to allocateSlow.
+QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
+    if (oneThread()) [[likely]] {
         if (void* p = allocateHeld(size)) [[likely]]
             return p;
+    }
+    return allocateSlow(size);
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateSlow(
+    std::size_t size) {
+    {
+        PoolGuard guard(lock_);
+        if (void* p = allocateHeld(size)) return p;
         if (!noteExhaustion()) return nullptr;
     }
     logExhaustion(size);
     return nullptr;
 }
 
-QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void* p) const {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void* p) const {
     const Header* h = headerOf(p);
     return owns(p) && h->inUse() && h->pool == this;
 }
@@ -412,7 +438,11 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holdsRetired(const void* p) co
     return !kServeFromHeap && owns(p) && headerOf(p)->retired();
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
+    if (kServeFromHeap) {
+        heapFree(h);
+        return;
+    }
     poisonBytes(h->data(), h->payload());
     if (quarantineLimit_ == 0) {
         freeBlock(h);
@@ -459,16 +489,21 @@ void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
     while (quarantineBytes_ > quarantineLimit_) releaseOldest();
 }
 
+// As allocate: with one thread a block of this pool is freed without a call.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
+    if (oneThread() && holds(p)) [[likely]] {
+        retire(headerOf(p));
+        return;
+    }
+    freeSlow(p);
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeSlow(void* p) {
     if (!p) return;
     {
         PoolGuard guard(lock_);
-        if (holds(p)) [[likely]] {
-            if (kServeFromHeap) {
-                heapFree(headerOf(p));
-            } else {
-                retire(headerOf(p));
-            }
+        if (holds(p)) {
+            retire(headerOf(p));
             return;
         }
     }

@@ -143,7 +143,8 @@ private:
     void unlinkFree(Header* h);
     void splitTail(Header* h, std::size_t keep);
     void freeBlock(Header* h);
-    // A block the program freed: poisoned, then quarantined or freed.
+    // A block the program freed: poisoned, then quarantined or freed (or
+    // given back to the heap, QEL_POOL_MALLOC).
     void retire(Header* h);
     bool releaseOldest();
     void releaseQuarantineHeld();
@@ -154,6 +155,9 @@ private:
     // The work of allocate and reallocate under the lock; messages are
     // written by the callers after unlocking.
     void* allocateHeld(std::size_t size);
+    // allocate and free with the lock taken where needed, and their failures.
+    void* allocateSlow(std::size_t size);
+    void freeSlow(void* p);
     void* reallocateHeld(std::size_t size, void* p, bool& exhausted);
     // True the first time: a pool reports its exhaustion once.
     bool noteExhaustion();
