@@ -64,11 +64,12 @@ std::size_t roundRequest(std::size_t size) {
     return (size + 15) & ~std::size_t{15};
 }
 
+// Both for v other than 0 only, so neither carries a test for it.
 int highestBit(std::uint32_t v) {
-    return 31 - std::countl_zero(v);
+    return 31 - __builtin_clz(v);
 }
 int lowestBit(std::uint32_t v) {
-    return std::countr_zero(v);
+    return __builtin_ctz(v);
 }
 
 // A list index's first level and its bit in that level's word. List indices
@@ -192,7 +193,10 @@ int MemoryAllocatorBase::listIndex(std::size_t size) {
 bool MemoryAllocatorBase::owns(const void* p) const {
     const std::byte* b = static_cast<const std::byte*>(p);
     if (kServeFromHeap) return b != nullptr && reinterpret_cast<std::uintptr_t>(b) % 16 == 0;
-    return arena_ && b >= arena_ + kHeaderSize && b < arena_ + arenaSize_ && (b - arena_) % 16 == 0;
+    // An empty pool (no arena) has size 0, and nothing passes.
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(arena_);
+    return offset >= kHeaderSize && offset < arenaSize_ && offset % 16 == 0;
 }
 
 MemoryAllocatorBase::Header* MemoryAllocatorBase::headerOf(const void* p) {
@@ -259,7 +263,7 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header
     }
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h) {
     unlinkFree(h, freeListOf(h->payload()));
 }
 
@@ -390,17 +394,13 @@ void MemoryAllocatorBase::logForeign() const {
     logMessage("memory pool %d: a block it does not hold ignored", getId());
 }
 
-QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateListed(std::size_t size) {
     if (size > kMaxRequest) [[unlikely]]
         return nullptr;
     if (kServeFromHeap) return heapAllocate(size);
     const std::size_t want = roundRequest(size);
     int list = 0;
     Header* h = findFree(want, list);
-    if (!h && quarantineCount_ > 0) [[unlikely]] {
-        releaseQuarantineHeld();
-        h = findFree(want, list);
-    }
     if (!h) [[unlikely]]
         return nullptr;
     take(h, list, want);
@@ -408,11 +408,19 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std
     return h->data();
 }
 
+QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
+    if (void* p = allocateListed(size)) [[likely]]
+        return p;
+    if (kServeFromHeap || quarantineCount_ == 0) return nullptr;
+    releaseQuarantineHeld();
+    return allocateListed(size);
+}
+
 // With one thread the whole path makes no call, so it saves no registers;
 // the lock, a failure and its message are left to allocateSlow.
 QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     if (oneThread()) [[likely]] {
-        if (void* p = allocateHeld(size)) [[likely]]
+        if (void* p = allocateListed(size)) [[likely]]
             return p;
     }
     return allocateSlow(size);
@@ -448,6 +456,12 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h)
         freeBlock(h);
         return;
     }
+    quarantine(h);
+}
+
+// Out of line: the quarantine may free blocks, and a call would cost the
+// path without it saved registers.
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::quarantine(Header* h) {
     h->pool = nullptr;
     h->nextQuarantined() = nullptr;
     if (quarantineTail_) {

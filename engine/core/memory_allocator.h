@@ -146,6 +146,7 @@ private:
     // A block the program freed: poisoned, then quarantined or freed (or
     // given back to the heap, QEL_POOL_MALLOC).
     void retire(Header* h);
+    void quarantine(Header* h);
     bool releaseOldest();
     void releaseQuarantineHeld();
     // True when p is a block of this pool waiting in the quarantine.
@@ -155,6 +156,8 @@ private:
     // The work of allocate and reallocate under the lock; messages are
     // written by the callers after unlocking.
     void* allocateHeld(std::size_t size);
+    // allocateHeld without emptying the quarantine.
+    void* allocateListed(std::size_t size);
     // allocate and free with the lock taken where needed, and their failures.
     void* allocateSlow(std::size_t size);
     void freeSlow(void* p);
