@@ -65,10 +65,10 @@ std::size_t roundRequest(std::size_t size) {
 }
 
 // Both for v other than 0 only, so neither carries a test for it.
-int highestBit(std::uint32_t v) {
+constexpr int highestBit(std::uint32_t v) {
     return 31 - __builtin_clz(v);
 }
-int lowestBit(std::uint32_t v) {
+constexpr int lowestBit(std::uint32_t v) {
     return __builtin_ctz(v);
 }
 
@@ -83,11 +83,21 @@ std::uint32_t slotBitOf(int index) {
 }
 
 // listIndex for sizes of at least 16, where one formula covers both levels.
-int listOfRounded(std::size_t size) {
+constexpr int listOfRounded(std::size_t size) {
     const std::uint32_t s32 = static_cast<std::uint32_t>(size);
     const int f = highestBit(s32);
     return (f - 1) * MemoryAllocatorBase::kSecondLevels + static_cast<int>(s32 >> (f - 4));
 }
+
+// Requests below this size, the common small objects, find their list in a
+// table instead of computing it.
+constexpr std::size_t kTabledRequests = 512;
+constexpr auto kSmallRequestList = [] {
+    std::array<std::uint16_t, kTabledRequests / 16> list{};
+    for (std::size_t i = 1; i < list.size(); ++i)
+        list[i] = static_cast<std::uint16_t>(listOfRounded(i * 16));
+    return list;
+}();
 
 // The pool's lock, taken only while the process runs more than one thread,
 // as the C library's own locks do: with one thread nothing can race, and
@@ -269,12 +279,16 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header
 
 QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFree(
     std::size_t size, int& list) {
-    const int index = listOfRounded(size);
-    // Where a list spans more than 16 bytes, a hole of exactly `size` sits one
-    // list below the good-fit search: its head is worth one look, so freed
-    // blocks of a common size are used again instead of cutting new ones.
-    // Lists below 512 bytes span at most 16, and the look never applies.
-    if (size >= 512) {
+    int index;
+    if (size < kTabledRequests) [[likely]] {
+        index = kSmallRequestList[size / 16];
+    } else {
+        index = listOfRounded(size);
+        // Where a list spans more than 16 bytes, a hole of exactly `size` sits
+        // one list below the good-fit search: its head is worth one look, so
+        // freed blocks of a common size are used again instead of cutting new
+        // ones. Lists below 512 bytes span at most 16, and the look never
+        // applies.
         if (const int own = freeListOf(size); own < index) {
             if (Header* h = heads_[own]; h && h->payload() >= size) {
                 list = own;
@@ -308,8 +322,9 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, i
         Header* tail = reinterpret_cast<Header*>(h->data() + want);
         tail->prevTotal = static_cast<std::uint32_t>(want + kHeaderSize);
         tail->setFree(rest);
-        if (Header* after = nextPhysical(tail))
-            after->prevTotal = static_cast<std::uint32_t>(rest + kHeaderSize);
+        if (std::byte* end = h->data() + payload; end < arena_ + arenaSize_)
+            reinterpret_cast<Header*>(end)->prevTotal =
+                static_cast<std::uint32_t>(rest + kHeaderSize);
         if (rest >= kListFloor[list]) [[likely]] {
             tail->nextFree = next;
             tail->prevFree() = nullptr;
