@@ -13,6 +13,10 @@
 
 namespace qel {
 
+// The allocate and free paths are built as one function each: the calls
+// between their steps cost more than the steps themselves.
+#define QEL_POOL_HOT [[gnu::always_inline]] inline
+
 struct MemoryAllocatorBase::Header {
     static constexpr std::uint32_t kInUse = 0x80000000u;
 
@@ -60,29 +64,53 @@ std::size_t roundRequest(std::size_t size) {
     return (size + 15) & ~std::size_t{15};
 }
 
-int highestBit(std::uint32_t v) {
-    return 31 - std::countl_zero(v);
+// Both for v other than 0 only, so neither carries a test for it.
+constexpr int highestBit(std::uint32_t v) {
+    return 31 - __builtin_clz(v);
 }
-int lowestBit(std::uint32_t v) {
-    return std::countr_zero(v);
+constexpr int lowestBit(std::uint32_t v) {
+    return __builtin_ctz(v);
+}
+
+// A list index's first level and its bit in that level's word. List indices
+// are never negative; as unsigned numbers these are a shift and a mask, where
+// signed ones may be compiled as a division.
+unsigned levelOf(int index) {
+    return static_cast<unsigned>(index) / MemoryAllocatorBase::kSecondLevels;
+}
+std::uint32_t slotBitOf(int index) {
+    return 1u << (static_cast<unsigned>(index) % MemoryAllocatorBase::kSecondLevels);
 }
 
 // listIndex for sizes of at least 16, where one formula covers both levels.
-int listOfRounded(std::size_t size) {
+constexpr int listOfRounded(std::size_t size) {
     const std::uint32_t s32 = static_cast<std::uint32_t>(size);
     const int f = highestBit(s32);
     return (f - 1) * MemoryAllocatorBase::kSecondLevels + static_cast<int>(s32 >> (f - 4));
 }
+
+// Requests below this size, the common small objects, find their list in a
+// table instead of computing it.
+constexpr std::size_t kTabledRequests = 512;
+constexpr auto kSmallRequestList = [] {
+    std::array<std::uint16_t, kTabledRequests / 16> list{};
+    for (std::size_t i = 1; i < list.size(); ++i)
+        list[i] = static_cast<std::uint16_t>(listOfRounded(i * 16));
+    return list;
+}();
 
 // The pool's lock, taken only while the process runs more than one thread,
 // as the C library's own locks do: with one thread nothing can race, and
 // the first thread is started before any other can call in. The locked
 // paths run no outside code (messages are written after unlocking), so no
 // thread can start while the lock is skipped.
+bool oneThread() {
+    return __gnu_cxx::__is_single_threaded();
+}
+
 class PoolGuard {
 public:
-    explicit PoolGuard(CriticalSection& lock)
-        : lock_(__gnu_cxx::__is_single_threaded() ? nullptr : &lock) {
+    explicit PoolGuard(CriticalSection& lock) : lock_(oneThread() ? nullptr : &lock) {
         if (lock_) lock_->enter();
     }
     ~PoolGuard() { release(); }
@@ -139,7 +167,7 @@ MemoryAllocatorBase::~MemoryAllocatorBase() {
 // A free block goes to the list just below the one of the next larger
 // request a rounded size can make (P + 16): every request that maps to that
 // list or below fits it, and a request of exactly P finds it.
-int MemoryAllocatorBase::freeListOf(std::size_t payload) {
+QEL_POOL_HOT int MemoryAllocatorBase::freeListOf(std::size_t payload) {
     return listOfRounded(payload + 16) - 1;
 }
 
@@ -175,7 +203,10 @@ int MemoryAllocatorBase::listIndex(std::size_t size) {
 bool MemoryAllocatorBase::owns(const void* p) const {
     const std::byte* b = static_cast<const std::byte*>(p);
     if (kServeFromHeap) return b != nullptr && reinterpret_cast<std::uintptr_t>(b) % 16 == 0;
-    return arena_ && b >= arena_ + kHeaderSize && b < arena_ + arenaSize_ && (b - arena_) % 16 == 0;
+    // An empty pool (no arena) has size 0, and nothing passes.
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(arena_);
+    return offset >= kHeaderSize && offset < arenaSize_ && offset % 16 == 0;
 }
 
 MemoryAllocatorBase::Header* MemoryAllocatorBase::headerOf(const void* p) {
@@ -208,7 +239,7 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::prevPh
     return reinterpret_cast<Header*>(reinterpret_cast<std::byte*>(h) - h->prevTotal);
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index) {
     Header* head = heads_[index];
     h->nextFree = head;
     h->prevFree() = nullptr;
@@ -216,8 +247,8 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::pushFree(Header* h, int index)
     if (head) {
         head->prevFree() = h;
     } else {
-        firstLevel_ |= 1u << (index / kSecondLevels);
-        secondLevel_[index / kSecondLevels] |= 1u << (index % kSecondLevels);
+        firstLevel_ |= 1u << levelOf(index);
+        secondLevel_[levelOf(index)] |= slotBitOf(index);
     }
 }
 
@@ -226,7 +257,7 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::insertFree(Header* h) {
     pushFree(h, freeListOf(h->payload()));
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int index) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int index) {
     Header* next = h->nextFree;
     Header* prev = h->prevFree();
     if (next) next->prevFree() = prev;
@@ -235,25 +266,29 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h, int inde
     } else {
         heads_[index] = next;
         if (!next) {
-            const int f = index / kSecondLevels;
-            secondLevel_[f] &= ~(1u << (index % kSecondLevels));
+            const unsigned f = levelOf(index);
+            secondLevel_[f] &= ~slotBitOf(index);
             if (!secondLevel_[f]) firstLevel_ &= ~(1u << f);
         }
     }
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::unlinkFree(Header* h) {
     unlinkFree(h, freeListOf(h->payload()));
 }
 
-QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFree(std::size_t size,
-                                                                                   int& list) {
-    const int index = listOfRounded(size);
-    // Where a list spans more than 16 bytes, a hole of exactly `size` sits one
-    // list below the good-fit search: its head is worth one look, so freed
-    // blocks of a common size are used again instead of cutting new ones.
-    // Lists below 512 bytes span at most 16, and the look never applies.
-    if (size >= 512) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFree(
+    std::size_t size, int& list) {
+    int index;
+    if (size < kTabledRequests) [[likely]] {
+        index = kSmallRequestList[size / 16];
+    } else {
+        index = listOfRounded(size);
+        // Where a list spans more than 16 bytes, a hole of exactly `size` sits
+        // one list below the good-fit search: its head is worth one look, so
+        // freed blocks of a common size are used again instead of cutting new
+        // ones. Lists below 512 bytes span at most 16, and the look never
+        // applies.
         if (const int own = freeListOf(size); own < index) {
             if (Header* h = heads_[own]; h && h->payload() >= size) {
                 list = own;
@@ -261,8 +296,8 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFr
             }
         }
     }
-    int f = index / kSecondLevels;
-    std::uint32_t bits = secondLevel_[f] & (~0u << (index % kSecondLevels));
+    unsigned f = levelOf(index);
+    std::uint32_t bits = secondLevel_[f] & (~0u << (static_cast<unsigned>(index) % kSecondLevels));
     if (!bits) {
         const std::uint32_t above = (f + 1 < kFirstLevels) ? firstLevel_ & (~0u << (f + 1)) : 0;
         if (!above) [[unlikely]]
@@ -278,9 +313,8 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFr
 // rest can hold a block. The rest has a block in use after it (or the arena
 // end) and goes to its own list; when that is h's list it simply takes h's
 // place at the head, which is where unlinking h and listing it would put it.
-// Kept out of line: allocation churn measured faster so than inlined.
-[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, int list,
-                                                                         std::size_t want) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, int list,
+                                                                    std::size_t want) {
     const std::size_t payload = h->payload();
     Header* next = h->nextFree;
     if (want + kHeaderSize < payload) [[likely]] {
@@ -288,8 +322,9 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::findFr
         Header* tail = reinterpret_cast<Header*>(h->data() + want);
         tail->prevTotal = static_cast<std::uint32_t>(want + kHeaderSize);
         tail->setFree(rest);
-        if (Header* after = nextPhysical(tail))
-            after->prevTotal = static_cast<std::uint32_t>(rest + kHeaderSize);
+        if (std::byte* end = h->data() + payload; end < arena_ + arenaSize_)
+            reinterpret_cast<Header*>(end)->prevTotal =
+                static_cast<std::uint32_t>(rest + kHeaderSize);
         if (rest >= kListFloor[list]) [[likely]] {
             tail->nextFree = next;
             tail->prevFree() = nullptr;
@@ -326,7 +361,7 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::splitTail(Header* h, std::size
 // Frees h, merging it with free neighbours. A left neighbour that heads its
 // list and stays in that list after growing keeps its place; unlinking it
 // and listing it again would put it in the same place.
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBlock(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBlock(Header* h) {
     std::size_t payload = h->payload();
     std::byte* end = h->data() + payload;
     std::byte* const arenaEnd = arena_ + arenaSize_;
@@ -374,17 +409,13 @@ void MemoryAllocatorBase::logForeign() const {
     logMessage("memory pool %d: a block it does not hold ignored", getId());
 }
 
-QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateListed(std::size_t size) {
     if (size > kMaxRequest) [[unlikely]]
         return nullptr;
     if (kServeFromHeap) return heapAllocate(size);
     const std::size_t want = roundRequest(size);
     int list = 0;
     Header* h = findFree(want, list);
-    if (!h && quarantineCount_ > 0) [[unlikely]] {
-        releaseQuarantineHeld();
-        h = findFree(want, list);
-    }
     if (!h) [[unlikely]]
         return nullptr;
     take(h, list, want);
@@ -392,18 +423,36 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size
     return h->data();
 }
 
-void* MemoryAllocatorBase::allocate(std::size_t size) {
+QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
+    if (void* p = allocateListed(size)) [[likely]]
+        return p;
+    if (kServeFromHeap || quarantineCount_ == 0) return nullptr;
+    releaseQuarantineHeld();
+    return allocateListed(size);
+}
+
+// With one thread the whole path makes no call, so it saves no registers;
+// the lock, a failure and its message are left to allocateSlow.
+QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
+    if (oneThread()) [[likely]] {
+        if (void* p = allocateListed(size)) [[likely]]
+            return p;
+    }
+    return allocateSlow(size);
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateSlow(
+    std::size_t size) {
     {
         PoolGuard guard(lock_);
-        if (void* p = allocateHeld(size)) [[likely]]
-            return p;
+        if (void* p = allocateHeld(size)) return p;
         if (!noteExhaustion()) return nullptr;
     }
     logExhaustion(size);
     return nullptr;
 }
 
-QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void* p) const {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void* p) const {
     const Header* h = headerOf(p);
     return owns(p) && h->inUse() && h->pool == this;
 }
@@ -412,12 +461,22 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holdsRetired(const void* p) co
     return !kServeFromHeap && owns(p) && headerOf(p)->retired();
 }
 
-QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
+    if (kServeFromHeap) {
+        heapFree(h);
+        return;
+    }
     poisonBytes(h->data(), h->payload());
     if (quarantineLimit_ == 0) {
         freeBlock(h);
         return;
     }
+    quarantine(h);
+}
+
+// Out of line: the quarantine may free blocks, and a call would cost the
+// path without it saved registers.
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::quarantine(Header* h) {
     h->pool = nullptr;
     h->nextQuarantined() = nullptr;
     if (quarantineTail_) {
@@ -459,16 +518,21 @@ void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
     while (quarantineBytes_ > quarantineLimit_) releaseOldest();
 }
 
+// As allocate: with one thread a block of this pool is freed without a call.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
+    if (oneThread() && holds(p)) [[likely]] {
+        retire(headerOf(p));
+        return;
+    }
+    freeSlow(p);
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeSlow(void* p) {
     if (!p) return;
     {
         PoolGuard guard(lock_);
-        if (holds(p)) [[likely]] {
-            if (kServeFromHeap) {
-                heapFree(headerOf(p));
-            } else {
-                retire(headerOf(p));
-            }
+        if (holds(p)) {
+            retire(headerOf(p));
             return;
         }
     }

@@ -143,8 +143,10 @@ private:
     void unlinkFree(Header* h);
     void splitTail(Header* h, std::size_t keep);
     void freeBlock(Header* h);
-    // A block the program freed: poisoned, then quarantined or freed.
+    // A block the program freed: poisoned, then quarantined or freed (or
+    // given back to the heap, QEL_POOL_MALLOC).
     void retire(Header* h);
+    void quarantine(Header* h);
     bool releaseOldest();
     void releaseQuarantineHeld();
     // True when p is a block of this pool waiting in the quarantine.
@@ -154,6 +156,11 @@ private:
     // The work of allocate and reallocate under the lock; messages are
     // written by the callers after unlocking.
     void* allocateHeld(std::size_t size);
+    // allocateHeld without emptying the quarantine.
+    void* allocateListed(std::size_t size);
+    // allocate and free with the lock taken where needed, and their failures.
+    void* allocateSlow(std::size_t size);
+    void freeSlow(void* p);
     void* reallocateHeld(std::size_t size, void* p, bool& exhausted);
     // True the first time: a pool reports its exhaustion once.
     bool noteExhaustion();

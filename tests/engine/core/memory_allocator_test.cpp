@@ -208,6 +208,38 @@ TEST(MemoryAllocator, FreeOfForeignOrFreedBlockIsIgnored) {
     EXPECT_EQ(a.stats().freeBlocks, 1u);
 }
 
+// A pointer is a block of a pool only inside its arena: one just past the
+// end is refused even where the bytes before it read as a header in use of
+// that pool, and a pool that could not have an arena holds nothing.
+TEST(MemoryAllocator, PointersOutsideTheArenaAreNotItsBlocks) {
+    TestPool pool(1024);
+    auto* block = static_cast<std::byte*>(pool.allocate(1024 - 16));  // the whole arena
+    ASSERT_TRUE(block);
+    std::byte* end = block + 1024 - 16;
+    const std::uint32_t sizeInUse = 16u | 0x80000000u;
+    const std::uint32_t prevTotal = 1024 - 32;
+    const MemoryAllocatorBase* owner = &pool;
+    std::memcpy(end - 16, &sizeInUse, 4);
+    std::memcpy(end - 12, &prevTotal, 4);
+    std::memcpy(end - 8, &owner, sizeof owner);
+    TestPool empty(8);  // too small for a block: no arena
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(empty.allocate(16), nullptr);
+    pool.free(end);
+    empty.free(block);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::size_t refused = 0;
+    for (std::size_t at = err.find("does not hold"); at != std::string::npos;
+         at = err.find("does not hold", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, 2u);
+    EXPECT_EQ(pool.stats().usedBlocks, 1u);
+    EXPECT_TRUE(pool.checkConsistency());
+    EXPECT_TRUE(empty.checkConsistency());
+    pool.free(block);
+    EXPECT_EQ(pool.stats().freeBlocks, 1u);
+}
+
 // A block freed into its free left neighbour leaves its old header inside
 // that neighbour's payload; freeing or resizing it again must not act on it.
 TEST(MemoryAllocator, BlockMergedIntoItsLeftNeighbourIsNotFreedTwice) {
