@@ -262,7 +262,10 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
     const std::uint32_t salpha = tex.forcedAlpha();
     const std::uint32_t dalpha = target.forcedAlpha();
     const std::uint32_t* cols = columns_.data();
-    if (point) gathered_.resize(width);
+    if (point) {
+        gathered_.resize(width);
+        px::planGather(gatherPlan_, cols, width);
+    }
     std::uint32_t* gathered = gathered_.data();
     // The source row gathered last: a copy magnified n times puts each one
     // n times. A texture drawn onto itself gathers afresh.
@@ -284,7 +287,7 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
                     continue;
                 }
                 if (sy != gatheredRow || &tex == &target) {
-                    px::gatherRow(gathered, src, cols, width, salpha);
+                    px::gatherRow(gathered, src, cols, width, salpha, gatherPlan_);
                     gatheredRow = sy;
                 }
                 px::putRow<Mode>(dst, gathered, width, color, dalpha);
