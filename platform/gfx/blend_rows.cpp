@@ -540,10 +540,12 @@ void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n) {
 }
 
 #if defined(QEL_GFX_AVX2)
-__attribute__((target("avx512f,avx512bw"))) void gatherRowAvx512(
+template <bool Tinted>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void gatherRowAvx512(
     std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
-    std::uint32_t salpha, const GatherPlan& plan) {
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
     const __m512i sa = _mm512_set1_epi32(static_cast<int>(salpha));
+    const Tint512 tint = tint512(color);
     for (std::size_t i = 0, p = 0; i < n; i += 16, ++p) {
         const __mmask16 lanes = lanesFrom(i, n);
         __m512i texels;
@@ -560,14 +562,18 @@ __attribute__((target("avx512f,avx512bw"))) void gatherRowAvx512(
             const __m512i at = _mm512_maskz_loadu_epi32(lanes, columns + i);
             texels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at, row, 4);
         }
-        _mm512_mask_storeu_epi32(out + i, lanes, _mm512_or_si512(texels, sa));
+        texels = _mm512_or_si512(texels, sa);
+        if (Tinted) texels = modulate512(texels, tint.even, tint.odd);
+        _mm512_mask_storeu_epi32(out + i, lanes, texels);
     }
 }
 
-__attribute__((target("avx2"))) void gatherRowAvx2(std::uint32_t* out, const std::uint32_t* row,
-                                                   const std::uint32_t* columns, std::size_t n,
-                                                   std::uint32_t salpha, const GatherPlan& plan) {
+template <bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void gatherRowAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
+    const Tint256 tint = tint256(color);
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const auto* base = reinterpret_cast<const int*>(row);
     for (std::size_t i = 0, p = 0; i < n; i += 8, ++p) {
@@ -586,24 +592,46 @@ __attribute__((target("avx2"))) void gatherRowAvx2(std::uint32_t* out, const std
                 _mm256_maskload_epi32(reinterpret_cast<const int*>(columns + i), lanes);
             texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, lanes, 4);
         }
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, _mm256_or_si256(texels, sa));
+        texels = _mm256_or_si256(texels, sa);
+        if (Tinted) texels = modulate256(texels, tint);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, texels);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"), flatten)) void gatherRowsAvx512(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        gatherRowAvx512<false>(out, row, columns, n, salpha, plan, color);
+    } else {
+        gatherRowAvx512<true>(out, row, columns, n, salpha, plan, color);
+    }
+}
+
+__attribute__((target("avx2"), flatten)) void gatherRowsAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        gatherRowAvx2<false>(out, row, columns, n, salpha, plan, color);
+    } else {
+        gatherRowAvx2<true>(out, row, columns, n, salpha, plan, color);
     }
 }
 #endif
 
 void gatherRow(std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns,
-               std::size_t n, std::uint32_t salpha, const GatherPlan& plan) {
+               std::size_t n, std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
 #if defined(QEL_GFX_AVX2)
     if (plan.lanes == 16) {
-        gatherRowAvx512(out, row, columns, n, salpha, plan);
+        gatherRowsAvx512(out, row, columns, n, salpha, plan, color);
         return;
     }
     if (plan.lanes == 8) {
-        gatherRowAvx2(out, row, columns, n, salpha, plan);
+        gatherRowsAvx2(out, row, columns, n, salpha, plan, color);
         return;
     }
 #endif
-    for (std::size_t i = 0; i < n; ++i) out[i] = row[columns[i]] | salpha;
+    for (std::size_t i = 0; i < n; ++i) out[i] = modulate(row[columns[i]] | salpha, color);
 }
 
 #if defined(QEL_GFX_AVX2)

@@ -45,10 +45,12 @@ struct GatherPlan {
 };
 void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n);
 
-// out[i] = row[columns[i]] | salpha for n columns (a point-sampled row),
-// the columns as planned.
+// out[i] = modulate(row[columns[i]] | salpha, color) for n columns (a
+// point-sampled row, tinted as it is read: a row put again and again is
+// tinted once), the columns as planned.
 void gatherRow(std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns,
-               std::size_t n, std::uint32_t salpha, const GatherPlan& plan);
+               std::size_t n, std::uint32_t salpha, const GatherPlan& plan,
+               std::uint32_t color = 0xFFFFFFFFu);
 
 // n words set to word, as std::fill or memset would.
 void fillWords(std::uint32_t* dst, std::size_t n, std::uint32_t word);

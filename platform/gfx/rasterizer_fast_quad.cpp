@@ -267,8 +267,8 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
         px::planGather(gatherPlan_, cols, width);
     }
     std::uint32_t* gathered = gathered_.data();
-    // The source row gathered last: a copy magnified n times puts each one
-    // n times. A texture drawn onto itself gathers afresh.
+    // The source row gathered (and tinted) last: a copy magnified n times
+    // puts each one n times. A texture drawn onto itself gathers afresh.
     int gatheredRow = -1;
     px::withBlendMode(state.blend, [&]<BlendMode Mode>() {
         for (int y = y0; y < y1; ++y, vw.next()) {
@@ -287,10 +287,10 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
                     continue;
                 }
                 if (sy != gatheredRow || &tex == &target) {
-                    px::gatherRow(gathered, src, cols, width, salpha, gatherPlan_);
+                    px::gatherRow(gathered, src, cols, width, salpha, gatherPlan_, color);
                     gatheredRow = sy;
                 }
-                px::putRow<Mode>(dst, gathered, width, color, dalpha);
+                px::putRow<Mode>(dst, gathered, width, 0xFFFFFFFFu, dalpha);
             } else {
                 const px::AxisSample ys = px::axisLinear(vw.q, tex.height(), state.address);
                 for (std::size_t i = 0; i < width; ++i) {
