@@ -248,15 +248,40 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
     const auto width = static_cast<std::size_t>(x1 - x0);
     const bool point = state.filter == TextureFilter::Point;
     columns_.resize(point ? width : width * 3);
-    for (std::size_t i = 0; i < width; ++i, uw.next()) {
-        if (point) {
-            columns_[i] =
-                static_cast<std::uint32_t>(px::axisPoint(uw.q, tex.width(), state.address));
-        } else {
-            const px::AxisSample s = px::axisLinear(uw.q, tex.width(), state.address);
-            columns_[i * 3] = static_cast<std::uint32_t>(s.i0);
-            columns_[i * 3 + 1] = static_cast<std::uint32_t>(s.i1);
-            columns_[i * 3 + 2] = s.f;
+    if (point && state.address == TextureAddress::Wrap) {
+        // The wrapped texel followed from column to column: a division per
+        // column would cost more than the row's pixels (a window's
+        // background is one texel wrapped across the screen).
+        const int size = tex.width();
+        std::int64_t texel = uw.q >> 8;
+        int wrapped = px::addressWrap(texel, size);
+        for (std::size_t i = 0; i < width; ++i) {
+            columns_[i] = static_cast<std::uint32_t>(wrapped);
+            uw.next();
+            const std::int64_t step = (uw.q >> 8) - texel;
+            texel += step;
+            if (step < -size || step > size) {
+                wrapped = px::addressWrap(texel, size);
+            } else {
+                wrapped += static_cast<int>(step);
+                if (wrapped >= size) {
+                    wrapped -= size;
+                } else if (wrapped < 0) {
+                    wrapped += size;
+                }
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < width; ++i, uw.next()) {
+            if (point) {
+                columns_[i] =
+                    static_cast<std::uint32_t>(px::axisPoint(uw.q, tex.width(), state.address));
+            } else {
+                const px::AxisSample s = px::axisLinear(uw.q, tex.width(), state.address);
+                columns_[i * 3] = static_cast<std::uint32_t>(s.i0);
+                columns_[i * 3 + 1] = static_cast<std::uint32_t>(s.i1);
+                columns_[i * 3 + 2] = s.f;
+            }
         }
     }
     const std::uint32_t salpha = tex.forcedAlpha();
