@@ -164,7 +164,6 @@ private:
     std::vector<std::uint8_t> valid_;
     std::vector<std::uint32_t> columns_;   // per column: texel, next texel, weight
     std::vector<std::uint32_t> gathered_;  // one row of point samples
-    px::GatherPlan gatherPlan_;            // how the point columns are read
     std::vector<std::uint64_t> linePixels_;
     px::ScaledColumns scaledColumns_;
     std::vector<std::uint32_t> scaledRows_;

@@ -287,9 +287,13 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
     const std::uint32_t salpha = tex.forcedAlpha();
     const std::uint32_t dalpha = target.forcedAlpha();
     const std::uint32_t* cols = columns_.data();
+    // Scratch of its own, as directRows' forced row: a member grew the
+    // rasterizer and cost the device frame's sprite blits five per cent
+    // where they alternate with other renderers.
+    thread_local px::GatherPlan plan;
     if (point) {
         gathered_.resize(width);
-        px::planGather(gatherPlan_, cols, width);
+        px::planGather(plan, cols, width);
     }
     std::uint32_t* gathered = gathered_.data();
     // The source row gathered (and tinted) last: a copy magnified n times
@@ -312,7 +316,7 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
                     continue;
                 }
                 if (sy != gatheredRow || &tex == &target) {
-                    px::gatherRow(gathered, src, cols, width, salpha, gatherPlan_, color);
+                    px::gatherRow(gathered, src, cols, width, salpha, plan, color);
                     gatheredRow = sy;
                 }
                 px::putRow<Mode>(dst, gathered, width, 0xFFFFFFFFu, dalpha);
