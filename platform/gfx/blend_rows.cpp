@@ -512,57 +512,126 @@ void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
     blendAlphaRow(dst, src, n, salpha, dalpha, color);
 }
 
+void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n) {
+    plan.lanes = 0;
 #if defined(QEL_GFX_AVX2)
-__attribute__((target("avx512f"))) void gatherRowAvx512(std::uint32_t* out,
-                                                        const std::uint32_t* row,
-                                                        const std::uint32_t* columns, std::size_t n,
-                                                        std::uint32_t salpha) {
-    const __m512i sa = _mm512_set1_epi32(static_cast<int>(salpha));
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512i at = _mm512_loadu_si512(columns + i);
-        // The masked form: the plain one leaves GCC seeing an unset register.
-        const __m512i texels =
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, row, 4);
-        _mm512_storeu_si512(out + i, _mm512_or_si512(texels, sa));
+    if (haveAvx512()) {
+        plan.lanes = 16;
+    } else if (haveAvx2()) {
+        plan.lanes = 8;
     }
-    if (i < n) {
-        const auto lanes = static_cast<__mmask16>((1u << (n - i)) - 1u);
-        const __m512i at = _mm512_maskz_loadu_epi32(lanes, columns + i);
-        const __m512i texels =
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at, row, 4);
-        _mm512_mask_storeu_epi32(out + i, lanes, _mm512_or_si512(texels, sa));
+#endif
+    if (plan.lanes == 0) return;
+    const auto lanes = static_cast<std::size_t>(plan.lanes);
+    const std::size_t pieces = (n + lanes - 1) / lanes;
+    plan.offsets.assign(pieces * lanes, 0);
+    plan.first.resize(pieces);
+    plan.loaded.resize(pieces);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        const std::uint32_t* c = columns + p * lanes;
+        const std::size_t m = std::min(lanes, n - p * lanes);
+        const std::uint32_t lo = *std::min_element(c, c + m);
+        const std::uint32_t hi = *std::max_element(c, c + m);
+        plan.first[p] = lo;
+        plan.loaded[p] = hi - lo < lanes ? hi - lo + 1 : 0;
+        if (plan.loaded[p] == 0) continue;
+        for (std::size_t i = 0; i < m; ++i) plan.offsets[p * lanes + i] = c[i] - lo;
     }
 }
 
-__attribute__((target("avx2"))) void gatherRowAvx2(std::uint32_t* out, const std::uint32_t* row,
-                                                   const std::uint32_t* columns, std::size_t n,
-                                                   std::uint32_t salpha) {
-    const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
-    const auto* base = reinterpret_cast<const int*>(row);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_or_si256(_mm256_i32gather_epi32(base, at, 4), sa));
+#if defined(QEL_GFX_AVX2)
+template <bool Tinted>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void gatherRowAvx512(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    const __m512i sa = _mm512_set1_epi32(static_cast<int>(salpha));
+    const Tint512 tint = tint512(color);
+    for (std::size_t i = 0, p = 0; i < n; i += 16, ++p) {
+        const __mmask16 lanes = lanesFrom(i, n);
+        __m512i texels;
+        if (const std::uint32_t loaded = plan.loaded[p]; loaded != 0) {
+            // Only the texels the piece reads: the last may end its row.
+            const __m512i near = _mm512_maskz_loadu_epi32(
+                static_cast<__mmask16>((1u << loaded) - 1u), row + plan.first[p]);
+            // The masked form, as the gather's below.
+            texels = _mm512_maskz_permutexvar_epi32(
+                lanes, _mm512_loadu_si512(plan.offsets.data() + i), near);
+        } else {
+            // The masked form: the plain one leaves GCC seeing an unset
+            // register.
+            const __m512i at = _mm512_maskz_loadu_epi32(lanes, columns + i);
+            texels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at, row, 4);
+        }
+        texels = _mm512_or_si512(texels, sa);
+        if (Tinted) texels = modulate512(texels, tint.even, tint.odd);
+        _mm512_mask_storeu_epi32(out + i, lanes, texels);
     }
-    for (; i < n; ++i) out[i] = row[columns[i]] | salpha;
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void gatherRowAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
+    const Tint256 tint = tint256(color);
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto* base = reinterpret_cast<const int*>(row);
+    for (std::size_t i = 0, p = 0; i < n; i += 8, ++p) {
+        const __m256i lanes = lanesFrom256(i, n);
+        __m256i texels;
+        if (const std::uint32_t loaded = plan.loaded[p]; loaded != 0) {
+            // Only the texels the piece reads: the last may end its row.
+            const __m256i near = _mm256_maskload_epi32(
+                base + plan.first[p],
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(loaded)), index));
+            texels = _mm256_permutevar8x32_epi32(
+                near,
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i)));
+        } else {
+            const __m256i at =
+                _mm256_maskload_epi32(reinterpret_cast<const int*>(columns + i), lanes);
+            texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, lanes, 4);
+        }
+        texels = _mm256_or_si256(texels, sa);
+        if (Tinted) texels = modulate256(texels, tint);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, texels);
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"), flatten)) void gatherRowsAvx512(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        gatherRowAvx512<false>(out, row, columns, n, salpha, plan, color);
+    } else {
+        gatherRowAvx512<true>(out, row, columns, n, salpha, plan, color);
+    }
+}
+
+__attribute__((target("avx2"), flatten)) void gatherRowsAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        gatherRowAvx2<false>(out, row, columns, n, salpha, plan, color);
+    } else {
+        gatherRowAvx2<true>(out, row, columns, n, salpha, plan, color);
+    }
 }
 #endif
 
 void gatherRow(std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns,
-               std::size_t n, std::uint32_t salpha) {
+               std::size_t n, std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
 #if defined(QEL_GFX_AVX2)
-    if (haveAvx512()) {
-        gatherRowAvx512(out, row, columns, n, salpha);
+    if (plan.lanes == 16) {
+        gatherRowsAvx512(out, row, columns, n, salpha, plan, color);
         return;
     }
-    if (haveAvx2()) {
-        gatherRowAvx2(out, row, columns, n, salpha);
+    if (plan.lanes == 8) {
+        gatherRowsAvx2(out, row, columns, n, salpha, plan, color);
         return;
     }
 #endif
-    for (std::size_t i = 0; i < n; ++i) out[i] = row[columns[i]] | salpha;
+    for (std::size_t i = 0; i < n; ++i) out[i] = modulate(row[columns[i]] | salpha, color);
 }
 
 #if defined(QEL_GFX_AVX2)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qel::px {
 
@@ -32,9 +33,24 @@ void blendAlphaBlits(const RectBlit* blits, std::size_t count, std::size_t dstPi
 void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
                     std::uint32_t salpha, std::uint32_t dalpha, std::uint32_t color = 0xFFFFFFFFu);
 
-// out[i] = row[columns[i]] | salpha for n columns (a point-sampled row).
+// A point-sampled row's columns looked over once for all the rows a quad
+// gathers: a piece of a vector's lanes whose texels lie within one
+// vector's length of each other (a magnified or 1:1 row, mirrored or not)
+// is read as one load and a permutation, any other piece by a gather.
+struct GatherPlan {
+    int lanes = 0;                       // lanes of a piece; 0: gathered
+    std::vector<std::uint32_t> offsets;  // per column: from its piece's first texel
+    std::vector<std::uint32_t> first;    // per piece: its lowest texel
+    std::vector<std::uint32_t> loaded;   // per piece: texels loaded from first; 0: gathered
+};
+void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n);
+
+// out[i] = modulate(row[columns[i]] | salpha, color) for n columns (a
+// point-sampled row, tinted as it is read: a row put again and again is
+// tinted once), the columns as planned.
 void gatherRow(std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns,
-               std::size_t n, std::uint32_t salpha);
+               std::size_t n, std::uint32_t salpha, const GatherPlan& plan,
+               std::uint32_t color = 0xFFFFFFFFu);
 
 // n words set to word, as std::fill or memset would.
 void fillWords(std::uint32_t* dst, std::size_t n, std::uint32_t word);

@@ -204,7 +204,8 @@ void putRow(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::ui
             std::uint32_t dalpha) {
     if (color == 0xFFFFFFFFu) {
         if constexpr (Mode == BlendMode::Off || Mode == BlendMode::Copy) {
-            for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] | dalpha;
+            // In the widest vectors allowed (a magnified copy's rows).
+            copyRowsForced(dst, n, src, n, n, 1, dalpha);
             return;
         }
     }

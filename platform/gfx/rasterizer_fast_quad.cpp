@@ -248,24 +248,56 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
     const auto width = static_cast<std::size_t>(x1 - x0);
     const bool point = state.filter == TextureFilter::Point;
     columns_.resize(point ? width : width * 3);
-    for (std::size_t i = 0; i < width; ++i, uw.next()) {
-        if (point) {
-            columns_[i] =
-                static_cast<std::uint32_t>(px::axisPoint(uw.q, tex.width(), state.address));
-        } else {
-            const px::AxisSample s = px::axisLinear(uw.q, tex.width(), state.address);
-            columns_[i * 3] = static_cast<std::uint32_t>(s.i0);
-            columns_[i * 3 + 1] = static_cast<std::uint32_t>(s.i1);
-            columns_[i * 3 + 2] = s.f;
+    if (point && state.address == TextureAddress::Wrap) {
+        // The wrapped texel followed from column to column: a division per
+        // column would cost more than the row's pixels (a window's
+        // background is one texel wrapped across the screen).
+        const int size = tex.width();
+        std::int64_t texel = uw.q >> 8;
+        int wrapped = px::addressWrap(texel, size);
+        for (std::size_t i = 0; i < width; ++i) {
+            columns_[i] = static_cast<std::uint32_t>(wrapped);
+            uw.next();
+            const std::int64_t step = (uw.q >> 8) - texel;
+            texel += step;
+            if (step < -size || step > size) {
+                wrapped = px::addressWrap(texel, size);
+            } else {
+                wrapped += static_cast<int>(step);
+                if (wrapped >= size) {
+                    wrapped -= size;
+                } else if (wrapped < 0) {
+                    wrapped += size;
+                }
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < width; ++i, uw.next()) {
+            if (point) {
+                columns_[i] =
+                    static_cast<std::uint32_t>(px::axisPoint(uw.q, tex.width(), state.address));
+            } else {
+                const px::AxisSample s = px::axisLinear(uw.q, tex.width(), state.address);
+                columns_[i * 3] = static_cast<std::uint32_t>(s.i0);
+                columns_[i * 3 + 1] = static_cast<std::uint32_t>(s.i1);
+                columns_[i * 3 + 2] = s.f;
+            }
         }
     }
     const std::uint32_t salpha = tex.forcedAlpha();
     const std::uint32_t dalpha = target.forcedAlpha();
     const std::uint32_t* cols = columns_.data();
-    if (point) gathered_.resize(width);
+    // Scratch of its own, as directRows' forced row: a member grew the
+    // rasterizer and cost the device frame's sprite blits five per cent
+    // where they alternate with other renderers.
+    thread_local px::GatherPlan plan;
+    if (point) {
+        gathered_.resize(width);
+        px::planGather(plan, cols, width);
+    }
     std::uint32_t* gathered = gathered_.data();
-    // The source row gathered last: a copy magnified n times puts each one
-    // n times. A texture drawn onto itself gathers afresh.
+    // The source row gathered (and tinted) last: a copy magnified n times
+    // puts each one n times. A texture drawn onto itself gathers afresh.
     int gatheredRow = -1;
     px::withBlendMode(state.blend, [&]<BlendMode Mode>() {
         for (int y = y0; y < y1; ++y, vw.next()) {
@@ -284,10 +316,10 @@ void Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
                     continue;
                 }
                 if (sy != gatheredRow || &tex == &target) {
-                    px::gatherRow(gathered, src, cols, width, salpha);
+                    px::gatherRow(gathered, src, cols, width, salpha, plan, color);
                     gatheredRow = sy;
                 }
-                px::putRow<Mode>(dst, gathered, width, color, dalpha);
+                px::putRow<Mode>(dst, gathered, width, 0xFFFFFFFFu, dalpha);
             } else {
                 const px::AxisSample ys = px::axisLinear(vw.q, tex.height(), state.address);
                 for (std::size_t i = 0; i < width; ++i) {

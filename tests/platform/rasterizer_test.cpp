@@ -709,6 +709,68 @@ TEST(RasterizerDifferential, TintedAndMagnifiedSpritesDrawWhatTheGeneralPathDraw
     }
 }
 
+TEST(RasterizerDifferential, PointSampledRowsAtAnyScaleDrawWhatTheGeneralPathDraws) {
+    // A point-sampled row is read a vector's lanes at a time, by one load
+    // where the lanes' texels lie close together and by a gather where they
+    // do not: magnified by fractions (the map's 4/3), about 1:1, shrunk, and
+    // wrapping across the texture's edge (the window's one-texel wrap among
+    // them), mirrored, the row's last texels at the texture's end, at every
+    // vector width.
+    struct Scale {
+        int num, den;  // pixels per texels
+    };
+    const Scale scales[] = {{4, 3}, {3, 4}, {3, 2}, {5, 4}, {1, 2}, {7, 3}, {16, 15}, {1, 1}};
+    const int widths[] = {1, 7, 15, 16, 17, 33, 70};
+    std::uint64_t fastQuads = 0;
+    atEachVectorWidth([&] {
+        std::mt19937 rng(0x6A7u);
+        for (const Scale scale : scales) {
+            for (const int tw : widths) {
+                for (const TextureAddress address : {TextureAddress::Clamp, TextureAddress::Wrap}) {
+                    Surface texture(tw, 5, PixelFormat::A8R8G8B8);
+                    for (std::uint32_t& p : texture.pixels()) p = static_cast<std::uint32_t>(rng());
+                    DrawState state;
+                    state.blend = rng() % 2 ? BlendMode::Off : BlendMode::Alpha;
+                    state.filter = TextureFilter::Point;
+                    state.address = address;
+                    // Texels s0..s1 (past the texture's edge when wrapped)
+                    // onto as many pixels as the scale makes of them.
+                    const int s0 = static_cast<int>(rng() % static_cast<unsigned>(tw));
+                    const int span = address == TextureAddress::Wrap
+                                         ? 1 + static_cast<int>(rng() % 90)
+                                         : tw - s0;
+                    const float w = static_cast<float>(span * scale.num) / scale.den;
+                    float u0 = static_cast<float>(s0) / tw;
+                    float u1 = static_cast<float>(s0 + span) / tw;
+                    if (rng() % 4 == 0) std::swap(u0, u1);
+                    const float x0 = static_cast<float>(rng() % 9) - 3.5f;
+                    const auto quad = test::quad(x0, -0.5f, x0 + w, 7.5f, u0, 0.0f, u1, 1.0f,
+                                                 rng() % 2 ? 0xFFFFFFFFu : 0xC0FF8040u);
+                    auto draw = [&](bool fast) {
+                        Rasterizer r;
+                        r.setFastPathsEnabled(fast);
+                        Surface target(100, 8, PixelFormat::X8R8G8B8);
+                        target.fill(0xFF203040u);
+                        r.drawTriangles(target, target.bounds(), &texture, state, quad);
+                        if (fast) fastQuads += r.counters().fastQuads;
+                        return target;
+                    };
+                    const Surface fast = draw(true);
+                    const Surface general = draw(false);
+                    for (int y = 0; y < fast.height(); ++y) {
+                        for (int x = 0; x < fast.width(); ++x) {
+                            ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
+                                << scale.num << "/" << scale.den << " of " << span
+                                << " texels from " << s0 << " of " << tw << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_GT(fastQuads, 300u);
+}
+
 TEST(RasterizerDifferential, FillsSetEveryPixelOfTheRectangleAndNoOther) {
     // Whole-width rectangles (one fill of the block) and narrower ones, at
     // every alignment and length around the vector sizes, words of four
