@@ -14,15 +14,13 @@
 // at most 3). bench/turn_bench.cpp times the turn's scripts alone
 // (BM_ScriptTurnMonsters).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <algorithm>
 #include <lua.hpp>
 #include <string>
-#include <vector>
 
 #include "bench/booted_game.h"
 #include "bench/monster_hall.h"
+#include "bench/turn_ratio.h"
 #include "engine/core/sys_rand.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/game_data.h"
@@ -44,12 +42,6 @@ constexpr const char* kWaitingPlayer = R"lua(
     MakeHall(C_GetTile(p._x, p._y))
 )lua";
 
-double threadCpuMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
-}
-
 class ProgramTurns {
 public:
     ProgramTurns() {
@@ -64,12 +56,8 @@ public:
     }
     const std::string& error() const { return error_; }
 
-    // Takes the monsters off the floor and places count new ones, seeded
-    // alike each time.
-    void place(int count) {
-        qel::SysRand::instance().seed(17);
-        run("PlaceMonsters(" + std::to_string(count) + ")", "place");
-    }
+    // Takes the monsters off the floor and places count new ones.
+    void place(int count) { run("PlaceMonsters(" + std::to_string(count) + ")", "place"); }
 
     // Frames until the world's turn moves on; false when it did not (the
     // program ended, or the turn never came).
@@ -120,6 +108,7 @@ ProgramTurns& programTurns() {
 
 void BM_TurnMonsters(benchmark::State& state) {
     ProgramTurns& program = programTurns();
+    qel::SysRand::instance().seed(17);
     program.place(static_cast<int>(state.range(0)));
     if (!program.error().empty() || !program.turn()) {  // the first turn wakes the crowd
         state.SkipWithError(program.error().empty() ? "the turn did not move on"
@@ -141,45 +130,9 @@ void BM_TurnMonsters(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnMonsters)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Blocks of turns of 100 and of 1000 monsters, alternating: the floor is
-// repopulated before each block (seeded alike), so both sizes play the same
-// opening turns of a fresh crowd. Each size's median block gives the ratio,
-// in the thread's CPU time.
+// Turns of 100 and of 1000 monsters in alternating blocks (bench/turn_ratio.h).
 void BM_TurnMonstersRatio(benchmark::State& state) {
-    constexpr int kBlocks = 5;
-    constexpr int kTurns = 20;
-    ProgramTurns& program = programTurns();
-    bool moved = program.error().empty();
-    auto block = [&program, &moved](int count) {
-        program.place(count);
-        moved = program.turn() && moved;  // the first turn wakes the crowd
-        const double start = threadCpuMicros();
-        for (int t = 0; t < kTurns; ++t) moved = program.turn() && moved;
-        return (threadCpuMicros() - start) / kTurns;
-    };
-    std::vector<double> hundred;
-    std::vector<double> thousand;
-    for (auto _ : state) {
-        for (int b = 0; b < kBlocks && moved; ++b) {
-            hundred.push_back(block(100));
-            thousand.push_back(block(1000));
-        }
-        if (!moved) {
-            state.SkipWithError(program.error().empty() ? "the turn did not move on"
-                                                        : program.error().c_str());
-            return;
-        }
-        state.SetIterationTime(1e-6 * (hundred.back() + thousand.back()));
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double h = median(hundred);
-    const double k = median(thousand);
-    state.counters["hundred_us"] = h;
-    state.counters["thousand_us"] = k;
-    state.counters["thousand_over_hundred"] = k / h;
+    bench::timeHundredAndThousand(state, programTurns());
 }
 BENCHMARK(BM_TurnMonstersRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -17,15 +17,13 @@
 // goal of at most 3): every monster plays a turn of script, so this part
 // grows with the monsters.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <algorithm>
 #include <lua.hpp>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bench/monster_hall.h"
+#include "bench/turn_ratio.h"
 #include "engine/core/sys_rand.h"
 #include "engine/file/file_system.h"
 #include "engine/script/sys_lua.h"
@@ -185,55 +183,10 @@ BENCHMARK(BM_ScriptTurnMonsters)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
 
-// Blocks of turns of 100 and of 1000 monsters, alternating on one boot: the
-// floor is repopulated before each block (seeded alike), so both sizes play
-// the same opening turns of a fresh crowd. The median block of each size
-// gives the ratio, in the thread's CPU time (a shared machine's waits left
-// out).
+// Turns of 100 and of 1000 monsters in alternating blocks (bench/turn_ratio.h).
 void BM_ScriptTurnMonstersRatio(benchmark::State& state) {
-    constexpr int kBlocks = 5;
-    constexpr int kTurns = 20;
     TurnFrame frame(100, true);
-    if (!frame.error().empty()) {
-        state.SkipWithError(frame.error().c_str());
-        return;
-    }
-    auto cpuMicros = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
-    };
-    bool moved = true;
-    auto block = [&frame, &cpuMicros, &moved](int count) {
-        qel::SysRand::instance().seed(17);
-        frame.place(count);
-        moved = frame.turn() && moved;  // the first turn wakes the crowd
-        const double start = cpuMicros();
-        for (int t = 0; t < kTurns; ++t) moved = frame.turn() && moved;
-        return (cpuMicros() - start) / kTurns;
-    };
-    std::vector<double> hundred;
-    std::vector<double> thousand;
-    for (auto _ : state) {
-        for (int b = 0; b < kBlocks; ++b) {
-            hundred.push_back(block(100));
-            thousand.push_back(block(1000));
-        }
-        if (!frame.error().empty() || !moved) {
-            state.SkipWithError(moved ? frame.error().c_str() : "the turn did not move on");
-            return;
-        }
-        state.SetIterationTime(1e-6 * (hundred.back() + thousand.back()));
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double h = median(hundred);
-    const double k = median(thousand);
-    state.counters["hundred_us"] = h;
-    state.counters["thousand_us"] = k;
-    state.counters["thousand_over_hundred"] = k / h;
+    bench::timeHundredAndThousand(state, frame);
 }
 BENCHMARK(BM_ScriptTurnMonstersRatio)
     ->Iterations(1)
