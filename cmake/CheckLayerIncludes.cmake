@@ -1,4 +1,6 @@
 # cmake -DSOURCE_DIR=<repo> [-DGRAPH=<build>/layer_graph.cmake] -P CheckLayerIncludes.cmake
+# Every build runs it before compiling any library (qel_check_layer_includes
+# in QelTargets.cmake), so a build of any kind stops at an upward include.
 # Fails when a file of the project's libraries includes what its layer may
 # not see:
 # - a file under engine/, game/ or bindings/ includes what only platform/ may
@@ -7,8 +9,9 @@
 #   and platform/ implements them, never the other way.
 # - with GRAPH (the link graph configuring writes): a library's file includes
 #   a project header from outside its own folder and the folders of the
-#   libraries it links, directly or through the libraries they link. So an
-#   include points down the layers exactly as the links do. The programs
+#   libraries it links, directly or through the libraries they link, in
+#   quotes or in angle brackets. So an include points down the layers
+#   exactly as the links do. The programs
 #   (a library's main/ subfolder, tools/packer), the tests and the benchmarks
 #   are no library's and may include anything.
 cmake_minimum_required(VERSION 3.25)
@@ -69,7 +72,17 @@ function(owner_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-set(include_pattern "^[ \t]*[$]?#[ \t]*include[ \t]*\"([^\"]+)\"")
+# Both forms: a project header named in angle brackets is held to the rule
+# as one in quotes. An angle-bracket name is the project's when it starts
+# with a library's top folder or names a file of the tree; anything else in
+# angle brackets (<vector>, <sys/types.h>, <gtest/gtest.h>) is the system's.
+set(include_pattern "^[ \t]*[$]?#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+set(project_tops "")
+foreach(lib ${QEL_LAYER_LIBRARIES})
+  string(REGEX REPLACE "/.*" "" top "${QEL_LAYER_FOLDER_${lib}}")
+  list(APPEND project_tops ${top})
+endforeach()
+list(REMOVE_DUPLICATES project_tops)
 set(upward "")
 foreach(lib ${QEL_LAYER_LIBRARIES})
   set(folder ${QEL_LAYER_FOLDER_${lib}})
@@ -85,9 +98,16 @@ foreach(lib ${QEL_LAYER_LIBRARIES})
     file(STRINGS ${file} lines REGEX "${include_pattern}")
     foreach(line ${lines})
       string(REGEX MATCH "${include_pattern}" ignored "${line}")
-      set(included ${CMAKE_MATCH_1})
+      set(form "${CMAKE_MATCH_1}")
+      set(included "${CMAKE_MATCH_2}")
       if(NOT included MATCHES "/")
-        continue()  # beside the including file
+        continue()  # beside the including file, or a system header
+      endif()
+      if(form STREQUAL "<")
+        string(REGEX REPLACE "/.*" "" top "${included}")
+        if(NOT top IN_LIST project_tops AND NOT EXISTS ${SOURCE_DIR}/${included})
+          continue()  # a system or third-party header
+        endif()
       endif()
       owner_of(${included} target)
       if(target STREQUAL lib OR target IN_LIST QEL_LAYER_USES_${lib})

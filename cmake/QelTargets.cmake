@@ -145,3 +145,42 @@ function(qel_check_acyclic)
   endforeach()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_graph.cmake CONTENT "${graph}" @ONLY)
 endfunction()
+
+# qel_check_layer_includes(): the include rule (cmake/CheckLayerIncludes.cmake)
+# as a build step every library waits for, so any build (the tests', the play
+# build's) stops at an include that points up the layers, naming the file and
+# line. Call it after qel_check_acyclic, which writes the graph it reads. The
+# step runs again when a file of a library's folder changes.
+function(qel_check_layer_includes)
+  get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
+  set(patterns "")
+  foreach(folder engine game bindings)
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*)
+  endforeach()
+  foreach(lib ${libraries})
+    get_property(folder GLOBAL PROPERTY QEL_FOLDER_${lib})
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*)
+  endforeach()
+  set(globs "")
+  foreach(pattern ${patterns})
+    foreach(ext h hpp cpp c pkg)
+      list(APPEND globs ${pattern}.${ext})
+    endforeach()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
+  list(REMOVE_DUPLICATES sources)
+  set(script ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
+  set(graph ${CMAKE_BINARY_DIR}/layer_graph.cmake)
+  set(stamp ${CMAKE_BINARY_DIR}/layer_includes.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGRAPH=${graph} -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${script} ${graph}
+    COMMENT "Checking that every include points down the layers"
+    VERBATIM)
+  add_custom_target(layer_includes DEPENDS ${stamp})
+  foreach(lib ${libraries})
+    add_dependencies(${lib} layer_includes)
+  endforeach()
+endfunction()
