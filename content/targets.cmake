@@ -18,7 +18,8 @@ qel_pack_table(content_anima ${QEL_CONTENT_DIR}/tables/anima.csv ${QEL_RUN_DATA}
 qel_pack_scripts(content_scripts ${QEL_RUN_DATA}/data09.dat BASE_DIR ${QEL_CONTENT_DIR}/scripts
                  FILES text.lua settings.lua main.lua game.lua items.lua saves.lua opening.lua status.lua language.lua TEXT)
 # The English overlay (config.txt: LOCALE = "en"): its tables scrambled
-# like the data tables, its locale.lua (plain ASCII) copied as it is.
+# like the data tables, its locale.lua (plain ASCII) compiled and copied as
+# it is.
 set(content_locale_targets "")
 foreach(table action spell skill item name mons race class)
   qel_pack_table(content_locale_en_${table} ${QEL_CONTENT_DIR}/locale/en/${table}.csv
@@ -27,10 +28,11 @@ foreach(table action spell skill item name mons race class)
 endforeach()
 add_custom_command(
   OUTPUT ${QEL_RUN_DATA}/locale/en/locale.lua
-  COMMAND ${CMAKE_COMMAND} -E copy ${QEL_CONTENT_DIR}/locale/en/locale.lua
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QEL_RUN_DATA}/locale/en
+  COMMAND packer copy-script ${QEL_CONTENT_DIR}/locale/en/locale.lua
           ${QEL_RUN_DATA}/locale/en/locale.lua
-  DEPENDS ${QEL_CONTENT_DIR}/locale/en/locale.lua
-  COMMENT "Copying the English locale.lua"
+  DEPENDS packer ${QEL_CONTENT_DIR}/locale/en/locale.lua
+  COMMENT "Compiling and copying the English locale.lua"
   VERBATIM)
 add_custom_target(content_locale_en_script ALL DEPENDS ${QEL_RUN_DATA}/locale/en/locale.lua)
 list(APPEND content_locale_targets content_locale_en_script)

@@ -50,7 +50,8 @@ endfunction()
 # Writes a script package of the files in the order given; each entry is
 # named by its path relative to BASE_DIR, with '/' separators (the name the
 # scripts see as their chunk name). TEXT: the files are UTF-8, converted to
-# Shift-JIS and checked as Lua first.
+# Shift-JIS and checked as Lua first, and each .lua file compiled (never
+# run): a syntax error stops the build naming the file and line.
 function(qel_pack_scripts target output)
   cmake_parse_arguments(ARG "TEXT" "BASE_DIR" "FILES" ${ARGN})
   set(command package)

@@ -8,6 +8,7 @@
 #include "game/data/package_reader.h"
 #include "game/data/package_writer.h"
 #include "tools/lib/chip_art.h"
+#include "tools/lib/script_compile.h"
 #include "tools/lib/table_check.h"
 #include "tools/lib/text_convert.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
     "       packer scramble-text KEY IN OUT\n"
     "       packer scramble-table KEY IN OUT [CHIPS]\n"
     "       packer package-text OUT [NAME=]FILE...\n"
+    "       packer copy-script IN OUT\n"
     "KEY: decimal, 0x-prefixed hexadecimal, or \"file\" for the game's file key\n";
 
 // Copies a whole file from one mode into another.
@@ -173,7 +175,8 @@ bool writeTextPackage(const std::string& out, const std::vector<PackageSource>& 
     for (std::size_t i = 0; i < sources.size() && ok; ++i) {
         std::string text;
         ok = readConverted(sources[i].path, text, error);
-        if (ok && sources[i].name.ends_with(".lua") && !checkLuaShortStrings(text, error)) {
+        if (ok && sources[i].name.ends_with(".lua") &&
+            !(checkLuaShortStrings(text, error) && compileScript(text, error))) {
             error = sources[i].path + ": " + error;
             ok = false;
         }
@@ -189,6 +192,26 @@ bool writeTextPackage(const std::string& out, const std::vector<PackageSource>& 
     if (ok) ok = writePackage(out, converted, error);
     fs::remove_all(scratch, ec);
     return ok;
+}
+
+bool copyScriptFile(const std::string& in, const std::string& out, std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!File::readWhole(in, bytes)) {
+        error = "cannot read " + in;
+        return false;
+    }
+    if (!compileScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       error)) {
+        error = in + ": " + error;
+        return false;
+    }
+    File target;
+    if (!target.open(out, File::MODE_WRITE) || !target.write(bytes.data(), bytes.size()) ||
+        !target.close()) {
+        error = "cannot write " + out;
+        return false;
+    }
+    return true;
 }
 
 bool listPackage(const std::string& path, std::ostream& out, std::string& error) {
@@ -244,6 +267,9 @@ int runPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         std::vector<PackageSource> sources;
         for (std::size_t i = 2; i < args.size(); ++i) sources.push_back(parseSource(args[i]));
         ok = writeTextPackage(args[1], sources, error);
+    } else if (command == "copy-script") {
+        if (args.size() != 3) return usage();
+        ok = copyScriptFile(args[1], args[2], error);
     } else if (command == "list") {
         if (args.size() != 2) return usage();
         ok = listPackage(args[1], out, error);

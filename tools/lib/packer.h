@@ -12,7 +12,11 @@
 //                                  the same for UTF-8 sources: converted to
 //                                  Shift-JIS first (strictly; a failure names
 //                                  the file and line), and the package's Lua
-//                                  sources checked (text_convert.h)
+//                                  sources checked (text_convert.h) and
+//                                  compiled without running
+//                                  (script_compile.h)
+//   packer copy-script IN OUT      the Lua script IN, compiled without
+//                                  running, copied to OUT as it is
 //   packer scramble-table KEY IN OUT [CHIPS]
 //                                  scramble-text of a data table whose rows
 //                                  match its header and whose chips the chip
@@ -55,6 +59,7 @@ bool scrambleTableFile(std::uint32_t key, const std::string& in, const std::stri
                        const std::string& chipArt, std::string& error);
 bool writeTextPackage(const std::string& out, const std::vector<PackageSource>& sources,
                       std::string& error);
+bool copyScriptFile(const std::string& in, const std::string& out, std::string& error);
 
 // The whole command line after the program name; returns the exit status.
 int runPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

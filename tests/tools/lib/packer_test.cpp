@@ -116,6 +116,54 @@ TEST_F(PackerTest, FailuresKeepTheOldOutput) {
     }
 }
 
+// Every content script is compiled as it is packed, never run: a syntax
+// slip stops the build naming the file and line and keeps the old output,
+// while code that would fail only when run packs.
+TEST_F(PackerTest, ScriptsCompileWithoutRunning) {
+    put("good.lua", "function Good() return 1 end\n");
+    struct Case {
+        const char* name;
+        const char* command;
+        std::string script;
+        const char* message;  // null: packs
+    };
+    const Case cases[] = {
+        {"comment slip", "package-text", "local a = 1\n\n// a comment\n", "bad.lua: line 3:"},
+        {"unclosed function", "package-text", "function F()\n  return 1\n",
+         "bad.lua: line 3: 'end' expected (to close 'function' at line 1)"},
+        // UTF-8 written out: this file's literals are Shift-JIS.
+        {"Japanese text before the slip", "package-text",
+         "T = \"\xE6\x97\xA5\xE6\x9C\xAC\"\nT = = 2\n", "bad.lua: line 2:"},
+        {"precompiled chunk", "package-text", "\x1bLua\x51", "precompiled chunk refused"},
+        {"fails only when run", "package-text", "error('ran')\nUndefined()\n", nullptr},
+        {"copied script slip", "copy-script", "x = {\n  1,\n  2\n  3 }\n", "bad.lua: line 4:"},
+        {"copied script fails only when run", "copy-script", "Undefined()\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        put("bad.lua", c.script);
+        put("old.dat", "old contents");
+        const std::string command = c.command;
+        const std::vector<std::string> args =
+            command == "copy-script"
+                ? std::vector<std::string>{command, path("bad.lua"), path("old.dat")}
+                : std::vector<std::string>{command, path("old.dat"), "good.lua=" + path("good.lua"),
+                                           "bad.lua=" + path("bad.lua")};
+        const int status = run(args);
+        if (!c.message) {
+            EXPECT_EQ(status, 0) << c.name << ": " << err_.str();
+            EXPECT_NE(get("old.dat"), "old contents") << c.name;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.name << ": " << err_.str();
+        EXPECT_EQ(get("old.dat"), "old contents") << c.name;
+    }
+    // A copied script is the very bytes of its source.
+    put("locale.lua", "TEXT_LANGUAGE = { [\"a\"] = \"b\" }\n");
+    ASSERT_EQ(run({"copy-script", path("locale.lua"), path("copy.lua")}), 0) << err_.str();
+    EXPECT_EQ(get("copy.lua"), get("locale.lua"));
+}
+
 TEST(Packer, KeysAndSources) {
     struct KeyCase {
         const char* text;
