@@ -26,6 +26,22 @@ function(qel_tolua_package target name package)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
+# The global script functions' two declarations (globals.pkg for the
+# scripts, game/shell/global_functions.h for the program) agree before any
+# binding is generated from them (check_globals.cmake).
+set(globals_checked ${CMAKE_BINARY_DIR}/generated/globals_checked.stamp)
+add_custom_command(
+  OUTPUT ${globals_checked}
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${QEL_BINDINGS_DIR}/globals.pkg
+          -DHEADER=${CMAKE_SOURCE_DIR}/game/shell/global_functions.h
+          -P ${QEL_BINDINGS_DIR}/check_globals.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${globals_checked}
+  DEPENDS ${QEL_BINDINGS_DIR}/globals.pkg ${CMAKE_SOURCE_DIR}/game/shell/global_functions.h
+          ${QEL_BINDINGS_DIR}/check_globals.cmake
+  COMMENT "Checking that the global script functions are declared alike"
+  VERBATIM)
+
 file(GLOB QEL_BINDING_PACKAGES CONFIGURE_DEPENDS ${QEL_BINDINGS_DIR}/*.pkg)
-qel_tolua_package(bindings script ${QEL_BINDINGS_DIR}/script.pkg DEPENDS ${QEL_BINDING_PACKAGES})
+qel_tolua_package(bindings script ${QEL_BINDINGS_DIR}/script.pkg
+                  DEPENDS ${QEL_BINDING_PACKAGES} ${globals_checked})
 qel_link(bindings qel::tolua)

@@ -1,5 +1,7 @@
 // The bodies of the global script functions (the C_ functions) that the
-// bindings call; each checks nothing the bindings already checked.
+// bindings call; each checks nothing the bindings already checked. Every
+// form here is a form of bindings/globals.pkg, with the same types (the
+// build checks it); defaults and the order live there.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,8 @@
 #include <tolua++.h>
 
 #include <filesystem>
-#include <iterator>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -128,96 +129,24 @@ protected:
     ObjectItem* kindless_ = nullptr;
 };
 
-// The global table, in its registration order.
-constexpr const char* kGlobalNames[] = {
-    "C_KeyOn",
-    "C_KeyTrg",
-    "C_KeyRpt",
-    "C_PadOn",
-    "C_PadTrg",
-    "C_PadRpt",
-    "C_Trace",
-    "C_DoLuaFile",
-    "C_GetLuaError",
-    "C_Dice",
-    "C_GetRandt",
-    "C_GetRandI_0toN",
-    "C_GetRandI_1toN",
-    "C_GetRandI_NtoM",
-    "C_GetRandF_0to1",
-    "C_GetRandF_0toN",
-    "C_GetRandF_NtoM",
-    "C_Message",
-    "C_MessageLine",
-    "C_MessageColor",
-    "C_OpenLogWindow",
-    "C_CloseLogWindow",
-    "C_SetLogWindowCursor",
-    "C_SetLogWindowColor",
-    "C_GetCharaAtPos",
-    "C_GetItemNumAtPos",
-    "C_GetObjectLinkAtPos",
-    "C_GetObjectLinkType",
-    "C_CheckMove",
-    "C_GetDungeon",
-    "C_GetTile",
-    "C_DrawTile",
-    "C_CastObjectChara",
-    "C_CastObjectPlayer",
-    "C_CastObjectNpc",
-    "C_CastObjectItem",
-    "C_CastObjectGimmick",
-    "C_CastObjectTrap",
-    "C_GetItemList",
-    "C_GetAnimaList",
-    "C_GetMenu",
-    "C_GetWindow",
-    "C_GetIME",
-    "C_GetInputDir",
-    "C_GetSkill",
-    "C_GetSkillIndex",
-    "C_GetAction",
-    "C_GetSpell",
-    "C_SetFont",
-    "C_CreateNpc",
-    "C_CreateItem",
-    "C_GetItemFactory",
-    "C_SubString",
-    "C_GetWorld",
-    "C_GetRanking",
-    "C_GetGlobalRecord",
-    "C_GetEnemyMaker",
-    "C_GetNpcFactory",
-    "C_GetSaveFileList",
-    "C_GetDumpLogFile",
-    "C_GetPlayer",
-    "C_GetObjectManager",
-    "C_GetFieldView",
-    "C_GetTurnManager",
-    "C_EndGame",
-    "C_GotoOpening",
-    "C_PushCancel",
-    "C_Redraw",
-    "C_ClearMap",
-    "C_EncryptFile",
-    "C_GetCursor",
-    "C_DispDirection",
-    "C_GetVersion",
-    "C_PlaySE",
-    "C_SetVolume",
-    "C_SetAnima",
-    "C_HaveAnima",
-    "C_GetAnima",
-    "C_GetAnimaRandom",
-    "C_GetAnimaID",
-    "C_GetHaveAnimaNum",
-    "C_CountZoomCommand",
-    "C_SendNetworkMessage",
-};
+// The names globals.pkg declares, where a global function is declared for
+// the scripts (the build checks game/shell/global_functions.h against it).
+std::set<std::string> declaredGlobalNames() {
+    std::ifstream in(std::filesystem::path(QEL_SOURCE_DIR) / "bindings/globals.pkg");
+    const std::regex declared(R"(\b(C_[A-Za-z0-9_]+)\s*\()");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find("//"));
+        for (std::sregex_iterator it(line.begin(), line.end(), declared), end; it != end; ++it)
+            names.insert((*it)[1]);
+    }
+    return names;
+}
 
 TEST_F(Globals, TheGlobalTableHoldsExactlyTheGameFunctions) {
-    std::set<std::string> want(std::begin(kGlobalNames), std::end(kGlobalNames));
-    ASSERT_EQ(want.size(), 83u);
+    const std::set<std::string> want = declaredGlobalNames();
+    ASSERT_FALSE(want.empty()) << "bindings/globals.pkg declares no global function";
     const std::string got = lua_runner::run(L(), R"lua(
         local names = {}
         for name, value in pairs(_G) do
