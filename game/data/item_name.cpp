@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/file/file.h"
+#include "engine/file/file_version.h"
 #include "engine/file/string_util.h"
 
 ItemName::ItemName() = default;
@@ -69,7 +70,7 @@ bool ItemName::serialize(qel::File& file, std::uint32_t version) {
         !file.serialize(state) || !file.serialize(color)) {
         return false;
     }
-    if (version >= kVersionSecondNames &&
+    if (qel::versionHolds(version, kVersionSecondNames) &&
         (!file.serialize(number) || !serializeText(file, secondFalseName_))) {
         return false;
     }

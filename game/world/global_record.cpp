@@ -86,14 +86,13 @@ bool GlobalRecord::serialize(VersionFile& file, std::int64_t now) {
     std::int32_t zoomMode = zoomMode_;
     std::uint8_t zoom = zoom_ ? 1 : 0;
     bool ok = file.serialize(numbers);
-    if (ok && file.getVersion() >= kZoomVersion)
-        ok = file.serialize(zoomMode) && file.serialize(zoom);
+    if (ok && file.holds(kZoomVersion)) ok = file.serialize(zoomMode) && file.serialize(zoom);
     if (ok && file.isReadMode()) {
         totalSec_ = numbers[0];
         totalPlay_ = numbers[1];
         bestLevel_ = numbers[2];
         clearFlags_ = numbers[3];
-        if (file.getVersion() >= kZoomVersion) {
+        if (file.holds(kZoomVersion)) {
             zoomMode_ = zoomMode;
             zoom_ = zoom != 0;
         }

@@ -244,7 +244,7 @@ bool ObjectBase::serialize(VersionFile& file) {
               file.serialize(type) && file.serialize(info_.data) && file.serialize(pos_.x) &&
               file.serialize(pos_.y) && file.serializeBytes(flags, sizeof flags);
     std::uint8_t exceptionKeep = exceptionKeep_;
-    if (ok && file.getVersion() >= kVersionExceptionKeep) ok = file.serialize(exceptionKeep);
+    if (ok && file.holds(kVersionExceptionKeep)) ok = file.serialize(exceptionKeep);
     if (ok && file.isReadMode()) {
         visible_ = flags[0] != 0;
         keep_ = flags[1] != 0;

@@ -31,8 +31,9 @@ namespace {
 ObjectNpc::FriendHook g_friendHook = nullptr;
 ObjectNpc::KillHook g_killHook = nullptr;
 
-constexpr std::uint32_t kVersionElite = 100;
-constexpr std::uint32_t kVersionMuggle = 108;
+// The first versions holding the elite and muggle flags.
+constexpr std::uint32_t kSinceElite = 101;
+constexpr std::uint32_t kSinceMuggle = 109;
 constexpr std::uint32_t kUniqueRaceBit = 1u << 17;
 constexpr std::uint32_t kNotAnAllysTargetBit = 1u << 18;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // -1 read as unsigned: no target yet
@@ -400,11 +401,11 @@ bool ObjectNpc::serialize(VersionFile& file) {
     }
     std::uint8_t elite = elite_ ? 1 : 0;
     std::uint8_t muggle = muggle_ ? 1 : 0;
-    if (file.getVersion() > kVersionElite && !file.serialize(elite)) return false;
-    if (file.getVersion() > kVersionMuggle && !file.serialize(muggle)) return false;
+    if (file.holds(kSinceElite) && !file.serialize(elite)) return false;
+    if (file.holds(kSinceMuggle) && !file.serialize(muggle)) return false;
     if (reading) {
-        elite_ = file.getVersion() > kVersionElite && elite != 0;
-        setMuggle(file.getVersion() > kVersionMuggle && muggle != 0);
+        elite_ = file.holds(kSinceElite) && elite != 0;
+        setMuggle(file.holds(kSinceMuggle) && muggle != 0);
     }
     return true;
 }

@@ -9,6 +9,16 @@
 #include "game/world/script_call.h"
 #include "game/world/version_file.h"
 
+namespace {
+
+// The first versions holding the pressure, the race and class ids, and the
+// equipment flags.
+constexpr std::uint32_t kSincePressure = 101;
+constexpr std::uint32_t kSinceCharaIds = 103;
+constexpr std::uint32_t kSinceEquipFlag = 104;
+
+}  // namespace
+
 ObjectPlayer::ObjectPlayer() {
     becomeThePlayer();
 }
@@ -165,12 +175,12 @@ bool ObjectPlayer::serialize(VersionFile& file) {
             fate_.insert_or_assign(std::move(name), value);
         }
     }
-    const std::uint32_t version = file.getVersion();
-    if (version > 100 && !file.serialize(pressure_)) return false;
-    if (version > 102 && !(file.serialize(charaRaceId_) && file.serialize(charaClassId_))) {
+    if (file.holds(kSincePressure) && !file.serialize(pressure_)) return false;
+    if (file.holds(kSinceCharaIds) &&
+        !(file.serialize(charaRaceId_) && file.serialize(charaClassId_))) {
         return false;
     }
-    if (version > 103) {
+    if (file.holds(kSinceEquipFlag)) {
         std::uint32_t word = equipFlag_.word();
         if (!file.serialize(word)) return false;
         equipFlag_.setWord(word);

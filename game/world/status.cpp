@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/file/file_version.h"
 #include "game/world/value_types.h"
 #include "game/world/version_file.h"
 
@@ -143,8 +144,8 @@ std::int32_t Status::calControl(std::int32_t a, std::int32_t /*b*/) const {
 }
 
 std::int32_t Status::savedCount(std::uint32_t version) {
-    if (version >= kVersionAutoHeal) return TYPE_MAX;
-    if (version >= kVersionLuck) return AUTO_HEAL_RATIO;
+    if (qel::versionHolds(version, kVersionAutoHeal)) return TYPE_MAX;
+    if (qel::versionHolds(version, kVersionLuck)) return AUTO_HEAL_RATIO;
     return LUCK;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/file/file.h"
+#include "engine/file/file_version.h"
 
 class VersionFile : public qel::File {
 public:
@@ -21,6 +22,11 @@ public:
     QEL_CLASS(VersionFile, qel::File, qel::Pool::System);
 
     std::uint32_t getVersion() const { return version_; }
+    // Whether this file holds a field first written in `firstVersion`
+    // (engine/file/file_version.h: the one rule every field follows).
+    bool holds(std::uint32_t firstVersion) const {
+        return qel::versionHolds(version_, firstVersion);
+    }
     void setVersion(std::uint32_t version) { version_ = version; }
     // Reads the version in the read modes, writes the field otherwise.
     bool serializeVersion();

@@ -194,7 +194,7 @@ TEST_F(ObjectNpcTest, LeashAndEliteFlags) {
 }
 
 TEST_F(ObjectNpcTest, SavedAndReadAtEachVersion) {
-    for (const std::uint32_t version : {100u, 108u, 109u}) {
+    for (const std::uint32_t version : {100u, 101u, 108u, 109u}) {
         SCOPED_TRACE(version);
         ObjectNpc* slime = npc(1, 6, 7);
         slime->setFriend(4);

@@ -183,7 +183,7 @@ TEST_F(ObjectPlayerTest, TheNewestPlayerIsTheGamesUntilItGoes) {
 }
 
 TEST_F(ObjectPlayerTest, SavesKeepWhatTheirVersionHolds) {
-    for (std::uint32_t version : {100u, 103u, 104u}) {
+    for (std::uint32_t version : {100u, 101u, 102u, 103u, 104u}) {
         ObjectPlayer a;
         a.setCharaRace("エルフ", 7);
         a.setCharaClass("戦士", 3);
