@@ -105,7 +105,10 @@ int checkedIndex(lua_State* L, int size) {
 // The word of a flag record or colour is its first (and only) 32 bits.
 int getWordValue(lua_State* L, const char* constTypeName) {
     const void* self = memberSelf(L, constTypeName);
-    if (!self) tolua_error(L, "invalid 'self' in accessing variable '_val'", nullptr);
+    if (!self) {
+        tolua_error(L, "invalid 'self' in accessing variable '_val'", nullptr);
+        return 0;  // not reached: the error raises, but nothing here counts on it
+    }
     std::uint32_t word;
     std::memcpy(&word, self, sizeof word);
     tolua_pushnumber(L, static_cast<lua_Number>(word));
@@ -114,7 +117,10 @@ int getWordValue(lua_State* L, const char* constTypeName) {
 
 int setWordValue(lua_State* L, const char* typeName) {
     void* self = memberSelf(L, typeName);
-    if (!self) tolua_error(L, "invalid 'self' in accessing variable '_val'", nullptr);
+    if (!self) {
+        tolua_error(L, "invalid 'self' in accessing variable '_val'", nullptr);
+        return 0;  // not reached: the error raises, but nothing here counts on it
+    }
     tolua_Error err;
     if (!tolua_isnumber(L, 2, 0, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);

@@ -44,7 +44,10 @@ Field fieldOf(InfoField f) {
 int getInfoBits(lua_State* L, InfoField field) {
     const Field f = fieldOf(field);
     const ObjectBaseTypes::INFO* self = infoSelf(L, "const ObjectBase::INFO");
-    if (!self) invalidSelf(L, f.name);
+    if (!self) {
+        invalidSelf(L, f.name);  // raises; the return only makes that plain
+        return 0;
+    }
     tolua_pushnumber(L, static_cast<lua_Number>((self->data >> f.shift) & f.mask));
     return 1;
 }
@@ -52,7 +55,10 @@ int getInfoBits(lua_State* L, InfoField field) {
 int setInfoBits(lua_State* L, InfoField field) {
     const Field f = fieldOf(field);
     ObjectBaseTypes::INFO* self = infoSelf(L, "ObjectBase::INFO");
-    if (!self) invalidSelf(L, f.name);
+    if (!self) {
+        invalidSelf(L, f.name);  // raises; the return only makes that plain
+        return 0;
+    }
     tolua_Error err;
     if (!tolua_isnumber(L, 2, 0, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);

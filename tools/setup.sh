@@ -13,6 +13,7 @@ packages=(
   libvorbis-dev libogg-dev
   clang libclang-rt-14-dev
   clang-format-14  # tools/check_format.sh: the version that judges the formatting
+  clang-tidy-14  # tools/check_tidy.sh: the checks of .clang-tidy
 )
 
 missing=()

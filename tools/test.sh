@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every tracked C++ file is formatted,
 # builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (a compiler warning fails the build) and runs every test, the fuzz
+# (a compiler warning, or an include pointing up the layers, fails the
+# build), runs clang-tidy's fault checks on the C++ files the branch changed
+# (tools/check_tidy.sh) and runs every test, the fuzz
 # targets' corpora and reproducers included; then builds the tests that run
 # threads with ThreadSanitizer and runs them again. Runs without a display.
 # Under AddressSanitizer the memory pools poison what the program may not
@@ -13,6 +15,7 @@ bash tools/setup.sh
 bash tools/check_format.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=ON
 cmake --build build/test --parallel "$(nproc)"
+bash tools/check_tidy.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
