@@ -13,6 +13,7 @@ packages=(
   libvorbis-dev libogg-dev
   clang libclang-rt-14-dev
   clang-format-14  # tools/check_format.sh: the version that judges the formatting
+  xvfb xfonts-base  # tests that need a real message box: an X server of their own and its fonts
 )
 
 missing=()
