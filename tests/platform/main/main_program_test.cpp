@@ -319,16 +319,19 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
     ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
-    EXPECT_TRUE(within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
-        << "the box outlived the program";
-    kill(box, SIGKILL);
-    waitpid(box, nullptr, WNOHANG);
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    const bool boxEnded = within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; });
+    EXPECT_TRUE(boxEnded) << "the box outlived the program";
 
+    // The next start, with a box that outlived the program still up.
     std::filesystem::rename(dir / "data01.dat", dir / "data/data01.dat");
     std::string errors;
     EXPECT_EQ(run(10, errors), 0) << errors;
     EXPECT_EQ(errors.find(utf8(u8"多重起動")), std::string::npos) << errors;
+    if (!boxEnded) {
+        kill(box, SIGKILL);
+        waitpid(box, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(MainProgram, AnUnthrottledRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
