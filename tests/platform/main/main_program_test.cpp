@@ -1092,28 +1092,45 @@ std::string continuedAdventure(MainProgram& test) {
     return readText(test.dir / "continued.txt");
 }
 
-TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameWithTheTurnSaved) {
+TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafelyCan) {
     // The signal comes as the player's step is taken, mid-turn, where the
-    // window's close is refused: the turn finishes, the game saves as the
-    // close would and ends. Ignored, the wait below runs out (exit 2).
-    writeText(dir / "start.lua", onTheFirstMove("os.execute('kill -TERM $PPID')\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    "dump first.txt\n" + presses({"Right"}) +
-                                    "until 6000 scene Nowhere\n");
-    std::string errors;
-    EXPECT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt "
-                  "QEL_START_SCRIPT=start.lua"),
-              0)
-        << errors;
-    EXPECT_EQ(errors.find(utf8(u8"現在は終了できません")), std::string::npos) << errors;
-    const std::string first = readText(dir / "first.txt");
-    ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
-    ASSERT_NE(first.find("  at 1,1\n"), std::string::npos) << first;
-    const std::string continued = continuedAdventure(*this);
-    EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
-    EXPECT_NE(continued.find("  at 2,1\n"), std::string::npos) << "the step was saved\n"
-                                                               << continued;
+    // window's close is refused. A turn that finishes is saved as the close
+    // would save it; a turn that never finishes (the step taken, the turn
+    // change's script says "not yet" every frame) ends after the bound with
+    // the adventure as last saved, never half a turn. Ignored, the wait
+    // below runs out (exit 2).
+    struct Case {
+        const char* what;
+        std::string lua;
+        const char* at;  // where the continued adventure stands
+    };
+    const Case cases[] = {
+        {"a turn that finishes", "os.execute('kill -TERM $PPID')\n", "  at 2,1\n"},
+        {"a turn that never finishes",
+         "function ProgressTurnChange() return false end\nos.execute('kill -TERM $PPID')\n",
+         "  at 1,1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        writeText(dir / "start.lua", onTheFirstMove(c.lua));
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                        "dump first.txt\n" + presses({"Right"}) +
+                                        "until 6000 scene Nowhere\n");
+        std::string errors;
+        EXPECT_EQ(run(20000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
+                  0)
+            << errors;
+        EXPECT_EQ(errors.find(utf8(u8"現在は終了できません")), std::string::npos) << errors;
+        const std::string first = readText(dir / "first.txt");
+        ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
+        ASSERT_NE(first.find("  at 1,1\n"), std::string::npos) << first;
+        const std::string continued = continuedAdventure(*this);
+        EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
+        EXPECT_NE(continued.find(c.at), std::string::npos) << continued;
+    }
 }
 
 TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
