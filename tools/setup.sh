@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   clang-format-14  # tools/check_format.sh: the version that judges the formatting
   clang-tidy-14  # tools/check_tidy.sh: the checks of .clang-tidy
+  xvfb xfonts-base  # tests that need a real message box: an X server of their own and its fonts
 )
 
 missing=()

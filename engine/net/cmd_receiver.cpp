@@ -71,6 +71,7 @@ void CmdReceiver::run() {
         }
         if (n == 0) break;
         if (!take(chunk, static_cast<std::size_t>(n))) {
+            overflowed_ = true;
             logMessage(
                 "network: the server sent more than %zu packets (or %zu bytes) unread; "
                 "its connection is closed",

@@ -7,6 +7,7 @@
 // only a hostile peer does. Packets queued before the end stay poppable.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     void quit();
     // Started and not yet ended.
     bool isLinked() const { return link_.isLinked(); }
+    // The link ended because the peer went past the bounds.
+    bool overflowed() const { return overflowed_; }
 
     // The thread's handling of received bytes: false when the link must end.
     bool take(const unsigned char* data, std::size_t size);
@@ -53,6 +56,7 @@ private:
     CriticalSection lock_;
     std::deque<std::vector<unsigned char>> queue_;
     std::size_t queuedBytes_ = 0;
+    std::atomic<bool> overflowed_{false};
     PacketAssembler assembler_;
 };
 

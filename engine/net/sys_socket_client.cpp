@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/thread.h"
 #include "engine/net/cmd_receiver.h"
@@ -33,6 +34,8 @@ void SysSocketClient::setServer(const char* host, std::uint16_t sendPort,
     const std::uint32_t address = api_ && host ? api_->resolve(host) : 0;
     ScopedLock lock(lock_);
     if (state_ != kIdle) return;
+    failures_ = 0;
+    retryAtMs_ = 0;
     address_ = address;
     sendPort_ = sendPort;
     receivePort_ = receivePort;
@@ -52,11 +55,51 @@ void SysSocketClient::setLinkWait(int milliseconds) {
     linkWaitMs_ = milliseconds < 1 ? 1 : milliseconds;
 }
 
+void SysSocketClient::setClock(Clock* clock) {
+    ScopedLock lock(lock_);
+    clock_ = clock;
+}
+
+std::int64_t SysSocketClient::nowMs() const {
+    Clock& clock = clock_ ? *clock_ : Clock::system();
+    return clock.nowNanoseconds() / 1000000;
+}
+
+std::int64_t SysSocketClient::retryWaitMs() const {
+    ScopedLock lock(lock_);
+    return std::max<std::int64_t>(retryAtMs_ - nowMs(), 0);
+}
+
+int SysSocketClient::failuresInARow() const {
+    ScopedLock lock(lock_);
+    return failures_;
+}
+
+void SysSocketClient::judgeEndingLink() {
+    // A server may close its side once it has answered: only a flood the
+    // receiver had to cut off counts against it, besides a failed link.
+    const bool flooded = receiver_ && receiver_->overflowed();
+    const bool bad = state_ == kFailed || (state_ == kConnected && flooded);
+    if (state_ == kConnected && !flooded) {
+        failures_ = 0;
+        retryAtMs_ = 0;
+    } else if (bad) {
+        // A server that floods or drops every link is not met again at
+        // once: 0, 1, 2, 4 ... seconds between the connects, to the cap.
+        ++failures_;
+        std::int64_t wait = 0;
+        if (failures_ > 1)
+            wait = std::min(kRetryFirstMs << std::min(failures_ - 2, 20), kRetryMaxMs);
+        retryAtMs_ = nowMs() + wait;
+    }
+}
+
 bool SysSocketClient::connect() {
     Thread* finished = nullptr;
     {
         ScopedLock lock(lock_);
         if (state_ != kIdle || !api_) return false;
+        if (nowMs() < retryAtMs_) return false;
         // A connection thread that ended by itself is done with the lock.
         finished = std::exchange(connectionThread_, nullptr);
     }
@@ -90,6 +133,7 @@ void SysSocketClient::close() {
     Socket* listener;
     {
         ScopedLock lock(lock_);
+        judgeEndingLink();
         abort_ = true;
         if (sender_) {
             SendPacket* notice = createPacket(packet::kDisconnectCommand, 0);

@@ -17,6 +17,12 @@
 //
 // States: 0 idle, 1 connecting, 2 connected back, 3 connected, 4 failed
 // (until close or term: connect refuses every state but 0).
+//
+// A link that ended badly (it failed, or the receiver cut off a server
+// that flooded it) holds the next connect back: the first retry may come at
+// once, each further one waits twice as long as the last, from
+// kRetryFirstMs up to kRetryMaxMs, by the client's clock. Any other link
+// that stood, or a new server, starts afresh.
 #pragma once
 
 #include <atomic>
@@ -31,6 +37,7 @@
 
 namespace qel {
 
+class Clock;
 class CmdReceiver;
 class CmdSender;
 class RecvPacket;
@@ -55,6 +62,9 @@ public:
     // How long the server may take to connect back and send its first
     // packet, counted from connect(), unless setLinkWait says otherwise.
     static constexpr int kLinkWaitMs = 10000;
+    // The waits between connects after links that ended badly.
+    static constexpr std::int64_t kRetryFirstMs = 1000;
+    static constexpr std::int64_t kRetryMaxMs = 120000;
 
     static SysSocketClient& instance();
     SysSocketClient();
@@ -78,8 +88,15 @@ public:
     // The link wait of the connects that follow (at least 1 ms).
     void setLinkWait(int milliseconds);
     int linkWait() const { return linkWaitMs_; }
-    // Starts the connection thread: false unless the state is 0.
+    // The clock of the retry waits (null: the process clock).
+    void setClock(Clock* clock);
+    // Starts the connection thread: false unless the state is 0 and no
+    // retry wait runs.
     bool connect();
+    // What is left of the retry wait (0: a connect may start now), and the
+    // links that ended badly in a row.
+    std::int64_t retryWaitMs() const;
+    int failuresInARow() const;
     // Closes a connected link (state 3 only).
     bool disconnect();
     // Sends the disconnect notice if it can, ends every thread and socket: state 0.
@@ -113,6 +130,9 @@ private:
     void awaitFirstPacket(std::chrono::steady_clock::time_point deadline);
     // The connection thread gives up: state 4 unless closing.
     void failLink(const char* why);
+    // Under the lock, as a link closes: how it ended sets the retry wait.
+    void judgeEndingLink();
+    std::int64_t nowMs() const;
 
     SocketApi* api_ = nullptr;
     Thread* connectionThread_ = nullptr;
@@ -130,6 +150,9 @@ private:
     std::atomic<std::uint32_t> connectionId_{0};
     int systemIndex_ = -1;
     std::map<std::uint16_t, Handler> handlers_;
+    Clock* clock_ = nullptr;
+    int failures_ = 0;
+    std::int64_t retryAtMs_ = 0;
     mutable CriticalSection lock_;
 };
 

@@ -20,6 +20,12 @@ public:
     // The folder of the last acquire as the player knows it (Shift-JIS), for
     // the refusal's text; empty when there is nothing to name.
     virtual std::string place() const = 0;
+    // When the last acquire failed for any other reason than another
+    // holder: the lock file and why it could not be taken (Shift-JIS), so
+    // the refusal can say what to mend. A program that cannot take its
+    // lock does not run: two copies on one folder would lose saves.
+    virtual std::string lockFile() const { return {}; }
+    virtual std::string failure() const { return {}; }
     virtual void release() = 0;
     virtual bool isHeld() const = 0;
     virtual bool isHeldElsewhere() const = 0;

@@ -98,6 +98,9 @@ void SysMain::forEach(const Slot* order, std::size_t count, bool withAdded, Op o
 
 int SysMain::run(const StartParams& params) {
     quit_ = false;
+    systemQuit_ = false;
+    systemQuitForced_ = false;
+    systemQuitWaited_ = 0;
     deviceState_ = kDeviceOk;
     if (!startPlatform(params)) {
         shutdownPlatform();
@@ -124,11 +127,21 @@ bool SysMain::startPlatform(const StartParams& params) {
     MessageBox::setMainThread();
     // The debug console flag is accepted and ignored: the game leaves it off.
     if ((params.flags & kStartSingleInstance) && instanceLock_) {
-        if (!instanceLock_->acquire(params.mutexName ? params.mutexName : "", lockDirectory_) &&
-            instanceLock_->isHeldElsewhere()) {
-            std::string text = kSecondCopyText;
-            if (const std::string place = instanceLock_->place(); !place.empty())
-                text += "\n" + std::string(kSecondCopyPlace) + place;
+        if (!instanceLock_->acquire(params.mutexName ? params.mutexName : "", lockDirectory_)) {
+            std::string text;
+            if (instanceLock_->isHeldElsewhere()) {
+                text = kSecondCopyText;
+                if (const std::string place = instanceLock_->place(); !place.empty())
+                    text += "\n" + std::string(kSecondCopyPlace) + place;
+            } else {
+                // Running unguarded would let a second copy overwrite this
+                // one's saves, so any failure to lock refuses the start.
+                text = kNoLockText;
+                if (const std::string file = instanceLock_->lockFile(); !file.empty())
+                    text += "\n" + std::string(kNoLockFile) + file;
+                if (const std::string why = instanceLock_->failure(); !why.empty())
+                    text += "\n" + std::string(kNoLockReason) + why;
+            }
             MessageBox::show(text.c_str(), title_.c_str());
             return false;
         }
@@ -204,9 +217,22 @@ bool SysMain::update() {
     if (frameLimit_ != 0 && frameCounter_ > frameLimit_) quit_ = true;
     if (window_) window_->update();
     if (SysBase* input = slots_[kSlotInput]) input->update();
+    followSystemQuit();
     if (quit_) return false;
     forEach(kUpdateOrder, std::size(kUpdateOrder), true, [](SysBase& s) { s.update(); });
     return !quit_;
+}
+
+void SysMain::followSystemQuit() {
+    if (!systemQuit_ && systemQuitPoll_ && systemQuitPoll_()) systemQuit_ = true;
+    if (!systemQuit_ || quit_) return;
+    // Asked before the frame's updates: a ready game is between turns.
+    if (!systemQuitReady_ || systemQuitReady_()) {
+        quit_ = true;
+    } else if (++systemQuitWaited_ >= kSystemQuitFrames) {
+        systemQuitForced_ = true;
+        quit_ = true;
+    }
 }
 
 void SysMain::draw() {

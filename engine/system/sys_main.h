@@ -65,11 +65,19 @@ public:
     using InitHook = bool (*)();
     using ShutdownHook = void (*)();
     using SceneHook = bool (*)();
+    // Polled each frame: whether the system asked the program to end.
+    using SystemQuitPoll = bool (*)();
+    // Whether the game may end now without losing a turn in progress.
+    using SystemQuitReady = bool (*)();
 
     // The refusal of a second copy, and the line that names the folder the
     // running copy holds.
     static constexpr const char* kSecondCopyText = "多重起動は出来ません。";
     static constexpr const char* kSecondCopyPlace = "使用中のフォルダ: ";
+    // The refusal when the lock cannot be taken at all, its file and reason.
+    static constexpr const char* kNoLockText = "ロックファイルを使えないため起動できません。";
+    static constexpr const char* kNoLockFile = "ロックファイル: ";
+    static constexpr const char* kNoLockReason = "理由: ";
 
     static SysMain& instance();
     // The singleton is the program's; tests make their own.
@@ -99,6 +107,17 @@ public:
     void setSceneHook(SceneHook hook) { sceneHook_ = hook; }
     void setInstanceLock(InstanceLock* lock) { instanceLock_ = lock; }
     void setInstanceLockDirectory(std::string dir) { lockDirectory_ = std::move(dir); }
+    // The system's request to end (the operating system's quit signals):
+    // once polled true, each frame asks `ready` (none: always ready) and
+    // ends the program as soon as it answers true, which saves as closing
+    // the window does. A game that is not ready within kSystemQuitFrames
+    // frames ends anyway, and isSystemQuitForced tells its shutdown hook
+    // that the turn in progress did not finish.
+    static constexpr std::uint32_t kSystemQuitFrames = 300;
+    void setSystemQuitPoll(SystemQuitPoll poll) { systemQuitPoll_ = poll; }
+    void setSystemQuitReady(SystemQuitReady ready) { systemQuitReady_ = ready; }
+    bool isSystemQuitRequested() const { return systemQuit_; }
+    bool isSystemQuitForced() const { return systemQuitForced_; }
     // Ends the program after this many frames (0: never); for headless runs.
     void setFrameLimit(std::uint32_t frames) { frameLimit_ = frames; }
     // False: frames follow each other without waiting for their time (a
@@ -156,6 +175,9 @@ private:
     void forEach(const Slot* order, std::size_t count, bool withAdded, Op op);
     void windowLoop();
     void shutdownPlatform();
+    // Game thread, each frame: hears the system's request and ends when
+    // the game is ready or the frames run out.
+    void followSystemQuit();
 
     std::unique_ptr<GraphicsDevice> device_;
     FpsTimer timer_;
@@ -181,6 +203,11 @@ private:
     InitHook gameInitHook_ = nullptr;
     ShutdownHook gameShutdownHook_ = nullptr;
     SceneHook sceneHook_ = nullptr;
+    SystemQuitPoll systemQuitPoll_ = nullptr;
+    SystemQuitReady systemQuitReady_ = nullptr;
+    std::atomic<bool> systemQuit_{false};
+    std::atomic<bool> systemQuitForced_{false};
+    std::uint32_t systemQuitWaited_ = 0;
     std::string lockDirectory_;
     std::string title_;
     // The buffer traded for the back buffer's at each hand-over to the

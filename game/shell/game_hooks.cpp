@@ -40,10 +40,14 @@ qel::SysScene* sceneManager() {
 
 }  // namespace
 
-bool canQuitQuery() {
+bool mayEndNow() {
     // Only a game whose turn manager is not waiting for the player refuses.
     const TurnManager* turns = TurnManager::instance();
-    if (!turns || turns->getState() == TurnManager::PLAYER_INPUT) return true;
+    return !turns || turns->getState() == TurnManager::PLAYER_INPUT;
+}
+
+bool canQuitQuery() {
+    if (mayEndNow()) return true;
     qel::MessageBox::show(kCannotQuitText, qel::Window::instance().title());
     return false;
 }
@@ -94,7 +98,11 @@ void gameShutdownHook() {
     }
     // A boot that did not finish loaded no global record to save back.
     if (onTitle) return;
-    if (CURRENT_PLAYER_ID != 0) {
+    // A system request that could not wait for the turn to finish leaves
+    // the slot as last saved: its state now is half a turn. The global
+    // record (ranking, records) holds nothing of that turn and is saved.
+    const bool midTurn = qel::SysMain::instance().isSystemQuitForced();
+    if (CURRENT_PLAYER_ID != 0 && !midTurn) {
         // The slot is saved first; the script then names it in the slot
         // list, which the global record below carries.
         SaveData(static_cast<std::int32_t>(CURRENT_PLAYER_ID)).saveGame(SaveData::KEEP_ALL);
@@ -111,6 +119,7 @@ void closeGame() {
 void installGameHooks() {
     qel::SysMain::instance().setGameInitHook(&gameInitHook);
     qel::SysMain::instance().setGameShutdownHook(&gameShutdownHook);
+    qel::SysMain::instance().setSystemQuitReady(&mayEndNow);
 }
 
 }  // namespace game_hooks

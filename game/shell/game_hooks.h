@@ -19,6 +19,8 @@ inline constexpr float kStartVolume = 0.75f;
 // The window's close query: false (with the box) while a game scene's turn
 // manager is not waiting for the player.
 bool canQuitQuery();
+// The same answer without the box, for the system's request to end.
+bool mayEndNow();
 void attachMenuHook();
 void detachMenuHook();
 bool gameInitHook();

@@ -42,8 +42,10 @@
 #include "platform/gfx/software_graphics_device.h"
 #include "platform/image/stb_image_decoder.h"
 #include "platform/net/posix_socket_api.h"
+#include "platform/os/child_guard.h"
 #include "platform/os/file_instance_lock.h"
 #include "platform/os/posix_file_system.h"
+#include "platform/os/quit_signals.h"
 #include "platform/os/utf8_log.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
@@ -74,6 +76,9 @@ void shutdownWithScreenshot() {
 }
 
 constexpr int kFramesPerSecond = 60;
+// A quit signal's bound when the game thread stops polling (a hang): the
+// engine's own bound is SysMain::kSystemQuitFrames, five seconds of frames.
+constexpr unsigned kHungQuitSeconds = 15;
 
 // QEL_UNTHROTTLED: the network requests' polls and idle links keep game
 // time, one frame a sixtieth of a second (or QEL_FRAME_CLOCK_MS, so that a
@@ -99,6 +104,10 @@ qel::SysMain::CreatedDevice createSoftwareDevice(int /*attempt*/, int width, int
 }  // namespace
 
 int main() {
+    // Before anything starts SDL, which would turn the signals into a
+    // window close the game may refuse.
+    qel::QuitSignals::install(kHungQuitSeconds);
+    qel::ChildGuard::install();
     qel::FileSystem::install(&qel::PosixFileSystem::instance());
     qel::setLogSink(&qel::writeUtf8LogLine);
     qel::Font::setFactory(&qel::FontFace::create);
@@ -115,6 +124,7 @@ int main() {
         if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
             frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
         TaskSocketMng::setClock(&frameClock);
+        qel::SysSocketClient::instance().setClock(&frameClock);
     }
     qel::SdlWindow window;
     qel::InputScript inputScript(&window);
@@ -129,12 +139,23 @@ int main() {
     }
     qel::FileInstanceLock instanceLock;
     qel::StbImageDecoder imageDecoder;
-    qel::MessageBox::setDisplay(&qel::showSdlMessageBox);
-    qel::MessageBox::setAskDisplay(&qel::askSdlRetry);
+    // A box waits for a player; a quit signal while one is up ends the
+    // program at once (quit_signals.h).
+    qel::MessageBox::setDisplay([](const std::string& text, const std::string& caption) {
+        if (qel::QuitSignals::requested()) qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+        qel::QuitSignals::BoxScope up;
+        qel::showSdlMessageBox(text, caption);
+    });
+    qel::MessageBox::setAskDisplay([](const std::string& text, const std::string& caption) {
+        if (qel::QuitSignals::requested()) qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+        qel::QuitSignals::BoxScope up;
+        return qel::askSdlRetry(text, caption);
+    });
     qel::SysResource::instance().setImageDecoder(&imageDecoder);
     app.setWindowBackend(&window);
     app.setDeviceFactory(&createSoftwareDevice);
     app.setInstanceLock(&instanceLock);
+    app.setSystemQuitPoll(&qel::QuitSignals::requested);
     // One copy per save folder: copies in folders of their own run side by side.
     app.setInstanceLockDirectory(SaveData::kRoot);
     qel::SysSocketClient::instance().setSocketApi(&qel::PosixSocketApi::instance());

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/os/child_guard.h"
 #include "platform/os/cp932.h"
 
 namespace qel {
@@ -29,37 +31,105 @@ std::string FileInstanceLock::pathFor(const std::string& name, const std::string
     return dir + "/" + safe + (shared ? "-" + std::to_string(getuid()) : std::string()) + ".lock";
 }
 
+namespace {
+
+// What stands at the lock's path when it is no plain file.
+const char* oddKind(mode_t mode) {
+    if (S_ISLNK(mode)) return "シンボリックリンクです";
+    if (S_ISDIR(mode)) return "フォルダです";
+    if (S_ISFIFO(mode)) return "名前付きパイプ (FIFO) です";
+    if (S_ISSOCK(mode)) return "ソケットです";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "デバイスファイルです";
+    if (!S_ISREG(mode)) return "通常のファイルではありません";
+    return nullptr;
+}
+
+}  // namespace
+
+bool FileInstanceLock::fail(std::string reason) {
+    failure_ = std::move(reason);
+    return false;
+}
+
+bool FileInstanceLock::failErrno(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return fail("アクセスが拒否されました (" + std::string(std::strerror(error)) + ")");
+        case ENOTDIR:
+            return fail("途中にフォルダでないものがあります (" + std::string(std::strerror(error)) +
+                        ")");
+        case ENOENT:
+            return fail("フォルダがありません (" + std::string(std::strerror(error)) + ")");
+        case EROFS:
+            return fail("読み取り専用の場所です (" + std::string(std::strerror(error)) + ")");
+        case ELOOP:
+            return fail(oddKind(S_IFLNK));
+        default:
+            return fail(std::strerror(error));
+    }
+}
+
 bool FileInstanceLock::acquire(const std::string& name, const std::string& directory) {
     release();
     heldElsewhere_ = false;
+    failure_.clear();
     path_ = pathFor(name, directory);
     folder_ = path_.substr(0, path_.rfind('/'));
     // A folder given is the one guarded (made when missing, as the program
     // would make it for its first save); a missing parent is no folder of
     // ours to make.
-    if (!directory.empty() && mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    // The folder may be a shared temporary one: a link planted there, or a
-    // file someone else made, must not be opened or locked. Either is
-    // refused as if another copy held the lock, so the program does not run
-    // unguarded.
-    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        heldElsewhere_ = errno == ELOOP;
-        return false;
-    }
+    if (!directory.empty() && mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST)
+        return failErrno(errno);
+    // The folder may be a shared temporary one: a link planted there, a
+    // fifo (which would never answer) or a file someone else made must not
+    // be opened or locked. Each is told for what it is, so the player can
+    // mend it; none is taken for another copy holding the lock.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        heldElsewhere_ = true;
+    if (lstat(path_.c_str(), &st) == 0) {
+        if (const char* kind = oddKind(st.st_mode)) return fail(kind);
+    } else if (errno != ENOENT) {
+        return failErrno(errno);
+    }
+    // O_NONBLOCK: should a fifo appear between the look and the open, the
+    // open does not wait for a writer.
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return failErrno(errno);
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return false;
+        return failErrno(error);
+    }
+    if (const char* kind = oddKind(st.st_mode)) {
+        close(fd);
+        return fail(kind);
+    }
+    if (st.st_uid != geteuid()) {
+        close(fd);
+        return fail("他のユーザーのファイルです");
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        heldElsewhere_ = errno == EWOULDBLOCK;
+        const int error = errno;
         close(fd);
-        return false;
+        if (error == EWOULDBLOCK) {
+            heldElsewhere_ = true;
+            return false;
+        }
+        return failErrno(error);
     }
     fd_ = fd;
+    ChildGuard::closeInChildren(fd_);
     return true;
+}
+
+std::string FileInstanceLock::lockFile() const {
+    // Absolute, so the player finds it whatever folder the program ran in.
+    std::string full = path_;
+    if (char* resolved = realpath(folder_.c_str(), nullptr)) {
+        full = std::string(resolved) + path_.substr(path_.rfind('/'));
+        std::free(resolved);
+    }
+    return Cp932::fromUtf8(full);
 }
 
 std::string FileInstanceLock::place() const {
@@ -75,6 +145,7 @@ void FileInstanceLock::release() {
     if (fd_ < 0) return;
     // The file stays: unlinking it would let a third start lock a new file
     // while a second one still waits on the old one.
+    ChildGuard::forget(fd_);
     flock(fd_, LOCK_UN);
     close(fd_);
     fd_ = -1;

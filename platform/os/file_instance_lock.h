@@ -1,7 +1,11 @@
 // The instance lock of the operating system: an exclusive, advisory lock on
 // a lock file in the folder it guards. Taking the lock is one atomic step
 // (flock), so two starts racing each other cannot both win, and the lock
-// dies with the process, so a crash never leaves a stale lock behind.
+// dies with the process, so a crash never leaves a stale lock behind. No
+// child process keeps it: the descriptor closes on exec, and a child made by
+// fork alone (a message box shown by a process of its own) closes its copy
+// at once (see child_guard.h), so a box left behind by a killed program
+// cannot hold the folder.
 #pragma once
 
 #include <string>
@@ -26,6 +30,10 @@ public:
     std::string place() const override;
     bool isHeld() const override { return fd_ >= 0; }
     bool isHeldElsewhere() const override { return heldElsewhere_; }
+    // The lock file, and why the last acquire could not take it (empty
+    // after a success or when another holder has it), both Shift-JIS.
+    std::string lockFile() const override;
+    std::string failure() const override { return failure_; }
     const std::string& path() const { return path_; }
 
     // The file path for a name: characters other than letters, digits, '.',
@@ -34,8 +42,12 @@ public:
     static std::string pathFor(const std::string& name, const std::string& directory);
 
 private:
+    bool fail(std::string reason);
+    bool failErrno(int error);
+
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    std::string failure_;
     std::string path_;
     std::string folder_;
 };

@@ -1,12 +1,19 @@
 #include "platform/os/file_instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/support/scratch_folder.h"
 
@@ -44,42 +51,130 @@ TEST_F(InstanceLockTest, TheLockEndsWithItsHolder) {
     EXPECT_TRUE(next.acquire("Vornhaldeen", dir.string()));
 }
 
-TEST_F(InstanceLockTest, TheGuardedFolderIsMadeAndNamedAndAnUnusableOneIsNoSecondInstance) {
+TEST_F(InstanceLockTest, TheGuardedFolderIsMadeAndNamed) {
     FileInstanceLock lock;
     ASSERT_TRUE(lock.acquire("Vornhaldeen", (dir / "save").string()));
     EXPECT_TRUE(std::filesystem::exists(dir / "save/Vornhaldeen.lock"));
     EXPECT_EQ(lock.place(), std::filesystem::canonical(dir / "save").string());
-    lock.release();
-    EXPECT_FALSE(lock.acquire("Vornhaldeen", (dir / "missing/save").string()));
-    EXPECT_FALSE(lock.isHeldElsewhere());
-    std::ofstream(dir / "file") << "";
-    EXPECT_FALSE(lock.acquire("Vornhaldeen", (dir / "file").string()));
-    EXPECT_FALSE(lock.isHeldElsewhere());
+    EXPECT_EQ(lock.failure(), "");
 }
 
-TEST_F(InstanceLockTest, ALinkOrAnotherUsersFileInItsPlaceIsRefused) {
+// Whatever keeps the lock from being taken, other than another holder, is
+// told with the lock file and its reason, and is never taken for another
+// copy: a program that believed so would refuse every start for good, and
+// one that ran on would run unguarded.
+TEST_F(InstanceLockTest, WhatStandsInTheLocksWayIsToldForWhatItIs) {
     const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
     const std::filesystem::path victim = dir / "victim";
-    std::ofstream(victim) << "keep";
-    std::filesystem::create_symlink(victim, path);
-    FileInstanceLock lock;
-    EXPECT_FALSE(lock.acquire("Vornhaldeen", dir.string()));
-    EXPECT_TRUE(lock.isHeldElsewhere());
-    EXPECT_FALSE(lock.isHeld());
-    EXPECT_TRUE(std::filesystem::is_symlink(path));
-    EXPECT_EQ(std::filesystem::file_size(victim), 4u);
+    struct Case {
+        const char* what;
+        std::string directory;
+        std::function<void()> plant;
+        std::string reason;  // the start of the failure's text
+    };
+    const Case cases[] = {
+        {"a link to a file", dir.string(),
+         [&] {
+             std::ofstream(victim) << "keep";
+             std::filesystem::create_symlink(victim, path);
+         },
+         "シンボリックリンクです"},
+        {"a dangling link", dir.string(),
+         [&] { std::filesystem::create_symlink(dir / "nowhere", path); }, "シンボリックリンクです"},
+        {"a folder", dir.string(), [&] { std::filesystem::create_directory(path); },
+         "フォルダです"},
+        {"a fifo", dir.string(), [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "名前付きパイプ (FIFO) です"},
+        {"a missing parent", (dir / "missing/save").string(), [] {}, "フォルダがありません"},
+        {"a file in the folder's place", (dir / "file").string(),
+         [&] { std::ofstream(dir / "file") << ""; }, "途中にフォルダでないものがあります"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.plant();
+        FileInstanceLock lock;
+        EXPECT_FALSE(lock.acquire("Vornhaldeen", c.directory));
+        EXPECT_FALSE(lock.isHeld());
+        EXPECT_FALSE(lock.isHeldElsewhere());
+        EXPECT_EQ(lock.failure().rfind(c.reason, 0), 0u) << lock.failure();
+        EXPECT_EQ(lock.lockFile(), FileInstanceLock::pathFor("Vornhaldeen", c.directory));
+    }
+    EXPECT_EQ(std::filesystem::file_size(victim), 4u) << "a link's target is left alone";
 
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(path);
     std::ofstream(path) << "";
+    FileInstanceLock lock;
     if (geteuid() == 0) {
-        // Only the superuser can give a file away; as anyone else this part
-        // cannot be shown.
+        // Only the superuser can give a file away, or open one whatever its
+        // mode; as anyone else those parts cannot be shown.
         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         EXPECT_FALSE(lock.acquire("Vornhaldeen", dir.string()));
-        EXPECT_TRUE(lock.isHeldElsewhere());
+        EXPECT_FALSE(lock.isHeldElsewhere());
+        EXPECT_EQ(lock.failure(), "他のユーザーのファイルです");
     } else {
-        EXPECT_TRUE(lock.acquire("Vornhaldeen", dir.string()));
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        EXPECT_FALSE(lock.acquire("Vornhaldeen", dir.string()));
+        EXPECT_FALSE(lock.isHeldElsewhere());
+        EXPECT_EQ(lock.failure().rfind("アクセスが拒否されました", 0), 0u) << lock.failure();
     }
+}
+
+// A process made by fork alone (the window system's message box runs in
+// one) must neither keep the lock nor outlive the program: killed with the
+// box up, the program would otherwise leave the box holding the folder.
+TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
+    // The grandchild comes back to this process when its parent dies.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int toTest[2];
+    int toProgram[2];
+    ASSERT_EQ(pipe(toTest), 0);
+    ASSERT_EQ(pipe(toProgram), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        FileInstanceLock lock;
+        if (!lock.acquire("Vornhaldeen", dir.string())) _exit(3);
+        const pid_t box = fork();
+        if (box == 0) {
+            for (;;) pause();
+        }
+        if (write(toTest[1], &box, sizeof box) != sizeof box) _exit(4);
+        char go;
+        if (read(toProgram[0], &go, 1) != 1) _exit(5);
+        _exit(0);  // as a kill would: nothing let go
+    }
+    pid_t box = -1;
+    ASSERT_EQ(read(toTest[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
+    const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
+    bool boxHoldsTheLock = false;
+    std::error_code ignored;
+    const std::filesystem::path fds = "/proc/" + std::to_string(box) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored))
+        boxHoldsTheLock |= std::filesystem::read_symlink(fd.path(), ignored) == path;
+    EXPECT_FALSE(boxHoldsTheLock);
+    FileInstanceLock second;
+    EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
+    EXPECT_TRUE(second.isHeldElsewhere()) << "the program still holds it";
+
+    ASSERT_EQ(write(toProgram[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(second.acquire("Vornhaldeen", dir.string()));
+    // The box goes with the program (a bounded wait: a guard, not a figure).
+    bool boxEnded = false;
+    for (int i = 0; i < 500 && !boxEnded; ++i) {
+        boxEnded = waitpid(box, &status, WNOHANG) == box;
+        if (!boxEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(boxEnded);
+    if (!boxEnded) {
+        kill(box, SIGKILL);
+        waitpid(box, &status, 0);
+    }
+    for (int fd : {toTest[0], toTest[1], toProgram[0], toProgram[1]}) close(fd);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(InstanceLockPath, NamesAreMadeSafeAndUsersKeptApartInTheSharedFolder) {

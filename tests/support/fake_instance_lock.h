@@ -24,6 +24,8 @@ public:
         release();
         ++acquires_;
         place_ = directory;
+        heldElsewhere_ = false;
+        if (!failure_.empty()) return false;
         std::lock_guard lock(mutex());
         heldElsewhere_ = !held().insert({directory, name}).second;
         if (!heldElsewhere_) key_ = {directory, name};
@@ -39,6 +41,13 @@ public:
     bool isHeld() const override { return key_.has_value(); }
     bool isHeldElsewhere() const override { return heldElsewhere_; }
     int acquires() const { return acquires_; }
+    // Every acquire from now on fails for `reason` (empty: none) at `file`.
+    void failWith(std::string file, std::string reason) {
+        lockFile_ = std::move(file);
+        failure_ = std::move(reason);
+    }
+    std::string lockFile() const override { return lockFile_; }
+    std::string failure() const override { return failure_; }
 
 private:
     using Key = std::pair<std::string, std::string>;
@@ -54,6 +63,8 @@ private:
     std::optional<Key> key_;
     bool heldElsewhere_ = false;
     int acquires_ = 0;
+    std::string lockFile_;
+    std::string failure_;
     std::string place_;
 };
 

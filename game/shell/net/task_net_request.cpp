@@ -31,6 +31,10 @@ bool TaskNetRequest::init() {
 void TaskNetRequest::update() {
     const std::int64_t now = TaskSocketMng::nowSeconds();
     if (now - lastPoll_ < static_cast<std::int64_t>(NETWORK_REQUEST_SPAN) * 60) return;
-    TaskSocketMng::instance()->sendPollRequest();
+    // One waiting poll asks for everything new: a short span (0: every
+    // frame) must not pile them up while the link is down or connecting.
+    TaskSocketMng* requests = TaskSocketMng::instance();
+    if (requests->hasQueuedPoll()) return;
+    requests->sendPollRequest();
     lastPoll_ = now;
 }

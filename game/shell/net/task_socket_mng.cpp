@@ -82,6 +82,11 @@ void TaskSocketMng::sendPostRequest(std::string_view message, std::int32_t numbe
     queue(packet);
 }
 
+bool TaskSocketMng::hasQueuedPoll() const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const qel::SendPacket* packet) { return packet->command() == kPoll; });
+}
+
 void TaskSocketMng::sendPollRequest() {
     qel::SysSocketClient* socket = client();
     if (!socket) return;
@@ -103,22 +108,31 @@ void TaskSocketMng::lateUpdate() {
                 delete packet;  // the link went down under it
                 --pending_;
             }
-        } else if (!opened_) {
+            lastActivity_ = nowSeconds();
+            return;
+        }
+        if (!opened_) {
+            // A link left failed by someone else is closed before ours.
+            if (state == qel::SysSocketClient::kFailed) socket->close();
             // The setting as it stands now: a script may have changed it.
             socket->setLinkWait(
                 static_cast<int>(std::min<std::uint32_t>(NETWORK_LINK_WAIT, 86400) * 1000));
-            socket->connect();
+            // Refused while the client waits to retry a link that ended
+            // badly: the requests wait with it.
+            if (!socket->connect()) return;
             opened_ = true;
-        } else if (state == qel::SysSocketClient::kFailed) {
+            lastActivity_ = nowSeconds();
+            return;
+        }
+        if (state != qel::SysSocketClient::kFailed) return;
+        // Every request waiting for the link fails with it, so the queue
+        // empties and the idle rule below closes the link for a retry,
+        // however often requests come.
+        while (!queue_.empty()) {
             delete queue_.front();
             queue_.pop_front();
             --pending_;
-            return;
-        } else {
-            return;
         }
-        lastActivity_ = nowSeconds();
-        return;
     }
     if (opened_ && nowSeconds() - lastActivity_ >= kIdleSeconds) disconnect();
 }

@@ -1,8 +1,11 @@
 // The requests to the message server: a queue of packets sent one a frame
 // over the socket client, the count of replies still owed, the newest
 // message id the server reported, and the connection's life: opened when a
-// request is queued, closed when the last reply came or after 30 seconds
-// with nothing to send. Also the reply handlers.
+// request is queued (unless the client waits to retry a link that ended
+// badly), closed when the last reply came or after 30 seconds with nothing
+// to send; a failed link fails every queued request at once, and 30
+// seconds after its connect it is closed, so the next request retries.
+// Also the reply handlers.
 //
 // Wire bodies (little-endian; a text is a u16 length and its bytes):
 //   request 1 start: empty;  2 post: text, i32 number, text LOCALE;
@@ -69,6 +72,8 @@ public:
     std::int64_t lastId() const { return lastId_; }
     bool isOpened() const { return opened_; }
     std::size_t queued() const { return queue_.size(); }
+    // Whether a poll waits in the queue (one is enough).
+    bool hasQueuedPoll() const;
 
     bool init() override { return true; }
     void lateUpdate() override;

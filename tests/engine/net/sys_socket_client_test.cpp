@@ -22,6 +22,7 @@
 #include "engine/net/send_packet.h"
 #include "platform/net/posix_socket_api.h"
 #include "tests/engine/net/test_peer.h"
+#include "tests/support/fake_clock.h"
 
 namespace qel {
 namespace {
@@ -260,6 +261,57 @@ TEST_F(SocketClient, FloodClosesTheLinkWithABoundedQueue) {
     }
     EXPECT_EQ(queued, CmdReceiver::kMaxQueuedPackets);
     EXPECT_EQ(client_.state(), SysSocketClient::kConnected);
+    // A link the flood ended counts against the next connect.
+    client_.close();
+    EXPECT_EQ(client_.failuresInARow(), 1);
+}
+
+TEST_F(SocketClient, LinksThatEndBadlyAreRetriedAfterGrowingWaitsToACap) {
+    // Each time, the server links and then floods the client, which cuts
+    // it off: the client waits longer before each next connect, by its own
+    // clock, up to the cap; a link that ends well starts afresh.
+    test::FakeClock clock;
+    client_.setClock(&clock);
+    std::vector<unsigned char> flood;
+    for (std::size_t i = 0; i <= CmdReceiver::kMaxQueuedPackets; ++i) {
+        const auto one = encode(kConnectionId, 2 + static_cast<std::uint32_t>(i), kUnhandled, "");
+        flood.insert(flood.end(), one.begin(), one.end());
+    }
+    const std::int64_t waits[] = {0, 1000, 2000, 4000, 8000, 16000, 32000, 64000, 120000};
+    for (std::int64_t wait : waits) {
+        SCOPED_TRACE(wait);
+        // The flood starts once the link stands, and nothing takes packets.
+        std::promise<void> linked;
+        connectLinked([&](TestPeer& peer) {
+            linked.get_future().wait_for(std::chrono::seconds(10));
+            peer.sendBytes(flood);
+        });
+        linked.set_value();
+        finishServer();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (client_.isReceiving() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(client_.isReceiving());
+        client_.close();
+        peer_.closeIn();
+        peer_.closeOut();
+        EXPECT_EQ(client_.retryWaitMs(), wait);
+        if (wait > 0) {
+            EXPECT_FALSE(client_.connect());
+            clock.advanceMs(wait - 1);
+            EXPECT_FALSE(client_.connect());
+            EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+            clock.advanceMs(1);
+        }
+    }
+    EXPECT_EQ(client_.failuresInARow(), 9);
+    // Closed by the server once it stood is no flood.
+    connectLinked([](TestPeer& peer) { peer.closeOut(); });
+    finishServer();
+    client_.close();
+    EXPECT_EQ(client_.failuresInARow(), 0);
+    EXPECT_EQ(client_.retryWaitMs(), 0);
+    client_.setClock(nullptr);
 }
 
 TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <memory>
@@ -369,6 +370,68 @@ TEST_F(AppFixture, ASecondInstanceIsRefusedBeforeAnyWindowExists) {
     many.flags &= ~kStartSingleInstance;
     app.setFrameLimit(1);
     EXPECT_EQ(app.run(many), 1);
+}
+
+TEST_F(AppFixture, ALockThatCannotBeTakenRefusesTheStartSayingWhy) {
+    // Running without the lock would let a second copy share the saves.
+    instanceLock.failWith("/s/save/Vornhaldeen.lock", "フォルダです");
+    test::MessageBoxRecorder boxes;
+    EXPECT_EQ(app.run(gameParams()), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "ロックファイルを使えないため起動できません。\n"
+              "ロックファイル: /s/save/Vornhaldeen.lock\n理由: フォルダです");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Vornhaldeen");
+    EXPECT_EQ(backend.creates, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+namespace {
+std::atomic<bool> systemAsked{false};
+std::atomic<int> readyAfter{0};  // frames the game needs; -1: never ready
+bool pollSystem() {
+    return systemAsked;
+}
+bool gameReady() {
+    if (readyAfter < 0) return false;
+    return readyAfter-- == 0;
+}
+}  // namespace
+
+TEST_F(AppFixture, TheSystemsRequestEndsTheGameOnceItIsReadyOrAfterItsBound) {
+    struct Case {
+        int readyAfter;
+        std::uint32_t frames;  // frames played after the request
+        bool forced;
+    };
+    const Case cases[] = {
+        {0, 0, false},
+        {10, 10, false},
+        {-1, SysMain::kSystemQuitFrames - 1, true},
+    };
+    app.setSystemQuitPoll(&pollSystem);
+    app.setSystemQuitReady(&gameReady);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readyAfter);
+        systemAsked = true;
+        readyAfter = c.readyAfter;
+        // Far away: only the request ends the run.
+        app.setFrameLimit(100000);
+        ASSERT_EQ(app.run(gameParams()), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "task.update"), c.frames);
+        EXPECT_NE(std::find(log.begin(), log.end(), "game.shutdown"), log.end());
+        EXPECT_TRUE(app.isSystemQuitRequested());
+        EXPECT_EQ(app.isSystemQuitForced(), c.forced);
+        take();
+    }
+    // Without a request the game plays on.
+    systemAsked = false;
+    app.setFrameLimit(app.frameCounter() + 5);
+    ASSERT_EQ(app.run(gameParams()), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "task.update"), 5);
+    EXPECT_FALSE(app.isSystemQuitRequested());
+    app.setSystemQuitPoll(nullptr);
+    app.setSystemQuitReady(nullptr);
 }
 
 TEST_F(AppFixture, StartUpFailuresReturnZero) {

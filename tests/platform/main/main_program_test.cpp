@@ -1,14 +1,20 @@
 // Runs the real program headless (SDL's dummy drivers) for a few frames, in
 // a scratch folder holding a copy of the sample content's data/.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,20 +57,36 @@ struct MainProgram : ::testing::Test {
 
     // The program's exit code; its error output lands in `errors`. `video`
     // is how the environment sets the video driver.
+    // `runAs` comes before the program (another user, say).
     int run(int frames, std::string& errors, const std::string& video = "SDL_VIDEODRIVER=dummy",
-            const std::filesystem::path& where = {}) {
+            const std::filesystem::path& where = {}, const std::string& runAs = {}) {
         const std::filesystem::path& folder = where.empty() ? dir : where;
-        std::filesystem::path err = folder / "stderr.txt";
-        std::string command = "cd '" + folder.string() + "' && env " + video +
-                              " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + dir.string() +
-                              "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) +
-                              " '" QEL_GAME_PROGRAM "' 2>'" + err.string() + "'";
-        int status = std::system(command.c_str());
-        std::ifstream in(err);
+        int status = std::system(command(frames, video, folder, runAs).c_str());
+        errors = errorsOf(folder);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string command(int frames, const std::string& video, const std::filesystem::path& folder,
+                        const std::string& runAs = {}) const {
+        return "cd '" + folder.string() + "' && exec env " + video +
+               " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + dir.string() +
+               "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) + " " + runAs + " '" +
+               QEL_GAME_PROGRAM "' 2>'" + (folder / "stderr.txt").string() + "'";
+    }
+    static std::string errorsOf(const std::filesystem::path& folder) {
+        std::ifstream in(folder / "stderr.txt");
         std::stringstream text;
         text << in.rdbuf();
-        errors = text.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return text.str();
+    }
+    // The program started without waiting for it: its process id.
+    pid_t start(int frames, const std::string& video) {
+        const std::string line = command(frames, video, dir);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
     }
 
     std::string rankingAfterRestart();
@@ -111,6 +133,205 @@ TEST_F(MainProgram, OneCopyRunsPerSaveFolder) {
 // Headless, a message box's text goes to the error output in UTF-8.
 std::string utf8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
+}
+
+// Bounded waits on processes (guards against a hang, never a figure the
+// test judges): polls every 10 ms for at most `seconds`.
+template <class Done>
+bool within(int seconds, Done done) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The exit status of a started program, or nullopt when it has not ended
+// in `seconds` (it is then killed).
+std::optional<int> endOf(pid_t pid, int seconds) {
+    int status = 0;
+    if (within(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+// A child process of `pid` (the window system's message box), or 0.
+pid_t childOf(pid_t pid) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid && state != 'Z') return std::stoi(line);
+    }
+    return 0;
+}
+
+// Whether `pid` has ended (gone, or a zombie nobody reaped).
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// An X server of its own (Xvfb) for a test that needs a real message box:
+// headless runs show none. Unavailable where Xvfb is not installed
+// (tools/setup.sh installs it, with the fonts the window system's box
+// needs).
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+        for (int n = 90 + getpid() % 400; n < 1000 && pid_ <= 0; n += 7) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (std::filesystem::exists(socket) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string name = ":" + std::to_string(n);
+            pid_ = fork();
+            if (pid_ == 0) {
+                execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
+                       "1024x768x24", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (within(20, [&] { return std::filesystem::exists(socket) || ended(pid_); }) &&
+                !ended(pid_)) {
+                display_ = name;
+            } else {
+                stop();
+            }
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // Empty when no display could be started.
+    const std::string& name() const { return display_; }
+
+private:
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// Any failure to take the lock, other than a copy running, refuses the
+// start naming the lock file and the reason: running on would let two
+// copies write one save folder.
+TEST_F(MainProgram, ALockFileThatCannotBeTakenRefusesTheStartSayingWhy) {
+    const std::filesystem::path lock = dir / "save/Vornhaldeen.lock";
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char8_t* reason;
+        std::string runAs;
+    };
+    const Case cases[] = {
+        {"an unopenable lock file",
+         [&] {
+             std::filesystem::create_directories(dir / "save");
+             std::ofstream(lock) << "";
+             ASSERT_EQ(chmod(lock.c_str(), 0), 0);
+             if (root) {
+                 // The superuser opens any file: the program runs as nobody.
+                 for (const auto& p : {dir, dir / "save", lock})
+                     ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+             }
+         },
+         u8"アクセスが拒否されました",
+         root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""},
+        {"a plain file in the save folder's place",
+         [&] { std::ofstream(dir / "save") << "not a folder"; },
+         u8"途中にフォルダでないものがあります", ""},
+        {"a folder at the lock's path", [&] { std::filesystem::create_directories(lock); },
+         u8"フォルダです", ""},
+        {"a dangling link at the lock's path",
+         [&] {
+             std::filesystem::create_directories(dir / "save");
+             std::filesystem::create_symlink(dir / "gone", lock);
+         },
+         u8"シンボリックリンクです", ""},
+        {"a fifo at the lock's path",
+         [&] {
+             std::filesystem::create_directories(dir / "save");
+             ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+         },
+         u8"名前付きパイプ (FIFO) です", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        c.plant();
+        std::string errors;
+        // A program that ran on regardless ends after its frames with 0.
+        EXPECT_EQ(run(300, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1", {}, c.runAs), 1)
+            << errors;
+        EXPECT_NE(errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
+                              utf8(u8"ロックファイル: ") + lock.string() + "\n" + utf8(u8"理由: ") +
+                              utf8(c.reason)),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find(utf8(u8"多重起動")), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat")) << "it never ran";
+    }
+    if (root) {
+        ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+    }
+    std::filesystem::remove_all(dir / "save");
+    std::string errors;
+    EXPECT_EQ(run(10, errors), 0) << "mended, it runs\n" << errors;
+}
+
+// The window system's box runs in a process of its own: the program killed
+// with a box up must leave neither the box nor its lock behind.
+TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    // Orphans come back to this test, which reaps them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::filesystem::rename(dir / "data/data01.dat", dir / "data01.dat");
+    writeText(dir / "start.lua", "C.OpeningParam:new_local():loadRaceFile(nil)\n");
+    const pid_t game = start(
+        100000, "SDL_VIDEODRIVER=x11 DISPLAY=" + display.name() + " QEL_START_SCRIPT=start.lua");
+    pid_t box = 0;
+    EXPECT_TRUE(within(120, [&] { return (box = childOf(game)) != 0 || ended(game); }))
+        << errorsOf(dir);
+    if (box == 0) {
+        kill(game, SIGKILL);
+        waitpid(game, nullptr, 0);
+    }
+    ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+    const bool boxEnded = within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; });
+    EXPECT_TRUE(boxEnded) << "the box outlived the program";
+
+    // The next start, with a box that outlived the program still up.
+    std::filesystem::rename(dir / "data01.dat", dir / "data/data01.dat");
+    std::string errors;
+    EXPECT_EQ(run(10, errors), 0) << errors;
+    EXPECT_EQ(errors.find(utf8(u8"多重起動")), std::string::npos) << errors;
+    if (!boxEnded) {
+        kill(box, SIGKILL);
+        waitpid(box, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(MainProgram, AnUnthrottledRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
@@ -836,6 +1057,117 @@ TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedAndTheLastSaveContinues) {
     const std::string continued = readText(dir / "continued.txt");
     EXPECT_NE(continued.find("slot 1\nfloor \"floor1\" level 1\n"), std::string::npos)
         << continued << errors;
+}
+
+// A start script that goes straight to the opening and runs `lua` once,
+// as the player's first command on the first floor is taken (the turn
+// then runs on).
+std::string onTheFirstMove(const std::string& lua) {
+    return "local input = InputPlayer\n"
+           "local done = false\n"
+           "function InputPlayer(command, player)\n"
+           "  local filled = input(command, player)\n"
+           "  if filled and not done and floor == 1 then\n"
+           "    done = true\n" +
+           lua +
+           "  end\n"
+           "  return filled\n"
+           "end\n"
+           "C_GotoOpening()\n";
+}
+
+// The adventure continued from the opening's first slot: its dump.
+std::string continuedAdventure(MainProgram& test) {
+    writeText(test.dir / "keys.txt", "until 3000 scene SceneOpening\nwait 5\n" +
+                                         presses({"Down", "Enter"}) +
+                                         "press Enter\nuntil 300 scene SceneGame\nwait 10\n"
+                                         "dump continued.txt\nclose\n");
+    writeText(test.dir / "start.lua", "C_GotoOpening()\n");
+    std::string errors;
+    EXPECT_EQ(test.run(20000, errors,
+                       "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                       "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
+              0)
+        << errors;
+    return readText(test.dir / "continued.txt");
+}
+
+TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafelyCan) {
+    // The signal comes as the player's step is taken, mid-turn, where the
+    // window's close is refused. A turn that finishes is saved as the close
+    // would save it; a turn that never finishes (the step taken, the turn
+    // change's script says "not yet" every frame) ends after the bound with
+    // the adventure as last saved, never half a turn. Ignored, the wait
+    // below runs out (exit 2).
+    struct Case {
+        const char* what;
+        std::string lua;
+        const char* at;  // where the continued adventure stands
+    };
+    const Case cases[] = {
+        {"a turn that finishes", "os.execute('kill -TERM $PPID')\n", "  at 2,1\n"},
+        {"a turn that never finishes",
+         "function ProgressTurnChange() return false end\nos.execute('kill -TERM $PPID')\n",
+         "  at 1,1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        writeText(dir / "start.lua", onTheFirstMove(c.lua));
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                        "dump first.txt\n" + presses({"Right"}) +
+                                        "until 6000 scene Nowhere\n");
+        std::string errors;
+        EXPECT_EQ(run(20000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
+                  0)
+            << errors;
+        EXPECT_EQ(errors.find(utf8(u8"現在は終了できません")), std::string::npos) << errors;
+        const std::string first = readText(dir / "first.txt");
+        ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
+        ASSERT_NE(first.find("  at 1,1\n"), std::string::npos) << first;
+        const std::string continued = continuedAdventure(*this);
+        EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
+        EXPECT_NE(continued.find(c.at), std::string::npos) << continued;
+    }
+}
+
+TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
+    // A script error mid-turn puts a box up; the signal ends the program
+    // and the box at once, and the adventure continues from its last save.
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    writeText(dir / "start.lua",
+              onTheFirstMove("function ProgressTurn() error('broken on purpose') end\n"));
+    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                    "dump first.txt\n" + presses({"Right"}) +
+                                    "until 100000 scene Nowhere\n");
+    const pid_t game = start(200000, "SDL_VIDEODRIVER=x11 DISPLAY=" + display.name() +
+                                         " QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt "
+                                         "QEL_START_SCRIPT=start.lua");
+    pid_t box = 0;
+    EXPECT_TRUE(within(180, [&] { return (box = childOf(game)) != 0 || ended(game); }));
+    if (box == 0) {
+        kill(game, SIGKILL);
+        waitpid(game, nullptr, 0);
+    }
+    ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    kill(game, SIGTERM);
+    const std::optional<int> status = endOf(game, 20);
+    ASSERT_TRUE(status) << "still running after the signal\n" << errorsOf(dir);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
+    EXPECT_TRUE(within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
+        << "the box outlived the program";
+    kill(box, SIGKILL);
+    waitpid(box, nullptr, WNOHANG);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    const std::string first = readText(dir / "first.txt");
+    ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_EQ(fromTheTurn(continued), fromTheTurn(first)) << "as last saved";
 }
 
 // The client's connect, waited for up to a minute (the peer's own waits

@@ -68,6 +68,7 @@ protected:
         LOCALE.clear();
         NETWORK_ENABLE = false;
         NETWORK_LINK_WAIT = 10;
+        NETWORK_REQUEST_SPAN = 5;
     }
 
     TaskSocketMng& mng() { return *TaskSocketMng::instance(); }
@@ -184,6 +185,37 @@ TEST_F(NetRequests, IdleLinksCloseAndAFailedConnectIsRetried) {
     EXPECT_FALSE(mng().isOpened());
     EXPECT_EQ(mng().pending(), 0);
     EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
+}
+
+TEST_F(NetRequests, WithASpanOfZeroAFailedLinkEmptiesTheQueueAndIsRetried) {
+    // A poll every frame, and nobody listens: the failed link fails every
+    // waiting request at once and takes no more than one at a time, and
+    // 30 s after its connect it is closed and the next poll connects anew.
+    NETWORK_REQUEST_SPAN = 0;
+    client_.setServer("127.0.0.1", qel::test::freePort(), receivePort_);
+    TaskNetRequest request;
+    ASSERT_TRUE(request.init());
+    auto tick = [&] {
+        request.update();
+        frame();
+    };
+    const auto failed = [&] {
+        tick();
+        return client_.state() == qel::SysSocketClient::kFailed && mng().queued() == 0;
+    };
+    ASSERT_TRUE(until(failed));
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        EXPECT_EQ(mng().queued(), 0u);
+        EXPECT_EQ(mng().pending(), 0);
+    }
+    EXPECT_TRUE(mng().isOpened());
+    clock_.advanceMs(30 * 1000);
+    tick();
+    EXPECT_FALSE(mng().isOpened()) << "closed for a retry";
+    tick();
+    EXPECT_TRUE(mng().isOpened()) << "retried";
+    EXPECT_EQ(client_.failuresInARow(), 1);
 }
 
 TEST_F(NetRequests, ALinkThatFailsWaitingForTheServerIsRetriedLikeAFailedConnect) {

@@ -1,0 +1,56 @@
+#include "platform/os/quit_signals.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace qel {
+namespace {
+
+// Lock-free, so the handler may touch them.
+std::atomic<int> g_signal{0};
+std::atomic<int> g_boxes{0};
+unsigned g_hungSeconds = 0;
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onSignal(int number) {
+    int expected = 0;
+    if (g_signal.compare_exchange_strong(expected, number) && g_hungSeconds != 0)
+        alarm(g_hungSeconds);
+    if (g_boxes.load() > 0) _exit(128 + number);
+}
+
+}  // namespace
+
+void QuitSignals::install(unsigned hungSeconds) {
+    g_hungSeconds = hungSeconds;
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: the threads go on as if nothing came, and the
+    // engine hears of the request from its poll.
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+bool QuitSignals::requested() {
+    return g_signal.load() != 0;
+}
+
+int QuitSignals::exitStatus() {
+    return 128 + g_signal.load();
+}
+
+QuitSignals::BoxScope::BoxScope() {
+    g_boxes.fetch_add(1);
+    // A box asked for after the request would wait as well.
+    if (const int number = g_signal.load(); number != 0) _exit(128 + number);
+}
+
+QuitSignals::BoxScope::~BoxScope() {
+    g_boxes.fetch_sub(1);
+}
+
+}  // namespace qel

@@ -1,0 +1,40 @@
+// The system's requests to end the program: SIGTERM (a session manager, a
+// shutdown, kill), SIGINT (Ctrl-C in a terminal) and SIGHUP (the terminal
+// went). The handler only notes the request; the engine polls it between
+// frames (SysMain's system quit poll) and ends at the next point where the
+// game can be saved.
+//
+// Two cases cannot wait for the engine. While a message box is up the
+// program waits for a player who may never come, and the frame in progress
+// cannot finish: a request then ends the process at once (a box shown after
+// the request as well), the box's own process going with it. And a game
+// thread that hangs never polls: a request arms an alarm, and if the
+// program has not ended when it rings, the system ends it. Either way the
+// saves keep their last committed state.
+#pragma once
+
+namespace qel {
+
+class QuitSignals {
+public:
+    // Handles the three signals from now on; `hungSeconds` bounds the wait
+    // for an orderly end (0: no bound). Install before SDL starts, which
+    // otherwise turns SIGINT and SIGTERM into a window close that the game
+    // may refuse.
+    static void install(unsigned hungSeconds);
+    // Whether one of them came (any thread; the engine's poll).
+    static bool requested();
+    // The exit status of a process ended by a request: 128 plus its number.
+    static int exitStatus();
+
+    // Held while a message box is up.
+    class BoxScope {
+    public:
+        BoxScope();
+        ~BoxScope();
+        BoxScope(const BoxScope&) = delete;
+        BoxScope& operator=(const BoxScope&) = delete;
+    };
+};
+
+}  // namespace qel
