@@ -113,14 +113,38 @@ std::string utf8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-TEST_F(MainProgram, AnUnthrottledRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
-    // A scripted run counts frames: the title waits for the boot and loads
-    // its picture at once, so a busy machine does not run out of them.
+TEST_F(MainProgram, AScriptedRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
+    // A scripted run counts frames, paced or not: the title waits for the
+    // boot and loads its picture at once, so a busy machine does not run
+    // out of them.
     writeText(dir / "keys.txt", "until 3 ready\nclose\n");
+    for (const char* pacing : {"QEL_UNTHROTTLED=1", "QEL_UNTHROTTLED=0"}) {
+        std::string errors;
+        EXPECT_EQ(run(1000, errors,
+                      std::string("SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt ") + pacing),
+                  0)
+            << pacing << "\n"
+            << errors;
+    }
+}
+
+TEST_F(MainProgram, WhatTheBootDrawsLeavesASeededGamesDrawsAsTheyWere) {
+    // The configuration runs on the loader thread during the boot; its draws
+    // must not shift the game's.
+    writeText(dir / "start.lua",
+              "local f = io.open('draws.txt', 'a') f:write(C_GetRandt(), ' ', C_GetRandt(), '\\n') "
+              "f:close() C_EndGame()\n");
+    const std::string env = "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_SEED=99";
     std::string errors;
-    EXPECT_EQ(
-        run(1000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
+    ASSERT_EQ(run(100000, errors, env), 0) << errors;
+    writeText(dir / "config.txt", "for i = 1, 3 do C_GetRandt() end\n");
+    ASSERT_EQ(run(100000, errors, env), 0) << errors;
+    std::ifstream in(dir / "draws.txt");
+    std::string quiet, drawing;
+    std::getline(in, quiet);
+    std::getline(in, drawing);
+    EXPECT_FALSE(quiet.empty());
+    EXPECT_EQ(drawing, quiet);
 }
 
 TEST_F(MainProgram, AStartScriptRunsWithTheScriptInterfaceOnceBooted) {
@@ -161,10 +185,8 @@ TEST_F(MainProgram, AMissingRaceTableEndsTheGameFromTheGameThread) {
     EXPECT_NE(errors.find(utf8(u8"種族リストファイルが見つかりません : data/data01.dat")),
               std::string::npos)
         << errors;
-    std::ifstream marker(dir / "marker.txt");
-    std::string loaded;
-    marker >> loaded;
-    EXPECT_EQ(loaded, "false") << "the script goes on to the end of its frame";
+    EXPECT_FALSE(std::filesystem::exists(dir / "marker.txt"))
+        << "the call answers nothing: the script stops there";
 }
 
 TEST_F(MainProgram, AFixedSeedReplaysTheRandomDraws) {
@@ -482,6 +504,39 @@ TEST_F(MainProgram, TheStairsLeadToAGeneratedFloorWithItsMonstersAndItems) {
     EXPECT_GE(count("object type 3 "), 3u) << text;
     EXPECT_GE(count("object type 5 "), 1u) << "random items lie about\n" << text;
     EXPECT_NE(text.find("script error none"), std::string::npos) << text;
+}
+
+TEST_F(MainProgram, OneSeedAndOneKeyFileReplayTheSameGameInRunsSideBySide) {
+    // Copies started together load the machine and one another: boots end
+    // in different frames and frames take different times. Each copy paces
+    // its frames as a player's would; the games must not differ in a byte.
+    const std::string keys = kNewGame + toTheStairs() + "wait 10\ndump game.txt\nclose\n";
+    constexpr int kCopies = 10;
+    std::vector<std::filesystem::path> folders;
+    for (int i = 0; i < kCopies; ++i) {
+        folders.push_back(dir / ("copy" + std::to_string(i)));
+        std::filesystem::create_directories(folders.back());
+        std::filesystem::copy(QEL_GAME_DATA, folders.back() / "data",
+                              std::filesystem::copy_options::recursive);
+        writeText(folders.back() / "keys.txt", keys);
+    }
+    std::vector<int> codes(kCopies, -1);
+    std::vector<std::string> errors(kCopies);
+    std::vector<std::thread> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.emplace_back([&, i] {
+            codes[i] =
+                run(30000, errors[i], "SDL_VIDEODRIVER=dummy QEL_SEED=11 QEL_INPUT_SCRIPT=keys.txt",
+                    folders[i]);
+        });
+    }
+    for (std::thread& copy : copies) copy.join();
+    const std::string first = readText(folders[0] / "game.txt");
+    EXPECT_NE(first.find("floor \"floor2\" level 2\n"), std::string::npos) << first;
+    for (int i = 0; i < kCopies; ++i) {
+        ASSERT_EQ(codes[i], 0) << "copy " << i << ": " << errors[i];
+        EXPECT_EQ(readText(folders[i] / "game.txt"), first) << "copy " << i;
+    }
 }
 
 TEST_F(MainProgram, ANameTypedThroughTheInputMethodNamesTheAdventurer) {
