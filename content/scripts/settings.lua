@@ -138,22 +138,22 @@ end
 -- bytes: 256 pixels) and the rarity (440); the page ("1 / 2") stands at
 -- the caption line's right end.
 -- The item list (the inventory) is narrower, leaving the map's right part
--- in sight: its rows the same up to the name (64, 12 bytes: 96 pixels; a
--- longer name in the small font, MINI_FONT, up to 24 bytes of 5 pixels),
--- then the weight (192); the page at 208 of its 256 pixels.
+-- in sight: its rows the same up to the name (64, 20 bytes: 160 pixels; a
+-- longer name in the small font, MINI_FONT, up to 32 bytes of 5 pixels),
+-- then the weight (228); the page at 212 of its 272 pixels.
 C.ITEMLIST_X = 16
 C.ITEMLIST_Y = 16
-C.ITEMLIST_WIDTH = 256
+C.ITEMLIST_WIDTH = 272
 C.ITEMLIST_ITEM_MAX = 20
 C.ITEMLIST_CURSOR_X = 4
 C.ITEMLIST_CODE_X = 24
 C.ITEMLIST_SELECT_X = 34
 C.ITEMLIST_ICON_X = 44
 C.ITEMLIST_NAME_X = 64
-C.ITEMLIST_NAME_LENGTH = 12
-C.ITEMLIST_MINI_NAME_LENGTH = 24
-C.ITEMLIST_WEIGHT_X = 192
-C.ITEMLIST_PAGE_X = 208
+C.ITEMLIST_NAME_LENGTH = 20
+C.ITEMLIST_MINI_NAME_LENGTH = 32
+C.ITEMLIST_WEIGHT_X = 228
+C.ITEMLIST_PAGE_X = 212
 C.ITEMLIST_PAGE_Y = 4
 C.ITEMLIST_CURSOR = C.Point(13, 15)
 C.ITEMLIST_BLINK_ON = 20
