@@ -3,15 +3,31 @@
 // the start of a new game, whose argument is read and ignored.
 #pragma once
 
+#include <lua.hpp>
+
 #include "game/shell/opening_param.h"
 #include "game/world/class_base.h"
 #include "game/world/race_base.h"
 
-inline bool openingLoadRaceFile(OpeningParam* self, const char* path) {
-    return path ? self->loadRaceFile(path) : self->loadRaceFile();
+namespace opening_glue {
+
+// A table that cannot be loaded has shown its box and asked the program to
+// end: the script's call never answers false but stops with this error, so
+// nothing runs on with a missing table before the program ends.
+inline bool loadedOrStop(lua_State* L, bool loaded) {
+    if (!loaded) luaL_error(L, "the data file could not be loaded; the program ends");
+    return true;
 }
-inline bool openingLoadClassFile(OpeningParam* self, const char* path) {
-    return path ? self->loadClassFile(path) : self->loadClassFile();
+
+}  // namespace opening_glue
+
+inline bool openingLoadRaceFile(OpeningParam* self, lua_State* L, const char* path) {
+    const bool loaded = path ? self->loadRaceFile(path) : self->loadRaceFile();
+    return opening_glue::loadedOrStop(L, loaded);
+}
+inline bool openingLoadClassFile(OpeningParam* self, lua_State* L, const char* path) {
+    const bool loaded = path ? self->loadClassFile(path) : self->loadClassFile();
+    return opening_glue::loadedOrStop(L, loaded);
 }
 inline void openingBeginNewGame(OpeningParam* self, ObjectPlayer*) {
     self->beginNewGame();

@@ -38,6 +38,16 @@ inline void menuAddShiftItemColour(TaskMenu* self, int key, const char*, const c
                                    const char* text, const Color* colour) {
     self->addShiftItem(key, tag, text, shell_glue::colourOr(colour));
 }
+// The script's close leaves the menu as a fresh one: a script that closes
+// and reopens it refills it from nothing, with Esc and the wrap on again.
+inline void menuClose(TaskMenu* self) {
+    self->close();
+    self->clearState();
+    self->removeAll();
+    self->setEnableCancel(true);
+    self->setEnableLoop(true);
+    self->setTag("");
+}
 inline const char* menuGetSelTag(const TaskMenu* self) {
     return self->getSelTag().c_str();
 }

@@ -125,11 +125,13 @@ local LOG_LINES_SHOWN = 6
 local LOG_TAIL_BYTES = 4096
 local continued = false
 
-local function showLastLog()
+-- The slot's log file's last lines (at most `count`, the last one last);
+-- none without a slot or a file.
+local function lastLogLines(count)
     local id = C.CURRENT_PLAYER_ID
-    if id == 0 then return end
+    if id == 0 then return {} end
     local file = io.open(string.format("save/data%02d/log.txt", id), "rb")
-    if not file then return end
+    if not file then return {} end
     local size = file:seek("end")
     file:seek("set", math.max(0, size - LOG_TAIL_BYTES))
     local text = file:read("*a") or ""
@@ -138,11 +140,25 @@ local function showLastLog()
     for line in text:gmatch("([^\n]*)\n") do table.insert(lines, line) end
     -- A line cut by the tail's start is left out.
     if size > LOG_TAIL_BYTES then table.remove(lines, 1) end
+    local shown = {}
+    for i = #lines, 1, -1 do
+        if #shown == count then break end
+        if lines[i] ~= "" then table.insert(shown, 1, lines[i]) end
+    end
+    return shown
+end
+
+-- The last line the adventure's log holds, or nil.
+function LastLogLine()
+    return lastLogLines(1)[1]
+end
+
+local function showLastLog()
+    local id = C.CURRENT_PLAYER_ID
+    local lines = lastLogLines(LOG_LINES_SHOWN)
     -- The lines are in the slot's log already: not written to it again.
     C.CURRENT_PLAYER_ID = 0
-    for i = math.max(1, #lines - LOG_LINES_SHOWN + 1), #lines do
-        if lines[i] ~= "" then C_MessageLine(lines[i] .. "\n") end
-    end
+    for _, line in ipairs(lines) do C_MessageLine(line .. "\n") end
     C.CURRENT_PLAYER_ID = id
 end
 

@@ -23,6 +23,8 @@ function GetItemName(item, corpse, kind)
     if item:canStock() and item:getStock() > 1 then
         text = Text("item.stock", text, item:getStock(), item:getDenom())
     end
+    -- The inventory marks what the player has on.
+    if kind == "inventory" and item:getEquipChara() then text = Text("item.worn", text) end
     return text
 end
 
@@ -74,18 +76,17 @@ end
 local inventory -- the open inventory; nil while closed
 
 local function closeInventory()
-    for number = 0, 1 do
-        local menu = C_GetMenu(number)
-        if menu then menu:close() end
-    end
+    local list = C_GetItemList()
+    if list then list:close() end
+    local menu = C_GetMenu(1)
+    if menu then menu:close() end
     inventory = nil
 end
 
--- The inventory's two menus are as wide as their texts need (a byte of
--- text is a column of C.FONT_WIDTH pixels), at least their usual width
--- and at most their texture: the list from LIST_X, the item's actions
--- beside it.
-local LIST_X, LIST_WIDTH, ACTIONS_WIDTH, GAP = 40, 240, 160, 10
+-- The item's actions open in a menu as wide as its texts need (a byte of
+-- text is a column of C.FONT_WIDTH pixels), at least its usual width and
+-- at most its texture, beside the item list.
+local ACTIONS_WIDTH, GAP = 160, 10
 
 local function menuWidth(least, caption, texts)
     local width = math.max(least, #caption * C.FONT_WIDTH + 2 * C.MENU_CURSOR_X)
@@ -95,30 +96,22 @@ local function menuWidth(least, caption, texts)
     return math.min(width, C.MENU_TEX_WIDTH)
 end
 
-local function openList(player, row)
+-- The program's item list, filled with what the player carries: it sorts
+-- equipped items first and draws each row's letter, picture and weight.
+local function openList(player)
     local items = carried(player)
     if #items == 0 then
         say(Text("log.nothing_carried"))
         closeInventory()
         return
     end
-    local menu = C_GetMenu(0)
-    if not menu then return closeInventory() end
-    local texts = {}
-    for i, item in ipairs(items) do
-        texts[i] = item:getName()
-        if equippedSlot(player, item) then texts[i] = Text("item.worn", texts[i]) end
-    end
-    local width = menuWidth(LIST_WIDTH, C.ITEMLIST_TAG, texts)
-    menu:setTag(C.ITEMLIST_TAG)
-    menu:setDrawParam(LIST_X, 40, 20, width, 10)
-    for i, text in ipairs(texts) do menu:addItem(0, tostring(i), text) end
-    menu:open()
-    if row then
-        menu:setPage(math.floor(row / 10))
-        menu:setCursor(row % 10)
-    end
-    inventory = {step = "list", menu = menu, items = items, width = width}
+    local list = C_GetItemList()
+    if not list then return closeInventory() end
+    list:close() -- forgets what it listed last
+    for _, item in ipairs(items) do list:addItem(item) end
+    list:setOption("inventory")
+    list:open(false)
+    inventory = {step = "list", list = list}
 end
 
 local function openActions(player, item)
@@ -129,9 +122,12 @@ local function openActions(player, item)
     local texts = {}
     for i, action in ipairs(actions) do texts[i] = action[2] end
     menu:setTag(name)
-    menu:setDrawParam(LIST_X + inventory.width + GAP, 40, 20, menuWidth(ACTIONS_WIDTH, name, texts), 0)
+    menu:setDrawParam(C.ITEMLIST_X + C.ITEMLIST_WIDTH + GAP, C.ITEMLIST_Y, 20,
+        menuWidth(ACTIONS_WIDTH, name, texts), 0)
     for i, text in ipairs(texts) do menu:addItem(0, tostring(i), text) end
     menu:open()
+    -- The list stays in sight, its keys off, until the actions are done.
+    inventory.list:stop()
     inventory.step, inventory.actionMenu = "action", menu
     inventory.item, inventory.actions = item, actions
 end
@@ -146,19 +142,25 @@ function InventoryInput(command, player)
         return true, false
     end
     if inventory.step == "list" then
-        local menu = inventory.menu
-        if menu:isCancel() then
+        local list = inventory.list
+        if list:isCancel() then
             closeInventory()
-        elseif menu:isSelect() then
-            inventory.row = menu:getSelIndex()
-            openActions(player, inventory.items[inventory.row + 1])
+        elseif list:isSelect() then
+            local item = list:getItem(list:getCurIndex())
+            if item then
+                openActions(player, item)
+            else
+                list:start()
+            end
         end
         return true, false
     end
     local menu = inventory.actionMenu
     if menu:isCancel() then
+        -- Back to the list, the cursor where it was.
         menu:close()
-        openList(player, inventory.row)
+        inventory.step = "list"
+        inventory.list:start()
         return true, false
     end
     if not menu:isSelect() then return true, false end

@@ -273,6 +273,12 @@ steps.sex = {
     update = function(param)
         local menu = opening.menu
         if menu:isCancel() then return enter(param, "class") end
+        -- The description shows the sex the cursor is on.
+        local under = menu:getCurTag() == "female" and C.SEX_FEMALE or C.SEX_MALE
+        if under ~= opening.sex then
+            opening.sex = under
+            describeCharacter(param, Text("opening.adventurer"))
+        end
         if menu:isSelect() then
             opening.sex = menu:getSelTag() == "female" and C.SEX_FEMALE or C.SEX_MALE
             enter(param, "name")
@@ -358,7 +364,8 @@ end
 local fontsMade = false
 local function makeFonts()
     if fontsMade then return end
-    fontsMade = C_SetFont(1, C.FONT_HEIGHT)
+    -- The item list writes a name too long for its column in the small font.
+    fontsMade = C_SetFont(1, C.FONT_HEIGHT) and C_SetFont(C.MINI_FONT, C.MINI_FONT_HEIGHT)
 end
 
 -- Called every frame of the opening with its OpeningParam.

@@ -102,7 +102,8 @@ function GameMenuInput(command, player)
         Say(Text("log.not_saved"))
         return true
     end
-    Say(Text("log.saved"))
+    -- One line for saves with nothing told between them.
+    if LastLogLine() ~= Text("log.saved") then Say(Text("log.saved")) end
     if choice == "quit" then
         C_EndGame()
     else

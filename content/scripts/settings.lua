@@ -131,23 +131,29 @@ function SetTextSettings()
     for _, g in ipairs(GAUGES) do C.FullTimeEffect[g[1]]:set(g[2], g[3], Text(g[4]), g[5]) end
 end
 
--- Lists, menus and windows. The item and anima lists lie over the map
--- (x 16 to 536, y 16 to 400: a caption line and 20 rows of 18 pixels);
--- each row reads, left to right: the cursor chip (4 to 20), the row's
--- letter (24), the selection mark (34), the chip (44 to 60), the name
--- (64, up to 32 bytes: 256 pixels) and the weight or rarity (440); the
--- page ("1 / 2") stands at the caption line's right end.
+-- Lists, menus and windows. The anima list lies over the map (x 16 to
+-- 536, y 16 to 400: a caption line and 20 rows of 18 pixels); each row
+-- reads, left to right: the cursor chip (4 to 20), the row's letter (24),
+-- the selection mark (34), the chip (44 to 60), the name (64, up to 32
+-- bytes: 256 pixels) and the rarity (440); the page ("1 / 2") stands at
+-- the caption line's right end.
+-- The item list (the inventory) is narrower, leaving the map's right part
+-- in sight: its rows the same up to the name (64, 20 bytes: 160 pixels; a
+-- longer name in the small font, MINI_FONT, up to 32 bytes of 5 pixels),
+-- then the weight (228); the page at 212 of its 272 pixels.
 C.ITEMLIST_X = 16
 C.ITEMLIST_Y = 16
-C.ITEMLIST_WIDTH = 520
+C.ITEMLIST_WIDTH = 272
 C.ITEMLIST_ITEM_MAX = 20
 C.ITEMLIST_CURSOR_X = 4
 C.ITEMLIST_CODE_X = 24
 C.ITEMLIST_SELECT_X = 34
 C.ITEMLIST_ICON_X = 44
 C.ITEMLIST_NAME_X = 64
-C.ITEMLIST_WEIGHT_X = 440
-C.ITEMLIST_PAGE_X = 456
+C.ITEMLIST_NAME_LENGTH = 20
+C.ITEMLIST_MINI_NAME_LENGTH = 32
+C.ITEMLIST_WEIGHT_X = 228
+C.ITEMLIST_PAGE_X = 212
 C.ITEMLIST_PAGE_Y = 4
 C.ITEMLIST_CURSOR = C.Point(13, 15)
 C.ITEMLIST_BLINK_ON = 20
@@ -206,7 +212,7 @@ C.IMEWND_TEX_HEIGHT = 64
 C.IMEWND_TOP_SPACE = 6
 C.IMEWND_BOTTOM_SPACE = 6
 C.IMEWND_TAG_X = 8
-C.IMEWND_IME_X = 96
+C.IMEWND_IME_X = 8
 C.IMEWND_RIGHT_SPACE = 24
 C.IMEWND_LINE_SPACE = 4
 C.IMEWND_BACKCOLOR = C.Color(0xD0000030)

@@ -248,7 +248,7 @@ void InputIME::setLine(std::string_view sjis) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t width = charWidth(text, i);
         if (width == 1 && isLead(static_cast<unsigned char>(text[i]))) break;
-        if (static_cast<int>(line_.size() + width) > kMaxLength - 1) break;
+        if (static_cast<int>(line_.size() + width) > kMaxLength) break;
         line_.append(text, i, width);
         i += width;
     }

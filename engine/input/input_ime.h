@@ -5,8 +5,9 @@
 // the input subsystem's update.
 //
 // What it keeps true: the line is always whole Shift-JIS characters and at
-// most kMaxLength - 1 bytes; the queue holds fewer than kMaxQueue bytes and
-// never half a character, except a lead byte last in it that waits for its
+// most kMaxLength bytes, of which typing fills at most kMaxLength - 1 (a
+// preset text may fill the last byte; typing then adds nothing); the queue holds fewer than
+// kMaxQueue bytes and never half a character, except a lead byte last in it that waits for its
 // trail; a finished line goes into a ring of 16, the oldest dropped first;
 // a close the queue asks for runs after the lock is released.
 #pragma once
@@ -89,7 +90,7 @@ public:
     int cursor() const;
     std::string composition() const;
     int compositionCursor() const;
-    // Puts text into the line (whole characters, at most kMaxLength - 1 bytes).
+    // Puts text into the line (whole characters, at most kMaxLength bytes).
     void setLine(std::string_view sjis);
 
     // The next finished line not yet read; false when there is none.

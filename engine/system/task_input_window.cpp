@@ -163,14 +163,25 @@ void TaskInputWindow::redraw() {
 
     target_->colorFill(colours_.back.argb());
     const std::size_t first = static_cast<std::size_t>(first_);
-    SysRenderText::instance().drawText(fontId_, kTextSlot, kTextX, kTextY, shown.substr(first),
-                                       colours_.text);
+    const std::size_t split = std::max(static_cast<std::size_t>(caret), first);
+    // The caret takes columns of its own: what follows it starts after them,
+    // so the caret never covers a character.
+    SysRenderText& text = SysRenderText::instance();
+    text.drawText(fontId_, kTextSlot, kTextX, kTextY, shown.substr(first, split - first),
+                  colours_.text);
+    text.drawText(fontId_, kTextSlot, caretX_ + kCaretWidth, kTextY, shown.substr(split),
+                  colours_.text);
+    // Where the character at byte `at` of the shown text starts in the box,
+    // and where the one ending there ends.
+    const auto columnOf = [&](std::size_t at, bool starts) {
+        const int before = kTextX + measure(shown.substr(first, at - first));
+        return at > split || (starts && at == split) ? before + kCaretWidth : before;
+    };
     // The composition is underlined on the text's last row.
     if (!view.composition.empty() && compositionEnd > first) {
         const std::size_t from = std::max(cursor, first);
-        const float left = static_cast<float>(kTextX + measure(shown.substr(first, from - first)));
-        const float right =
-            static_cast<float>(kTextX + measure(shown.substr(first, compositionEnd - first)) - 1);
+        const float left = static_cast<float>(columnOf(from, true));
+        const float right = static_cast<float>(columnOf(compositionEnd, false) - 1);
         const float row = static_cast<float>(height() - kTextY - 1);
         LineDesc underline;
         underline.points[0] = Vector2(left, row);

@@ -64,6 +64,10 @@ void setStartSeed(std::uint32_t seed) {
     g_startSeed = seed;
 }
 
+void reseedForTheGame() {
+    if (g_startSeed) qel::SysRand::instance().seed(*g_startSeed);
+}
+
 bool gameInitHook() {
     qel::Window& window = qel::Window::instance();
     window.setCloseCallback(&canQuitQuery);

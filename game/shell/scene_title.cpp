@@ -12,11 +12,18 @@
 #include "engine/resource/sys_resource.h"
 #include "engine/system/sys_main.h"
 #include "engine/task/sys_scene.h"
+#include "game/shell/game_hooks.h"
 #include "game/shell/scene_opening.h"
 
 namespace {
 
 std::atomic<SceneTitle::LoadedHook> g_loadedHook{nullptr};
+std::atomic<bool> g_scripted{false};
+
+// Whether the boot is waited for in the title's frames instead of polled.
+bool waitsForTheBoot() {
+    return g_scripted.load() || !qel::SysMain::instance().isThrottled();
+}
 
 // The loader is joined, never detached: a cancelled boot ends within one
 // Lua count-hook interval or one step.
@@ -27,6 +34,10 @@ constexpr std::chrono::milliseconds kUnthrottledBootWait{std::chrono::minutes(2)
 
 void SceneTitle::setLoadedHook(LoadedHook hook) {
     g_loadedHook.store(hook);
+}
+
+void SceneTitle::setScripted(bool scripted) {
+    g_scripted.store(scripted);
 }
 
 SceneTitle::~SceneTitle() {
@@ -41,10 +52,9 @@ bool SceneTitle::init() {
     // A run that does not wait for its frames' time loads the picture at once
     // and waits for the boot (update), so it is ready in the same frame
     // however busy the machine is.
-    const bool throttled = qel::SysMain::instance().isThrottled();
     picture_ = resources.getTexture(
         kPicturePath, resources.getDefaultColorKey(),
-        throttled ? qel::SysResource::kLoadQueued : qel::SysResource::kLoadNow);
+        waitsForTheBoot() ? qel::SysResource::kLoadNow : qel::SysResource::kLoadQueued);
     thread_ = new qel::Thread(&SceneTitle::loaderEntry, this, false, kJoinForever);
     return true;
 }
@@ -57,12 +67,14 @@ void SceneTitle::update() {
     if (!loaded_) {
         if (!thread_) return;
         // Bounded, so a hung boot still meets the run's frame limit.
-        if (!thread_->isDone() &&
-            (qel::SysMain::instance().isThrottled() || !thread_->waitDone(kUnthrottledBootWait)))
+        if (!thread_->isDone() && (!waitsForTheBoot() || !thread_->waitDone(kUnthrottledBootWait)))
             return;
         switch (boot_.result()) {
             case BootLoader::Result::Done:
                 loaded_ = true;
+                // What the boot drew (the content's and config's top-level
+                // code runs on the loader thread) leaves no trace in the game.
+                game_hooks::reseedForTheGame();
                 if (LoadedHook hook = g_loadedHook.load()) hook();
                 break;
             case BootLoader::Result::Failed:

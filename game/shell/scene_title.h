@@ -32,6 +32,11 @@ public:
     // looked at (the entry's start script); null for none.
     using LoadedHook = void (*)();
     static void setLoadedHook(LoadedHook hook);
+    // A run played from a script (the entry's input script) counts frames,
+    // not time: the title waits for the boot and loads its picture at once,
+    // as a run without frame pacing does, so the script's every frame finds
+    // the game as it was in every other run however busy the machine is.
+    static void setScripted(bool scripted);
 
     static constexpr int kLoadingFont = 2;
     static constexpr const char* kPicturePath = "data/title.dat";

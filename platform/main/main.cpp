@@ -9,7 +9,8 @@
 // time; QEL_UNTHROTTLED=1 runs frames without waiting for their time (the
 // network requests' clock then counts frames, 1/60 s each, or
 // QEL_FRAME_CLOCK_MS=n milliseconds each, and the title waits for the boot);
-// QEL_INPUT_SCRIPT=file plays the keyboard from that file (input_script.h);
+// QEL_INPUT_SCRIPT=file plays the keyboard from that file (input_script.h),
+// and the run then keeps game time in frames as an unthrottled one does;
 // QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends.
 #include <cstdlib>
 #include <string>
@@ -118,11 +119,11 @@ int main() {
     if (const char* seed = std::getenv("QEL_SEED"))
         game_hooks::setStartSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)));
     static FrameClock frameClock;
+    if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
+        frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
     if (const char* unthrottled = std::getenv("QEL_UNTHROTTLED");
         unthrottled && std::string_view(unthrottled) == "1") {
         app.setThrottled(false);
-        if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
-            frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
         TaskSocketMng::setClock(&frameClock);
         qel::SysSocketClient::instance().setClock(&frameClock);
     }
@@ -136,6 +137,9 @@ int main() {
         }
         app.setInputSource(&inputScript);
         game_probes::installGameProbes();
+        // The script acts on frames: nothing it meets may follow the clock.
+        SceneTitle::setScripted(true);
+        TaskSocketMng::setClock(&frameClock);
     }
     qel::FileInstanceLock instanceLock;
     qel::StbImageDecoder imageDecoder;

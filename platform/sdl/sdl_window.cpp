@@ -34,6 +34,10 @@ struct SdlWindow::Impl {
 
     std::mutex inputMutex;
     InputSnapshot input;
+    // Keys that went down since the game last read the input: a press
+    // released before the game's next frame (a short tap while frames run
+    // slow) still reaches it, down for one frame.
+    std::uint8_t latched[256] = {};
 
     // Text input asked for by any thread, switched by the main thread.
     std::atomic<bool> textWanted{false};
@@ -331,6 +335,14 @@ bool SdlWindow::pump(WindowEventSink& sink) {
                 break;
             }
             case SDL_KEYDOWN:
+                if (!e.key.repeat) {
+                    const bool numLock = (e.key.keysym.mod & KMOD_NUM) != 0;
+                    const int code = KeyTable::virtualKey(e.key.keysym.scancode, numLock);
+                    const int sided = KeyTable::sidedVirtualKey(e.key.keysym.scancode);
+                    std::lock_guard lock(d.inputMutex);
+                    if (code > 0 && code < 256) d.latched[code] = 0x80;
+                    if (sided > 0 && sided < 256) d.latched[sided] = 0x80;
+                }
                 // The editing keys bring no text of their own.
                 if (d.textOn) {
                     if (int code = textKeyCode(e.key.keysym.sym); code != 0) sink.onTextKey(code);
@@ -378,6 +390,10 @@ void SdlWindow::postFrame(std::vector<std::uint32_t>& frame, int width, int heig
 void SdlWindow::readInput(InputSnapshot& out) {
     std::lock_guard lock(impl_->inputMutex);
     out = impl_->input;
+    for (int key = 0; key < 256; ++key) {
+        out.keys[key] |= impl_->latched[key];
+        impl_->latched[key] = 0;
+    }
 }
 
 void SdlWindow::setTextInput(bool on) {

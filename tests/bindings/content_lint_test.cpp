@@ -163,6 +163,11 @@ TEST_F(ContentLint, TheScreensFit) {
         EXPECT_LE(l.iconX + chip, l.nameX) << "the chip before the name";
         EXPECT_LE(l.nameX + static_cast<int>(ITEMLIST_NAME_LENGTH) * letter, l.lastX)
             << "the name before the weight or rarity";
+        // A longer name in the small font (its half-width letters half its
+        // height wide), cut to its own length.
+        EXPECT_LE(l.nameX + static_cast<int>(ITEMLIST_MINI_NAME_LENGTH * (MINI_FONT_HEIGHT / 2)),
+                  l.lastX)
+            << "the small font's name before the weight or rarity";
         EXPECT_LE(l.lastX + l.lastWidth, static_cast<int>(l.width));
         // "99 / 99" on the caption's line, right of the caption.
         EXPECT_LE(l.cursorX + static_cast<int>(l.caption.size()) * letter, l.pageX);
@@ -314,10 +319,9 @@ bool isAscii(const std::string& text) {
     return true;
 }
 
-// An item's name fills an inventory row, which holds 28 columns of 8
-// pixels (from 24 in a list at most 256 wide), a byte a column; the
-// names keep to 26, leaving room for most of what follows them (a count,
-// " (worn)").
+// An item's name fills an inventory row: the item list's name column
+// holds ITEMLIST_MINI_NAME_LENGTH bytes in the small font; the names keep
+// to 26, leaving room for most of what follows them (a count, " (worn)").
 void expectItemNamesFit(const std::vector<std::pair<std::string, std::string>>& names) {
     for (const auto& [what, name] : names) {
         if (what.rfind("item ", 0) == 0 && what.rfind("item explanation", 0) != 0) {

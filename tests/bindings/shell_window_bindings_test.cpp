@@ -68,11 +68,26 @@ TEST_F(ShellBindings, MenusAreReachedByNumberAndFilledThroughEveryForm) {
          "m:close()\n"
          "return opened, stopped, selecting, m:isOpen(), m:size(), m:getCurTag(), "
          "m:getSelIndex()",
-         "true, true, false, false, 1, a, 0"},  // closing only hides
+         "true, true, false, false, 0, nil, 0"},
+        {"closed and reopened is a fresh menu",
+         "local m = C_GetMenu(2)\n"
+         "m:addItem(65, 'a', 'A'); m:addItem(66, 'b', 'B'); m:setTag('caption')\n"
+         "m:setEnableCancel(false); m:setEnableLoop(false)\n"
+         "m:open(false)\n"
+         "local before = m:size()\n"
+         "m:close()\n"
+         "local closed = m:size()\n"
+         "m:open(false)\n"
+         "return before, closed, m:size(), m:getCurTag(), m:isSelect(), m:isCancel()",
+         "2, 0, 0, nil, false, false"},
         {"empty menu", "local m = C_GetMenu(3); m:setCursorDraw(true); return m:getCurTag()",
          "nil"},
     };
     for (const lua_runner::LuaCase& c : cases) EXPECT_EQ(run(c.chunk), c.expected) << c.name;
+    ASSERT_EQ(run("local m = C_GetMenu(3); m:open(false); m:close()"), "");
+    ASSERT_NE(TaskMenu::find(3), nullptr);
+    EXPECT_EQ(TaskMenu::find(3)->state(), TaskMenu::kClosed)
+        << "the script's close resets the state";
     const TaskMenu* menu = TaskMenu::find(0);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->entries().size(), 4u);

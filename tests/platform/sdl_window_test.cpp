@@ -127,6 +127,36 @@ TEST(SdlWindow, TranslatesSystemEventsAndPresentsFramesHeadless) {
     EXPECT_FALSE(window.pump(sink));
 }
 
+TEST(SdlWindow, AKeyPressedAndReleasedBetweenTwoReadsIsDownForOneRead) {
+    // Frames running slow: a tap's down and up both arrive before the game
+    // reads the keyboard again.
+    SdlWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+    RecordingSink sink;
+    window.pump(sink);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window.pump(sink));
+    InputSnapshot input;
+    window.readInput(input);
+    EXPECT_EQ(input.keys[65], 0x80) << "the tap is seen";
+    window.readInput(input);
+    EXPECT_EQ(input.keys[65], 0) << "and only once";
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.repeat = 1;  // the system's repeat of a held key is no new press
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(window.pump(sink));
+    window.readInput(input);
+    EXPECT_EQ(input.keys[65], 0);
+    window.destroy();
+}
+
 TEST(SdlWindow, TextInputReachesTheSinkInShiftJisOnlyWhileSwitchedOn) {
     SdlWindow window;
     ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();

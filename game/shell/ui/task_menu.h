@@ -68,6 +68,9 @@ public:
     bool isSelect() const { return state_ == kSelected; }
     bool isCancel() const { return state_ == kCancelled; }
     int state() const { return state_; }
+    // Back to "closed": neither a choice nor a cancel is reported until the
+    // menu opens again (the chosen tag and index stay).
+    void clearState() { state_ = kClosed; }
     const std::string& getSelTag() const { return selTag_; }
     std::uint32_t getSelIndex() const { return selIndex_; }
     std::uint32_t getCurIndex() const { return firstOfPage() + cursor_; }

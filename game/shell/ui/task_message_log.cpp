@@ -11,7 +11,6 @@
 #include "engine/resource/sys_resource.h"
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
-#include "game/shell/ui/icon_scale.h"
 #include "game/world/game_data.h"
 
 namespace {
@@ -123,12 +122,15 @@ void TaskMessageLog::TaskLogCursor::setSprite(qel::SpriteDesc& sprite) const {
     sprite.sourceY = 15 * static_cast<std::int32_t>(CHIP_HEIGHT);
     sprite.width = static_cast<std::int32_t>(CHIP_WIDTH);
     sprite.height = static_cast<std::int32_t>(CHIP_HEIGHT);
-    // It stands on the bottom line, beside its end, drawn with the box's
-    // sprites (their kind) above its background.
+    // Its corner at the end of the last shown line's bottom: the chip
+    // stands inside the text area, in that line's last columns, so neither
+    // the box's frame nor the screen's edge cuts it (the box's margins are
+    // narrower than a chip, and the box sits at the screen's foot). It is
+    // one of the box's sprites (their kind), drawn above its background.
+    sprite.anchorX = 1.0f;
     sprite.anchorY = 1.0f;
     sprite.kind = 7;
     sprite.layer = kLineLayer;
-    ui_icon::setIconScale(sprite);
 }
 
 void TaskMessageLog::release() {

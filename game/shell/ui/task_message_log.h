@@ -41,9 +41,9 @@ public:
     // The game's log, or null.
     static TaskMessageLog* current();
 
-    // The blinking marker just right of the end of the last shown line
-    // (chip column 14, row 15), shown while the scripts ask for it
-    // (C_SetLogWindowCursor).
+    // The blinking marker in the last columns of the last shown line, its
+    // corner at the line's end and bottom (chip column 14, row 15), shown while the scripts ask for
+    // it (C_SetLogWindowCursor).
     class TaskLogCursor : public TaskBlinkObject {
     public:
         QEL_CLASS(TaskLogCursor, TaskBlinkObject, qel::Pool::Tasks);

@@ -1,6 +1,8 @@
 #include "game/shell/ui/task_paged_list.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/input/key_code.h"
 #include "engine/input/sys_input.h"
@@ -218,8 +220,22 @@ void TaskPagedList::redraw() {
         }
         drawRow(firstOfPage() + row, y);
     }
-    text.drawFormat(viewport_, kFont, l.pageX, l.pageY, "%d / %d", Color::WHITE,
-                    static_cast<int>(page_ + 1), static_cast<int>(getPageMax()));
+    char page[32];
+    std::snprintf(page, sizeof page, "%d / %d", static_cast<int>(page_ + 1),
+                  static_cast<int>(getPageMax()));
+    // Where the settings put it; one that starts inside the box stays a
+    // pixel's gap inside the frame (one put outside stays out of sight).
+    const qel::SysRenderText::FontRecord* font = text.findFont(kFont);
+    const int pageWidth = font && font->font ? font->font->measure(page).width
+                                             : static_cast<int>(std::strlen(page) * FONT_WIDTH);
+    const int width = static_cast<int>(std::min<std::uint32_t>(l.width, 1 << 14));
+    int pageX = l.pageX;
+    int pageY = l.pageY;
+    if (pageX < width && pageY < texHeight_) {
+        pageX = std::max(2, std::min(pageX, width - 2 - pageWidth));
+        pageY = std::max(2, std::min(pageY, texHeight_ - 2 - static_cast<int>(FONT_HEIGHT)));
+    }
+    text.drawText(kFont, viewport_, pageX, pageY, page, Color::WHITE);
     ui_outline::queueFrame(viewport_, static_cast<int>(l.width), texHeight_, Color::WHITE);
     dirty_ = false;
 }

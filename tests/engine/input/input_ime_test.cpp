@@ -76,11 +76,16 @@ TEST(InputIME, LimitsKeepWholeCharacters) {
     EXPECT_EQ(kana.line().size(), 126u) << "the character that does not fit stays out";
 
     InputIME preset;
+    preset.start();
     preset.setLine(wide);
-    EXPECT_EQ(preset.line().size(), 126u);
+    EXPECT_EQ(preset.line().size(), 128u) << "a preset text keeps 128 bytes";
+    preset.setLine("a" + wide);
+    EXPECT_EQ(preset.line().size(), 127u) << "a character across byte 128 stays out";
     preset.setLine(ascii);
-    EXPECT_EQ(preset.line().size(), 127u);
-    EXPECT_EQ(preset.cursor(), 127);
+    EXPECT_EQ(preset.line(), std::string(128, 'a'));
+    EXPECT_EQ(preset.cursor(), 128);
+    run(preset, {"b", InputIME::kBackspace, "c", InputIME::kBackspace, "d"});
+    EXPECT_EQ(preset.line(), std::string(126, 'a') + "d") << "typing never passes 127 bytes";
 }
 
 TEST(InputIME, ARefusedCommitQueuesNothingAndAnInactiveEntryTakesNothing) {

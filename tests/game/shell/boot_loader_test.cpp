@@ -10,10 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/sys_rand.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/window.h"
 #include "game/data/data_files.h"
 #include "game/data/package_writer.h"
+#include "game/shell/game_hooks.h"
 #include "game/shell/scene_title.h"
 #include "game/shell/settings.h"
 #include "tests/support/message_box_recorder.h"
@@ -96,6 +98,32 @@ TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {
     title.update();  // nothing left to look at
     EXPECT_FALSE(title.isLoaded());
     EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A replayable run: the numbers the game draws once the boot is done do not
+// depend on what was drawn while it ran (the content's top-level code on the
+// loader thread, or anything before it finished).
+TEST_F(BootLoaderTest, ASeededGameDrawsTheSameNumbersWhateverTheBootDrew) {
+    game_hooks::setStartSeed(7);
+    qel::SysRand expected;
+    expected.seed(7);
+    qel::SysRand::instance().seed(7);
+    SceneTitle title;
+    ASSERT_TRUE(title.init());
+    qel::SysRand::instance().getRand();  // drawn while the boot runs
+    while (title.boot().result() == BootLoader::Result::Running) std::this_thread::yield();
+    // The loader thread ends just after its result.
+    while (!title.isLoaded() && title.boot().result() == BootLoader::Result::Done) {
+        title.update();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(title.isLoaded()) << title.boot().failure();
+    EXPECT_EQ(qel::SysRand::instance().getRand(), expected.getRand());
+    title.release();
 }
 
 }  // namespace

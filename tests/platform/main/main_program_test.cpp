@@ -334,14 +334,38 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-TEST_F(MainProgram, AnUnthrottledRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
-    // A scripted run counts frames: the title waits for the boot and loads
-    // its picture at once, so a busy machine does not run out of them.
+TEST_F(MainProgram, AScriptedRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) {
+    // A scripted run counts frames, paced or not: the title waits for the
+    // boot and loads its picture at once, so a busy machine does not run
+    // out of them.
     writeText(dir / "keys.txt", "until 3 ready\nclose\n");
+    for (const char* pacing : {"QEL_UNTHROTTLED=1", "QEL_UNTHROTTLED=0"}) {
+        std::string errors;
+        EXPECT_EQ(run(1000, errors,
+                      std::string("SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt ") + pacing),
+                  0)
+            << pacing << "\n"
+            << errors;
+    }
+}
+
+TEST_F(MainProgram, WhatTheBootDrawsLeavesASeededGamesDrawsAsTheyWere) {
+    // The configuration runs on the loader thread during the boot; its draws
+    // must not shift the game's.
+    writeText(dir / "start.lua",
+              "local f = io.open('draws.txt', 'a') f:write(C_GetRandt(), ' ', C_GetRandt(), '\\n') "
+              "f:close() C_EndGame()\n");
+    const std::string env = "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_SEED=99";
     std::string errors;
-    EXPECT_EQ(
-        run(1000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
+    ASSERT_EQ(run(100000, errors, env), 0) << errors;
+    writeText(dir / "config.txt", "for i = 1, 3 do C_GetRandt() end\n");
+    ASSERT_EQ(run(100000, errors, env), 0) << errors;
+    std::ifstream in(dir / "draws.txt");
+    std::string quiet, drawing;
+    std::getline(in, quiet);
+    std::getline(in, drawing);
+    EXPECT_FALSE(quiet.empty());
+    EXPECT_EQ(drawing, quiet);
 }
 
 TEST_F(MainProgram, AStartScriptRunsWithTheScriptInterfaceOnceBooted) {
@@ -382,10 +406,8 @@ TEST_F(MainProgram, AMissingRaceTableEndsTheGameFromTheGameThread) {
     EXPECT_NE(errors.find(utf8(u8"種族リストファイルが見つかりません : data/data01.dat")),
               std::string::npos)
         << errors;
-    std::ifstream marker(dir / "marker.txt");
-    std::string loaded;
-    marker >> loaded;
-    EXPECT_EQ(loaded, "false") << "the script goes on to the end of its frame";
+    EXPECT_FALSE(std::filesystem::exists(dir / "marker.txt"))
+        << "the call answers nothing: the script stops there";
 }
 
 TEST_F(MainProgram, AFixedSeedReplaysTheRandomDraws) {
@@ -705,6 +727,39 @@ TEST_F(MainProgram, TheStairsLeadToAGeneratedFloorWithItsMonstersAndItems) {
     EXPECT_NE(text.find("script error none"), std::string::npos) << text;
 }
 
+TEST_F(MainProgram, OneSeedAndOneKeyFileReplayTheSameGameInRunsSideBySide) {
+    // Copies started together load the machine and one another: boots end
+    // in different frames and frames take different times. Each copy paces
+    // its frames as a player's would; the games must not differ in a byte.
+    const std::string keys = kNewGame + toTheStairs() + "wait 10\ndump game.txt\nclose\n";
+    constexpr int kCopies = 10;
+    std::vector<std::filesystem::path> folders;
+    for (int i = 0; i < kCopies; ++i) {
+        folders.push_back(dir / ("copy" + std::to_string(i)));
+        std::filesystem::create_directories(folders.back());
+        std::filesystem::copy(QEL_GAME_DATA, folders.back() / "data",
+                              std::filesystem::copy_options::recursive);
+        writeText(folders.back() / "keys.txt", keys);
+    }
+    std::vector<int> codes(kCopies, -1);
+    std::vector<std::string> errors(kCopies);
+    std::vector<std::thread> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.emplace_back([&, i] {
+            codes[i] =
+                run(30000, errors[i], "SDL_VIDEODRIVER=dummy QEL_SEED=11 QEL_INPUT_SCRIPT=keys.txt",
+                    folders[i]);
+        });
+    }
+    for (std::thread& copy : copies) copy.join();
+    const std::string first = readText(folders[0] / "game.txt");
+    EXPECT_NE(first.find("floor \"floor2\" level 2\n"), std::string::npos) << first;
+    for (int i = 0; i < kCopies; ++i) {
+        ASSERT_EQ(codes[i], 0) << "copy " << i << ": " << errors[i];
+        EXPECT_EQ(readText(folders[i] / "game.txt"), first) << "copy " << i;
+    }
+}
+
 TEST_F(MainProgram, ANameTypedThroughTheInputMethodNamesTheAdventurer) {
     // The script file is UTF-8, as a person writes it.
     const char8_t* typing =
@@ -742,7 +797,10 @@ TEST_F(MainProgram, TheOpeningMakesTheChosenAdventurerAndEscapeStepsBack) {
                   "shot race.png\n"
                   "press Enter\nwait 5\n"                      // the third race again
                   "press Down\nwait 5\npress Enter\nwait 5\n"  // the second class
-                  "press Down\nwait 5\npress Enter\nwait 5\n"  // female
+                  "texts sex_opened.txt\n"
+                  "press Down\nwait 5\n"  // the description follows the cursor
+                  "texts sex_moved.txt\n"
+                  "press Enter\nwait 5\n"  // female
                   "shot name.png\n"
                   "press Escape\nwait 5\n"  // back from the name
                   "press Enter\nwait 5\n"   // female still
@@ -765,6 +823,10 @@ TEST_F(MainProgram, TheOpeningMakesTheChosenAdventurerAndEscapeStepsBack) {
               std::string::npos)
         << game;
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
+    EXPECT_NE(readText(dir / "sex_opened.txt").find("性別　男性\n"), std::string::npos);
+    const std::string moved = readText(dir / "sex_moved.txt");
+    EXPECT_NE(moved.find("性別　女性\n"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("性別　男性\n"), std::string::npos) << moved;
     EXPECT_TRUE(std::filesystem::exists(dir / "race.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "name.png"));
 }
@@ -815,14 +877,14 @@ std::string dumpLine(const std::string& dump, const std::string& start) {
 
 TEST_F(MainProgram, TheInventoryEquipsTheDaggerAndThePotionIsDrunk) {
     // The painted floor's dagger lies three steps right, its potion two down
-    // and one left of that. The fighter's own four things come first in the
-    // list, so the dagger is the fifth row and the potion the sixth.
-    writeText(dir / "keys.txt",
-              kNewGame + presses({"Right", "Right", "Right", "G"}) +
-                  presses({"I", "Down", "Down", "Down", "Down", "Enter"}) + "shot inventory.png\n" +
-                  presses({"Enter"}) + "dump armed.txt\n" + presses({"Down", "Down", "Left", "G"}) +
-                  presses({"I", "Down", "Down", "Down", "Down", "Down", "Enter", "Enter"}) +
-                  "dump game.txt\nclose\n");
+    // and one left of that. The list shows what is worn first (the sword,
+    // shield and armour), then the rest by kind: the dagger is row d before
+    // the bread; once it is wielded, the sword is row d and the potion e.
+    writeText(dir / "keys.txt", kNewGame + presses({"Right", "Right", "Right", "G"}) +
+                                    presses({"I", "D"}) + "shot inventory.png\n" +
+                                    presses({"Enter"}) + "dump armed.txt\n" +
+                                    presses({"Down", "Down", "Left", "G"}) +
+                                    presses({"I", "E", "Enter"}) + "dump game.txt\nclose\n");
     std::string errors;
     EXPECT_EQ(run(20000, errors,
                   "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"),
@@ -930,6 +992,34 @@ TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
     EXPECT_NE(moved.find("  at 3,1\n"), std::string::npos) << moved;
     EXPECT_EQ(readText(dir / "reloaded.txt"), moved);
     EXPECT_NE(moved.find("script error none"), std::string::npos) << moved;
+}
+
+TEST_F(MainProgram, SavesWithNothingToldBetweenThemLeaveOneLineInTheLog) {
+    const std::string env =
+        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
+    const std::string continueIt = kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
+                                   "press Enter\nuntil 300 scene SceneGame\nwait 10\n";
+    const std::string saveAndEnd = presses({"S", "Enter"}) + "until 600 scene Nowhere\n";
+    // Saved, continued and saved twice more, the last time after a line
+    // (G where nothing lies).
+    writeText(dir / "keys.txt", kNewGame + saveAndEnd);
+    std::string errors;
+    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    writeText(dir / "keys.txt", continueIt + saveAndEnd);
+    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    writeText(dir / "keys.txt", continueIt + presses({"G"}) + saveAndEnd);
+    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    const std::string saved = "\x96\x60\x8C\xAF\x82\xF0\x8B\x4C\x98\x5E\x82\xB5\x82\xBD\x81\x42";
+    const std::string nothing =
+        "\x91\xAB\x8C\xB3\x82\xC9\x82\xCD\x89\xBD\x82\xE0\x82\xC8\x82\xA2\x81\x42";
+    const std::string log = readText(dir / "save/data01/log.txt");
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << log;
+    EXPECT_EQ(lines[1], saved) << "the first save";
+    EXPECT_EQ(lines[2], nothing) << "the second added no line of its own";
+    EXPECT_EQ(lines[3], saved) << "the third, after a line";
 }
 
 // The slot list lives in save/global.dat; an adventure saved in its slot
@@ -1278,15 +1368,14 @@ TEST_F(MainProgram, AServerThatFailsBeforeItsFirstPacketIsRetriedUntilAGoodOneAn
 TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
     // A wand of fire at the new adventurer's feet, and the painted floor's
     // monster brought into sight three cells away and made frail. The wand
-    // is the fifth row of the inventory, after the fighter's own things.
+    // is row d of the inventory, after the three things the fighter wears.
     writeText(dir / "start.lua",
               onTheFirstFloor("C_CreateItem(29):put(player:getPos())\n"
                               "local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
                               "npc:setLife(1) npc:setPos(4, 2)\n"));
     writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    presses({"G", "I", "Down", "Down", "Down", "Down", "Enter"}) +
-                                    "shot wand.png\n" + presses({"Enter"}) +
-                                    "dump game.txt\nclose\n");
+                                    presses({"G", "I", "D"}) + "shot wand.png\n" +
+                                    presses({"Enter"}) + "dump game.txt\nclose\n");
     std::string errors;
     ASSERT_EQ(run(20000, errors,
                   "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_START_SCRIPT=start.lua "
@@ -1450,22 +1539,21 @@ C_GotoOpening()
 // end) and dumps (items.txt after the first floor's items, floor5.txt,
 // end.txt), and texts.txt: every text drawn until the end.
 std::string theAdventure() {
-    // The inventory's rows: the fighter's short sword, shield, armour and
-    // bread, then what was picked up, in order.
-    const auto row = [](int n) {
-        std::string keys = "press I\nwait 6\n";
-        for (int i = 0; i < n; ++i) keys += "press Down\nwait 6\n";
-        return keys + "press Enter\nwait 6\n";
+    // The inventory lists what is worn first (the fighter's sword, shield
+    // and armour: rows a to c), then the rest by kind: weapons, potions,
+    // scrolls, the wand, food. A row's letter chooses it.
+    const auto row = [](const char* letter) {
+        return std::string("press I\nwait 6\npress ") + letter + "\nwait 6\n";
     };
     return "until 3000 scene SceneOpening\nwait 5\n" + presses({"Enter"}) +
            "wait 5\nshot opening.png\n" +  // the race step
            presses({"Enter", "Enter", "Enter", "Enter", "Enter"}) +
-           "until 300 scene SceneGame\nwait 10\n" + presses({"G"}) + row(4) + "shot menu.png\n" +
-           presses({"Enter"}) +                                              // zap the wand
-           presses({"Right", "G"}) + row(5) + presses({"Enter"}) +           // read the scroll
-           row(3) + presses({"Enter"}) +                                     // eat the bread
-           presses({"Right", "Right", "G"}) + row(4) + presses({"Enter"}) +  // equip the dagger
-           presses({"Down", "Down", "Left", "G"}) + row(5) + presses({"Enter"}) +  // drink
+           "until 300 scene SceneGame\nwait 10\n" + presses({"G"}) + row("D") + "shot menu.png\n" +
+           presses({"Enter"}) +                                                // zap the wand
+           presses({"Right", "G"}) + row("D") + presses({"Enter"}) +           // read the scroll
+           row("E") + presses({"Enter"}) +                                     // eat the bread
+           presses({"Right", "Right", "G"}) + row("D") + presses({"Enter"}) +  // equip the dagger
+           presses({"Down", "Down", "Left", "G"}) + row("E") + presses({"Enter"}) +  // drink
            "wait 10\nshot game.png\ndump items.txt\n" + presses({"Right"}, 5) +
            presses({"Down"}) +  // the painted floor's stairs
            presses({"Right"}, 3) + "wait 10\ndump floor5.txt\n" + presses({"G"}) +
@@ -1496,7 +1584,7 @@ std::string goldenFolder(const std::string& language) {
 
 // What the English player sees of the screens that hold text.
 const Golden kEnglishGoldens[] = {
-    {"opening", "opening.png", 0, 0, 800, 600},   {"menu", "menu.png", 38, 38, 414, 252},
+    {"opening", "opening.png", 0, 0, 800, 600},   {"menu", "menu.png", 14, 14, 500, 392},
     {"panel", "game.png", 552, 0, 248, 480},      {"log", "game.png", 0, 480, 800, 120},
     {"ranking", "ranking.png", 12, 96, 528, 156},
 };
@@ -1575,28 +1663,27 @@ TEST_F(MainProgram, AJapaneseAdventureFromTheTitleToTheRanking) {
         << "the fighter's sword\n"
         << start;
     writeText(dir / "start.lua", kPlayThroughPlaces);
-    // Inventory rows: the fighter's sword, shield, armour and bread, then
-    // what was picked up: healing, identify, the wand, the unknown potion,
-    // the long sword. Each use takes its row out.
-    const std::string use = "press Enter\nwait 6\npress Enter\nwait 12\n";
-    const auto row = [&](int n) {
-        std::string keys = "press I\nwait 6\n";
-        for (int i = 0; i < n; ++i) keys += "press Down\nwait 4\n";
-        return keys;
+    // Inventory rows: what is worn first (the fighter's sword, shield and
+    // armour: a to c), then the rest by kind: the long sword (d), the two
+    // potions (healing second by its unidentified name), the scroll of
+    // identify, the wand, the bread. A row's letter chooses it, Enter its
+    // first action; each use takes its row out.
+    const std::string use = "press Enter\nwait 12\n";
+    const auto row = [](const char* letter) {
+        return std::string("press I\nwait 6\npress ") + letter + "\nwait 6\n";
     };
     writeText(dir / "keys.txt",
               "until 3000 scene SceneOpening\nwait 5\n" + presses({"Down", "Enter", "Enter"}) +
                   "until 300 scene SceneGame\nwait 10\n" + presses({"G"}) +
-                  "dump picked.txt\n" +                                          //
-                  row(4) + "shot inventory.png\n" + use + "dump healed.txt\n" +  // drink
-                  row(4) + use + "dump identified.txt\nshot identified.png\n" +  // read
-                  row(4) + "press Enter\nwait 6\nshot wand.png\npress Enter\nwait 12\n" +
-                  "dump zapped.txt\n" +                                // zap
-                  row(3) + use + "dump eaten.txt\n" +                  // eat
-                  row(5) + use + "dump armed.txt\nshot armed.png\n" +  // wield
-                  presses({"Right"}) + "wait 10\n" +                   // floor 2
-                  presses({"Right"}) + "wait 10\n" +                   // floor 3
-                  presses({"Right"}) + "wait 10\n" +                   // floor 4
+                  "dump picked.txt\n" +                                            //
+                  row("F") + "shot inventory.png\n" + use + "dump healed.txt\n" +  // drink
+                  row("F") + use + "dump identified.txt\nshot identified.png\n" +  // read
+                  row("F") + "shot wand.png\n" + use + "dump zapped.txt\n" +       // zap
+                  row("G") + use + "dump eaten.txt\n" +                            // eat
+                  row("D") + use + "dump armed.txt\nshot armed.png\n" +            // wield
+                  presses({"Right"}) + "wait 10\n" +                               // floor 2
+                  presses({"Right"}) + "wait 10\n" +                               // floor 3
+                  presses({"Right"}) + "wait 10\n" +                               // floor 4
                   presses({"Right"}) + "wait 10\nshot floor5.png\ndump floor5.txt\n" +
                   presses({"G"}) + "wait 10\nshot ranking.png\ndump end.txt\n" +
                   "press Enter\nuntil 300 scene SceneOpening\nclose\n");
@@ -1655,6 +1742,8 @@ function InputPlayer(command, player)
     C_GetAnimaList():close()
   elseif C_KeyTrg(115) then
     C_CreateItem(37):put(player:getPos())
+  elseif C_KeyTrg(116) then
+    C_SetLogWindowCursor(true)
   end
   return input(command, player)
 end
@@ -1674,6 +1763,7 @@ TEST_F(MainProgram, EveryScreenMatchesItsGoldenPicture) {
               "until 300 scene SceneOpening\nwait 30\nshot opening.png\n"
               "press Enter\nwait 30\nshot race.png\n"
               "press Enter\nwait 10\npress Enter\nwait 10\npress Enter\nwait 30\nshot name.png\n"
+              "type Alto\npress Left\nwait 2\npress Left\nwait 2\nshot name_caret.png\n"
               "press Enter\nwait 30\nshot confirm.png\n"
               "press Enter\nuntil 300 scene SceneGame\nwait 30\nshot game.png\n"
               "press I\nwait 30\nshot inventory.png\npress Enter\nwait 30\nshot item.png\n"
@@ -1689,11 +1779,13 @@ TEST_F(MainProgram, EveryScreenMatchesItsGoldenPicture) {
               "shot slots.png\npress Enter\nuntil 300 scene SceneGame\nwait 10\n"
               "press F1\nwait 30\nshot item_list.png\npress F3\nwait 6\n"
               "press F2\nwait 30\nshot anima_list.png\npress F3\nwait 6\n"
+              "press F5\nwait 2\nshot log_cursor.png\n"
               "press F4\nwait 6\npress G\nwait 30\nshot end.png\n"
               "press Enter\nuntil 300 scene SceneOpening\nclose\n");
     ASSERT_EQ(run(20000, errors, env + " QEL_START_SCRIPT=start.lua"), 0) << errors;
-    for (const char* screen : {"title", "opening", "race", "name", "confirm", "game", "inventory",
-                               "item", "item_list", "anima_list", "game_menu", "slots", "end"}) {
+    for (const char* screen :
+         {"title", "opening", "race", "name", "name_caret", "confirm", "game", "inventory", "item",
+          "item_list", "anima_list", "log_cursor", "game_menu", "slots", "end"}) {
         const std::string shot = std::string(screen) + ".png";
         EXPECT_TRUE(matchesGolden(dir, "japanese", {screen, shot.c_str(), 0, 0, 800, 600}));
     }

@@ -316,8 +316,12 @@ TEST_F(TaskItemListTest, ThePictureOfAPageWithMarksAMiniFontNameAndWeights) {
     list_->toggleSelect(1);
     frame();
     frame();
-    EXPECT_TRUE(
-        golden::matches(*list_->target()->getTarget()->getSurface(), 0, 0, 128, 53, "item_list"));
+    const qel::Surface& s = *list_->target()->getTarget()->getSurface();
+    EXPECT_TRUE(golden::matches(s, 0, 0, 128, 53, "item_list"));
+    // The page text asked for below the frame's top row stands a pixel
+    // inside it: nothing white along the frame's inner edge.
+    for (int x = 1; x < 127; ++x) EXPECT_NE(s.argb(x, 51), 0xFFFFFFFFu) << "at " << x;
+    for (int y = 1; y < 52; ++y) EXPECT_NE(s.argb(126, y), 0xFFFFFFFFu) << "at " << y;
 }
 
 }  // namespace

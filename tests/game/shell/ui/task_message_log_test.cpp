@@ -98,34 +98,37 @@ TEST_F(TaskMessageLogTest, ASmallRingWritesThroughFewerViewports) {
     EXPECT_EQ(g_file.back(), "");
 }
 
-TEST_F(TaskMessageLogTest, TheMarkerBlinksBesideTheEndOfTheLastShownLineWhileAskedFor) {
+TEST_F(TaskMessageLogTest, TheMarkerBlinksInsideTheBoxAtTheEndOfTheLastShownLine) {
     useChipSheet();
     FONT_WIDTH = 4;
     FONT_HEIGHT = 4;
     LOG_BUFFER_TEX_NUM = 4;
     LOG_SPACE_LEFT = 1;
     LOG_SPACE_TOP = 1;
-    LOG_SPACE_RIGHT = 6;
-    LOG_SPACE_BOTTOM = 2;
+    // Margins narrower than the chip: the frame stands 1 pixel right of the
+    // line's end and below its bottom.
+    LOG_SPACE_RIGHT = 1;
+    LOG_SPACE_BOTTOM = 1;
     LOG_SPACE_LINE = 1;
     LOG_BACKCOLOR = Color(0xFF0000FFu);
     CURSOR_BLINK_ON = 1;
     CURSOR_BLINK_OFF = 1;
     TaskMessageLog* log = start();
     log->setWindowColor(Color(0xFF00FF00u));
-    // x 1 + 16, bottom 1 + 2 * 5 - 1: the marker's 2 x 2 white chip stands
-    // on the last line's bottom, right of its end.
-    auto marker = [&] { return picture(device_->backBuffer(), 16, 7, 4, 4); };
+    // The last line ends at x 1 + 16 and its bottom at 1 + 2 * 5 - 1: the
+    // marker's 2 x 2 white chip fills the line's last two columns, left of
+    // the frame (x 18) and above it (y 10), which stay whole.
+    auto marker = [&] { return picture(device_->backBuffer(), 14, 7, 5, 4); };
     const std::string off =
-        "BBBB\n"
-        "BBBB\n"
-        "BBBB\n"
-        "BBBB\n";
+        "BBBBG\n"
+        "BBBBG\n"
+        "BBBBG\n"
+        "GGGGG\n";
     const std::string on =
-        "BBBB\n"
-        "B??B\n"
-        "B??B\n"
-        "BBBB\n";
+        "BBBBG\n"
+        "B??BG\n"
+        "B??BG\n"
+        "GGGGG\n";
     frame();
     EXPECT_EQ(marker(), off) << "hidden until asked for";
     log->setCursor(true);

@@ -76,7 +76,7 @@ TEST_F(TaskNameTest, OpensWithItsTextReadsFinishedLinesAndEmptiesOnReuse) {
     EXPECT_EQ(takeSounds(), "ok.ogg");
     EXPECT_TRUE(name->isOpen());
     EXPECT_TRUE(ime().isActive());
-    EXPECT_EQ(ime().line().size(), 127u);
+    EXPECT_EQ(ime().line(), long200.substr(0, 128)) << "the first 128 bytes of the text";
     EXPECT_EQ(ime().conversionMode(), TaskName::kAlphanumeric);
     name->open("", false, true);
     EXPECT_EQ(ime().conversionMode(), TaskName::kHiragana);
@@ -167,6 +167,38 @@ TEST_F(TaskNameTest, ALongLineScrollsByWholeCharactersToKeepTheCaretInTheBox) {
         "a");  // "あいうえおかa"
     typed();
     EXPECT_EQ(box.firstShown(), 2) << "from the second: 5 x 12 + 6 fits, 6 x 12 + 6 does not";
+}
+
+TEST_F(TaskNameTest, TheCaretStandsInColumnsOfItsOwnAndCoversNoCharacter) {
+    TaskName* name = window();
+    ASSERT_NE(name, nullptr);
+    // Box-drawing lines ink their cells from edge to edge: a caret over one
+    // would hide its first columns.
+    name->open("\x84\x9F\x84\x9F\x84\x9F", false, false);  // "───"
+    frame();
+    press(qel::InputIME::kLeft);
+    const qel::TaskInputWindow& box = *name->entryBox();
+    ASSERT_EQ(box.caretX(), 2 + 2 * 12);
+    const qel::Surface& s = *name->target()->getTarget()->getSurface();
+    // The box stands at (3, 16), its text a row lower: whether a column of
+    // the text's rows holds white.
+    const auto column = [&](int x) {
+        for (int y = 17; y < 17 + 12; ++y)
+            if (s.argb(3 + x, y) == 0xFFFFFFFFu) return 0xFFFFFFFFu;
+        return 0u;
+    };
+    ASSERT_TRUE(box.caretShown());
+    EXPECT_EQ(column(box.caretX()), 0xFFFFFFFFu) << "the caret";
+    int frames = 0;
+    while (box.caretShown() && frames++ < 100) frame();
+    ASSERT_FALSE(box.caretShown());
+    for (int x = box.caretX(); x < box.caretX() + qel::TaskInputWindow::kCaretWidth; ++x)
+        EXPECT_NE(column(x), 0xFFFFFFFFu) << "no ink under the hidden caret at " << x;
+    std::string row;
+    for (int x = box.caretX() - 12; x < box.caretX() + 14; ++x)
+        row += column(x) == 0xFFFFFFFFu ? '#' : '.';
+    // The second line, the caret's two columns, the third line.
+    EXPECT_EQ(row, "############..############") << row;
 }
 
 TEST_F(TaskNameTest, TheCaretMidTextBlinksAndShowsAtOnceAfterAChange) {
