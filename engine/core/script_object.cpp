@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace qel {
@@ -15,6 +16,11 @@ std::atomic<ClaimScriptObjectFn> g_claimHook{nullptr};
 std::vector<const void*>& liveTemporaries() {
     static auto* live = new std::vector<const void*>();  // never destroyed
     return *live;
+}
+// The objects asked to go and not yet destroyed. Game thread only.
+std::unordered_set<const void*>& goingObjects() {
+    static auto* going = new std::unordered_set<const void*>();  // never destroyed
+    return *going;
 }
 }  // namespace
 
@@ -35,7 +41,48 @@ void claimScriptObject(const void* address) {
 }
 
 ScriptObject::~ScriptObject() {
+    if (going_) {
+        goingObjects().erase(this);
+    } else {
+        going_ = true;
+    }
+    while (weakRefs_) weakRefs_->reset(nullptr);
     forgetScriptObject(this);
+}
+
+void ScriptObject::letGo() const {
+    if (!going_) {
+        going_ = true;
+        try {
+            goingObjects().insert(this);
+        } catch (...) {  // without room the getters' check misses it; the references still go
+        }
+    }
+    while (weakRefs_) weakRefs_->reset(nullptr);
+}
+
+bool ScriptObject::isGoingAt(const void* address) {
+    const std::unordered_set<const void*>& going = goingObjects();
+    return !going.empty() && going.count(address) != 0;
+}
+
+void WeakRefBase::reset(const ScriptObject* object) {
+    if (object == object_) return;
+    if (object_) {
+        if (prev_) {
+            prev_->next_ = next_;
+        } else {
+            object_->weakRefs_ = next_;
+        }
+        if (next_) next_->prev_ = prev_;
+        prev_ = next_ = nullptr;
+    }
+    object_ = object && !object->isGoing() ? object : nullptr;
+    if (object_) {
+        next_ = object_->weakRefs_;
+        if (next_) next_->prev_ = this;
+        object_->weakRefs_ = this;
+    }
 }
 
 ScriptTemporary::ScriptTemporary(const void* address) : address_(address) {
