@@ -125,7 +125,7 @@ private:
 // reference to the same object. Game thread only, like the objects.
 //
 // This is what the program keeps, beyond one call, of an object it does
-// not own; tests/engine/core/weak_holders_test.cpp lists every holder.
+// not own; tests/bindings/weak_holders_test.cpp lists every holder.
 template <class T>
 class WeakRef : private WeakRefBase {
 public:
