@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -17,9 +18,16 @@ std::vector<const void*>& liveTemporaries() {
     static auto* live = new std::vector<const void*>();  // never destroyed
     return *live;
 }
-// The objects asked to go and not yet destroyed. Game thread only.
-std::unordered_set<const void*>& goingObjects() {
-    static auto* going = new std::unordered_set<const void*>();  // never destroyed
+// The objects asked to go and not yet destroyed. Objects go on the game
+// thread, but the loader thread's scripts push values too: the set is
+// locked, and its size read without the lock for the usual empty case.
+struct GoingObjects {
+    std::mutex lock;
+    std::unordered_set<const void*> set;
+    std::atomic<std::size_t> count{0};
+};
+GoingObjects& goingObjects() {
+    static auto* going = new GoingObjects();  // never destroyed
     return *going;
 }
 }  // namespace
@@ -42,7 +50,10 @@ void claimScriptObject(const void* address) {
 
 ScriptObject::~ScriptObject() {
     if (going_) {
-        goingObjects().erase(this);
+        GoingObjects& going = goingObjects();
+        const std::lock_guard<std::mutex> hold(going.lock);
+        going.set.erase(this);
+        going.count.store(going.set.size());
     } else {
         going_ = true;
     }
@@ -53,17 +64,22 @@ ScriptObject::~ScriptObject() {
 void ScriptObject::letGo() const {
     if (!going_) {
         going_ = true;
+        GoingObjects& going = goingObjects();
+        const std::lock_guard<std::mutex> hold(going.lock);
         try {
-            goingObjects().insert(this);
+            going.set.insert(this);
         } catch (...) {  // without room the getters' check misses it; the references still go
         }
+        going.count.store(going.set.size());
     }
     while (weakRefs_) weakRefs_->reset(nullptr);
 }
 
 bool ScriptObject::isGoingAt(const void* address) {
-    const std::unordered_set<const void*>& going = goingObjects();
-    return !going.empty() && going.count(address) != 0;
+    GoingObjects& going = goingObjects();
+    if (going.count.load() == 0) return false;
+    const std::lock_guard<std::mutex> hold(going.lock);
+    return going.set.count(address) != 0;
 }
 
 void WeakRefBase::reset(const ScriptObject* object) {

@@ -384,9 +384,10 @@ TEST_F(MainProgram, AStartScriptsFloorShowsInTheScreenshotAtItsCells) {
 }
 
 TEST_F(MainProgram, TheCursorLetsGoOfACharacterTheScriptMadeAndDeleted) {
-    // At the player's first input the cursor is shown following a character
-    // the script made, which it then deletes: the frames after draw the
-    // cursor at the character's last cell, never reading the character.
+    // At the player's first input the cursor follows a character the script
+    // made, which it then deletes; the cursor is shown at every input after
+    // (the content hides it), so the frames after draw it at its last cell,
+    // never reading the character.
     writeText(dir / "start.lua",
               "floor = 1\n"
               "local d = C_GetDungeon()\n"
@@ -398,15 +399,17 @@ TEST_F(MainProgram, TheCursorLetsGoOfACharacterTheScriptMadeAndDeleted) {
               "opening:createPlayer('Test', 1, 0, 0):setPos(5, 4)\n"
               "local input, done = InputPlayer, false\n"
               "function InputPlayer(...)\n"
+              "  local filled = input(...)\n"
+              "  local cursor = C_GetCursor()\n"
               "  if not done then\n"
               "    done = true\n"
               "    local c = C.ObjectChara:new() c:setPos(6, 4)\n"
-              "    local cursor = C_GetCursor() cursor:setState(C.TaskCursor.ON)\n"
               "    cursor:setChara(c) c:delete()\n"
               "    local f = io.open('hooked.txt', 'w') f:write(tostring(cursor:getChara())) "
               "f:close()\n"
               "  end\n"
-              "  return input(...)\n"
+              "  cursor:setState(C.TaskCursor.ON)\n"
+              "  return filled\n"
               "end\n");
     writeText(dir / "keys.txt", "until 6000 scene SceneGame\nwait 30\nshot shot.png\nclose\n");
     std::string errors;
