@@ -180,6 +180,12 @@ void guardAccessors(lua_State* L, const char* name) {
 }  // namespace
 
 void pushObject(lua_State* L, void* value, const char* type) {
+    // What a getter answers for an object asked to go: nothing. (A hook is
+    // handed its going object through the script call, not through here.)
+    if (value && qel::ScriptObject::isGoingAt(value)) {
+        lua_pushnil(L);
+        return;
+    }
     qel::pushScriptObject(L, value, type);
 }
 

@@ -41,7 +41,10 @@
 //   - An object the script is to delete goes through giveToScript; one the
 //     program takes over from a script, through claimScriptObject.
 //   - A binding that keeps a pointer to an object after it returns holds
-//     it weakly (an ObjectRef for a map object), never a raw pointer.
+//     it weakly (qel::WeakRef, engine/core/script_object.h), never a raw
+//     pointer; tests/bindings/weak_holders_test.cpp lists every holder.
+//   - A getter never hands a script an object that is going (asked to be
+//     deleted, or tearing down): it answers nil for it.
 //   - A list operation keeps the program's lists to the program's nodes
 //     (object_glue.h).
 // A new hook (a call from the program into a script) goes through
@@ -183,6 +186,10 @@ constexpr void checkForgets() {
 // delete or a collector does.
 template <class T>
 void destroyObject(T* object) {
+    // Its weak references read null before any of its destruction runs.
+    if constexpr (std::is_base_of_v<qel::ScriptObject, T>) {
+        if (object) object->letGo();
+    }
     binding::forgetScriptObject(object);
     delete object;
 }

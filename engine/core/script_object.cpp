@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace qel {
@@ -15,6 +17,18 @@ std::atomic<ClaimScriptObjectFn> g_claimHook{nullptr};
 std::vector<const void*>& liveTemporaries() {
     static auto* live = new std::vector<const void*>();  // never destroyed
     return *live;
+}
+// The objects asked to go and not yet destroyed. Objects go on the game
+// thread, but the loader thread's scripts push values too: the set is
+// locked, and its size read without the lock for the usual empty case.
+struct GoingObjects {
+    std::mutex lock;
+    std::unordered_set<const void*> set;
+    std::atomic<std::size_t> count{0};
+};
+GoingObjects& goingObjects() {
+    static auto* going = new GoingObjects();  // never destroyed
+    return *going;
 }
 }  // namespace
 
@@ -35,7 +49,56 @@ void claimScriptObject(const void* address) {
 }
 
 ScriptObject::~ScriptObject() {
+    if (going_) {
+        GoingObjects& going = goingObjects();
+        const std::lock_guard<std::mutex> hold(going.lock);
+        going.set.erase(this);
+        going.count.store(going.set.size());
+    } else {
+        going_ = true;
+    }
+    while (weakRefs_) weakRefs_->reset(nullptr);
     forgetScriptObject(this);
+}
+
+void ScriptObject::letGo() const {
+    if (!going_) {
+        going_ = true;
+        GoingObjects& going = goingObjects();
+        const std::lock_guard<std::mutex> hold(going.lock);
+        try {
+            going.set.insert(this);
+        } catch (...) {  // without room the getters' check misses it; the references still go
+        }
+        going.count.store(going.set.size());
+    }
+    while (weakRefs_) weakRefs_->reset(nullptr);
+}
+
+bool ScriptObject::isGoingAt(const void* address) {
+    GoingObjects& going = goingObjects();
+    if (going.count.load() == 0) return false;
+    const std::lock_guard<std::mutex> hold(going.lock);
+    return going.set.count(address) != 0;
+}
+
+void WeakRefBase::reset(const ScriptObject* object) {
+    if (object == object_) return;
+    if (object_) {
+        if (prev_) {
+            prev_->next_ = next_;
+        } else {
+            object_->weakRefs_ = next_;
+        }
+        if (next_) next_->prev_ = prev_;
+        prev_ = next_ = nullptr;
+    }
+    object_ = object && !object->isGoing() ? object : nullptr;
+    if (object_) {
+        next_ = object_->weakRefs_;
+        if (next_) next_->prev_ = this;
+        object_->weakRefs_ = this;
+    }
 }
 
 ScriptTemporary::ScriptTemporary(const void* address) : address_(address) {

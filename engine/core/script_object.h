@@ -50,18 +50,99 @@ void setClaimScriptObjectHook(ClaimScriptObjectFn hook);
 // refused and Lua never collects it. The program frees it as its own.
 void claimScriptObject(const void* address);
 
+class ScriptObject;
+
+// The untyped part of WeakRef below: one link of its object's list of weak
+// references.
+class WeakRefBase {
+public:
+    WeakRefBase() = default;
+    WeakRefBase(const WeakRefBase& other) { reset(other.object_); }
+    WeakRefBase& operator=(const WeakRefBase& other) {
+        if (this != &other) reset(other.object_);
+        return *this;
+    }
+    ~WeakRefBase() { reset(nullptr); }
+
+protected:
+    const ScriptObject* object() const { return object_; }
+    // An object that is going already gives null.
+    void reset(const ScriptObject* object);
+
+private:
+    friend class ScriptObject;
+
+    const ScriptObject* object_ = nullptr;
+    WeakRefBase* prev_ = nullptr;
+    WeakRefBase* next_ = nullptr;
+};
+
 // The base of every object-model class whose objects scripts may hold: its
 // destruction forgets the object. It is the object's Core, so its address
 // is the object's.
+//
+// It also keeps the object's weak references (WeakRef): each reads null
+// from the moment the object is asked to go (letGo), whatever deletes it,
+// so whatever keeps one never reaches freed memory. The program's own ways
+// of deleting (a map object's destroy, a script's delete, Lua's collector,
+// a character letting go of a decorator) call letGo before the object's
+// teardown starts; the destruction calls it too, for any other delete.
 class ScriptObject : public Core {
 public:
     ScriptObject() = default;
-    // A copy is a new object: scripts hold nothing of it yet.
-    ScriptObject(const ScriptObject&) = default;
+    // A copy is a new object: scripts hold nothing of it yet, nothing
+    // references it and it is not going.
+    ScriptObject(const ScriptObject& other) : Core(other) {}
     ScriptObject& operator=(const ScriptObject&) { return *this; }
     ~ScriptObject() override;
 
     QEL_CLASS_WITHOUT_FACTORY(ScriptObject, Core, Pool::General);
+
+    // Asked to go: waiting for its deletion, tearing down, or being
+    // destroyed. Nothing new may keep it (a weak reference set to it reads
+    // null) and no getter hands it to a script.
+    bool isGoing() const { return going_; }
+    // Marks the object as going and empties every weak reference to it.
+    // Any number of times.
+    void letGo() const;
+
+    // Whether the address is that of an object that is going, for callers
+    // that know only an address (what the bindings push to a script): the
+    // going objects are kept in a set from letGo until their destruction.
+    static bool isGoingAt(const void* address);
+
+private:
+    friend class WeakRefBase;
+
+    mutable WeakRefBase* weakRefs_ = nullptr;
+    mutable bool going_ = false;
+};
+
+// A weak reference to an object scripts may reach (a map object, a
+// character, a decorator, an anima, a task, a definition, a record): it
+// reads null from the moment the object is asked to go, and setting it to
+// an object that is going already gives null too. A copy is a new
+// reference to the same object. Game thread only, like the objects.
+//
+// This is what the program keeps, beyond one call, of an object it does
+// not own; tests/bindings/weak_holders_test.cpp lists every holder.
+template <class T>
+class WeakRef : private WeakRefBase {
+public:
+    WeakRef() = default;
+    explicit WeakRef(T* object) { reset(object); }
+    WeakRef& operator=(T* object) {
+        reset(object);
+        return *this;
+    }
+
+    T* get() const {
+        // The object is a T: only reset stores, and it takes a T.
+        return const_cast<T*>(static_cast<const T*>(object()));
+    }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return object() != nullptr; }
+    void reset(T* object) { WeakRefBase::reset(object); }
 };
 
 // The first base of a plain record the program owns and hands to scripts

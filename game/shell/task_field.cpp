@@ -178,8 +178,8 @@ bool TaskField::init() {
     qel::SysCamera::instance().setViewport(kLightViewport, view);
 
     zoom_ = new TaskFieldZoom();
-    if (!qel::registerSingle(zoom_) || !qel::SysTask::instance().add(zoom_, this)) {
-        delete zoom_;
+    if (!qel::registerSingle(zoom_.get()) || !qel::SysTask::instance().add(zoom_.get(), this)) {
+        delete zoom_.get();
         zoom_ = nullptr;
         return false;
     }

@@ -112,7 +112,7 @@ public:
     // What the shown rectangle is magnified by on the screen.
     static float shownScale(const Rect& shown);
 
-    TaskFieldZoom* zoom() const { return zoom_; }
+    TaskFieldZoom* zoom() const { return zoom_.get(); }
     qel::RenderTarget* fieldTarget() const { return field_.get(); }
     qel::RenderTarget* lightTarget() const { return light_[0].get(); }
     bool hasBlurTarget() const { return light_[1] != nullptr; }
@@ -129,7 +129,8 @@ private:
     OwnedTarget field_;
     OwnedTarget light_[2];
     Color colour_ = Color::BLACK;
-    TaskFieldZoom* zoom_ = nullptr;
+    // A child: the tree deletes it; held weakly, as it may go first.
+    qel::WeakRef<TaskFieldZoom> zoom_;
     Rect shown_;
     Rect lastShown_;
     bool haveLastShown_ = false;

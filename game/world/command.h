@@ -17,7 +17,6 @@
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
 #include "engine/math/point.h"
-#include "game/world/object_ref.h"
 
 class Action;
 class ObjectChara;
@@ -108,10 +107,10 @@ public:
 
 private:
     std::int32_t type_ = NONE;
-    ObjectRef<ObjectChara> actor_;
+    qel::WeakRef<ObjectChara> actor_;
     const Action* action_ = nullptr;
     std::int32_t actPoint_ = 0;
     qel::Point dir_{0, 0};
     qel::Point point_{0, 0};
-    std::vector<ObjectRef<ObjectItem>> items_;
+    std::vector<qel::WeakRef<ObjectItem>> items_;
 };

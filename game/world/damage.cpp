@@ -3,10 +3,11 @@
 #include "game/world/chara_decorator.h"
 
 void Damage::deleteEffect() {
-    qel::Core* doomed = effect;
-    effect = nullptr;
+    qel::ScriptObject* doomed = effect.get();
+    effect.reset(nullptr);
     // A receiver that took the effect onto its chain owns it now.
     const auto* decorator = qel::classCast<CharaDecorator>(doomed);
-    if (decorator && decorator->isTaken()) return;
+    if (!doomed || (decorator && decorator->isTaken())) return;
+    doomed->letGo();
     delete doomed;
 }

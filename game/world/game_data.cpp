@@ -5,6 +5,7 @@
 #include "game/world/item_factory.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_npc.h"
+#include "game/world/object_player.h"
 
 GameData& GameData::instance() {
     // Map objects and decorators call into Lua while they are destroyed, so
@@ -21,3 +22,15 @@ GameData::GameData() {
 }
 
 GameData::~GameData() = default;
+
+ObjectPlayer* GameData::getPlayer() const {
+    return player_.get();
+}
+
+void GameData::setPlayer(ObjectPlayer* player) {
+    player_.reset(player);
+}
+
+void GameData::forgetPlayer(const ObjectPlayer* player) {
+    if (player_.get() == player) player_.reset(nullptr);
+}

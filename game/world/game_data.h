@@ -12,14 +12,15 @@
 //     host (the root makes sure the host was created first, so it outlives
 //     the root at process exit). release() does the same earlier, for a
 //     shutdown that closes Lua itself.
-//   - The player pointer never outlives the player: deleting the player
-//     clears it (forgetPlayer).
+//   - The player pointer never outlives the player: it is a weak reference
+//     (null once the player is asked to go).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/core/core.h"
+#include "engine/core/script_object.h"
 #include "game/world/dungeon.h"
 #include "game/world/enemy_maker.h"
 #include "game/world/field_view.h"
@@ -60,13 +61,13 @@ public:
     EnemyMaker* getEnemyMaker() const { return enemyMaker_; }
     FieldView* getFieldView() const { return fieldView_; }
 
-    ObjectPlayer* getPlayer() const { return player_; }
-    void setPlayer(ObjectPlayer* player) { player_ = player; }
-    // Called by the player's destructor: clears the pointer when it is this
-    // player.
-    void forgetPlayer(const ObjectPlayer* player) {
-        if (player_ == player) player_ = nullptr;
-    }
+    // The player is held weakly: null from the moment it is asked to go;
+    // one that is going already is not taken.
+    ObjectPlayer* getPlayer() const;
+    void setPlayer(ObjectPlayer* player);
+    // Called as the player leaves the world and by its destructor: clears
+    // the pointer when it is this player.
+    void forgetPlayer(const ObjectPlayer* player);
 
     // The game scene's running windows; set when it creates them, all null
     // once it is released. Not owned.
@@ -94,7 +95,8 @@ private:
     FieldView* fieldView_ = owned_.add(fieldView_, new FieldView(dungeon_, objectManager_));
     GlobalRecord* globalRecord_ = owned_.add(globalRecord_, new GlobalRecord());
 
-    ObjectPlayer* player_ = nullptr;
+    qel::WeakRef<ObjectPlayer> player_;
+    // Each window clears its own slot as it is destroyed.
     TaskMessageLog* messageLog_ = nullptr;
     TaskField* field_ = nullptr;
     TaskItemList* itemList_ = nullptr;

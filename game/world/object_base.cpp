@@ -125,27 +125,8 @@ ObjectBase::~ObjectBase() {
     delete linkType_;
 }
 
-void ObjectRefBase::reset(ObjectBase* object) {
-    if (object == object_) return;
-    if (object_) {
-        if (prev_) {
-            prev_->next_ = next_;
-        } else {
-            object_->refs_ = next_;
-        }
-        if (next_) next_->prev_ = prev_;
-        prev_ = next_ = nullptr;
-    }
-    object_ = object && !object->isGoing() ? object : nullptr;
-    if (object_) {
-        next_ = object_->refs_;
-        if (next_) next_->prev_ = this;
-        object_->refs_ = this;
-    }
-}
-
 void ObjectBase::leaveWorld() {
-    while (refs_) refs_->reset(nullptr);
+    letGo();
     ObjectLinker::instance().forget(this);
     if (manager_) manager_->release(this);
     unlinkNode(linkAll_);
@@ -158,7 +139,7 @@ void ObjectBase::leaveWorld() {
 
 void ObjectBase::destroy(ObjectBase* object) {
     if (!object || object->lifetime_ != Lifetime::Alive) return;
-    while (object->refs_) object->refs_->reset(nullptr);
+    object->letGo();
     if (g_frozen > 0) {
         frozenQueue().push_back(object);
         object->lifetime_ = Lifetime::Frozen;

@@ -34,7 +34,6 @@
 #include "engine/core/script_object.h"
 #include "game/world/link_list.h"
 #include "game/world/object_base_types.h"
-#include "game/world/object_ref.h"
 #include "game/world/value_types.h"
 
 class ObjectManager;
@@ -90,8 +89,8 @@ public:
     // Asking again, or for an object that is going already, changes
     // nothing.
     static void destroy(ObjectBase* object);
-    // Asked to go: waiting for its deletion, or tearing down.
-    bool isGoing() const { return lifetime_ != Lifetime::Alive; }
+    // Asked to go (isGoing, from the base) is waiting for its deletion, or
+    // tearing down; its weak references read null from then on.
     // From the start of its teardown on, changes that would tie anything to
     // the object (equipping it or onto it, carrying, a decorator) are
     // refused.
@@ -189,7 +188,6 @@ protected:
 
 private:
     friend class ObjectManager;
-    friend class ObjectRefBase;
 
     enum class Lifetime : std::uint8_t {
         Alive,
@@ -235,6 +233,4 @@ private:
     bool queued_ = false;
     bool standing_ = false;
     Lifetime lifetime_ = Lifetime::Alive;
-    // The weak references to the object (ObjectRef), emptied as it goes.
-    ObjectRefBase* refs_ = nullptr;
 };

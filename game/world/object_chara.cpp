@@ -115,11 +115,15 @@ ObjectChara::~ObjectChara() {
         if (auto* item = static_cast<ObjectItem*>(slot)) item->setEquipChara(nullptr);
         slot = nullptr;
     }
-    for (const PendingAdd& add : pendingAdd_) delete add.decorator;
+    for (const PendingAdd& add : pendingAdd_) {
+        add.decorator->letGo();
+        delete add.decorator;
+    }
     pendingAdd_.clear();
     pendingRemove_.clear();
     while (chain_ && chain_ != end_) {
         auto* decorator = static_cast<CharaDecorator*>(chain_);
+        decorator->letGo();
         unlink(decorator);
         delete decorator;
     }
@@ -539,6 +543,8 @@ bool ObjectChara::removeDecorator(CharaDecorator* decorator) {
 
 void ObjectChara::destroyDecorator(CharaDecorator* decorator) {
     const qel::ObjectOperation operation;  // the scripts detach calls may delete this
+    // Nothing may keep it from here on (its detach hook may try).
+    decorator->letGo();
     unlink(decorator);
     decorator->owner_ = nullptr;
     update_ = true;
@@ -692,9 +698,9 @@ std::int32_t ObjectChara::receiveDamage(ObjectChara* attacker, Damage* damage) {
     if (isGoing()) return result;
     if (damage && damage->effect) {
         // An effect a chain took (linked or queued) is that chain's now.
-        auto* decorator = qel::classCast<CharaDecorator>(damage->effect);
+        auto* decorator = qel::classCast<CharaDecorator>(damage->effect.get());
         if (decorator && (decorator->owner_ || decorator->queuedBy_)) {
-            damage->effect = nullptr;
+            damage->effect.reset(nullptr);
         } else {
             damage->deleteEffect();
         }

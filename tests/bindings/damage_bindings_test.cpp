@@ -104,6 +104,25 @@ const LuaCase kDamageCases[] = {
      "error: invalid 'self' in accessing variable '_damage'"},
 };
 
+// The effect a Damage holds goes in each of the ways a script can make it
+// go; deleteEffect afterwards finds nothing and frees nothing.
+const LuaCase kGoneEffectCases[] = {
+    {"the script deletes the effect",
+     "local e = C.CreateDecoLua() local d = C.Damage(1, 0, 0, 0, e) e:delete() d:deleteEffect() "
+     "d:deleteEffect() return tolua.type(e)",
+     "deleted object"},
+    {"another Damage given the same effect deletes it first",
+     "local e = C.CreateDecoLua() local a = C.Damage(1, 0, 0, 0, e) "
+     "local b = C.Damage:new(2, 0, 0, 0, e) a:deleteEffect() b:deleteEffect() b:delete() "
+     "return tolua.type(e)",
+     "deleted object"},
+    {"the character that took it dies",
+     "local c = C.ObjectChara:new() local e = C.CreateDecoLua() "
+     "local d = C.Damage(1, 0, C.DAMAGE_TYPE(1), 0, e) c:addDecorator(e) c:delete() "
+     "d:deleteEffect() return tolua.type(e), tolua.type(c)",
+     "deleted object, deleted object"},
+};
+
 class DamageBindings : public BoundLua {};
 
 TEST_F(DamageBindings, DamageTypeSnippets) {
@@ -113,6 +132,10 @@ TEST_F(DamageBindings, DamageTypeSnippets) {
 
 TEST_F(DamageBindings, DamageSnippets) {
     runAll(kDamageCases);
+}
+
+TEST_F(DamageBindings, AnEffectThatWentIsNeverReadOrDeletedAgain) {
+    runAll(kGoneEffectCases);
 }
 
 }  // namespace

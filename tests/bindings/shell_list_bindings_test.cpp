@@ -5,7 +5,9 @@
 #include <string>
 
 #include "bindings/script_bindings.h"
+#include "engine/core/object_operation.h"
 #include "engine/render/sys_render_text.h"
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/shell/ui/task_anima_list.h"
 #include "game/shell/ui/task_cursor.h"
@@ -13,6 +15,9 @@
 #include "game/shell/ui/task_item_list.h"
 #include "game/shell/ui/task_status_view.h"
 #include "game/world/anima_list.h"
+#include "game/world/deco_lua.h"
+#include "game/world/object_item.h"
+#include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "game/world/world.h"
 #include "tests/bindings/lua_runner.h"
@@ -258,6 +263,99 @@ TEST_F(ShellListBindings, TheCursorTheRingAndTheCancelKey) {
     frame();
     EXPECT_EQ(run("local c = C_GetCursor(); return c:getChara(), c:getPos()._x, c:getPos()._y"),
               "nil, 4, 5");
+}
+
+// The cursor and the ring let go of a character whichever way it goes:
+// one the script made and deleted, one handed to a teardown hook, one
+// reached through the sword of a monster that is being deleted. The next
+// frame draws them (and reads the followed character's place).
+TEST_F(ShellListBindings, TheCursorAndTheRingLetGoOfEveryKindOfCharacter) {
+    ASSERT_NE(TaskCursor::create(nullptr, nullptr), nullptr);
+    auto* npc = new ObjectNpc();
+    npc->setPos(3, 2);
+    GameData::instance().getObjectManager()->add(npc);
+    ObjectItem* sword = ItemFactory::instance().createId(2);
+    ASSERT_NE(sword, nullptr);
+    ASSERT_TRUE(npc->equip(sword, ObjectChara::EQUIP_RIGHT));
+    qel::pushScriptObject(host().state(), npc, "ObjectNpc");     // +1
+    lua_setglobal(host().state(), "npc");                        // -1
+    qel::pushScriptObject(host().state(), sword, "ObjectItem");  // +1
+    lua_setglobal(host().state(), "sword");                      // -1
+    frame();
+
+    ASSERT_EQ(run("made = C.ObjectChara:new() made:setPos(6, 1) C_GetCursor():setChara(made) "
+                  "return C_GetCursor():getChara() == made"),
+              "true");
+    frame();
+    EXPECT_EQ(run("made:delete() made = nil return C_GetCursor():getChara()"), "nil");
+    frame();
+    EXPECT_EQ(run("return C_GetCursor():getPos()._x"), "6") << "the cell stays";
+
+    // The teardown hook of a monster of the game's manager, deleted after
+    // the manager's listeners heard of it.
+    auto* monster = new ObjectNpc();
+    monster->addDecorator(new DecoLua());
+    GameData::instance().getObjectManager()->add(monster);
+    qel::pushScriptObject(host().state(), monster, "ObjectNpc");  // +1
+    lua_setglobal(host().state(), "monster");                     // -1
+    EXPECT_EQ(run("function RemoveAllDecorator(chara) C_GetCursor():setChara(chara) "
+                  "hooked = C_GetCursor():getChara() end "
+                  "monster:kill() C_GetObjectManager():exeRemove() monster = nil "
+                  "RemoveAllDecorator = nil return hooked, C_GetCursor():getChara()"),
+              "nil, nil");
+    frame();
+
+    // Inside an operation (as in any hook) the killed monster waits for
+    // its deletion; its sword still names it until then, but not to the
+    // script, and the cursor does not take it.
+    {
+        const qel::ObjectOperation hook;
+        EXPECT_EQ(run("npc:kill() C_GetObjectManager():exeRemove() "
+                      "local held = sword:getEquipChara() C_GetCursor():setChara(held) "
+                      "return held, C_GetCursor():getChara()"),
+                  "nil, nil");
+    }
+    frame();
+    EXPECT_EQ(run("return C_GetCursor():getChara(), sword:getEquipChara()"), "nil, nil");
+
+    // The ring follows the game's player: one the script made and deleted,
+    // and one Lua collected.
+    const char* const rings[] = {
+        "local p = C.ObjectPlayer:new() C_DispDirection(true) p:delete() return 1",
+        "do local p = C.ObjectPlayer() C_DispDirection(true) end collectgarbage() "
+        "collectgarbage() return 1",
+    };
+    for (const char* ring : rings) {
+        EXPECT_EQ(run(ring), "1") << ring;
+        ASSERT_NE(TaskDirection::find(), nullptr);
+        EXPECT_EQ(TaskDirection::find()->getFollowed(), nullptr) << ring;
+        frame();
+        EXPECT_EQ(run("C_DispDirection(false) return 1"), "1");
+        frame();
+        frame();
+    }
+}
+
+// An anima the script made, listed and then deleted or collected, leaves a
+// blank row that is never chosen.
+TEST_F(ShellListBindings, TheAnimaListLetsGoOfTheScriptsOwnAnima) {
+    ASSERT_NE(TaskAnimaList::create(nullptr), nullptr);
+    frame();
+    const char* const gone[] = {
+        "local l = C_GetAnimaList() l:removeAll() local a = C.Anima:new() l:addAnima(a, true) "
+        "l:open(2) local listed = l:getAnima(0) == a a:delete() "
+        "return listed, l:getAnima(0), l:getSelNum(), l:getSelAnima()",
+        "local l = C_GetAnimaList() l:removeAll() do l:addAnima(C.Anima(), true) end "
+        "l:open(2) local listed = l:getAnima(0) ~= nil collectgarbage() collectgarbage() "
+        "return listed, l:getAnima(0), l:getSelNum(), l:getSelAnima()",
+    };
+    for (const char* chunk : gone) {
+        EXPECT_EQ(run(chunk), "true, nil, 0, nil") << chunk;
+        frame();
+        frame();
+    }
+    TaskAnimaList::current()->kill();
+    frame();
 }
 
 TEST_F(ShellListBindings, TheAnimaListThroughEveryMethodRefilledByItsGetter) {

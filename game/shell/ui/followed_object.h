@@ -1,32 +1,30 @@
-// The map object a marker follows (the cursor, the direction picker), let
-// go when the object is deleted, and the marker's drawing place: the
+// The map object a marker follows (the cursor, the direction picker), held
+// weakly: let go the moment the object is asked to go, whoever deletes it
+// (the manager, a script's delete or Lua's collector, a teardown), so a
+// character the object manager never saw is let go too. Following an object
+// that is going already follows nothing. The marker's drawing place is the
 // object's drawing position while it is followed (an animating object's
 // picture, not only its cell), otherwise the marker's own cell.
 #pragma once
 
-#include "game/world/object_manager.h"
+#include "engine/core/script_object.h"
 #include "game/world/value_types.h"
 
 class ObjectBase;
 
-class FollowedObject : private ObjectManager::Listener {
+class FollowedObject {
 public:
-    FollowedObject();
-    ~FollowedObject();
+    FollowedObject() = default;
     FollowedObject(const FollowedObject&) = delete;
     FollowedObject& operator=(const FollowedObject&) = delete;
 
-    ObjectBase* get() const { return object_; }
-    void set(ObjectBase* object) { object_ = object; }
+    ObjectBase* get() const;
+    void set(ObjectBase* object);
 
     // The top-left pixel of the marker's cell as the map draws it; a
     // followed object first gives its cell to `cell`.
     Vector2 place(Point& cell) const;
 
 private:
-    void objectDeleted(ObjectBase* object) override;
-    void managerDestroyed(ObjectManager* manager) override;
-
-    ObjectManager* objects_ = nullptr;
-    ObjectBase* object_ = nullptr;
+    qel::WeakRef<ObjectBase> object_;
 };

@@ -67,14 +67,14 @@ TaskPagedList::Layout TaskAnimaList::layout() const {
 }
 
 void TaskAnimaList::addAnima(const Anima* anima, bool selectable) {
-    if (!anima) return;
-    entries_.push_back(Entry{anima, selectable, false});
+    if (!anima || anima->isGoing()) return;
+    entries_.push_back(Entry{qel::WeakRef<const Anima>(anima), selectable, false});
     markDirty();
 }
 
 const Anima* TaskAnimaList::getAnima(std::int64_t index) const {
     if (index < 0 || static_cast<std::uint64_t>(index) >= entries_.size()) return nullptr;
-    return entries_[static_cast<std::size_t>(index)].anima;
+    return entries_[static_cast<std::size_t>(index)].anima.get();
 }
 
 bool TaskAnimaList::removeAnima(std::int64_t index) {
@@ -118,19 +118,19 @@ void TaskAnimaList::close() {
 
 std::uint32_t TaskAnimaList::getSelNum() const {
     return static_cast<std::uint32_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.selected; }));
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return chosen(e); }));
 }
 
 const Anima* TaskAnimaList::getSelAnima(std::int64_t n) const {
     if (n < 0) return nullptr;
     for (const Entry& entry : entries_) {
-        if (entry.selected && n-- == 0) return entry.anima;
+        if (chosen(entry) && n-- == 0) return entry.anima.get();
     }
     return nullptr;
 }
 
 bool TaskAnimaList::mayFlip(const Entry& entry) const {
-    if (!entry.selectable || !entry.anima->canSelect()) return false;
+    if (!entry.selectable || !entry.anima || !entry.anima->canSelect()) return false;
     return entry.selected || static_cast<std::int64_t>(getSelNum()) < limit_;
 }
 
@@ -164,7 +164,9 @@ void TaskAnimaList::selectAllOrNone() {
 
 void TaskAnimaList::drawRow(std::uint32_t index, int y) {
     const Entry& entry = entries_[index];
-    const Anima& anima = *entry.anima;
+    // An anima deleted while listed leaves its row blank.
+    if (!entry.anima) return;
+    const Anima& anima = *entry.anima.get();
     qel::SysRenderText& text = qel::SysRenderText::instance();
     const int vp = viewport();
     if (multiple() && entry.selectable && anima.canSelect())

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/script_object.h"
 #include "game/shell/ui/task_paged_list.h"
 
 class Anima;
@@ -32,7 +33,7 @@ public:
     TaskAnimaList();
     ~TaskAnimaList() override;
 
-    // A null anima adds nothing.
+    // A null anima, or one that is going, adds nothing.
     void addAnima(const Anima* anima, bool selectable);
     // The anima of entry `index`, or null.
     const Anima* getAnima(std::int64_t index) const;
@@ -73,12 +74,16 @@ protected:
     void drawRow(std::uint32_t index, int y) override;
 
 private:
+    // The anima is held weakly: a script's own anima may be deleted, or
+    // collected by Lua, while the list shows it; its entry then reads null,
+    // draws a blank row and is never chosen.
     struct Entry {
-        const Anima* anima = nullptr;
+        qel::WeakRef<const Anima> anima;
         bool selectable = false;  // the player knows it
         bool selected = false;
     };
     bool mayFlip(const Entry& entry) const;
+    static bool chosen(const Entry& entry) { return entry.selected && entry.anima; }
 
     std::vector<Entry> entries_;
     int limit_ = 1;

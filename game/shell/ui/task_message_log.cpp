@@ -76,12 +76,12 @@ bool TaskMessageLog::init() {
     wrapper_ = LogWrapper(LOG_MAX_LENGTH, writers_);
     if (!cursor_) {
         cursor_ = new TaskLogCursor(this);
-        if (!qel::SysTask::instance().add(cursor_, this)) {
-            delete cursor_;
+        if (!qel::SysTask::instance().add(cursor_.get(), this)) {
+            delete cursor_.get();
             cursor_ = nullptr;
             return false;
         }
-        qel::registerSingle(cursor_);
+        qel::registerSingle(cursor_.get());
         setCursor(false);
     }
     return true;

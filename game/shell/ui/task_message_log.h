@@ -72,7 +72,7 @@ public:
     // Shows or hides the marker; either way its blink starts again.
     void setCursor(bool show);
     bool cursorShown() const;
-    TaskLogCursor* cursor() const { return cursor_; }
+    TaskLogCursor* cursor() const { return cursor_.get(); }
 
     int lineCount() const { return static_cast<int>(lines_.size()); }
     int head() const { return head_; }
@@ -104,7 +104,8 @@ private:
     int head_ = 0;
     int filled_ = 1;
     bool expanded_ = false;
-    TaskLogCursor* cursor_ = nullptr;
+    // A child: the tree deletes it; held weakly, as it may go first.
+    qel::WeakRef<TaskLogCursor> cursor_;
     bool rebind_ = false;
     std::deque<Entry> pending_;
     LogWrapper wrapper_{1, 1};

@@ -47,7 +47,7 @@ public:
 
     int boxHeight() const;
     qel::RenderTarget* target() const { return target_.get(); }
-    qel::TaskInputWindow* entryBox() const { return box_; }
+    qel::TaskInputWindow* entryBox() const { return box_.get(); }
 
     // A refused commit is answered with SE_CANCEL.
     void update() override;
@@ -62,7 +62,7 @@ private:
     void redraw();
 
     OwnedTarget target_;
-    qel::TaskInputWindow* box_ = nullptr;  // a child: the tree owns it
+    qel::WeakRef<qel::TaskInputWindow> box_;  // a child: the tree owns it
     std::string caption_;
     float x_ = 0.0f;
     float y_ = 0.0f;

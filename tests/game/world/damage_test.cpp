@@ -72,7 +72,7 @@ TEST(DamageType, SettingABitKeepsTheRest) {
     EXPECT_EQ(all.val, 0xFFBFFFFFu) << "unnamed high bits survive";
 }
 
-struct CountedEffect : qel::Core {
+struct CountedEffect : qel::ScriptObject {
     static int destroyed;
     ~CountedEffect() override { ++destroyed; }
 };
@@ -84,7 +84,7 @@ TEST(Damage, ConstructionForms) {
     EXPECT_EQ(none.hit, 0);
     EXPECT_EQ(none.type.val, 0u);
     EXPECT_EQ(none.addtype, 0);
-    EXPECT_EQ(none.effect, nullptr);
+    EXPECT_EQ(none.effect.get(), nullptr);
 
     const Damage amountOnly(10);
     EXPECT_EQ(amountOnly.damage, 10);
@@ -106,19 +106,44 @@ TEST(Damage, EffectIsDestroyedOnlyByDeleteEffectAndOnlyOnce) {
     ASSERT_NE(effect, nullptr);
     {
         Damage d(1, 0, DAMAGE_NONE, 0, effect);
-        EXPECT_EQ(d.effect, effect);
+        EXPECT_EQ(d.effect.get(), effect);
     }
     EXPECT_EQ(CountedEffect::destroyed, 0) << "the record does not own the effect at its end";
 
     Damage d(1, 0, DAMAGE_NONE, 0, effect);
     d.deleteEffect();
     EXPECT_EQ(CountedEffect::destroyed, 1);
-    EXPECT_EQ(d.effect, nullptr);
+    EXPECT_EQ(d.effect.get(), nullptr);
     d.deleteEffect();
     EXPECT_EQ(CountedEffect::destroyed, 1);
 
     Damage bare;
     bare.deleteEffect();  // nothing attached: nothing happens
+}
+
+TEST(Damage, AnEffectDeletedElsewhereIsNeverDeletedAgain) {
+    // Two records given the same effect: the first deletes it, the second
+    // finds nothing. Then an effect deleted by its maker.
+    CountedEffect::destroyed = 0;
+    auto* shared = new CountedEffect();
+    Damage first(1, 0, DAMAGE_NONE, 0, shared);
+    Damage second(1, 0, DAMAGE_NONE, 0, shared);
+    first.deleteEffect();
+    EXPECT_EQ(second.effect.get(), nullptr);
+    second.deleteEffect();
+    EXPECT_EQ(CountedEffect::destroyed, 1);
+
+    auto* own = new CountedEffect();
+    Damage third(1, 0, DAMAGE_NONE, 0, own);
+    delete own;
+    third.deleteEffect();
+    EXPECT_EQ(CountedEffect::destroyed, 2);
+
+    // One that is going already is not taken.
+    CountedEffect going;
+    going.letGo();
+    const Damage fourth(1, 0, DAMAGE_NONE, 0, &going);
+    EXPECT_EQ(fourth.effect.get(), nullptr);
 }
 
 TEST(Damage, ClassRecordCreatesAZeroedRecord) {
@@ -128,7 +153,7 @@ TEST(Damage, ClassRecordCreatesAZeroedRecord) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->damage, 0);
     EXPECT_EQ(d->type.val, 0u);
-    EXPECT_EQ(d->effect, nullptr);
+    EXPECT_EQ(d->effect.get(), nullptr);
     delete made;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/memory_allocator.h"
 #include "game/world/create_dungeon.h"
+#include "game/world/object_player.h"
 #include "game/world/version_file.h"
 
 namespace {
@@ -21,16 +22,25 @@ TEST(GameData, RootOwnsItsManagersAndForgetsThePlayer) {
     EXPECT_EQ(root.getPlayer(), nullptr);
     EXPECT_EQ(root.getField(), nullptr);
 
-    // Any object address stands in for a player here.
-    int a = 0;
-    int b = 0;
-    auto* first = reinterpret_cast<ObjectPlayer*>(&a);
-    auto* second = reinterpret_cast<ObjectPlayer*>(&b);
+    // A player becomes the game's as it is made; the latest one made wins.
+    auto* first = new ObjectPlayer();
+    EXPECT_EQ(root.getPlayer(), first);
+    auto* second = new ObjectPlayer();
     root.setPlayer(first);
     root.forgetPlayer(second);
     EXPECT_EQ(root.getPlayer(), first);
     root.forgetPlayer(first);
     EXPECT_EQ(root.getPlayer(), nullptr);
+
+    // Deleted by any means, the player is let go; one going already is not
+    // taken.
+    root.setPlayer(second);
+    delete second;
+    EXPECT_EQ(root.getPlayer(), nullptr);
+    first->letGo();
+    root.setPlayer(first);
+    EXPECT_EQ(root.getPlayer(), nullptr);
+    delete first;
 }
 
 TEST(GameData, ReleaseDestroysTheManagersOnce) {

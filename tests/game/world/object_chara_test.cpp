@@ -489,7 +489,7 @@ TEST_F(ObjectCharaTest, DamageEffectsGoToTheChainOrAreDeleted) {
     class Taker : public CharaDecorator {
     public:
         std::int32_t receiveDamage(ObjectChara* attacker, Damage* damage) override {
-            getOwner()->addDecorator(static_cast<CharaDecorator*>(damage->effect));
+            getOwner()->addDecorator(static_cast<CharaDecorator*>(damage->effect.get()));
             return CharaDecorator::receiveDamage(attacker, damage);
         }
     };
@@ -497,13 +497,13 @@ TEST_F(ObjectCharaTest, DamageEffectsGoToTheChainOrAreDeleted) {
     taker->setPriority(1.0f);
     ASSERT_TRUE(c.addDecorator(taker));
     EXPECT_EQ(c.receiveDamage(nullptr, &kept), 4);
-    EXPECT_EQ(kept.effect, nullptr);
+    EXPECT_EQ(kept.effect.get(), nullptr);
     EXPECT_EQ(chainIds(c).size(), 2u) << "the taken effect is linked";
     EXPECT_TRUE(c.removeDecorator(taker));
     Damage dropped(1);
     dropped.effect = new DecoLua;
     c.receiveDamage(nullptr, &dropped);
-    EXPECT_EQ(dropped.effect, nullptr);  // deleted (the pool counter checks it)
+    EXPECT_EQ(dropped.effect.get(), nullptr);  // deleted (the pool counter checks it)
 }
 
 TEST_F(ObjectCharaTest, SkillTables) {

@@ -626,6 +626,45 @@ TEST_F(MainProgram, AStartScriptsFloorShowsInTheScreenshotAtItsCells) {
     EXPECT_EQ(litPixels(*shot, 30, 20), 0) << "never seen";
 }
 
+TEST_F(MainProgram, TheCursorLetsGoOfACharacterTheScriptMadeAndDeleted) {
+    // At the player's first input the cursor follows a character the script
+    // made, which it then deletes; the cursor is shown at every input after
+    // (the content hides it), so the frames after draw it at its last cell,
+    // never reading the character.
+    writeText(dir / "start.lua",
+              "floor = 1\n"
+              "local d = C_GetDungeon()\n"
+              "local cd = C.CreateDungeon(d)\n"
+              "cd:fillAll(C.Tile('wall', 0, 0, C.Color.WHITE, 26))\n"
+              "cd:fillRect(C.Tile('floor', 1, 0, C.Color.WHITE, 25), 2, 2, 8, 5)\n"
+              "local opening = C.OpeningParam()\n"
+              "opening:loadRaceFile() opening:loadClassFile()\n"
+              "opening:createPlayer('Test', 1, 0, 0):setPos(5, 4)\n"
+              "local input, done = InputPlayer, false\n"
+              "function InputPlayer(...)\n"
+              "  local filled = input(...)\n"
+              "  local cursor = C_GetCursor()\n"
+              "  if not done then\n"
+              "    done = true\n"
+              "    local c = C.ObjectChara:new() c:setPos(6, 4)\n"
+              "    cursor:setChara(c) c:delete()\n"
+              "    local f = io.open('hooked.txt', 'w') f:write(tostring(cursor:getChara())) "
+              "f:close()\n"
+              "  end\n"
+              "  cursor:setState(C.TaskCursor.ON)\n"
+              "  return filled\n"
+              "end\n");
+    writeText(dir / "keys.txt", "until 6000 scene SceneGame\nwait 30\nshot shot.png\nclose\n");
+    std::string errors;
+    ASSERT_EQ(run(20000, errors,
+                  "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
+              0)
+        << errors;
+    EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(readText(dir / "hooked.txt"), "nil");
+    EXPECT_TRUE(readShot(dir / "shot.png"));
+}
+
 TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
     writeText(dir / "keys.txt", "until 12000 ready\nwait 2\nshot title.png\nclose\n");
     std::string errors;
