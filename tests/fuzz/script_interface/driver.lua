@@ -775,6 +775,18 @@ generateStatement = function(hookKey, n, args, depth, made, focus)
                 text = methodCall("v[" .. focus .. "]", kindOf(x), chance(0.4))
             end
         end
+        if not text and depth == 0 and chance(0.08) then
+            -- one of the families of letting go
+            local family = rand(3)
+            if family == 1 then
+                local handed = handOff(hookKey, n, args, depth)
+                if handed then return handed end
+            elseif family == 2 then
+                text = recordMember(slot)
+            else
+                text = debugCall()
+            end
+        end
         if text then
             -- chosen above
         elseif r <= 35 then
@@ -850,17 +862,6 @@ generateStatement = function(hookKey, n, args, depth, made, focus)
             text = string.format("R.op(%d, %q, %s, %s)", slot, pick(ops), anyValue(), anyValue())
         elseif r <= 92 then
             text = "R.gc()"
-            if chance(0.5) then
-                -- one of the families of letting go
-                local family = rand(3)
-                if family == 1 then
-                    return handOff(hookKey, n, args, depth)
-                elseif family == 2 then
-                    text = recordMember(slot) or text
-                else
-                    text = debugCall()
-                end
-            end
         elseif r <= 95 and hookKey and args then
             -- what the hook was handed, kept for later statements
             local i = rand(math.max(1, #args))
