@@ -264,16 +264,16 @@ void registerArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunct
 
 int registerCollected(lua_State* L, int lo) {
     void* const* box = static_cast<void* const*>(lua_touserdata(L, lo));
-    if (!box || !*box || !mayScriptDelete(L, *box)) return 0;
+    if (!box || !*box || !scriptOwnedType(L, *box)) return 0;
     return tolua_register_gc(L, lo);
 }
 
-void noteScriptOwned(lua_State* L, const void* object) {
-    BoundStates::noteScriptOwned(L, object);
+void noteScriptOwned(lua_State* L, const void* object, const std::type_info& type) {
+    BoundStates::noteScriptOwned(L, object, type);
 }
 
-bool mayScriptDelete(lua_State* L, const void* object) {
-    return BoundStates::mayScriptDelete(L, object);
+const std::type_info* scriptOwnedType(lua_State* L, const void* object) {
+    return BoundStates::scriptOwnedType(L, object);
 }
 
 void refuseScriptDelete(lua_State* L) {

@@ -21,7 +21,10 @@
 //     object loses its mark as the script's and its collector entry, so
 //     from then on it is the program's like any borrowed object.
 //   - A script's `delete` of anything it does not own (a borrowed or
-//     claimed object) is refused with a Lua error; nothing is freed.
+//     claimed object, a view into another object, a temporary handed to a
+//     hook) is refused with a Lua error; nothing is freed. What a script
+//     owns is recorded as an address with the type made there, so a view
+//     or temporary that shares an owned object's address is not it.
 //   - A map object a script deletes (or Lua collects) goes the program's
 //     way (ObjectBase::destroy, through destroyByProgram): every bound
 //     function is an operation on objects (engine/core/object_operation.h),
@@ -77,6 +80,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/script_object.h"
 
@@ -195,11 +199,38 @@ void destroyObject(T* object) {
 }
 
 // Bookkeeping of what a script may delete, kept per Lua state: objects made
-// by a constructor binding or a result by value (recorded when made), and
-// objects owned by Lua (in tolua's collector table). Everything else a
-// script sees is borrowed from the program.
-void noteScriptOwned(lua_State* L, const void* object);
-bool mayScriptDelete(lua_State* L, const void* object);
+// by a constructor binding or a result by value, and objects the program
+// hands over (giveToScript), each recorded when made with the type it was
+// made as. Lua-owned objects are among them (tolua's collector table only
+// ever holds recorded ones). Everything else a script sees is borrowed.
+//
+// An address alone does not say what was made there: a record's first
+// member, or a record handed to a hook inside an object the script made,
+// sits at the object's own address. So a delete is allowed only for the
+// very object that was recorded: at that address, and of the type it was
+// made as (its dynamic type, for a class with virtual functions, which a
+// delete through a base class with a virtual destructor reaches too).
+template <class T>
+const std::type_info& madeTypeOf(const T* object) {
+    if constexpr (std::is_polymorphic_v<T>) {
+        return typeid(*object);
+    } else {
+        return typeid(T);
+    }
+}
+void noteScriptOwned(lua_State* L, const void* object, const std::type_info& type);
+// The type `object` was recorded as made with, or null when a script does not
+// own what is at that address; typeid(void) in a state without the bindings
+// attached, which records nothing and lets every delete through.
+const std::type_info* scriptOwnedType(lua_State* L, const void* object);
+template <class T>
+bool mayScriptDelete(lua_State* L, const T* object) {
+    const std::type_info* made = scriptOwnedType(L, object);
+    if (made == &typeid(void)) return true;  // a state without the bindings
+    // Only read as a T once the address is known to hold a live object a
+    // script made (the type test of a polymorphic T reads its vtable).
+    return made && *made == madeTypeOf(object);
+}
 [[noreturn]] void refuseScriptDelete(lua_State* L);
 
 // Customisation point: the other objects whose fields a class's methods
@@ -237,7 +268,7 @@ template <class T>
 T* recordMade(lua_State* L, T* object) {
     if (!object || takenByProgram(object)) return object;
     try {
-        noteScriptOwned(L, object);
+        noteScriptOwned(L, object, madeTypeOf(object));
         onScriptMade(object);
     } catch (...) {  // a Lua error (the C++ build of Lua throws)
         delete object;
@@ -247,10 +278,11 @@ T* recordMade(lua_State* L, T* object) {
 }
 
 // Every `delete` in generated code (the delete bindings and the collectors):
-// an object the program owns is refused with a Lua error and left alone.
+// an object the script does not own, or one lent to a hook that runs, is
+// refused with a Lua error and left alone.
 template <class T>
 void deleteFromScript(lua_State* L, T* object) {
-    if (!mayScriptDelete(L, object)) refuseScriptDelete(L);
+    if (qel::isScriptTemporary(object) || !mayScriptDelete(L, object)) refuseScriptDelete(L);
     onScriptFree(object);
     if (!destroyByProgram(object)) destroyObject(object);
 }
@@ -307,8 +339,9 @@ void setAccessor(lua_State* L, const char* side, const char* name, lua_CFunction
 
 // For a binding whose result the script owns though no binding made it (an
 // object the program creates and hands over, to be deleted by the script).
-inline void giveToScript(lua_State* L, const void* object) {
-    if (object) noteScriptOwned(L, object);
+template <class T>
+void giveToScript(lua_State* L, const T* object) {
+    if (object) noteScriptOwned(L, object, madeTypeOf(object));
 }
 
 // tolua_isusertype, as the generated code calls it (tolua_overrides.h):

@@ -21,7 +21,7 @@ namespace {
 // Registry keys: the addresses of these objects, as light user data.
 char deletedMetatableKey;
 char sentinelKey;
-char scriptOwnedKey;  // set of addresses a script may delete
+char scriptOwnedKey;  // address a script may delete -> the type made there
 char membersKey;      // owner -> set of the member addresses handed out of it
 char baseClassesKey;  // tolua's "tolua_super" table
 char collectorKey;    // tolua's "tolua_gc" table
@@ -55,7 +55,6 @@ int refuseConstMember(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)));
 }
 
-using qel::rawHasLightKey;
 using qel::rawRemoveLightKey;
 
 // Every string key of the table at `from` that the table at `own` lacks (both
@@ -451,32 +450,41 @@ void BoundStates::attach(lua_State* L) {
     qel::keepPushedClasses(L);
 }
 
-void BoundStates::noteScriptOwned(lua_State* L, const void* object) {
+void BoundStates::noteScriptOwned(lua_State* L, const void* object, const std::type_info& type) {
     lua_pushlightuserdata(L, &scriptOwnedKey);  // +1
     lua_rawget(L, LUA_REGISTRYINDEX);           // the set or nil
     if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, const_cast<void*>(object));  // +1
-        lua_pushboolean(L, 1);                                // +1
-        lua_rawset(L, -3);                                    // -2 (may raise: memory)
+        lua_pushlightuserdata(L, const_cast<void*>(object));           // +1
+        lua_pushlightuserdata(L, const_cast<std::type_info*>(&type));  // +1
+        lua_rawset(L, -3);                                             // -2 (may raise: memory)
     }
     lua_pop(L, 1);  // -1 the set
 }
 
-bool BoundStates::mayScriptDelete(lua_State* L, const void* object) {
+const std::type_info* BoundStates::scriptOwnedType(lua_State* L, const void* object) {
     lua_pushlightuserdata(L, &scriptOwnedKey);  // +1
     lua_rawget(L, LUA_REGISTRYINDEX);           // the set or nil
-    if (!lua_istable(L, -1)) {
+    // A state without the record (no bindings attached) owns everything it
+    // was handed, as tolua has it.
+    const std::type_info* type = &typeid(void);
+    if (lua_istable(L, -1)) {
+        type = nullptr;
+        lua_pushlightuserdata(L, const_cast<void*>(object));  // +1
+        lua_rawget(L, -2);                                    // its type or nil
+        if (lua_islightuserdata(L, -1))
+            type = static_cast<const std::type_info*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
-        return true;
     }
-    const bool madeByBinding = rawHasLightKey(L, lua_gettop(L), object);
-    lua_pop(L, 1);
-    if (madeByBinding) return true;
-    lua_pushlightuserdata(L, &collectorKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table
-    const bool ownedByLua = lua_istable(L, -1) && rawHasLightKey(L, lua_gettop(L), object);
-    lua_pop(L, 1);
-    return ownedByLua;
+    lua_pop(L, 1);  // -1 the set
+    return type;
+}
+
+bool BoundStates::ownedInAnyState(const void* address) {
+    qel::ScopedLock guard(lock_);
+    for (lua_State* L : states_) {
+        if (L && scriptOwnedType(L, address)) return true;
+    }
+    return false;
 }
 
 void BoundStates::detach(lua_State* L) {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <lua.hpp>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/critical_section.h"
@@ -48,11 +49,14 @@ public:
     // (or can take) the script state lock; cheap when there are none.
     void applyDeferred();
 
-    // The per-state record of objects a script may delete (see
-    // binding_support.h). In a state without the bindings nothing is
-    // recorded and every delete is allowed.
-    static void noteScriptOwned(lua_State* L, const void* object);
-    static bool mayScriptDelete(lua_State* L, const void* object);
+    // The per-state record of objects a script may delete, each with the
+    // type it was made as (see binding_support.h). A state without the
+    // bindings records nothing and owns nothing.
+    static void noteScriptOwned(lua_State* L, const void* object, const std::type_info& type);
+    static const std::type_info* scriptOwnedType(lua_State* L, const void* object);
+    // Whether a script of any listed state owns the object at `address`.
+    // Only by the thread running the scripts.
+    bool ownedInAnyState(const void* address);
 
     // Pushes tolua++'s table of base classes (metatable -> set of the names
     // of its bases) and answers true; in a state without the bindings,

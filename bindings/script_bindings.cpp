@@ -132,6 +132,9 @@ int openScriptBindings(lua_State* L, std::string* error) {
     if (status == 0) {
         qel::setForgetScriptObjectHook(&binding::forgetScriptObject);
         qel::setClaimScriptObjectHook(&binding::claimScriptObject);
+        qel::setScriptOwnsHook([](const void* address) {
+            return binding::BoundStates::instance().ownedInAnyState(address);
+        });
         qel::setApplyDeferredScriptEditsHook(
             [] { binding::BoundStates::instance().applyDeferred(); });
     }

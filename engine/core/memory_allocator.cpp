@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <ext/atomicity.h>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -126,6 +128,36 @@ private:
     CriticalSection* lock_;
 };
 
+// Every pool alive, so that a pointer finds its pool by where it lies rather
+// than by what is written before it. A slot is taken by a pool's making and
+// given back by its end; readers scan up to the highest slot ever taken.
+constexpr int kPoolSlots = 64;
+std::atomic<MemoryAllocatorBase*> g_pools[kPoolSlots];
+std::atomic<int> g_poolSlotsUsed{0};
+// A plain mutex, constant-initialised: the pools are made before anything
+// else, the lock included, could come from one.
+std::mutex g_poolListLock;
+
+void listPool(MemoryAllocatorBase* pool) {
+    std::lock_guard guard(g_poolListLock);
+    for (int i = 0; i < kPoolSlots; ++i) {
+        if (g_pools[i].load(std::memory_order_relaxed)) continue;
+        g_pools[i].store(pool, std::memory_order_release);
+        if (g_poolSlotsUsed.load(std::memory_order_relaxed) <= i)
+            g_poolSlotsUsed.store(i + 1, std::memory_order_release);
+        return;
+    }
+    // No slot: the pool still serves and frees its own blocks through its
+    // own free(); poolFree, which cannot find it, refuses them.
+}
+
+void unlistPool(MemoryAllocatorBase* pool) {
+    std::lock_guard guard(g_poolListLock);
+    for (auto& slot : g_pools) {
+        if (slot.load(std::memory_order_relaxed) == pool) slot.store(nullptr);
+    }
+}
+
 // Reads a byte the ordinary way: AddressSanitizer reports it when the
 // program may not touch it (a block it freed), with the caller's stack.
 [[gnu::noinline]] void touch(const void* p) {
@@ -140,18 +172,34 @@ void exposeExactly(void* p, std::size_t payload, std::size_t size) {
 
 }  // namespace
 
+struct MemoryAllocatorBase::HeapSet {
+    std::unordered_set<const void*> blocks;
+};
+
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::MemoryAllocatorBase(std::size_t arenaSize,
                                                                  std::size_t quarantineBytes)
     : quarantineLimit_(quarantineBytes) {
     arenaSize = arenaSize & ~std::size_t{15};
     if (arenaSize < kHeaderSize + kMinPayload || arenaSize - kHeaderSize > kMaxRequest) return;
     if (kServeFromHeap) {
+        heapSet_ = new (std::nothrow) HeapSet();
+        if (!heapSet_) return;   // the pool stays empty
         arenaSize_ = arenaSize;  // the budget only
+        listPool(this);
         return;
     }
     arena_ = static_cast<std::byte*>(std::aligned_alloc(16, arenaSize));
-    if (!arena_) return;  // the pool stays empty: every allocation returns null
+    const std::size_t startWords = (arenaSize / 16 + 63) / 64;
+    starts_ = static_cast<std::uint64_t*>(std::calloc(startWords, sizeof(std::uint64_t)));
+    if (!arena_ || !starts_) {  // the pool stays empty: every allocation returns null
+        std::free(arena_);
+        std::free(starts_);
+        arena_ = nullptr;
+        starts_ = nullptr;
+        return;
+    }
     arenaSize_ = arenaSize;
+    listPool(this);
     poisonBytes(arena_, arenaSize);
     Header* h = reinterpret_cast<Header*>(arena_);
     h->prevTotal = 0;
@@ -160,8 +208,46 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::MemoryAllocatorBase(std::size_t are
 }
 
 MemoryAllocatorBase::~MemoryAllocatorBase() {
+    unlistPool(this);
     if (arena_) unpoisonBytes(arena_, arenaSize_);
     std::free(arena_);
+    std::free(starts_);
+    delete heapSet_;
+}
+
+QEL_POOL_HOT bool MemoryAllocatorBase::marksStart(const void* p) const {
+    const std::size_t at = static_cast<std::size_t>(static_cast<const std::byte*>(p) - arena_) / 16;
+    return (starts_[at / 64] >> (at % 64)) & 1u;
+}
+
+QEL_POOL_HOT void MemoryAllocatorBase::markStart(Header* h) {
+    const std::size_t at = static_cast<std::size_t>(h->data() - arena_) / 16;
+    starts_[at / 64] |= std::uint64_t{1} << (at % 64);
+}
+
+QEL_POOL_HOT void MemoryAllocatorBase::clearStart(Header* h) {
+    const std::size_t at = static_cast<std::size_t>(h->data() - arena_) / 16;
+    starts_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
+}
+
+// Under the pool's lock where threads share it.
+bool MemoryAllocatorBase::heapServes(const void* p) const {
+    return heapSet_ && heapSet_->blocks.count(p) != 0;
+}
+
+MemoryAllocatorBase* MemoryAllocatorBase::poolAround(const void* p) {
+    const int used = g_poolSlotsUsed.load(std::memory_order_acquire);
+    for (int i = 0; i < used; ++i) {
+        MemoryAllocatorBase* pool = g_pools[i].load(std::memory_order_acquire);
+        if (!pool) continue;
+        if (kServeFromHeap) {
+            PoolGuard guard(pool->lock_);
+            if (pool->heapServes(p)) return pool;
+        } else if (pool->owns(p)) {
+            return pool;
+        }
+    }
+    return nullptr;
 }
 
 // A free block goes to the list just below the one of the next larger
@@ -219,12 +305,19 @@ QEL_NO_SANITIZE_ADDRESS std::size_t MemoryAllocatorBase::payloadSize(const void*
 }
 
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase* MemoryAllocatorBase::ownerOf(const void* p) {
+    MemoryAllocatorBase* pool = poolAround(p);
+    if (!pool) {
+        // A heap-served block the program already freed is in no set: the
+        // sanitizer reports the touch of its first byte (the caller holds p
+        // as an object, so the byte is one it may read).
+        if (kServeFromHeap && kAddressSanitizer && p) touch(p);
+        return nullptr;
+    }
+    if (kServeFromHeap) return pool;
+    if (!pool->marksStart(p)) return nullptr;
     const Header* h = headerOf(p);
-    // A heap-served block's header is ordinary heap memory: a block the
-    // program already freed is reported when its header is read.
-    if (kServeFromHeap) touch(h);
     if (h->retired()) touch(p);  // freed and quarantined: reported
-    return h->inUse() ? h->pool : nullptr;
+    return h->inUse() && h->pool == pool ? pool : nullptr;
 }
 
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::nextPhysical(
@@ -340,6 +433,7 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::take(Header* h, i
         h->setUsed(payload);
     }
     h->pool = this;
+    markStart(h);
 }
 
 // Cuts block h (in use) down to `keep` payload bytes when the rest can hold
@@ -362,6 +456,7 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::splitTail(Header* h, std::size
 // list and stays in that list after growing keeps its place; unlinking it
 // and listing it again would put it in the same place.
 QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBlock(Header* h) {
+    clearStart(h);
     std::size_t payload = h->payload();
     std::byte* end = h->data() + payload;
     std::byte* const arenaEnd = arena_ + arenaSize_;
@@ -452,13 +547,16 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     return nullptr;
 }
 
+// The header is read only once the map of block starts says one is there.
 QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void* p) const {
+    if (kServeFromHeap) return p && heapServes(p);
+    if (!owns(p) || !marksStart(p)) return false;
     const Header* h = headerOf(p);
-    return owns(p) && h->inUse() && h->pool == this;
+    return h->inUse() && h->pool == this;
 }
 
 QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holdsRetired(const void* p) const {
-    return !kServeFromHeap && owns(p) && headerOf(p)->retired();
+    return !kServeFromHeap && owns(p) && marksStart(p) && headerOf(p)->retired();
 }
 
 QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
@@ -550,12 +648,19 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::heapAllocate(std::size_t size
     h->prevTotal = 0;
     h->setUsed(size);
     h->pool = this;
+    try {
+        heapSet_->blocks.insert(h->data());
+    } catch (...) {
+        ::operator delete (raw, std::align_val_t{16});
+        return nullptr;
+    }
     ++heapBlocks_;
     heapBytes_ += charged;
     return h->data();
 }
 
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::heapFree(Header* h) {
+    heapSet_->blocks.erase(h->data());
     --heapBlocks_;
     heapBytes_ -= roundRequest(h->payload()) + kHeaderSize;
     h->sizeAndFlag = 0;  // no longer in use: a second free is refused
@@ -658,9 +763,10 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Stats MemoryAllocatorBase::stats() 
 
 QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     std::lock_guard guard(lock_);
-    if (kServeFromHeap) return heapBytes_ <= arenaSize_;  // the heap keeps the blocks
+    if (kServeFromHeap)  // the heap keeps the blocks
+        return heapBytes_ <= arenaSize_ && (!heapSet_ || heapSet_->blocks.size() == heapBlocks_);
     if (!arena_) return firstLevel_ == 0;
-    std::size_t covered = 0, freeInArena = 0, retired = 0, retiredBytes = 0;
+    std::size_t covered = 0, freeInArena = 0, retired = 0, retiredBytes = 0, blocks = 0;
     std::uint32_t prevTotal = 0;
     bool prevFree = false;
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
@@ -675,11 +781,18 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
         } else if (h->pool != this) {
             return false;
         }
+        if (marksStart(h->data()) != h->inUse()) return false;
         prevFree = !h->inUse();
         prevTotal = static_cast<std::uint32_t>(h->total());
         covered += h->total();
+        ++blocks;
     }
     if (covered != arenaSize_) return false;
+    // No start is marked where no block starts.
+    std::size_t marked = 0;
+    for (std::size_t w = 0; w < (arenaSize_ / 16 + 63) / 64; ++w)
+        marked += static_cast<std::size_t>(std::popcount(starts_[w]));
+    if (marked + freeInArena != blocks) return false;
     std::size_t listed = 0;
     for (int i = 0; i < kListCount; ++i) {
         const bool bit = (secondLevel_[i / kSecondLevels] >> (i % kSecondLevels)) & 1u;
@@ -740,13 +853,14 @@ void poolFree(void* p) noexcept {
     if (MemoryAllocatorBase* owner = MemoryAllocatorBase::ownerOf(p)) {
         owner->free(p);
     } else {
-        logMessage("poolFree: block is not in use; ignored");
+        logMessage("poolFree: no pool has a block in use at %p; ignored", p);
     }
 }
 
 void* poolReallocate(void* p, std::size_t size) noexcept {
     if (!p) return nullptr;
     MemoryAllocatorBase* owner = MemoryAllocatorBase::ownerOf(p);
+    if (!owner) logMessage("poolReallocate: no pool has a block in use at %p; ignored", p);
     return owner ? owner->reallocate(size, p) : nullptr;
 }
 

@@ -41,11 +41,22 @@
 // the statistics, and freeing it again is reported as a use of poisoned
 // memory.
 //
+// Freeing trusts nothing it reads before a pointer until it knows a block
+// starts there: a pointer is a block of a pool only when it lies in that
+// pool's arena and the pool's map of block starts (one bit per 16 bytes,
+// set while a block there is in use or quarantined) marks it, and only then
+// is its header read and checked (in use, owned by that pool). poolFree finds
+// the pool by the arena the pointer lies in, never by the bytes before it.
+// So a pointer into the middle of a block (a member of an object), or into
+// memory no pool serves, is refused with a message, in every build, whatever
+// those bytes hold.
+//
 // Built with QEL_POOL_MALLOC (the fuzzing build), a pool serves each request
 // from the heap instead, as a header and exactly the bytes asked for, so
 // AddressSanitizer sees every pooled object's bounds and lifetime, and the
 // leak checker sees pooled objects nobody frees. The arena size then stays
-// a budget: a pool refuses requests beyond it as before.
+// a budget: a pool refuses requests beyond it as before. Each pool keeps the
+// set of the blocks it serves, and frees only those.
 #pragma once
 
 #include <cstddef>
@@ -93,8 +104,8 @@ public:
 
     // Null when no free block is large enough (reported once per pool).
     void* allocate(std::size_t size);
-    // Both ignore, with a message, a pointer that is not a block of this pool
-    // in use (reallocate then returns null).
+    // Both ignore, with a message, a pointer that is not the start of a block
+    // of this pool in use (reallocate then returns null).
     void free(void* p);
     // Shrinks and grows in place where it can; when it must move and cannot
     // allocate, returns null and leaves the old block alone. Shrinking never
@@ -106,7 +117,10 @@ public:
     bool owns(const void* p) const;
     // Usable size of an allocated block.
     static std::size_t payloadSize(const void* p);
-    // The pool a block was allocated from (the word before the user pointer).
+    // The pool of the block in use that starts at p: found by the arena p
+    // lies in (or the set of heap-served blocks that holds it), checked
+    // against the pool's map of block starts and the block's header. Null
+    // for anything else (an interior or foreign pointer, a freed block).
     static MemoryAllocatorBase* ownerOf(const void* p);
 
     // List index of a size, as used for requests.
@@ -133,6 +147,13 @@ private:
 
     static Header* headerOf(const void* p);
     static int freeListOf(std::size_t payload);
+    // The pool whose arena (or heap set) p lies in, whatever lies there.
+    static MemoryAllocatorBase* poolAround(const void* p);
+    // Whether the map of block starts marks p (p owned by the arena).
+    bool marksStart(const void* p) const;
+    void markStart(Header* h);
+    void clearStart(Header* h);
+    bool heapServes(const void* p) const;
     // True when p is a block of this pool in use.
     bool holds(const void* p) const;
     Header* nextPhysical(Header* h) const;
@@ -172,6 +193,9 @@ private:
     std::uint32_t secondLevel_[kFirstLevels] = {};
     std::byte* arena_ = nullptr;
     std::size_t arenaSize_ = 0;
+    // One bit per 16 bytes of the arena: a block in use (or quarantined)
+    // starts at that payload address.
+    std::uint64_t* starts_ = nullptr;
     mutable CriticalSection lock_;
     bool exhaustionReported_ = false;
 
@@ -188,6 +212,9 @@ private:
     void heapFree(Header* h);
     std::size_t heapBlocks_ = 0;
     std::size_t heapBytes_ = 0;
+    // The payloads the heap-served variant handed out and has not taken back.
+    struct HeapSet;
+    HeapSet* heapSet_ = nullptr;
 };
 
 template <Pool P>

@@ -11,6 +11,7 @@ namespace qel {
 namespace {
 std::atomic<ForgetScriptObjectFn> g_forgetHook{nullptr};
 std::atomic<ClaimScriptObjectFn> g_claimHook{nullptr};
+std::atomic<ScriptOwnsFn> g_ownsHook{nullptr};
 
 // The addresses handed out by the temporaries now alive (nested calls may
 // hand the same one again). Game thread only.
@@ -46,6 +47,15 @@ void setClaimScriptObjectHook(ClaimScriptObjectFn hook) {
 
 void claimScriptObject(const void* address) {
     if (ClaimScriptObjectFn hook = g_claimHook.load(); hook && address) hook(address);
+}
+
+void setScriptOwnsHook(ScriptOwnsFn hook) {
+    g_ownsHook.store(hook);
+}
+
+bool scriptOwns(const void* address) {
+    ScriptOwnsFn hook = g_ownsHook.load();
+    return hook && address && hook(address);
 }
 
 ScriptObject::~ScriptObject() {
@@ -101,6 +111,13 @@ void WeakRefBase::reset(const ScriptObject* object) {
     }
 }
 
+bool isScriptTemporary(const void* address) {
+    for (const void* a : liveTemporaries()) {
+        if (a == address) return true;
+    }
+    return false;
+}
+
 ScriptTemporary::ScriptTemporary(const void* address) : address_(address) {
     std::vector<const void*>& live = liveTemporaries();
     outermost_ = true;
@@ -125,7 +142,7 @@ ScriptTemporary::~ScriptTemporary() {
             break;
         }
     }
-    forgetScriptObject(address_);
+    if (!scriptOwns(address_)) forgetScriptObject(address_);
 }
 
 }  // namespace qel

@@ -77,6 +77,12 @@ private:
     WeakRefBase* next_ = nullptr;
 };
 
+using ScriptOwnsFn = bool (*)(const void* address);
+void setScriptOwnsHook(ScriptOwnsFn hook);
+// Whether a script owns the object at `address` (made it, or was handed it to
+// delete). Game thread.
+bool scriptOwns(const void* address);
+
 // The base of every object-model class whose objects scripts may hold: its
 // destruction forgets the object. It is the object's Core, so its address
 // is the object's.
@@ -158,7 +164,12 @@ public:
 
 // Hands `address` to scripts for the length of a call: the value is
 // forgotten when the outermost guard of the same address goes (an inner
-// hook handed the same record leaves it to the outer one). Game thread.
+// hook handed the same record leaves it to the outer one), unless it is an
+// object a script owns and lent to the call, which outlives it as the
+// script's. Game thread.
+// While a guard of an address lives, the record there is lent to the
+// scripts: a script's `delete` of it is refused, even where the script made
+// it (its caller goes on using it after the hook returns).
 class ScriptTemporary {
 public:
     explicit ScriptTemporary(const void* address);
@@ -170,5 +181,8 @@ private:
     const void* address_;
     bool outermost_;
 };
+
+// True while a ScriptTemporary of `address` lives. Game thread.
+bool isScriptTemporary(const void* address);
 
 }  // namespace qel

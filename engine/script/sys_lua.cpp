@@ -140,6 +140,58 @@ bool SysLua::protect(lua_CFunction body, void* context) {
     return status == 0;
 }
 
+namespace {
+
+// What scripts keep of the debug library: the functions that only read a
+// call's stack and its functions. The rest would change another value's
+// metatable (debug.setmetatable makes an item a monster for the bindings),
+// its environment or a C function's upvalues, or reach the registry, which
+// holds the binding run-time's own tables.
+constexpr const char* kKeptDebugFunctions[] = {"traceback", "getinfo"};
+
+// The package searchers that load native code: the C library and the
+// all-in-one loaders, after the preload table and the Lua file searcher.
+constexpr int kFirstNativeSearcher = 3;
+
+}  // namespace
+
+// Replaces `debug` (and what `require` answers for it) with a table of the
+// kept functions, and removes package.loadlib and the native searchers: a
+// script that calls one of them calls nil.
+void SysLua::keepSafeLibraries(lua_State* L) {
+    lua_newtable(L);            // +1 the kept debug table
+    lua_getglobal(L, "debug");  // +1 the whole library
+    if (lua_istable(L, -1)) {
+        for (const char* name : kKeptDebugFunctions) {
+            lua_getfield(L, -1, name);  // +1
+            lua_setfield(L, -3, name);  // -1
+        }
+    }
+    lua_pop(L, 1);                // -1 the whole library
+    lua_pushvalue(L, -1);         // +1
+    lua_setglobal(L, "debug");    // -1
+    lua_getglobal(L, "package");  // +1 package
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");  // +1 package.loaded
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -3);          // +1 the kept debug table
+            lua_setfield(L, -2, "debug");  // -1
+        }
+        lua_pop(L, 1);                   // -1 package.loaded
+        lua_pushnil(L);                  // +1
+        lua_setfield(L, -2, "loadlib");  // -1
+        lua_getfield(L, -1, "loaders");  // +1 package.loaders
+        if (lua_istable(L, -1)) {
+            for (int i = static_cast<int>(lua_objlen(L, -1)); i >= kFirstNativeSearcher; --i) {
+                lua_pushnil(L);         // +1
+                lua_rawseti(L, -2, i);  // -1
+            }
+        }
+        lua_pop(L, 1);  // -1 package.loaders
+    }
+    lua_pop(L, 2);  // -2 package, the kept debug table
+}
+
 int SysLua::openBody(lua_State* L) {
     auto* host = static_cast<SysLua*>(lua_touserdata(L, 1));
     luaL_openlibs(L);           // base, package, table, io, os, string, math, debug
@@ -154,6 +206,7 @@ int SysLua::openBody(lua_State* L) {
         lua_pushcfunction(L, host->traceback_);                // +1 handler
         host->tracebackRef_ = luaL_ref(L, LUA_REGISTRYINDEX);  // -1 into the registry
     }
+    keepSafeLibraries(L);
     lua_register(L, "print", &SysLua::silentPrint);
     // The scripts draw from the calling thread's runtime generator, the one
     // the scrambler reseeds from the clock, so runs differ from each other.

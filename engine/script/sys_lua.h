@@ -82,6 +82,9 @@ public:
     static void* allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize);
     // Replacement for the global print: converts each argument with the
     // global tostring (so __tostring still runs) and writes nothing.
+    // Trims the standard libraries to what scripts may use (see the
+    // definition).
+    static void keepSafeLibraries(lua_State* L);
     static int silentPrint(lua_State* L);
     // math.random and math.randomseed: Lua 5.1's formulas over the calling
     // thread's runtime-compatible generator (crtRand), which the scrambler

@@ -193,6 +193,46 @@ TEST_F(HostileScripts, DamageDiceKeptFromTheirHooksGoWhenTheOutermostHookReturns
               "object");
 }
 
+TEST_F(HostileScripts, ADeleteOfWhatTheScriptDoesNotOwnIsRefusedAndFreesNothing) {
+    // A record's first member sits at the record's own address, and a
+    // script's own dice lent to a hook are still its caller's: neither is
+    // the object the script made, whatever the address says.
+    const lua_runner::LuaCase cases[] = {
+        {"the first member of a record the script made",
+         "local s = C.CreateDungeon.SHOP:new() s.rb.x = 3 local p = s.lt "
+         "local ok, err = pcall(p.delete, p) p.x = 5 local r = {ok, err, s.lt.x, s.rb.x} "
+         "s:delete() return unpack(r)",
+         "false, attempt to delete an object the program owns, 5, 3"},
+        {"the first member of a record Lua owns",
+         "local s = C.CreateDungeon.SHOP() local p = s.lt local ok, err = pcall(p.delete, p) "
+         "p.y = 6 return ok, err, s.lt.y",
+         "false, attempt to delete an object the program owns, 6"},
+        {"the record itself is still the script's",
+         "local s = C.CreateDungeon.SHOP:new() local p = s.door s:delete() "
+         "return pcall(function() return p.x end)",
+         "false, snippet:1: attempt to use a deleted object"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.chunk), c.expected) << "case: " << c.name;
+    run("collectgarbage() collectgarbage()");
+
+    hooks(R"(
+        function CallDecoratorFunc(chara, hook, dice, tag)
+            if hook ~= 'getDamageDice' or kept.err then return end
+            kept.ok, kept.err = pcall(dice.delete, dice)
+            kept.max = dice:getMax()
+        end
+    )");
+    // One decorator's inner link is the other: asking it for the damage dice
+    // lends the script's own dice to the other's hook.
+    EXPECT_EQ(run("kept = {} local c = C.ObjectChara:new_local() "
+                  "local a, b = C.CreateDecoLua(), C.CreateDecoLua() c:addDecorator(a) "
+                  "c:addDecorator(b) local d = C.Dice:new() d:add(1, 4) "
+                  "a:getInner():getDamageDice(d, 'hit') b:getInner():getDamageDice(d, 'hit') "
+                  "local r = {kept.ok, kept.err, kept.max, d:getMax()} d:delete() "
+                  "return unpack(r)"),
+              "false, attempt to delete an object the program owns, 4, 4");
+}
+
 TEST_F(HostileScripts, TheManagersListsTakeNoScriptNodeAndKeepTheirOwn) {
     made<ObjectChara>("mover");
     made<ObjectBase>("other");

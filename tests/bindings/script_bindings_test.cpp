@@ -75,6 +75,18 @@ int holdFreedBlocks(lua_State* L) {
     return 0;
 }
 
+// What the scripts no longer have of `debug`, for the cases that inspect the
+// registration or hand a class's events to foreign values.
+int registryTable(lua_State* L) {
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+int setAnyMetatable(lua_State* L) {
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
 // A full user datum of the size asked for, every byte 0x5A: no object box.
 int rawBox(lua_State* L) {
     const auto size = static_cast<std::size_t>(lua_tonumber(L, 1));
@@ -110,6 +122,8 @@ protected:
         lua_register(L, "addressOf", &addressOf);
         lua_register(L, "trackedLive", &trackedLive);
         lua_register(L, "rawBox", &rawBox);
+        lua_register(L, "registryTable", &registryTable);
+        lua_register(L, "setAnyMetatable", &setAnyMetatable);
         lua_register(L, "holdFreedBlocks", &holdFreedBlocks);
         qel::pushScriptObject(L, const_cast<Matrix*>(&kProjective), "const Matrix");
         lua_setglobal(L, "M");
@@ -356,9 +370,9 @@ const LuaCase kOwnershipCases[] = {
      "return C.Point(1, 2) == C.Vector2(1, 2), C.Point == C.Vector2", "false, false"},
     {"values that only borrow the class equality are unequal, whatever they hold",
      "local eq = getmetatable(C.Point(1, 2)).__eq local mt = {__eq = eq} "
-     "local a, b = rawBox(8), rawBox(8) debug.setmetatable(a, mt) debug.setmetatable(b, mt) "
+     "local a, b = rawBox(8), rawBox(8) setAnyMetatable(a, mt) setAnyMetatable(b, mt) "
      "local p = newproxy(true) getmetatable(p).__eq = eq local q = newproxy(p) "
-     "local c, d = rawBox(2), rawBox(2) debug.setmetatable(c, mt) debug.setmetatable(d, mt) "
+     "local c, d = rawBox(2), rawBox(2) setAnyMetatable(c, mt) setAnyMetatable(d, mt) "
      "return a == b, p == q, c == d",
      "false, false, false"},
     {"tolua keeps only type and peers",
@@ -370,7 +384,7 @@ const LuaCase kOwnershipCases[] = {
 // Registration layout and module constants.
 const LuaCase kLayoutCases[] = {
     {"every user-type name and its const variant",
-     "local r = debug.getregistry() local n = 0 for _, name in ipairs{"
+     "local r = registryTable() local n = 0 for _, name in ipairs{"
      "'Dice','Action','ObjectChara','ObjectBase','ObjectGimmick','AITarget','Dungeon','Race','"
      "ObjectNpc',"
      "'Skill::LevelData','Damage','Localize','TaskMenu','ObjectEffect','RankingData','TARGET_FLAG',"
@@ -396,7 +410,7 @@ const LuaCase kLayoutCases[] = {
      "return n",
      "85"},
     {"the value classes have CoreStruct as their Lua base",
-     "local r = debug.getregistry() return getmetatable(C.Point) == r.CoreStruct, "
+     "local r = registryTable() return getmetatable(C.Point) == r.CoreStruct, "
      "getmetatable(C.Vector2) == r.CoreStruct, "
      "getmetatable(C.Color) == r.CoreStruct, getmetatable(r['const Point']) == C.Point",
      "true, true, true, true"},

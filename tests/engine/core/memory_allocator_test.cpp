@@ -6,8 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -238,6 +240,75 @@ TEST(MemoryAllocator, PointersOutsideTheArenaAreNotItsBlocks) {
     EXPECT_TRUE(empty.checkConsistency());
     pool.free(block);
     EXPECT_EQ(pool.stats().freeBlocks, 1u);
+}
+
+// Writes a header that reads as a block of `owner` in use, of 16 bytes, in
+// the 16 bytes before `at`.
+void forgeHeader(std::byte* at, const void* owner) {
+    const std::uint32_t sizeInUse = 16u | 0x80000000u;
+    const std::uint32_t prevTotal = 32;
+    std::memcpy(at - 16, &sizeInUse, 4);
+    std::memcpy(at - 12, &prevTotal, 4);
+    std::memcpy(at - 8, &owner, sizeof owner);
+}
+
+std::size_t countOf(const std::string& text, const char* part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A member of a pooled object, or memory no pool served, is not a block,
+// whatever the bytes before it hold: a free or resize of it is refused and
+// changes nothing (in every build; it used to free a forged block, or follow
+// a forged pool pointer).
+TEST(MemoryAllocator, OnlyTheStartOfALiveBlockIsFreed) {
+    TestPool pool(4096);
+    MemoryAllocatorBase& general = MemoryAllocator<Pool::General>::instance();
+    auto* own = static_cast<std::byte*>(pool.allocate(96));
+    auto* shared = static_cast<std::byte*>(general.allocate(96));
+    ASSERT_TRUE(own && shared);
+    std::memset(own, 0x11, 96);
+    std::memset(shared, 0x22, 96);
+    forgeHeader(own + 48, &pool);
+    forgeHeader(shared + 48, &general);
+    // Memory of the C library, with a header naming a pool and one naming
+    // no pool at all.
+    auto* foreign = static_cast<std::byte*>(std::aligned_alloc(16, 128));
+    ASSERT_TRUE(foreign);
+    forgeHeader(foreign + 32, &general);
+    forgeHeader(foreign + 96, reinterpret_cast<void*>(std::uintptr_t{0x40}));
+    const std::size_t poolUsed = pool.stats().usedBlocks;
+    const std::size_t generalUsed = general.stats().usedBlocks;
+
+    testing::internal::CaptureStderr();
+    pool.free(own + 48);
+    general.free(shared + 48);
+    for (std::byte* p : {own + 48, own + 16, shared + 48, foreign + 32, foreign + 96}) {
+        poolFree(p);
+        EXPECT_EQ(poolReallocate(p, 512), nullptr);
+    }
+    EXPECT_EQ(MemoryAllocatorBase::ownerOf(own + 48), nullptr);
+    EXPECT_EQ(MemoryAllocatorBase::ownerOf(foreign + 96), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(err, "does not hold"), 2u) << err;
+    EXPECT_EQ(countOf(err, "no pool has a block in use"), 10u) << err;
+
+    EXPECT_EQ(pool.stats().usedBlocks, poolUsed);
+    EXPECT_EQ(general.stats().usedBlocks, generalUsed);
+    EXPECT_TRUE(pool.checkConsistency());
+    EXPECT_TRUE(general.checkConsistency());
+    EXPECT_EQ(own[95], std::byte{0x11});
+    EXPECT_EQ(shared[95], std::byte{0x22});
+    // The blocks themselves are still theirs to free.
+    EXPECT_EQ(MemoryAllocatorBase::ownerOf(own), &pool);
+    EXPECT_EQ(MemoryAllocatorBase::ownerOf(shared), &general);
+    poolFree(own);
+    poolFree(shared);
+    EXPECT_EQ(pool.stats().usedBlocks, poolUsed - 1);
+    EXPECT_TRUE(pool.checkConsistency());
+    std::free(foreign);
 }
 
 // A block freed into its free left neighbour leaves its old header inside

@@ -140,6 +140,36 @@ TEST_F(SysLuaTest, FailedChunksGiveFalseAndKeepTheirErrorText) {
     EXPECT_NE(std::string(lua.lastError()).find("stack traceback"), std::string::npos);
 }
 
+// A script cannot change another value's metatable or environment, reach
+// the registry or load native code; what it keeps of `debug` still works.
+TEST_F(SysLuaTest, ScriptsKeepOnlyTheReadingPartOfDebugAndNoNativeLoading) {
+    define(
+        "kept = {} for k in pairs(debug) do kept[#kept + 1] = k end table.sort(kept) "
+        "kept = table.concat(kept, ' ') "
+        "searchers = #package.loaders "
+        "info = debug.getinfo(1, 'S').what .. ' ' .. type(debug.traceback('x')) "
+        "same = rawequal(require('debug'), debug) and rawequal(package.loaded.debug, debug)");
+    EXPECT_EQ(globalText("kept"), "getinfo traceback");
+    EXPECT_EQ(globalText("searchers"), "2");
+    EXPECT_EQ(globalText("info"), "main string");
+    EXPECT_EQ(globalText("same"), "<none>") << "a boolean, read below";
+    define("same = tostring(same)");
+    EXPECT_EQ(globalText("same"), "true");
+    const char* const removed[] = {
+        "debug.setmetatable", "debug.getmetatable", "debug.getregistry", "debug.setfenv",
+        "debug.getfenv",      "debug.setupvalue",   "debug.getupvalue",  "debug.sethook",
+        "debug.gethook",      "debug.setlocal",     "debug.getlocal",    "package.loadlib",
+    };
+    for (const char* function : removed) {
+        SCOPED_TRACE(function);
+        define((std::string("err = select(2, pcall(") + function + ", print, 1, {}))").c_str());
+        EXPECT_EQ(globalText("err"), "attempt to call a nil value");
+    }
+    // No searcher is left that would load a native module.
+    EXPECT_FALSE(lua.runBuffer("package.cpath = './?.so' require('nosuchmodule')", 0, "=test"));
+    EXPECT_EQ(std::string(lua.lastError()).find(".so"), std::string::npos) << lua.lastError();
+}
+
 // Lua 5.1 does not verify precompiled chunks, so a crafted one corrupts
 // memory: every road into the state takes script text only.
 TEST_F(SysLuaTest, PrecompiledChunksAreRefusedOnEveryRoad) {

@@ -6,9 +6,12 @@
 --
 -- Generating, a seeded generator writes a program one statement at a time:
 -- calls of every class's functions (enumerated from module C and the
--- registry at run time), every C_ function, constructors, fields, module
+-- classes' type names at run time), every C_ function, constructors, fields, module
 -- variables, operators, deletions, garbage collection, floor changes, new
--- adventures and saves. Statements run between the game's frames (in the
+-- adventures and saves; and the families of letting go: an object handed
+-- to a function that takes one (learnt from the errors), then deleted,
+-- collected, killed or left behind by a floor change while the turns go
+-- on; members and elements of records deleted; the debug library's calls. Statements run between the game's frames (in the
 -- hooks the game calls every frame: InputPlayer, ProgressTurn,
 -- InputOpening, whose answers also play turns) and inside every hook the
 -- program calls, where they work on what the hook was handed (deleting it
@@ -69,7 +72,13 @@ end
 
 -- ---- The interface, enumerated ------------------------------------------
 
-local registry = debug.getregistry()
+-- A class table's name, as tolua names its type ("class Point"); nil for
+-- anything else. The scripts have no registry to read it from.
+local function classNameOf(tbl)
+    local ok, t = pcall(tolua.type, tbl)
+    if not ok or type(t) ~= "string" then return nil end
+    return t:match("^class (.+)$")
+end
 local classes = {}      -- name -> {name, table, methods = {name...}, fields, setters, parent}
 local classNames = {}   -- sorted
 local globalNames = {}  -- sorted C_ functions
@@ -86,8 +95,8 @@ local function sortedKeys(t)
 end
 
 local function scanClass(tbl)
-    local name = registry[tbl]
-    if type(name) ~= "string" or classes[name] then return end
+    local name = classNameOf(tbl)
+    if not name or classes[name] then return end
     local class = {name = name, table = tbl, methods = {}, fields = {}, setters = {}}
     classes[name] = class
     for _, k in ipairs(sortedKeys(tbl)) do
@@ -97,7 +106,7 @@ local function scanClass(tbl)
             class.methods[#class.methods + 1] = k
         elseif type(v) == "number" then
             constants[#constants + 1] = v
-        elseif type(v) == "table" and registry[v] then
+        elseif type(v) == "table" and classNameOf(v) then
             scanClass(v)
         end
     end
@@ -107,8 +116,8 @@ local function scanClass(tbl)
     class.indexed = rawget(tbl, ".geti") ~= nil
     class.constructor = rawget(tbl, ".call") ~= nil
     local parent = getmetatable(tbl)
-    if parent and registry[parent] then
-        class.parent = registry[parent]
+    if parent and classNameOf(parent) then
+        class.parent = classNameOf(parent)
         scanClass(parent)
     end
 end
@@ -116,7 +125,7 @@ end
 local function scanInterface()
     for _, k in ipairs(sortedKeys(C)) do
         local v = C[k]
-        if type(v) == "table" and registry[v] then
+        if type(v) == "table" and classNameOf(v) then
             scanClass(v)
         elseif type(v) == "number" then
             constants[#constants + 1] = v
@@ -336,6 +345,50 @@ function R.gc()
     collectgarbage("collect")
 end
 
+-- Lets go of the object in slot k in one of the ways an object goes: the
+-- script deletes it, Lua collects it (every slot holding it emptied), it
+-- is killed and removed, or the floor changes under it. The frames after
+-- it play the next turn with whatever kept it.
+function R.letgo(k, how)
+    local x = v[k]
+    if type(x) ~= "userdata" then return end
+    if how == "delete" then
+        callInto(nil, kindOf(x) .. ".delete", function() x:delete() end)
+    elseif how == "collect" then
+        for i = 1, SLOTS do
+            if rawequal(v[i], x) then v[i] = nil end
+        end
+        x = nil
+        collectgarbage("collect")
+        collectgarbage("collect")
+    elseif how == "kill" then
+        callInto(nil, kindOf(x) .. ".kill", function()
+            x:kill()
+            C_GetObjectManager():exeRemove()
+        end)
+    else
+        R.floor(3, 2)
+    end
+end
+
+-- v[k] = x.field, then the script deletes that member (or element) of the
+-- record, and may go on using the record.
+function R.delfield(k, x, field)
+    local key = (type(field) == "number" and "[]" or "." .. tostring(field)) .. ":delete"
+    callInto(k, key, function()
+        local f = x[field]
+        f:delete()
+        return f
+    end)
+end
+
+-- A call of the debug library or package.loadlib, whatever scripts have of
+-- them.
+function R.debug(name, ...)
+    local lib = name == "loadlib" and package or debug
+    callInto(nil, "debug." .. name, function(...) return lib[name](...) end, ...)
+end
+
 local TILES
 local function tiles()
     if not TILES then
@@ -444,7 +497,7 @@ local function anyValue()
     return "nil"
 end
 
-local generateStatement
+local generateStatement, handOff, recordMember, debugCall
 
 -- An expression for an argument of the wanted kind; may first write a
 -- statement that makes one.
@@ -564,6 +617,107 @@ local function fieldsOf(kind, setters)
     return list
 end
 
+-- The functions that were seen to take an object of class `kind` (or a base
+-- of it), as {key, argument number}.
+local function takersOf(kind)
+    local out = {}
+    for key, positions in pairs(expected) do
+        for i, kinds in pairs(positions) do
+            for _, wanted in ipairs(kinds) do
+                if classes[wanted] and isA(kind, wanted) then out[#out + 1] = {key, i} end
+            end
+        end
+    end
+    table.sort(out, function(a, b) return a[1] < b[1] or (a[1] == b[1] and a[2] < b[2]) end)
+    return out
+end
+
+-- Hands an object to a function that takes one, then lets it go (R.letgo).
+-- Returns the slot of the call's result.
+handOff = function(hookKey, n, args, depth)
+    local slots = objectSlots()
+    if #slots == 0 then return nil end
+    local s = pick(slots)
+    local takers = takersOf(kindOf(v[s]))
+    if #takers == 0 then return nil end
+    local taker = pick(takers)
+    local key, at = taker[1], taker[2]
+    local slot = newSlot()
+    local class, name = key:match("^(.-)%.([^.]+)$")
+    local text
+    if key:sub(1, 2) == "C_" then
+        local parts = argumentsFor(key, math.max(at, argumentCount(key)), nil, hookKey, n, args,
+                                   depth + 1)
+        parts[at] = "v[" .. s .. "]"
+        text = string.format("R.g(%d, %q, %s)", slot, key, table.concat(parts, ", "))
+    elseif key:sub(-2) == "()" then
+        -- the call form's argument #1 is the class table
+        local made = key:sub(1, -3)
+        if not classes[made] or at < 2 then return nil end
+        local parts = argumentsFor(key, math.max(at - 1, argumentCount(key)), nil, hookKey, n,
+                                   args, depth + 1)
+        parts[at - 1] = "v[" .. s .. "]"
+        text = string.format("R.new(%d, %q, %s)", slot, made, table.concat(parts, ", "))
+    elseif class and classes[class] and at >= 2 then
+        local self
+        if isStatic(class, name) then
+            self = string.format("R.class(%q)", class)
+        else
+            local holders = slotsOf(class)
+            if #holders == 0 then return nil end
+            self = "v[" .. pick(holders) .. "]"
+        end
+        local parts = argumentsFor(key, math.max(at, argumentCount(key, true)), self, hookKey, n,
+                                   args, depth + 1)
+        parts[at] = "v[" .. s .. "]"
+        text = string.format("R.m(%d, %q, %q, %s)", slot, class, name, table.concat(parts, ", "))
+    else
+        return nil
+    end
+    if skipped[key] then return nil end
+    emit(hookKey, n, text, args)
+    local ways = {"delete", "collect", "kill", "floor"}
+    emit(hookKey, n, string.format("R.letgo(%d, %q)", s, pick(ways)), args)
+    return slot
+end
+
+-- Deletes a member or an element of a record a slot holds.
+recordMember = function(slot)
+    local slots = objectSlots()
+    if #slots == 0 then return nil end
+    local s = pick(slots)
+    local fields = fieldsOf(kindOf(v[s]), false)
+    if #fields > 0 then return string.format("R.delfield(%d, v[%d], %q)", slot, s, pick(fields)) end
+    if classes[kindOf(v[s])].indexed then
+        return string.format("R.delfield(%d, v[%d], %d)", slot, s, rand(4) - 1)
+    end
+    return nil
+end
+
+-- A call of what the debug library had: the reading ones with arguments that
+-- make sense, the changing ones with objects and their classes' metatables.
+debugCall = function()
+    local names = {"traceback", "getinfo", "setmetatable", "getmetatable", "getregistry",
+                   "setfenv", "getfenv", "setupvalue", "getupvalue", "getlocal", "setlocal",
+                   "sethook", "loadlib"}
+    local name = pick(names)
+    local a, b = anyValue(), anyValue()
+    local slots = objectSlots()
+    if name == "setmetatable" and #slots > 1 then
+        a = "v[" .. pick(slots) .. "]"
+        b = "getmetatable(v[" .. pick(slots) .. "])"
+    elseif name == "getinfo" or name == "getlocal" then
+        a = literal(rand(3))
+        b = literal(pick({"n", "S", "l", "f", "nSl"}))
+    elseif name == "loadlib" then
+        a, b = literal("libc.so.6"), literal("abort")
+    elseif name == "setupvalue" or name == "getupvalue" then
+        a = "C_GetPlayer"
+        b = "1"
+    end
+    return string.format("R.debug(%q, %s, %s)", name, a, b)
+end
+
 -- Writes and runs one statement; returns the slot it filled, if any.
 -- `made` asks for a call of that function key (a producer).
 generateStatement = function(hookKey, n, args, depth, made, focus)
@@ -619,6 +773,18 @@ generateStatement = function(hookKey, n, args, depth, made, focus)
             local x = v[focus]
             if type(x) == "userdata" and classes[kindOf(x)] then
                 text = methodCall("v[" .. focus .. "]", kindOf(x), chance(0.4))
+            end
+        end
+        if not text and depth == 0 and chance(0.08) then
+            -- one of the families of letting go
+            local family = rand(3)
+            if family == 1 then
+                local handed = handOff(hookKey, n, args, depth)
+                if handed then return handed end
+            elseif family == 2 then
+                text = recordMember(slot)
+            else
+                text = debugCall()
             end
         end
         if text then

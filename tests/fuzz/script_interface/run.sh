@@ -6,7 +6,8 @@
 #   run.sh <game> <data folder> replay <program.lua>  a kept one, replayed
 #
 # Passes (exit 0) when the game ends on its own with exit code 0, the
-# program ran to its end and the error output holds no sanitizer report.
+# program ran to its end and the error output holds no sanitizer report and
+# no pool's refusal of a free.
 # On a failure the scratch folder (transcript, error output, summary) is
 # kept and named; SCRIPT_FUZZ_KEEP=<folder> keeps it in any case, there.
 # SCRIPT_FUZZ_TIMEOUT (seconds, default 600) ends a program that hangs;
@@ -67,11 +68,16 @@ frames=$((ticks * 40 + 20000))
 )
 status=$?
 
+pool_refusal="no pool has a block in use at|a block it does not hold ignored"
 fault=""
 if [ "$status" -ne 0 ]; then
   fault="exit status $status"
 elif grep -q -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:" "$work/stderr.txt"; then
   fault="sanitizer report"
+elif grep -q -E "$pool_refusal" "$work/stderr.txt"; then
+  # A free of what is not a block start (a member, a foreign pointer): the
+  # pools refuse it in every build, so no sanitizer reports it.
+  fault="a pool refused to free what is not one of its blocks"
 elif ! grep -q '^complete 1' "$work/summary.txt" 2> /dev/null; then
   fault="the program did not run to its end (stalled)"
 fi
@@ -83,7 +89,8 @@ if [ -f "$work/summary.txt" ]; then
 fi
 if [ -n "$fault" ]; then
   echo "FAULT ($mode $what): $fault; kept in $work"
-  grep -m 3 -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY" "$work/stderr.txt"
+  grep -m 3 -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY|$pool_refusal" \
+    "$work/stderr.txt"
   exit 1
 fi
 if [ -z "${SCRIPT_FUZZ_KEEP:-}" ]; then rm -rf "$work"; fi
