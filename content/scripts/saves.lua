@@ -13,16 +13,14 @@ local function slots()
 end
 
 -- A new adventure's slot (the opening calls this as it starts one). The
--- slot list is saved at once, so that it names the slot before the slot's
--- first save.
+-- slot list on the disc names it only from its first save on (SaveGameNow
+-- writes the list after the save): a stop before leaves no slot that
+-- cannot be continued.
 function NewSlot(name)
     local list = slots()
     if not list then return end
     local id = list:newData(name)
-    if id and id > 0 then
-        C.CURRENT_PLAYER_ID = id
-        C.SaveData:new_local(id):saveGlobal()
-    end
+    if id and id > 0 then C.CURRENT_PLAYER_ID = id end
 end
 
 -- Saves the adventure and the slot list; false when it could not.
@@ -37,15 +35,16 @@ function SaveGameNow()
     return saved
 end
 
--- The adventure is over: its slot goes.
+-- The adventure is over: its slot goes. Taking it out of the list sets
+-- its save aside; the record written next holds the ranking entry and no
+-- longer the slot, and only then do the slot's files go: a stop anywhere
+-- leaves the adventure going on or ended, never half.
 function EndSlot()
     local id = C.CURRENT_PLAYER_ID
     if id == 0 then return end
-    local slot = C.SaveData:new_local(id)
-    slot:removeData()
     slots():removeData(id)
     C.CURRENT_PLAYER_ID = 0
-    slot:saveGlobal()
+    C.SaveData:new_local(id):saveGlobal()
 end
 
 -- The program saves the slot as it closes; the slot's name follows the
