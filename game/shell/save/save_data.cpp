@@ -714,8 +714,10 @@ void SaveData::tidySlots() {
     qel::File::listFiles(kRoot, paths);
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        if (id <= 0 || list.hasId(id) || qel::File::kind(path) != qel::FileKind::Folder ||
-            holdsSave(id))
+        // The running adventure's folder may hold no save yet (a script can
+        // read the record again at any time).
+        if (id <= 0 || static_cast<std::uint32_t>(id) == CURRENT_PLAYER_ID || list.hasId(id) ||
+            qel::File::kind(path) != qel::FileKind::Folder || holdsSave(id))
             continue;
         if (SaveData(id).removeData()) {
             qel::logMessage("save: %s held no save and no listed slot; removed", path.c_str());
