@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,7 @@ TEST_F(SaveTree, AListNamingASlotTwiceAndOneWithoutAFolderIsCleanedAtLoad) {
 struct Sweep {
     int calls = 0;
     int loadable = 0;
+    int old = 0;
 };
 
 // The calls between the marks "-- begin" and "-- end" of a trace.
@@ -256,8 +258,11 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& env, Judge
     if (fs::exists(test.dir / "keys.txt")) fs::copy(test.dir / "keys.txt", traced / "keys.txt");
     std::string errors;
     EXPECT_EQ(test.run(traced, env + " QEL_FILE_TRACE=trace.txt", errors), 0) << errors;
-    const std::vector<int> calls = callsBetweenMarks(readText(traced / "trace.txt"));
-    EXPECT_FALSE(calls.empty()) << readText(traced / "trace.txt");
+    const std::string trace = readText(traced / "trace.txt");
+    const std::vector<int> calls = callsBetweenMarks(trace);
+    EXPECT_FALSE(calls.empty()) << trace;
+    if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
+        std::printf("%s", trace.substr(begin).c_str());
     EXPECT_EQ(judge(test.stateOf(traced), traced), "new") << "the operation run whole";
 
     Sweep result;
@@ -281,6 +286,7 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& env, Judge
                 << "killed at call " << call << ": " << state;
             ++result.calls;
             result.loadable += state == "old" || state == "new";
+            result.old += state == "old";
         }
     };
     std::vector<std::thread> workers;
@@ -314,8 +320,8 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfAnAdventuresEndLeavesItGoingOnOrEnded) {
     };
     const Sweep end =
         sweep(*this, start, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua", judge);
-    std::printf("adventure's end: %d file calls killed, %d left a loadable state\n", end.calls,
-                end.loadable);
+    std::printf("adventure's end: %d file calls killed, %d left a loadable state (%d going on)\n",
+                end.calls, end.loadable, end.old);
     EXPECT_GT(end.calls, 3);
     EXPECT_EQ(end.loadable, end.calls);
 }
@@ -351,8 +357,10 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCann
     };
     const Sweep first =
         sweep(*this, start, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua", judge);
-    std::printf("new adventure's first save: %d file calls killed, %d left a loadable state\n",
-                first.calls, first.loadable);
+    std::printf(
+        "new adventure's first save: %d file calls killed, %d left a loadable state (%d without "
+        "it)\n",
+        first.calls, first.loadable, first.old);
     EXPECT_GT(first.calls, 5);
     EXPECT_EQ(first.loadable, first.calls);
 }
