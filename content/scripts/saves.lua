@@ -13,14 +13,16 @@ local function slots()
 end
 
 -- A new adventure's slot (the opening calls this as it starts one). The
--- slot list on the disc names it only from its first save on (SaveGameNow
--- writes the list after the save): a stop before leaves no slot that
--- cannot be continued.
+-- slot list is saved at once; should the program stop before the slot's
+-- first save, the next start drops the slot, which holds no save.
 function NewSlot(name)
     local list = slots()
     if not list then return end
     local id = list:newData(name)
-    if id and id > 0 then C.CURRENT_PLAYER_ID = id end
+    if id and id > 0 then
+        C.CURRENT_PLAYER_ID = id
+        C.SaveData:new_local(id):saveGlobal()
+    end
 end
 
 -- Saves the adventure and the slot list; false when it could not.
