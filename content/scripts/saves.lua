@@ -13,8 +13,8 @@ local function slots()
 end
 
 -- A new adventure's slot (the opening calls this as it starts one). The
--- slot list is saved at once, so that it names the slot before the slot's
--- first save.
+-- slot list is saved at once; should the program stop before the slot's
+-- first save, the next start drops the slot, which holds no save.
 function NewSlot(name)
     local list = slots()
     if not list then return end
@@ -37,15 +37,16 @@ function SaveGameNow()
     return saved
 end
 
--- The adventure is over: its slot goes.
+-- The adventure is over: its slot goes. Taking it out of the list sets
+-- its save aside; the record written next holds the ranking entry and no
+-- longer the slot, and only then do the slot's files go: a stop anywhere
+-- leaves the adventure going on or ended, never half.
 function EndSlot()
     local id = C.CURRENT_PLAYER_ID
     if id == 0 then return end
-    local slot = C.SaveData:new_local(id)
-    slot:removeData()
     slots():removeData(id)
     C.CURRENT_PLAYER_ID = 0
-    slot:saveGlobal()
+    C.SaveData:new_local(id):saveGlobal()
 end
 
 -- The program saves the slot as it closes; the slot's name follows the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "engine/file/file_system.h"
@@ -50,6 +51,79 @@ std::string resolveCase(FileSystem& fs, const std::string& full) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+
+struct ClosedTree {
+    std::string root;
+    std::uint64_t largest;
+};
+
+std::mutex treesLock;
+std::vector<ClosedTree>& closedTrees() {
+    static std::vector<ClosedTree> trees;
+    return trees;
+}
+
+// How a path's closed tree (if any) lets it be used.
+struct TreeRule {
+    bool closed = false;
+    // Every folder on the way from the root is a folder, not a link.
+    bool reachable = true;
+    std::uint64_t largest = UINT64_MAX;
+};
+
+// `full` is absolute and normalised. A link below a closed root would take
+// a read, a write or a deletion out of the tree: the way there must be
+// folders only.
+TreeRule ruleFor(FileSystem& fs, const std::string& full) {
+    std::vector<ClosedTree> trees;
+    {
+        const std::lock_guard<std::mutex> hold(treesLock);
+        trees = closedTrees();
+    }
+    TreeRule rule;
+    for (const ClosedTree& tree : trees) {
+        std::error_code ec;
+        std::string root = std::filesystem::absolute(tree.root, ec).lexically_normal().string();
+        if (ec) continue;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        if (full.size() <= root.size() + 1 || !full.starts_with(root) || full[root.size()] != '/')
+            continue;
+        rule.closed = true;
+        rule.largest = tree.largest;
+        for (std::size_t next = full.find('/', root.size() + 1); next != std::string::npos;
+             next = full.find('/', next + 1)) {
+            if (fs.kind(full.substr(0, next)) != FileSystem::Kind::Folder) {
+                rule.reachable = false;
+                break;
+            }
+        }
+        return rule;
+    }
+    return rule;
+}
+
+enum class Use {
+    Touch,    // read, appended to, removed, renamed away: a plain file only
+    Replace,  // renamed onto: also nothing, or a link (replaced, never followed)
+};
+
+// Whether a closed tree lets `full` be used so: the way there is folders
+// only and what is there suits the use.
+bool plainFileAt(FileSystem& fs, const std::string& full, Use use) {
+    const TreeRule rule = ruleFor(fs, full);
+    if (!rule.closed) return true;
+    if (!rule.reachable) return false;
+    const FileSystem::Kind kind = fs.kind(full);
+    return kind == FileSystem::Kind::File ||
+           (use == Use::Replace &&
+            (kind == FileSystem::Kind::None || kind == FileSystem::Kind::Link));
+}
+
+// Whether a closed tree lets `full` be listed as a folder.
+bool folderAt(FileSystem& fs, const std::string& full) {
+    const TreeRule rule = ruleFor(fs, full);
+    return !rule.closed || (rule.reachable && fs.kind(full) == FileSystem::Kind::Folder);
+}
 
 bool allDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -101,7 +175,8 @@ void removeLeftovers(const std::string& folder, const std::string& replaced) {
     const std::string self = fs.processTag();
     for (const std::string& name : names) {
         std::string_view base, process;
-        if (parseTempName(name, base, process) && base == replaced && process != self)
+        if (parseTempName(name, base, process) && base == replaced && process != self &&
+            fs.kind(folder + name) == FileSystem::Kind::File)
             fs.remove(folder + name);
     }
 }
@@ -140,6 +215,8 @@ void File::reset() {
     name_.clear();
     directory_.clear();
     appendBase_ = 0;
+    largest_ = UINT64_MAX;
+    closed_ = false;
     mode_ = MODE_CLOSED;
     key_ = 0;
     eof_ = fail_ = false;
@@ -147,6 +224,7 @@ void File::reset() {
 
 bool File::open(const std::string& path, int mode, std::uint32_t key) {
     if (isOpen()) close();
+    tooLarge_ = false;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
 
     std::error_code ec;
@@ -162,18 +240,30 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
     uncaughtAtOpen_ = std::uncaught_exceptions();
     mode_ = mode;
     key_ = key;
+    const TreeRule rule = ruleFor(fs, full);
+    closed_ = rule.closed;
+    largest_ = rule.largest;
+    if (!rule.reachable) {
+        reset();
+        return false;
+    }
 
     bool ok = false;
     switch (mode) {
         case MODE_READ:
         case MODE_READ_SCRAMBLED:
-            ok = fs.readWhole(full, in_);
+            ok = fs.readWhole(full, in_, !closed_, largest_, tooLarge_);
             if (ok && mode == MODE_READ_SCRAMBLED) ScrambleBytes(key, in_.size(), in_.data());
             break;
         case MODE_WRITE:
         case MODE_WRITE_SCRAMBLED: {
-            targetPath_ = fs.replaceTarget(full);
-            if (targetPath_.empty() || !fs.replaceable(targetPath_)) break;
+            // In a closed tree the file itself is replaced, never what a
+            // link there points at.
+            if (closed_ && !plainFileAt(fs, full, Use::Replace)) break;
+            targetPath_ = closed_ ? full : fs.replaceTarget(full);
+            // A link of a closed tree is replaced whatever it points at.
+            const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
+            if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) break;
             // A unique name beside the target, so the rename stays inside
             // one file system and never meets another writer's file.
             const std::size_t cut = targetPath_.rfind('/') + 1;
@@ -190,6 +280,10 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
             break;
         }
         case MODE_APPEND: {
+            // Appending opens what is there: no link, nothing but a file.
+            if (closed_ && fs.kind(full) != FileSystem::Kind::None &&
+                !plainFileAt(fs, full, Use::Touch))
+                break;
             if (!fs.replaceable(full)) break;
             fd_ = fs.openAppend(full, appendBase_);
             ok = fd_ >= 0;
@@ -203,7 +297,8 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
 }
 
 bool File::commitReplace() {
-    if (fail_) return false;
+    // What the program would refuse to read back is not written.
+    if (fail_ || out_.size() > largest_) return false;
     if (mode_ == MODE_WRITE_SCRAMBLED) ScrambleBytes(key_, out_.size(), out_.data());
     const int fd = std::exchange(fd_, -1);
     if (!FileSystem::current().replace(fd, tempPath_, targetPath_, out_)) return false;
@@ -364,38 +459,75 @@ std::string nativeName(const std::string& path) {
 
 bool File::exists(const std::string& path) {
     const std::string full = nativeName(path);
-    return !full.empty() && FileSystem::current().exists(full);
+    if (full.empty()) return false;
+    FileSystem& fs = FileSystem::current();
+    const TreeRule rule = ruleFor(fs, full);
+    return rule.reachable && fs.exists(full);
+}
+
+FileKind File::kind(const std::string& path) {
+    const std::string full = nativeName(path);
+    if (full.empty()) return FileKind::None;
+    FileSystem& fs = FileSystem::current();
+    const TreeRule rule = ruleFor(fs, full);
+    return rule.reachable ? fs.kind(full) : FileKind::Other;
+}
+
+void File::closeTree(const std::string& root, std::uint64_t largest) {
+    const std::lock_guard<std::mutex> hold(treesLock);
+    for (ClosedTree& tree : closedTrees()) {
+        if (tree.root == root) {
+            tree.largest = largest;
+            return;
+        }
+    }
+    closedTrees().push_back({root, largest});
 }
 
 bool File::remove(const std::string& path) {
     const std::string full = nativeName(path);
-    return !full.empty() && FileSystem::current().remove(full);
+    FileSystem& fs = FileSystem::current();
+    return !full.empty() && plainFileAt(fs, full, Use::Touch) && fs.remove(full);
 }
 
 bool File::rename(const std::string& from, const std::string& to) {
     const std::string source = nativeName(from);
     const std::string target = nativeName(to);
-    return !source.empty() && !target.empty() && FileSystem::current().rename(source, target);
+    FileSystem& fs = FileSystem::current();
+    return !source.empty() && !target.empty() && plainFileAt(fs, source, Use::Touch) &&
+           plainFileAt(fs, target, Use::Replace) && fs.rename(source, target);
 }
 
 bool File::makeFolder(const std::string& path) {
     const std::string full = nativeName(path);
-    return !full.empty() && FileSystem::current().makeFolder(full);
+    if (full.empty()) return false;
+    FileSystem& fs = FileSystem::current();
+    const TreeRule rule = ruleFor(fs, full);
+    if (!rule.reachable || !fs.makeFolder(full)) return false;
+    // A link to a folder elsewhere is no folder of a closed tree.
+    return !rule.closed || fs.kind(full) == FileKind::Folder;
 }
 
 bool File::removeFolder(const std::string& path) {
     const std::string full = nativeName(path);
-    return !full.empty() && FileSystem::current().removeFolder(full);
+    if (full.empty()) return false;
+    FileSystem& fs = FileSystem::current();
+    const TreeRule rule = ruleFor(fs, full);
+    if (!rule.reachable) return false;
+    if (rule.closed && fs.kind(full) != FileKind::Folder) return fs.kind(full) == FileKind::None;
+    return fs.removeFolder(full);
 }
 
 void File::removeTemporaries(const std::string& directory) {
     const std::string full = nativeName(directory);
     if (full.empty()) return;
     FileSystem& fs = FileSystem::current();
+    if (!folderAt(fs, full)) return;
     std::vector<std::string> names;
     fs.listFolder(full, names);
     for (const std::string& name : names) {
-        if (isTempName(name)) fs.remove(full + "/" + name);
+        if (isTempName(name) && fs.kind(full + "/" + name) == FileKind::File)
+            fs.remove(full + "/" + name);
     }
 }
 
@@ -403,8 +535,11 @@ bool File::listFiles(const std::string& directory, std::vector<std::string>& lis
     std::string prefix = directory;
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
     const std::string native = prefix.empty() ? std::string(".") : toSlashPath(prefix);
+    FileSystem& fs = FileSystem::current();
+    if (const std::string full = nativeName(native); !full.empty() && !folderAt(fs, full))
+        return false;
     std::vector<std::string> names;
-    const bool ok = FileSystem::current().listFolder(native, names);
+    const bool ok = fs.listFolder(native, names);
     for (const std::string& name : names) {
         if (!isTempName(name)) list.push_back(prefix + name);  // a replace under way or cut off
     }

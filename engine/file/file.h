@@ -13,6 +13,11 @@
 //   - The read modes hold the whole (descrambled) content in a heap buffer;
 //     a read past the end copies what is left, zeroes the rest of the
 //     destination and sets the failed state, which the caller tests.
+//   - Inside a closed tree (closeTree: the save folder) no link is
+//     followed: every folder on the way from the tree's root must be a
+//     folder, only plain files are read, replaced, appended to, renamed or
+//     removed, only folders listed, and a file larger than the tree's limit
+//     is neither read (refused unread, tooLarge tells) nor written.
 //   - Names given by scripts and data may use '/' or '\\' as separators, and
 //     a name that does not exist as written is matched ignoring the case
 //     of single-byte 'A'..'Z' (never a two-byte character's trail byte),
@@ -29,8 +34,11 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/file/file_system.h"
 
 namespace qel {
+
+using FileKind = FileSystem::Kind;
 
 // The one key that scrambles every data file and save file.
 inline constexpr std::uint32_t FILE_KEY = 0x5E71A2C4u;
@@ -58,6 +66,9 @@ public:
     // be opened in the mode or the mode is unknown. The key is used by the
     // scrambled modes only.
     bool open(const std::string& path, int mode, std::uint32_t key = 0);
+    // Whether the last open failed because the file was larger than its
+    // closed tree allows.
+    bool tooLarge() const { return tooLarge_; }
     // Commits what the write modes collected. False when it did not reach
     // the disc (the old file is then unchanged). Closing a closed file is
     // true.
@@ -133,6 +144,14 @@ public:
     static bool rename(const std::string& from, const std::string& to);
     static bool makeFolder(const std::string& path);
     static bool removeFolder(const std::string& path);
+    // What is at the path, not following a final link; Other inside a
+    // closed tree when the way to it passes anything but folders.
+    static FileKind kind(const std::string& path);
+    // Makes `root` (relative to the working folder at each use, or
+    // absolute) a closed tree whose files are at most `largest` bytes. A
+    // root that is a link itself is followed: the tree starts where it
+    // leads.
+    static void closeTree(const std::string& root, std::uint64_t largest);
     // Deletes the hidden temporaries that replaces left in the folder, of
     // every process: for an owner that knows no File of its folder is open.
     static void removeTemporaries(const std::string& directory);
@@ -156,6 +175,10 @@ private:
     // means the destructor runs because of one.
     int uncaughtAtOpen_ = 0;
     std::uint32_t key_ = 0;
+    // The closed tree's limit for a write mode's file; no limit outside.
+    std::uint64_t largest_ = UINT64_MAX;
+    bool closed_ = false;
+    bool tooLarge_ = false;
     bool eof_ = false;
     bool fail_ = false;
 };

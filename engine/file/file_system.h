@@ -18,12 +18,20 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    enum class Kind { None, File, Folder, Link, Other };
+
     // Something (a file, folder or link) is at the path, not following a
     // final link.
     virtual bool exists(const std::string& path) = 0;
-    // The whole content of a regular file; false (and `out` empty) for
-    // anything else.
-    virtual bool readWhole(const std::string& path, std::vector<unsigned char>& out) = 0;
+    // What is at the path, not following a final link (a link to a folder
+    // is a link).
+    virtual Kind kind(const std::string& path) = 0;
+    // The whole content of a regular file of at most `largest` bytes; false
+    // (and `out` empty) for anything else. Without `followLinks` a link at
+    // the path is not followed. `tooLarge` tells a file refused for its
+    // size, which is never read.
+    virtual bool readWhole(const std::string& path, std::vector<unsigned char>& out,
+                           bool followLinks, std::uint64_t largest, bool& tooLarge) = 0;
     // Appends the names in the folder, "." and ".." included, unsorted;
     // false when it cannot be read to its end.
     virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;

@@ -34,7 +34,9 @@ bool SaveFileList::hasId(std::int32_t id) const {
 
 std::int32_t SaveFileList::newData(std::string_view name) {
     std::int32_t id = 1;
-    while (hasId(id) || (g_folders.holdsSave && g_folders.holdsSave(id))) ++id;
+    while (hasId(id) || (g_folders.holdsSave && g_folders.holdsSave(id)) ||
+           (g_folders.foreign && g_folders.foreign(id)))
+        ++id;
     entries_.insert(entries_.begin(), Entry{id, plainName(name)});
     if (g_folders.remove) g_folders.remove(id);
     return id;
@@ -60,8 +62,26 @@ bool SaveFileList::removeData(std::int32_t id) {
         std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (it == entries_.end()) return false;
     entries_.erase(it);
-    if (g_folders.remove) g_folders.remove(id);
+    if (g_folders.retire) g_folders.retire(id);
     return true;
+}
+
+std::vector<std::int32_t> SaveFileList::dropUnsaved() {
+    std::vector<std::int32_t> dropped;
+    std::vector<Entry> kept;
+    for (Entry& entry : entries_) {
+        const bool seen =
+            std::any_of(kept.begin(), kept.end(), [&](const Entry& e) { return e.id == entry.id; });
+        const bool gone = std::find(dropped.begin(), dropped.end(), entry.id) != dropped.end();
+        if (seen || gone) continue;
+        if (g_folders.holdsSave && !g_folders.holdsSave(entry.id)) {
+            dropped.push_back(entry.id);
+        } else {
+            kept.push_back(std::move(entry));
+        }
+    }
+    entries_.swap(kept);
+    return dropped;
 }
 
 bool SaveFileList::serialize(qel::File& file) {

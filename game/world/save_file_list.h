@@ -5,10 +5,13 @@
 // What it keeps true: ids are unique and at least 1 for the slots this
 // list makes; an index outside the list answers none. A new slot never
 // takes the folder of a committed save, named or not (the global record may
-// be lost or older than the slot): its folder holds at most leftovers of a
-// save that never counted, and is emptied before the slot is handed out. A
-// removed slot's folder goes with it. The save code installs how folders
-// are probed and emptied. A failed read leaves the list as it was.
+// be lost or older than the slot), nor a folder that is no plain folder of
+// the save tree: its folder holds at most leftovers of a save that never
+// counted, and is emptied before the slot is handed out. A removed slot's
+// save stops counting at once and its folder goes once a list without it
+// has been saved, so a stop in between leaves the slot listed with its save
+// or gone with it. The save code installs how folders are probed, emptied
+// and retired. A failed read leaves the list as it was.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +31,16 @@ class SaveFileList : public qel::ScriptObject {
 public:
     // What the list asks of the slot folders: `remove` deletes every file
     // of a slot's folder and the folder (true on success); `holdsSave`
-    // tells whether the folder holds a committed save. Unset, nothing is
-    // removed and no folder holds a save.
+    // tells whether the folder holds a committed save; `foreign` whether
+    // something other than a plain folder is in the folder's place (never
+    // used); `retire` makes a removed slot's save stop counting and has its
+    // files deleted once a list without it is saved. Unset, nothing is
+    // removed and no folder holds a save or is foreign.
     struct SlotFolders {
         bool (*remove)(std::int32_t id) = nullptr;
         bool (*holdsSave)(std::int32_t id) = nullptr;
+        bool (*foreign)(std::int32_t id) = nullptr;
+        void (*retire)(std::int32_t id) = nullptr;
     };
     static void setSlotFolders(SlotFolders folders);
 
@@ -60,8 +68,12 @@ public:
     bool adoptData(std::int32_t id, std::string_view name);
     // Renames the slot and moves it first; false when there is none.
     bool updateData(std::int32_t id, std::string_view name);
-    // Removes the slot and its files; false when there is none.
+    // Removes the slot and retires its files; false when there is none.
     bool removeData(std::int32_t id);
+    // Merges the entries naming one id (the first stays) and drops those
+    // whose folder holds no committed save, touching no folder: the ids
+    // dropped, each once.
+    std::vector<std::int32_t> dropUnsaved();
     void clear() { entries_.clear(); }
 
     // u32 count, then u32 id and the NUL-terminated name per slot in list

@@ -11,7 +11,9 @@
 // QEL_FRAME_CLOCK_MS=n milliseconds each, and the title waits for the boot);
 // QEL_INPUT_SCRIPT=file plays the keyboard from that file (input_script.h),
 // and the run then keeps game time in frames as an unthrottled one does;
-// QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends.
+// QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends;
+// QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
+// the disc and kill the program at one (file_call_trace.h).
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -37,6 +39,7 @@
 #include "game/shell/scene_game.h"
 #include "game/shell/scene_title.h"
 #include "platform/audio/sdl_audio_device.h"
+#include "platform/dev/file_call_trace.h"
 #include "platform/dev/input_script.h"
 #include "platform/font/font_face.h"
 #include "platform/gfx/png_writer.h"
@@ -110,6 +113,13 @@ int main() {
     qel::QuitSignals::install(kHungQuitSeconds);
     qel::ChildGuard::install();
     qel::FileSystem::install(&qel::PosixFileSystem::instance());
+    const char* trace = std::getenv("QEL_FILE_TRACE");
+    const char* killAt = std::getenv("QEL_KILL_AT_FILE_CALL");
+    if (trace || killAt) {
+        static qel::FileCallTrace traced(qel::PosixFileSystem::instance(), trace ? trace : "",
+                                         killAt ? std::strtoull(killAt, nullptr, 10) : 0);
+        qel::FileSystem::install(&traced);
+    }
     qel::setLogSink(&qel::writeUtf8LogLine);
     qel::Font::setFactory(&qel::FontFace::create);
     qel::SysMain& app = qel::SysMain::instance();

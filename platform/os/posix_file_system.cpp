@@ -44,12 +44,30 @@ bool PosixFileSystem::exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileSystem::Kind PosixFileSystem::kind(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Kind::None : Kind::Other;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    return Kind::Other;
+}
+
+bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
+                                bool followLinks, std::uint64_t largest, bool& tooLarge) {
+    tooLarge = false;
+    out.clear();
+    // Non-blocking, so that a fifo put in a file's place cannot hold the
+    // open; a regular file reads the same either way.
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     bool ok = false;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > largest) {
+        tooLarge = true;
+    } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
             out.clear();
             out.reserve(static_cast<std::size_t>(st.st_size));
@@ -62,6 +80,12 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
                 }
                 if (n == 0) {
                     ok = true;
+                    break;
+                }
+                // A file that grows while it is read is held to the limit
+                // all the same.
+                if (out.size() + static_cast<std::size_t>(n) > largest) {
+                    tooLarge = true;
                     break;
                 }
                 out.insert(out.end(), chunk, chunk + n);

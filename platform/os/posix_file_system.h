@@ -13,7 +13,9 @@ public:
     static PosixFileSystem& instance();
 
     bool exists(const std::string& path) override;
-    bool readWhole(const std::string& path, std::vector<unsigned char>& out) override;
+    Kind kind(const std::string& path) override;
+    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool replaceable(const std::string& path) override;
     std::string replaceTarget(const std::string& path) override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <lua.hpp>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -31,11 +32,44 @@
 namespace {
 
 constexpr const char* kPlayerFile = "player.dat";
+// A retired slot's player file: the save no longer counts unless the list
+// still names the slot.
+constexpr const char* kRetiredFile = "player.end";
 constexpr const char* kBadSuffix = ".bad";
+
+// The save tree is closed from the first use of any save on.
+[[maybe_unused]] const bool g_treeClosed =
+    (qel::File::closeTree(SaveData::kRoot, SaveData::kLargestFile), true);
 
 // The global record file failed to load: it is kept aside before the next
 // save replaces it.
 bool g_globalBad = false;
+
+// Slots out of the list whose files go with the next saved record.
+std::set<std::int32_t> g_retired;
+
+// Slot folders already reported as foreign.
+std::set<std::int32_t> g_reportedForeign;
+
+bool isDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A name the program writes into a slot folder: the player file (and its
+// retired form), the log, the commit record, a floor ("<dungeon>NNN.dat")
+// or character ("charaNNNNNNNN.dat") file, or a staged copy of one. Nothing
+// else there is deleted.
+bool ownFileName(std::string_view name) {
+    if (name.ends_with(SlotCommit::kStageSuffix))
+        name.remove_suffix(std::string_view(SlotCommit::kStageSuffix).size());
+    if (name == kPlayerFile || name == kRetiredFile || name == "log.txt" ||
+        name == SlotCommit::kRecordName)
+        return true;
+    constexpr std::string_view kDat = ".dat";
+    return name.size() > 3 + kDat.size() && name.ends_with(kDat) &&
+           isDigits(name.substr(name.size() - kDat.size() - 3, 3));
+}
 
 std::string format(const char* pattern, ...) {
     char buffer[SaveData::kMessageSize];
@@ -257,7 +291,8 @@ std::string SaveData::charaPath(std::uint32_t id) const {
 }
 
 bool SaveData::recover() const {
-    return !qel::File::exists(folder()) || SlotCommit::recover(folder());
+    // Nothing is finished or cleared in a folder that is not the tree's.
+    return qel::File::kind(folder()) != qel::FileKind::Folder || SlotCommit::recover(folder());
 }
 
 bool SaveData::createDirectory(bool withSlot) const {
@@ -379,11 +414,15 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string& message) 
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
-        message = format(kFloorOpenFailed, path.c_str());
+        message = format(file.tooLarge() ? kFloorDamaged : kFloorOpenFailed, path.c_str());
         return -1;
     }
     if (!file.serializeVersion()) {
         message = kFloorFailed;
+        return -1;
+    }
+    if (file.getVersion() > kLargestVersion) {
+        message = format(kFloorDamaged, path.c_str());
         return -1;
     }
     if (file.getVersion() > FILE_VERSION) {
@@ -408,11 +447,15 @@ bool SaveData::loadGame(std::string& message) const {
     recover();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        message = format(kGameOpenFailed, path.c_str());
+        message = format(file.tooLarge() ? kGameDamaged : kGameOpenFailed, path.c_str());
         return false;
     }
     if (!file.serializeVersion()) {
         message = kObjectsFailed;
+        return false;
+    }
+    if (file.getVersion() > kLargestVersion) {
+        message = format(kGameDamaged, path.c_str());
         return false;
     }
     if (file.getVersion() < kOldestGameVersion || file.getVersion() > FILE_VERSION) {
@@ -438,8 +481,12 @@ bool SaveData::loadGame(std::string& message) const {
     if (!runSerializer(script_callback::SerializeGame, file)) return fail(kScriptLoadFailed);
     file.close();
     std::string floorMessage;
-    if (readFloor(floorPath(name, static_cast<std::int32_t>(floor)), floorMessage) < 0)
-        return fail(kFloorFailed);
+    const std::string floorFile = floorPath(name, static_cast<std::int32_t>(floor));
+    if (readFloor(floorFile, floorMessage) < 0) {
+        // A damaged floor is named; any other failure keeps the one text.
+        const bool damaged = floorMessage == format(kFloorDamaged, floorFile.c_str());
+        return fail(damaged ? floorMessage : kFloorFailed);
+    }
     resolveLinks();
     ObjectBase::SetNextId(nextId);
     return true;
@@ -528,8 +575,15 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
     linker.clear();
     const std::string path = charaPath(id);
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
-    if (!file.isOpen()) return nullptr;
+    if (!file.isOpen()) {
+        if (file.tooLarge()) showError(format(kCharaDamaged, path.c_str()));
+        return nullptr;
+    }
     if (!file.serializeVersion()) return nullptr;
+    if (file.getVersion() > kLargestVersion) {
+        showError(format(kCharaDamaged, path.c_str()));
+        return nullptr;
+    }
     if (file.getVersion() > FILE_VERSION) {
         showError(versionText(kCharaVersion, file.getVersion()));
         return nullptr;
@@ -555,20 +609,24 @@ bool SaveData::removeCharacter(std::uint32_t id) const {
 }
 
 bool SaveData::removeData() const {
-    if (!qel::File::exists(folder())) return true;
+    if (qel::File::kind(folder()) == qel::FileKind::None) return true;
+    if (foreignFolder(id_)) return false;
     recover();
     // The player file first: a removal cut off half way leaves no committed
     // save behind for the slot list to find again.
-    const std::string player = folder() + "/" + kPlayerFile;
-    if (qel::File::exists(player) && !qel::File::remove(player)) return false;
+    for (const char* first : {kPlayerFile, kRetiredFile}) {
+        const std::string path = folder() + "/" + first;
+        if (qel::File::exists(path) && !qel::File::remove(path)) return false;
+    }
     std::vector<std::string> files;
     if (!qel::File::listFiles(folder(), files)) return false;
     bool ok = true;
     for (const std::string& path : files) {
-        const std::size_t cut = path.find_last_of('/');
-        const std::string name = path.substr(cut + 1);
-        if (name == "." || name == "..") continue;
-        ok = qel::File::remove(path) && ok;
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        // Only plain files of the program's own names: what anybody else
+        // put here stays, and so does the folder.
+        if (ownFileName(name) && qel::File::kind(path) == qel::FileKind::File)
+            ok = qel::File::remove(path) && ok;
     }
     return qel::File::removeFolder(folder()) && ok;
 }
@@ -620,15 +678,51 @@ bool SaveData::saveGlobal() {
         showError(kGlobalOpenFailed);
         return false;
     }
+    // The record no longer names the retired slots: their files may go.
+    SaveFileList& list = *data.getSaveFileList();
+    for (const std::int32_t id : std::exchange(g_retired, {})) {
+        if (!list.hasId(id)) SaveData(id).removeData();
+    }
     return true;
 }
 
 bool SaveData::loadGlobal() {
     const bool loaded = readGlobal();
+    tidySlots();
+    return loaded;
+}
+
+void SaveData::tidySlots() {
+    SaveFileList& list = *game().getSaveFileList();
+    // A slot set aside by an adventure's end that was cut off before the
+    // record without it was written is still the record's: it goes on.
+    for (std::int32_t i = 0; i < list.getDataNum(); ++i) {
+        const SaveData slot(list.getEntry(i)->id);
+        const std::string player = slot.folder() + "/" + kPlayerFile;
+        const std::string retired = slot.folder() + "/" + kRetiredFile;
+        if (!foreignFolder(slot.id_) && qel::File::exists(retired) && !qel::File::exists(player))
+            qel::File::rename(retired, player);
+    }
+    for (const std::int32_t id : list.dropUnsaved())
+        qel::logMessage("save: the slot list named %s/data%02d, which holds no save; dropped",
+                        kRoot, id);
     // The record may be missing, damaged or older than a slot's first save
     // (cut off between the two): a committed save is never left unnamed.
     listSavedSlots();
-    return loaded;
+    // What is left of an ended adventure or of one that never saved.
+    std::vector<std::string> paths;
+    qel::File::listFiles(kRoot, paths);
+    for (const std::string& path : paths) {
+        const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
+        // The running adventure's folder may hold no save yet (a script can
+        // read the record again at any time).
+        if (id <= 0 || static_cast<std::uint32_t>(id) == CURRENT_PLAYER_ID || list.hasId(id) ||
+            qel::File::kind(path) != qel::FileKind::Folder || holdsSave(id))
+            continue;
+        if (SaveData(id).removeData()) {
+            qel::logMessage("save: %s held no save and no listed slot; removed", path.c_str());
+        }
+    }
 }
 
 bool SaveData::readGlobal() {
@@ -641,8 +735,10 @@ bool SaveData::readGlobal() {
         showError(text);
         return false;
     };
-    if (!file.isOpen()) return fail(kGlobalOpenFailed);
+    if (!file.isOpen())
+        return fail(file.tooLarge() ? format(kGlobalDamaged, path.c_str()) : kGlobalOpenFailed);
     if (!file.serializeVersion()) return fail(kGlobalReadFailed);
+    if (file.getVersion() > kLargestVersion) return fail(format(kGlobalDamaged, path.c_str()));
     if (file.getVersion() > FILE_VERSION)
         return fail(versionText(kGlobalVersion, file.getVersion()));
     if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
@@ -654,8 +750,30 @@ bool SaveData::readGlobal() {
     return true;
 }
 
+bool SaveData::foreignFolder(std::int32_t id) {
+    const SaveData slot(id);
+    const qel::FileKind kind = qel::File::kind(slot.folder());
+    if (kind == qel::FileKind::None || kind == qel::FileKind::Folder) return false;
+    if (g_reportedForeign.insert(id).second)
+        qel::logMessage(
+            "save: %s is not a folder (a link or another kind of file); it is left "
+            "alone and no adventure takes its number",
+            slot.folder().c_str());
+    return true;
+}
+
+void SaveData::retire(std::int32_t id) {
+    const SaveData slot(id);
+    if (qel::File::kind(slot.folder()) != qel::FileKind::Folder) return;
+    slot.recover();
+    const std::string player = slot.folder() + "/" + kPlayerFile;
+    if (qel::File::exists(player)) qel::File::rename(player, slot.folder() + "/" + kRetiredFile);
+    g_retired.insert(id);
+}
+
 bool SaveData::holdsSave(std::int32_t id) {
     const SaveData slot(id);
+    if (qel::File::kind(slot.folder()) != qel::FileKind::Folder) return false;
     // A recorded commit that cannot be finished yet is a save all the same.
     slot.recover();
     return qel::File::exists(slot.folder() + "/" + kPlayerFile) ||
@@ -668,7 +786,7 @@ std::vector<std::int32_t> SaveData::savedSlots() {
     std::vector<std::int32_t> ids;
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        if (id > 0 && holdsSave(id)) ids.push_back(id);
+        if (id > 0 && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -692,7 +810,8 @@ void SaveData::appendActiveLog(std::string_view text) {
 }
 
 void SaveData::installHooks() {
-    SaveFileList::setSlotFolders(
-        {[](std::int32_t id) { return SaveData(id).removeData(); }, &SaveData::holdsSave});
+    SaveFileList::setSlotFolders({[](std::int32_t id) { return SaveData(id).removeData(); },
+                                  &SaveData::holdsSave, &SaveData::foreignFolder,
+                                  &SaveData::retire});
     TaskMessageLog::setFileWriter(&appendActiveLog);
 }

@@ -22,8 +22,23 @@
 //   - A load that fails leaves no half-read object and no pending link: the
 //     objects it added go, the linker is cleared.
 //   - A dungeon name that could leave the slot folder or not read back
-//     from the commit record (empty, '/', '\\', "..", a control character)
+//     from the commit record (empty, '/', '\\', "..", a control byte)
 //     names no file: a save of its floor fails saying which character.
+//   - The save tree is the program's own: no link in it is followed, only
+//     its plain files and folders are read, written or deleted, and only
+//     names it writes itself are deleted. A slot folder that is a link, a
+//     plain file or anything else is left alone (reported once) and its
+//     number is taken by no new adventure.
+//   - No file of the tree is read or written larger than kLargestFile; a
+//     larger one, or one whose version field holds no version, is reported
+//     as damaged, naming it.
+//   - The slot list changes so that a stop at any file call leaves the old
+//     state or the new: a removed slot's save stops counting (its player
+//     file is set aside as player.end) before the record without it is
+//     written, and its files go after. At load a slot set aside while still
+//     listed gets its save back; a listed slot named twice is merged and one
+//     without a committed save dropped; an unlisted folder without a
+//     committed save is debris and goes.
 // Game thread (the boot loads the global record on its own thread while
 // nothing else runs).
 #pragma once
@@ -74,6 +89,15 @@ public:
     static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
     static constexpr const char* kScriptGlobalLoadFailed = "スクリプトグローバルデータの読込に失敗";
     static constexpr const char* kLogOpenFailed = "ログファイルのオープンに失敗 : %s";
+    static constexpr const char* kGameDamaged = "ゲームデータファイルが壊れています : %s";
+    static constexpr const char* kFloorDamaged = "ダンジョンデータファイルが壊れています : %s";
+    static constexpr const char* kCharaDamaged = "キャラクターデータファイルが壊れています : %s";
+    static constexpr const char* kGlobalDamaged = "グローバルデータファイルが壊れています : %s";
+    // Larger than any file of the save tree the program writes.
+    static constexpr std::uint64_t kLargestFile = 16u << 20;
+    // No version the program ever wrote is larger (999.99): such a field
+    // is damage, not a newer program's file.
+    static constexpr std::uint32_t kLargestVersion = 99999;
     // The oldest player file version this program reads.
     static constexpr std::uint32_t kOldestGameVersion = 104;
     static constexpr std::size_t kMessageSize = 256;
@@ -111,7 +135,8 @@ public:
     bool saveCharacter(ObjectChara* chara) const;
     ObjectChara* loadCharacter(std::uint32_t id) const;
     bool removeCharacter(std::uint32_t id) const;
-    // Every file of the slot folder, then the folder.
+    // Every file of the slot folder the program writes, then the folder;
+    // nothing when the folder is not a plain folder of the save tree.
     bool removeData() const;
     bool appendLog(std::string_view text) const;
     // Appends to the active slot's log (CURRENT_PLAYER_ID); nothing while
@@ -126,6 +151,12 @@ public:
     // Whether the slot's folder holds a committed save (a cut-off commit is
     // finished or cleared first).
     static bool holdsSave(std::int32_t id);
+    // Whether something other than a plain folder is in the slot folder's
+    // place (reported the first time it is seen).
+    static bool foreignFolder(std::int32_t id);
+    // The slot left the list: its save stops counting now and its files go
+    // once a list without it has been saved.
+    static void retire(std::int32_t id);
     // The ids of the slot folders holding a committed save, ascending.
     static std::vector<std::int32_t> savedSlots();
 
@@ -146,6 +177,8 @@ private:
     std::int32_t readFloor(const std::string& path, std::string& message) const;
     static bool readGlobal();
     static void listSavedSlots();
+    // The slot list against the slot folders, at load.
+    static void tidySlots();
 
     std::int32_t id_;
 };

@@ -42,12 +42,9 @@ bool readRecord(const std::string& path, std::vector<std::string>& names) {
 
 namespace {
 
-// The code ("0x0A") of the character at `at` when it is a one-byte control
-// character, else empty; `size` gets the character's size in bytes.
-std::string controlAt(std::string_view name, std::size_t at, std::size_t& size) {
-    size = qel::sjisCharSize(name, at);
-    const auto c = static_cast<unsigned char>(name[at]);
-    if (size != 1 || (c >= 0x20 && c != 0x7F)) return {};
+// The code ("0x0A") of a control byte, else empty.
+std::string controlCode(unsigned char c) {
+    if (c >= 0x20 && c != 0x7F) return {};
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", c);
     return code;
@@ -57,9 +54,19 @@ std::string controlAt(std::string_view name, std::size_t at, std::size_t& size) 
 
 std::string SlotCommit::nameFault(std::string_view name) {
     if (name.empty()) return "empty";
+    // Byte by byte: the record splits its lines and the file system its
+    // folders on bytes, whatever character a byte seems to belong to (a
+    // lead byte followed by a line feed is no character at all).
+    for (const char c : name) {
+        if (std::string code = controlCode(static_cast<unsigned char>(c)); !code.empty())
+            return code;
+        if (c == '/') return "/";
+    }
+    // A '\\' that is the second byte of a two-byte character ("ソ") is
+    // part of it; a lone one would be taken for a separator.
     for (std::size_t at = 0, size = 0; at < name.size(); at += size) {
-        if (std::string code = controlAt(name, at, size); !code.empty()) return code;
-        if (size == 1 && (name[at] == '/' || name[at] == '\\')) return std::string(1, name[at]);
+        size = qel::sjisCharSize(name, at);
+        if (size == 1 && name[at] == '\\') return "\\";
     }
     // '.' is never the second byte of a two-byte character.
     if (name.find("..") != std::string_view::npos) return "..";
@@ -68,9 +75,9 @@ std::string SlotCommit::nameFault(std::string_view name) {
 
 std::string SlotCommit::spelled(std::string_view name) {
     std::string shown;
-    for (std::size_t at = 0, size = 0; at < name.size(); at += size) {
-        const std::string code = controlAt(name, at, size);
-        shown += code.empty() ? std::string(name.substr(at, size)) : "<" + code + ">";
+    for (const char c : name) {
+        const std::string code = controlCode(static_cast<unsigned char>(c));
+        shown += code.empty() ? std::string(1, c) : "<" + code + ">";
     }
     return shown;
 }
@@ -139,12 +146,13 @@ bool SlotCommit::recover(const std::string& folder) {
         step("done");
     }
     // Without a record nothing staged counts: a save was cut off before it.
+    // Only what a commit stages goes (every staged name is a ".dat" file).
     std::vector<std::string> files;
     qel::File::listFiles(folder, files);
+    const std::string staged = std::string(".dat") + kStageSuffix;
     for (const std::string& path : files) {
         const std::string name = baseName(path);
-        if (name.size() > std::string_view(kStageSuffix).size() && name.ends_with(kStageSuffix))
-            qel::File::remove(path);
+        if (name.size() > staged.size() && name.ends_with(staged)) qel::File::remove(path);
     }
     qel::File::removeTemporaries(folder);
     return true;

@@ -32,10 +32,11 @@ public:
 
     // Why `name` cannot be a file of the slot folder: the character that
     // keeps it out ("0x0A" for a control character, "/", "\\", ".."), or
-    // "empty"; an empty text when it can. A byte that belongs to a two-byte
-    // Shift-JIS character is part of that character, never a separator.
+    // "empty"; an empty text when it can. Control bytes and '/' are refused
+    // wherever they stand, even after a Shift-JIS lead byte; a '\\' that is
+    // the second byte of a two-byte character is part of it.
     static std::string nameFault(std::string_view name);
-    // The name with each one-byte control character spelled as its code
+    // The name with each control byte spelled as its code
     // ("<0x0A>"), for showing.
     static std::string spelled(std::string_view name);
 

@@ -288,6 +288,80 @@ TEST_F(FileTest, ReplacingThroughALinkKeepsTheLink) {
     EXPECT_FALSE(File().open(path("dangling.dat"), File::MODE_WRITE));
 }
 
+// A closed tree is the program's alone: links in it lead out of it (a
+// folder or file elsewhere that is somebody else's), so none is followed.
+// Every call below targets the outside through a link and must leave it
+// exactly as it was.
+TEST_F(FileTest, AClosedTreeFollowsNoLinkAndHoldsItsSizeLimit) {
+    fs::create_directories(dir_ / "outside");
+    put("outside/keep.dat", bytesOf("outside"));
+    put("outside/keep.dat.new", bytesOf("staged?"));
+    put("outside/.keep.dat.1.0.tmp", bytesOf("temp?"));
+    fs::create_directories(dir_ / "tree" / "slot");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "tree" / "linked");
+    fs::create_symlink(dir_ / "outside" / "keep.dat", dir_ / "tree" / "slot" / "file.dat");
+    File::closeTree(path("tree"), 8);
+    const auto outside = [&] {
+        std::vector<std::pair<std::string, Bytes>> all;
+        for (const auto& e : fs::directory_iterator(dir_ / "outside"))
+            all.emplace_back(e.path().filename(), get("outside/" + e.path().filename().string()));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto before = outside();
+
+    // Through the linked folder: nothing is seen, read, written or deleted.
+    EXPECT_FALSE(File::exists(path("tree/linked/keep.dat")));
+    EXPECT_EQ(File::kind(path("tree/linked")), FileKind::Link);
+    EXPECT_EQ(File::kind(path("tree/linked/keep.dat")), FileKind::Other);
+    Bytes read;
+    EXPECT_FALSE(File::readWhole(path("tree/linked/keep.dat"), read));
+    EXPECT_FALSE(File().open(path("tree/linked/keep.dat"), File::MODE_WRITE));
+    EXPECT_FALSE(File().open(path("tree/linked/log.txt"), File::MODE_APPEND));
+    EXPECT_FALSE(File::remove(path("tree/linked/keep.dat")));
+    EXPECT_FALSE(File::rename(path("tree/linked/keep.dat"), path("tree/slot/took.dat")));
+    std::vector<std::string> listed;
+    EXPECT_FALSE(File::listFiles(path("tree/linked"), listed));
+    EXPECT_TRUE(listed.empty());
+    File::removeTemporaries(path("tree/linked"));
+    EXPECT_FALSE(File::makeFolder(path("tree/linked")));
+    EXPECT_FALSE(File::removeFolder(path("tree/linked")));
+    EXPECT_FALSE(File::makeFolder(path("tree/linked/sub")));
+    // A linked file: not read, appended to or deleted; a write replaces the
+    // link itself.
+    EXPECT_FALSE(File::readWhole(path("tree/slot/file.dat"), read));
+    EXPECT_FALSE(File().open(path("tree/slot/file.dat"), File::MODE_APPEND));
+    EXPECT_FALSE(File::remove(path("tree/slot/file.dat")));
+    EXPECT_EQ(outside(), before);
+    {
+        File f(path("tree/slot/file.dat"), File::MODE_WRITE);
+        ASSERT_TRUE(f.isOpen());
+        f.write("mine", 4);
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_FALSE(fs::is_symlink(dir_ / "tree" / "slot" / "file.dat"));
+    EXPECT_EQ(get("tree/slot/file.dat"), bytesOf("mine"));
+    EXPECT_EQ(outside(), before);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "tree" / "linked"));
+
+    // The limit: a larger file is refused unread, and none is written.
+    put("tree/slot/big.dat", Bytes(9, 'x'));
+    File big;
+    EXPECT_FALSE(big.open(path("tree/slot/big.dat"), File::MODE_READ));
+    EXPECT_TRUE(big.tooLarge());
+    EXPECT_TRUE(big.open(path("tree/slot/file.dat"), File::MODE_READ));
+    EXPECT_FALSE(big.tooLarge());
+    {
+        File f(path("tree/slot/file.dat"), File::MODE_WRITE);
+        f.write("123456789", 9);
+        EXPECT_FALSE(f.close());
+    }
+    EXPECT_EQ(get("tree/slot/file.dat"), bytesOf("mine"));
+    // Outside the tree links are followed as ever.
+    EXPECT_TRUE(File::readWhole(path("outside/keep.dat"), read));
+    File::closeTree(path("tree"), UINT64_MAX);
+}
+
 TEST_F(FileTest, ReplacingKeepsPermissionsAndRefusesReadOnlyFiles) {
     using fs::perms;
     for (int mode : {File::MODE_WRITE, File::MODE_WRITE_SCRAMBLED, File::MODE_APPEND}) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "game/shell/save/save_data.h"
 #include "game/world/ranking.h"
@@ -54,8 +55,11 @@ TEST_F(RecordsTest, TheSlotListHandsOutTheSmallestFreeId) {
                                  std::string("b\0", 2) + u32(3) + std::string("c\0", 2));
     ASSERT_TRUE(SaveData(3).appendLog("x"));
     EXPECT_TRUE(list.removeData(3));
-    EXPECT_FALSE(std::filesystem::exists("save/data03"));
     EXPECT_FALSE(list.removeData(3));
+    // The folder goes once a record without the slot is written.
+    EXPECT_TRUE(std::filesystem::exists("save/data03"));
+    ASSERT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/data03"));
     EXPECT_EQ(list.getDataNum(), 2);
     // A cut list changes nothing.
     EXPECT_FALSE(readBytes(list, u32(1) + u32(5) + "e"));
@@ -158,6 +162,8 @@ TEST_F(RecordsTest, TheGlobalFileRoundTripsAndKeepsABadOneAside) {
     EXPECT_EQ(GameData::instance().getSaveFileList()->getDataNum(), 0);
     GameData& data = GameData::instance();
     data.getSaveFileList()->newData("slot");
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame()) << "a listed slot holds a save";
     data.getRanking()->addData("best", 99);
     World::setAnimaLookup([](std::uint32_t id) { return id != 13; });
     world().addAnima(4);
@@ -267,6 +273,75 @@ TEST_F(RecordsTest, SavesTheGlobalFileDoesNotNameAreListedAndNeverTaken) {
     EXPECT_EQ(SaveData::savedSlots(), (std::vector<std::int32_t>{1, 3}));
     EXPECT_TRUE(SaveData(1).removeData());
     EXPECT_FALSE(SaveData::holdsSave(1));
+}
+
+// At load the list is matched against the folders: a slot named twice is
+// merged, one with no committed save dropped, a save set aside by an end
+// cut off before its record was written is given back, and folders holding
+// no save that no slot names (debris) go.
+TEST_F(RecordsTest, AtLoadTheListIsMatchedAgainstTheSlotFolders) {
+    buildWorld();
+    for (const int id : {1, 2, 6, 7}) ASSERT_TRUE(SaveData(id).saveGame());
+    ASSERT_TRUE(SaveData(5).appendLog("a log, no save"));
+    for (const char* folder : {"save/data06", "save/data07"})
+        std::filesystem::rename(std::string(folder) + "/player.dat",
+                                std::string(folder) + "/player.end");
+    std::ofstream("save/data05/notes.txt") << "not the program's";
+    SaveFileList& list = *GameData::instance().getSaveFileList();
+    ASSERT_TRUE(readBytes(list, u32(5) + u32(1) + std::string("a\0", 2) + u32(3) +
+                                    std::string("gone\0", 5) + u32(1) + std::string("again\0", 6) +
+                                    u32(2) + std::string("b\0", 2) + u32(7) +
+                                    std::string("cut\0", 4)));
+    ASSERT_TRUE(SaveData::saveGlobal());
+    list.clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    std::string shown;
+    for (int i = 0; i < list.getDataNum(); ++i)
+        shown += std::to_string(list.getEntry(i)->id) + list.getEntry(i)->name + " ";
+    EXPECT_EQ(shown, "1a 2b 7cut ");
+    EXPECT_FALSE(std::filesystem::exists("save/data06")) << "an ended adventure's rest";
+    EXPECT_TRUE(std::filesystem::exists("save/data05/notes.txt")) << "only its own files go";
+    EXPECT_FALSE(std::filesystem::exists("save/data05/log.txt"));
+    for (const int id : {1, 2, 7}) {
+        manager_->clearAll();
+        std::string message;
+        EXPECT_TRUE(SaveData(id).loadGame(message)) << id << ": " << message;
+    }
+}
+
+// The end of an adventure, stopped before and after its record: the slot
+// is listed with its save, or gone with the ranking entry in its place.
+TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
+    buildWorld();
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    ASSERT_EQ(list.newData("hero"), 1);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+
+    data.getRanking()->addData("fallen", 5);
+    ASSERT_TRUE(list.removeData(1));
+    EXPECT_FALSE(SaveData::holdsSave(1)) << "set aside at once";
+    // Stopped here: the record on the disc still lists the slot.
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    ASSERT_TRUE(list.hasId(1));
+    EXPECT_EQ(data.getRanking()->getData(0), nullptr);
+    manager_->clearAll();
+    std::string message;
+    EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+
+    data.getRanking()->addData("fallen", 5);
+    ASSERT_TRUE(list.removeData(1));
+    ASSERT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/data01"));
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    EXPECT_EQ(list.getDataNum(), 0);
+    ASSERT_NE(data.getRanking()->getData(0), nullptr);
+    EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include "game/shell/save/save_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "game/shell/save/slot_commit.h"
@@ -306,6 +310,11 @@ TEST_F(SaveDataTest, DungeonNamesThatCannotNameAFileFailTheSaveSayingWhy) {
         {"cave\x7F", "ダンジョン名に保存できない文字があります (0x7F) : cave<0x7F>"},
         {std::string("ca\0ve", 5), "ダンジョン名に保存できない文字があります (0x00) : ca<0x00>ve"},
         {"up/down", "ダンジョン名に保存できない文字があります (/) : up/down"},
+        // A lead byte pairs with nothing that is no character's second byte.
+        {"\x81\ncave", "ダンジョン名に保存できない文字があります (0x0A) : \x81<0x0A>cave"},
+        {"\xE0\nend", "ダンジョン名に保存できない文字があります (0x0A) : \xE0<0x0A>end"},
+        {"\x9F\r", "ダンジョン名に保存できない文字があります (0x0D) : \x9F<0x0D>"},
+        {"\x81/up", "ダンジョン名に保存できない文字があります (/) : \x81/up"},
         {"up\\down", "ダンジョン名に保存できない文字があります (\\) : up\\down"},
         {"..", "ダンジョン名に保存できない文字があります (..) : .."},
         {"", "ダンジョン名に保存できない文字があります (empty) : "},
@@ -334,6 +343,131 @@ TEST_F(SaveDataTest, DungeonNamesThatCannotNameAFileFailTheSaveSayingWhy) {
     std::string message;
     ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
     EXPECT_EQ(dungeon.getTag(), kana);
+}
+
+// A slot folder that is a link (to somebody's folder, or nowhere), a plain
+// file or a fifo is not the save tree's: a start, a new adventure and
+// every slot routine leave it and whatever it leads to untouched.
+TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone) {
+    namespace fs = std::filesystem;
+    buildWorld();
+    ASSERT_TRUE(SaveData(9).saveGame());
+    const fs::path outside = scratch_.path() / "outside";
+    fs::create_directories(outside);
+    fs::copy_file("save/data09/player.dat", outside / "player.dat");
+    for (const char* name : {"cave002.dat.new", ".player.dat.77.0.tmp", "log.txt", "notes"})
+        std::ofstream(outside / name) << name;
+    fs::remove_all("save/data09");
+    fs::create_directory_symlink(outside, "save/data01");
+    fs::create_symlink(scratch_.path() / "nowhere", "save/data02");
+    std::ofstream("save/data03") << "a file";
+    ASSERT_EQ(::mkfifo("save/data04", 0600), 0);
+    const auto outsideFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(outside)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename()] = {std::istreambuf_iterator<char>(in), {}};
+        }
+        return files;
+    };
+    const auto before = outsideFiles();
+
+    SaveFileList& list = *GameData::instance().getSaveFileList();
+    list.clear();
+    SaveData::loadGlobal();
+    EXPECT_EQ(list.getDataNum(), 0) << "no save is found through a link";
+    EXPECT_TRUE(SaveData::savedSlots().empty());
+    EXPECT_EQ(list.newData("hero"), 5);
+    for (const int id : {1, 2, 3, 4}) {
+        SCOPED_TRACE(id);
+        const SaveData slot(id);
+        EXPECT_TRUE(SaveData::foreignFolder(id));
+        EXPECT_FALSE(SaveData::holdsSave(id));
+        EXPECT_FALSE(slot.removeData());
+        EXPECT_FALSE(slot.saveGame());
+        EXPECT_FALSE(slot.saveDungeon());
+        EXPECT_FALSE(slot.appendLog("x"));
+        std::string message;
+        EXPECT_FALSE(slot.loadGame(message));
+        EXPECT_FALSE(slot.existDungeon("cave", 2));
+        EXPECT_FALSE(slot.removeDungeon("cave", 2));
+        SaveData::retire(id);
+    }
+    EXPECT_TRUE(SaveData::saveGlobal());
+    EXPECT_EQ(outsideFiles(), before);
+    EXPECT_TRUE(fs::is_symlink("save/data01"));
+    EXPECT_TRUE(fs::is_symlink("save/data02"));
+    EXPECT_TRUE(fs::is_regular_file("save/data03"));
+    EXPECT_TRUE(fs::is_fifo("save/data04"));
+}
+
+// What the program writes itself goes with a slot; anything else put in
+// its folder stays, and the folder with it.
+TEST_F(SaveDataTest, RemovingASlotDeletesOnlyTheProgramsOwnFiles) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData(1).appendLog("line"));
+    std::ofstream("save/data01/notes.txt") << "mine";
+    std::ofstream("save/data01/cave002.dat.new") << "staged";
+    std::filesystem::create_symlink("notes.txt", "save/data01/hall001.dat");
+    EXPECT_FALSE(SaveData(1).removeData()) << "the folder is not empty";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("save/data01"))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"hall001.dat", "notes.txt"}));
+}
+
+// A file larger than any the program writes is refused unread; a file of
+// random bytes is damaged, not a newer version. Each is named.
+TEST_F(SaveDataTest, OversizedAndRandomFilesAreReportedAsDamaged) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+    const std::string random = "\x8e\x13\xf7\x52\x01\xaa\x90\x33\x7c\xe1\x08\x5d";
+    const struct {
+        const char* file;
+        bool sparse;
+        std::string message;
+    } kCases[] = {
+        {"save/data01/player.dat", true,
+         "ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"save/data01/player.dat", false,
+         "ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"save/data01/cave002.dat", true,
+         "ダンジョンデータファイルが壊れています : save/data01/cave002.dat"},
+        {"save/data01/cave002.dat", false,
+         "ダンジョンデータファイルが壊れています : save/data01/cave002.dat"},
+        {"save/global.dat", true, "グローバルデータファイルが壊れています : save/global.dat"},
+        {"save/global.dat", false, "グローバルデータファイルが壊れています : save/global.dat"},
+    };
+    const auto tree = saveTree();
+    for (const auto& bad : kCases) {
+        SCOPED_TRACE(std::string(bad.file) + (bad.sparse ? " sparse" : " random"));
+        for (const auto& [path, bytes] : tree) std::ofstream(path, std::ios::binary) << bytes;
+        if (bad.sparse) {
+            // 512 MiB of nothing, which a whole read would allocate.
+            std::filesystem::resize_file(bad.file, std::uintmax_t{512} << 20);
+        } else {
+            std::ofstream(bad.file, std::ios::binary) << random;
+        }
+        manager_->clearAll();
+        std::string message;
+        if (std::string_view(bad.file) == "save/global.dat") {
+            EXPECT_FALSE(SaveData::loadGlobal());
+            ASSERT_FALSE(boxes_.boxes().empty());
+            message = boxes_.boxes().back().text;
+        } else {
+            EXPECT_FALSE(SaveData(1).loadGame(message));
+        }
+        EXPECT_EQ(message, bad.message);
+        if (std::string_view(bad.file).ends_with("cave002.dat")) {
+            // So too when the floor is entered again.
+            EXPECT_EQ(SaveData(1).loadDungeon(SaveData::KEEP_ALL, "cave", 2), -1);
+            ASSERT_FALSE(boxes_.boxes().empty());
+            EXPECT_EQ(boxes_.boxes().back().text, bad.message);
+        }
+    }
 }
 
 TEST_F(SaveDataTest, SlotFoldersAndTheLog) {

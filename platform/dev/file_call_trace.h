@@ -1,0 +1,63 @@
+// QEL_FILE_TRACE=file: every call of the engine's files that changes the
+// disc (a file created, replaced or appended to, removed or renamed, a
+// folder made or removed) is counted and written to that file as it starts,
+// one line each: "<n> <call> <path>". QEL_KILL_AT_FILE_CALL=n kills the
+// process (SIGKILL, nothing flushed or cleaned) just before call n: with the
+// trace of a whole run, a test stops the real program at each such call in
+// turn and shows what the next start makes of the disc.
+//
+// What it keeps true: the calls reach the wrapped file system unchanged;
+// the trace is appended and flushed line by line, so a line is whole even
+// when the kill follows it. Any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/file_system.h"
+
+namespace qel {
+
+class FileCallTrace final : public FileSystem {
+public:
+    // `tracePath` empty writes no trace; `killAt` 0 kills never.
+    FileCallTrace(FileSystem& inner, std::string tracePath, std::uint64_t killAt)
+        : inner_(inner), tracePath_(std::move(tracePath)), killAt_(killAt) {}
+
+    bool exists(const std::string& path) override { return inner_.exists(path); }
+    Kind kind(const std::string& path) override { return inner_.kind(path); }
+    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override {
+        return inner_.readWhole(path, out, followLinks, largest, tooLarge);
+    }
+    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
+        return inner_.listFolder(folder, names);
+    }
+    bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
+    std::string replaceTarget(const std::string& path) override {
+        return inner_.replaceTarget(path);
+    }
+    int createNew(const std::string& path, bool& taken) override;
+    bool replace(int handle, const std::string& path, const std::string& target,
+                 std::span<const unsigned char> data) override;
+    int openAppend(const std::string& path, std::int64_t& length) override;
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override;
+    void close(int handle) override { inner_.close(handle); }
+    bool remove(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool makeFolder(const std::string& path) override;
+    bool removeFolder(const std::string& path) override;
+    std::string processTag() override { return inner_.processTag(); }
+
+private:
+    // Counts the call, writes its line, and kills the process at its turn.
+    void changing(const char* call, const std::string& path);
+
+    FileSystem& inner_;
+    std::string tracePath_;
+    std::uint64_t killAt_;
+    std::atomic<std::uint64_t> calls_{0};
+};
+
+}  // namespace qel
