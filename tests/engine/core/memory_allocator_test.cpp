@@ -360,6 +360,7 @@ TEST(MemoryAllocator, MessagesAreWrittenOutsideThePoolsWork) {
     EXPECT_EQ(served, 2);
     EXPECT_EQ(MemoryAllocatorBase::payloadSize(big), 160u);
     EXPECT_TRUE(own.checkConsistency());
+    pool = nullptr;  // `own` goes with this frame
 }
 
 // Random churn: after every operation the arena's invariants hold and every
