@@ -296,12 +296,25 @@ local function callInto(k, key, f, ...)
     keep(k, key, unpack(results))
 end
 
+-- A program may queue an animation of a billion frames (any number goes to
+-- any argument); the turns wait for it, so the run would end at its frame
+-- limit as a stall. The call itself is made as written; what it left longer
+-- than this is cleared, the same at every replay.
+local LONGEST_ANIMATION = 1000
+local function boundAnimation(x)
+    if type(x) ~= "userdata" or not isA(kindOf(x), "ObjectAnim") then return end
+    pcall(function()
+        if x:getAnimLen() > LONGEST_ANIMATION then x:clearAnim() end
+    end)
+end
+
 -- v[k] = Class.name(args...)
 function R.m(k, class, name, ...)
     local key = class .. "." .. name
     local before = stats.ok
     callInto(k, key, resolve(class, name), ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
+    boundAnimation((...))
 end
 -- v[k] = C_name(args...)
 function R.g(k, name, ...)
