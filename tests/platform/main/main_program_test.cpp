@@ -1265,6 +1265,13 @@ TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafe
 TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     // A script error mid-turn puts a box up; the signal ends the program
     // and the box at once, and the adventure continues from its last save.
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds an asynchronous signal back until the
+    // thread reaches one of its own safe points, which a thread blocked in
+    // the box never does: the timing checked here is the sanitizer's, not
+    // the program's. The AddressSanitizer build runs it.
+    GTEST_SKIP() << "signals are deferred by the thread sanitizer";
+#endif
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -1286,7 +1293,8 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     kill(game, SIGTERM);
     const std::optional<int> status = endOf(game, 20);
     ASSERT_TRUE(status) << "still running after the signal\n" << errorsOf(dir);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status << "\n"
+                                                                             << errorsOf(dir);
     EXPECT_TRUE(within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
         << "the box outlived the program";
     kill(box, SIGKILL);
