@@ -215,28 +215,29 @@ MemoryAllocatorBase::~MemoryAllocatorBase() {
     delete heapSet_;
 }
 
+// The start map is read without the pool's lock (a free finds its pool
+// first) while another thread may mark its own block in the same word, so
+// each word is loaded and stored whole, as an atomic; writers hold the lock.
+// This block's bit is the caller's alone, so relaxed order is enough.
 QEL_POOL_HOT bool MemoryAllocatorBase::marksStart(const void* p) const {
     const std::size_t at = static_cast<std::size_t>(static_cast<const std::byte*>(p) - arena_) / 16;
-    // Read without the pool's lock (a free finds its pool first), while
-    // another thread may mark its own block in the same word: the word is
-    // read and written as a whole, and this block's bit is ours alone.
-    return (std::atomic_ref<std::uint64_t>(starts_[at / 64]).load(std::memory_order_relaxed) >>
-            (at % 64)) &
-           1u;
+    return (__atomic_load_n(&starts_[at / 64], __ATOMIC_RELAXED) >> (at % 64)) & 1u;
 }
 
 QEL_POOL_HOT void MemoryAllocatorBase::markStart(Header* h) {
     const std::size_t at = static_cast<std::size_t>(h->data() - arena_) / 16;
-    std::atomic_ref<std::uint64_t> word(starts_[at / 64]);  // writers hold the lock
-    word.store(word.load(std::memory_order_relaxed) | (std::uint64_t{1} << (at % 64)),
-               std::memory_order_relaxed);
+    std::uint64_t* word = &starts_[at / 64];
+    __atomic_store_n(word,
+                     __atomic_load_n(word, __ATOMIC_RELAXED) | (std::uint64_t{1} << (at % 64)),
+                     __ATOMIC_RELAXED);
 }
 
 QEL_POOL_HOT void MemoryAllocatorBase::clearStart(Header* h) {
     const std::size_t at = static_cast<std::size_t>(h->data() - arena_) / 16;
-    std::atomic_ref<std::uint64_t> word(starts_[at / 64]);
-    word.store(word.load(std::memory_order_relaxed) & ~(std::uint64_t{1} << (at % 64)),
-               std::memory_order_relaxed);
+    std::uint64_t* word = &starts_[at / 64];
+    __atomic_store_n(word,
+                     __atomic_load_n(word, __ATOMIC_RELAXED) & ~(std::uint64_t{1} << (at % 64)),
+                     __ATOMIC_RELAXED);
 }
 
 // Under the pool's lock where threads share it.
