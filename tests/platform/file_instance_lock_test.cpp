@@ -128,8 +128,10 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     int toTest[2];
     int toProgram[2];
+    int boxStarted[2];
     ASSERT_EQ(pipe(toTest), 0);
     ASSERT_EQ(pipe(toProgram), 0);
+    ASSERT_EQ(pipe(boxStarted), 0);
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
@@ -137,8 +139,13 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
         if (!lock.acquire("Vornhaldeen", dir.string())) _exit(3);
         const pid_t box = fork();
         if (box == 0) {
+            // fork has returned here, so what the program does in a new
+            // child is done: only then may the test look at its files.
+            if (write(boxStarted[1], "b", 1) != 1) _exit(6);
             for (;;) pause();
         }
+        char started;
+        if (read(boxStarted[0], &started, 1) != 1) _exit(7);
         if (write(toTest[1], &box, sizeof box) != sizeof box) _exit(4);
         char go;
         if (read(toProgram[0], &go, 1) != 1) _exit(5);
@@ -173,7 +180,8 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
         kill(box, SIGKILL);
         waitpid(box, &status, 0);
     }
-    for (int fd : {toTest[0], toTest[1], toProgram[0], toProgram[1]}) close(fd);
+    for (int fd : {toTest[0], toTest[1], toProgram[0], toProgram[1], boxStarted[0], boxStarted[1]})
+        close(fd);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
