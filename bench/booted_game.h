@@ -23,10 +23,10 @@
 #include "game/shell/game_probes.h"
 #include "platform/dev/input_script.h"
 #include "platform/font/font_face.h"
-#include "platform/gfx/software_graphics_device.h"
 #include "platform/image/stb_image_decoder.h"
 #include "platform/os/posix_file_system.h"
 #include "platform/sdl/frame_mailbox.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/support/fake_window_backend.h"
 #include "tests/support/sample_content.h"
 

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 
 namespace bench {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "engine/gfx/surface.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/rasterizer.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "game/world/game_data.h"
 #include "game/world/object_anim.h"
 #include "game/world/object_manager.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 
 namespace {
 

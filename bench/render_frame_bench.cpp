@@ -32,8 +32,8 @@
 #include "engine/render/viewport.h"
 #include "engine/resource/sys_resource.h"
 #include "platform/font/font_face.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/software_graphics_device.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 
 namespace {
 

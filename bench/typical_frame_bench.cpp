@@ -39,8 +39,8 @@
 #include "bench/device_frame.h"
 #include "engine/gfx/font.h"
 #include "platform/font/font_face.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/software_graphics_device.h"
 
 namespace {
 

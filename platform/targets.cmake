@@ -1,6 +1,6 @@
 # Graphics, fonts and images: FreeType for glyphs; stb for pictures, its
 # decoder compiled once in platform/image and its PNG encoder once in
-# platform/gfx, both with static linkage; SDL2 for the window layer. The
+# platform/image too, both with static linkage; SDL2 for the window layer. The
 # font file's path is built in for FontFace::create.
 qel_link(platform qel::freetype qel::stb qel::sdl2)
 get_target_property(_qel_platform_kind platform TYPE)

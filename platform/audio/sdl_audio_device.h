@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 
 namespace qel {
 

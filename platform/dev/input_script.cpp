@@ -12,7 +12,7 @@
 #include "engine/system/dev_probes.h"
 #include "engine/system/sys_main.h"
 #include "engine/system/window.h"
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "platform/os/cp932.h"
 
 namespace qel {

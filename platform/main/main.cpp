@@ -42,8 +42,7 @@
 #include "platform/dev/file_call_trace.h"
 #include "platform/dev/input_script.h"
 #include "platform/font/font_face.h"
-#include "platform/gfx/png_writer.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "platform/image/png_writer.h"
 #include "platform/image/stb_image_decoder.h"
 #include "platform/net/posix_socket_api.h"
 #include "platform/os/child_guard.h"
@@ -53,6 +52,7 @@
 #include "platform/os/utf8_log.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
+#include "software/gfx/software_graphics_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/surface.h"
 #include "platform/font/font_face.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

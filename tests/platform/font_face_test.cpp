@@ -8,7 +8,7 @@
 #include <limits>
 #include <thread>
 
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/support/gfx_test_support.h"
 
 namespace qel {

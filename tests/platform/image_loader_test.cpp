@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "tests/support/gfx_test_support.h"
 #include "tests/support/scratch_folder.h"
 

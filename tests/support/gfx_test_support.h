@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/graphics_device.h"
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 
 namespace qel::test {
 

@@ -18,7 +18,7 @@
 #include "engine/render/sys_render.h"
 #include "engine/render/sys_shader.h"
 #include "engine/resource/sys_resource.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/support/recording_graphics_device.h"
 
 namespace qel::test {

@@ -18,7 +18,7 @@
 #include "engine/resource/res_file_memory.h"
 #include "engine/resource/res_target.h"
 #include "engine/resource/res_vertex_buffer.h"
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "platform/image/stb_image_decoder.h"
 #include "tests/support/gfx_test_support.h"
 #include "tests/support/recording_graphics_device.h"

@@ -18,7 +18,7 @@
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 #include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 

@@ -16,7 +16,7 @@
 #include "engine/resource/render_target.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/system/sys_main.h"
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/support/fake_window_backend.h"
 
 namespace qel {

@@ -18,7 +18,7 @@
 #include "game/world/global_record.h"
 #include "game/world/object_anim.h"
 #include "game/world/object_manager.h"
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "platform/image/stb_image_decoder.h"
 #include "tests/game/shell/ui/shell_fixture.h"
 #include "tests/support/scratch_folder.h"

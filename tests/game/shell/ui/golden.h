@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/gfx/surface.h"
-#include "platform/gfx/png_writer.h"
 #include "platform/image/image_loader.h"
+#include "platform/image/png_writer.h"
 
 namespace golden {
 

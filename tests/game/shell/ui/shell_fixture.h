@@ -21,8 +21,8 @@
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
 #include "game/shell/ui/task_se_manager.h"
-#include "platform/gfx/software_graphics_device.h"
 #include "platform/image/stb_image_decoder.h"
+#include "software/gfx/software_graphics_device.h"
 #include "tests/support/gfx_test_support.h"
 #include "tests/support/scratch_folder.h"
 

@@ -14,7 +14,7 @@
 #include "engine/sound/snd_player.h"
 #include "engine/sound/sys_sound.h"
 #include "engine/task/sys_task.h"
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 #include "tests/support/ogg_fixture.h"
 
 namespace {

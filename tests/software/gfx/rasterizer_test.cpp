@@ -1,7 +1,7 @@
 // The rasterizer's paths against each other and its geometry: a seeded
 // differential run of random sprites through the fast and the general path,
 // rotated coverage, polylines and the switch that turns fast paths off.
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/rasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/bilinear_span.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/sampling.h"
-#include "platform/gfx/scaled_rows.h"
+#include "software/gfx/bilinear_span.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/sampling.h"
+#include "software/gfx/scaled_rows.h"
 #include "tests/support/gfx_test_support.h"
 
 namespace qel {

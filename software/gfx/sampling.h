@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/rasterizer.h"
 
 namespace qel::px {
 

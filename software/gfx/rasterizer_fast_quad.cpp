@@ -22,11 +22,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/rasterizer.h"
-#include "platform/gfx/sampling.h"
-#include "platform/gfx/scaled_rows.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/rasterizer.h"
+#include "software/gfx/sampling.h"
+#include "software/gfx/scaled_rows.h"
 
 namespace qel {
 

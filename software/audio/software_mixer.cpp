@@ -1,10 +1,10 @@
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/clock.h"
-#include "platform/audio/mixer_buffer.h"
+#include "software/audio/mixer_buffer.h"
 
 namespace qel {
 

@@ -1,4 +1,4 @@
-#include "platform/gfx/png_writer.h"
+#include "platform/image/png_writer.h"
 
 #include <fstream>
 

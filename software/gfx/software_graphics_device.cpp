@@ -1,4 +1,4 @@
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 
 #include <algorithm>
 #include <new>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gfx/pixel_ops.h"
+#include "software/gfx/pixel_ops.h"
 
 namespace qel::px {
 

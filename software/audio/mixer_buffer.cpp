@@ -1,10 +1,10 @@
-#include "platform/audio/mixer_buffer.h"
+#include "software/audio/mixer_buffer.h"
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
-#include "platform/audio/software_mixer.h"
+#include "software/audio/software_mixer.h"
 
 namespace qel {
 namespace {

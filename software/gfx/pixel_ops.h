@@ -13,7 +13,7 @@
 
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/surface.h"
-#include "platform/gfx/blend_rows.h"
+#include "software/gfx/blend_rows.h"
 
 namespace qel::px {
 

@@ -3,11 +3,11 @@
 // the colour under the mask of full bytes, with partial bytes (rare)
 // blended one pixel at a time. Every width here reads mask bytes only
 // inside the rectangle and writes only pixels whose coverage is not 0.
-#include "platform/gfx/coverage_rows.h"
+#include "software/gfx/coverage_rows.h"
 
 #include <cstring>
 
-#include "platform/gfx/blend_rows.h"
+#include "software/gfx/blend_rows.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

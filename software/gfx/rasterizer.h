@@ -14,9 +14,9 @@
 
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/surface.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/coverage_rows.h"
-#include "platform/gfx/scaled_rows.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/coverage_rows.h"
+#include "software/gfx/scaled_rows.h"
 
 namespace qel {
 

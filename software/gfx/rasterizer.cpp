@@ -1,13 +1,13 @@
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/sampling.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/sampling.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/gfx/graphics_device.h"
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/rasterizer.h"
 
 namespace qel {
 

@@ -1,10 +1,10 @@
-#include "platform/gfx/blend_rows.h"
+#include "software/gfx/blend_rows.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/gfx/pixel_ops.h"
+#include "software/gfx/pixel_ops.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
-#include "platform/gfx/scaled_rows.h"
+#include "software/gfx/scaled_rows.h"
 
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/pixel_ops.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/pixel_ops.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

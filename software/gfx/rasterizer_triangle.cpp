@@ -29,11 +29,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/gfx/bilinear_span.h"
-#include "platform/gfx/blend_rows.h"
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/rasterizer.h"
-#include "platform/gfx/sampling.h"
+#include "software/gfx/bilinear_span.h"
+#include "software/gfx/blend_rows.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/rasterizer.h"
+#include "software/gfx/sampling.h"
 
 namespace qel {
 

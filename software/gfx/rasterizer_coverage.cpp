@@ -1,9 +1,9 @@
 // Coverage masks (glyphs): an opaque colour goes through the vector rows of
 // coverage_rows.h, any other colour pixel by pixel; the two agree pixel for
 // pixel because an opaque colour at full coverage blends to itself.
-#include "platform/gfx/coverage_rows.h"
-#include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/rasterizer.h"
+#include "software/gfx/coverage_rows.h"
+#include "software/gfx/pixel_ops.h"
+#include "software/gfx/rasterizer.h"
 
 namespace qel {
 

@@ -1,7 +1,7 @@
 // Pixel tests of the software device: exact edge cases, a table of cases
 // with expected pixels, and device-level behaviour (targets, viewport,
 // clear, fill, creation).
-#include "platform/gfx/software_graphics_device.h"
+#include "software/gfx/software_graphics_device.h"
 
 #include <gtest/gtest.h>
 

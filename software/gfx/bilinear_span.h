@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/gfx/sampling.h"
+#include "software/gfx/sampling.h"
 
 namespace qel::px {
 
