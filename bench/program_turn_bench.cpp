@@ -7,11 +7,11 @@
 // and every monster, the animation frames of the monsters' steps and blows,
 // the map, the log and the status panel drawn on the software device.
 //
-// BM_TurnMonsters/<count>: CPU per turn with 10 to 1000 monsters;
+// BM_TurnMonsters/<count>: CPU per turn with 0 to 1000 monsters;
 // frames and monster_turns count the frames and the content's monster turns
 // a turn takes, work_us the part of its CPU that is not drawing.
 // BM_TurnMonstersRatio: turns of 100 and of 1000 monsters in alternating
-// blocks, printing thousand_over_hundred (thread CPU time; goal: at most 3)
+// blocks, printing thousand_over_hundred (thread CPU time of whole turns)
 // and the slope per_monster_1000_over_100 (bench/turn_ratio.h; goal: at most
 // 1.15). The slope leaves drawing out: a turn's work is the game thread's
 // CPU in its frames' updates (SysMain::update: the input, the task tree's
