@@ -7,13 +7,21 @@
 // and every monster, the animation frames of the monsters' steps and blows,
 // the map, the log and the status panel drawn on the software device.
 //
-// BM_TurnMonsters/<count>: CPU per turn with 10 to 1000 monsters;
+// BM_TurnMonsters/<count>: CPU per turn with 0 to 1000 monsters;
 // frames and monster_turns count the frames and the content's monster turns
-// a turn takes. BM_TurnMonstersRatio: turns of 100 and of 1000 monsters in
-// alternating blocks, printing thousand_over_hundred (thread CPU time; goal:
-// at most 3). bench/turn_bench.cpp times the turn's scripts alone
+// a turn takes, work_us the part of its CPU that is not drawing.
+// BM_TurnMonstersRatio: turns of 100 and of 1000 monsters in alternating
+// blocks, printing thousand_over_hundred (thread CPU time of whole turns)
+// and the slope per_monster_1000_over_100 (bench/turn_ratio.h; goal: at most
+// 1.15). The slope leaves drawing out: a turn's work is the game thread's
+// CPU in its frames' updates (SysMain::update: the input, the task tree's
+// updates with the turn manager, the content's scripts and the field's
+// sight), and each frame's draw, the render queue, the device and the
+// hand-over (SysMain::renderFrame) are not counted, so a slow frame cannot
+// flatter the slope. bench/turn_bench.cpp times the turn's scripts alone
 // (BM_ScriptTurnMonsters).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <lua.hpp>
 #include <string>
@@ -23,6 +31,7 @@
 #include "bench/turn_ratio.h"
 #include "engine/core/sys_rand.h"
 #include "engine/script/sys_lua.h"
+#include "engine/system/sys_main.h"
 #include "game/world/game_data.h"
 #include "game/world/object_player.h"
 #include "game/world/world.h"
@@ -65,15 +74,23 @@ public:
         if (!error_.empty()) return false;
         World* world = GameData::instance().getWorld();
         const auto start = world->getTurn();
+        qel::SysMain& app = qel::SysMain::instance();
         for (int frame = 0; frame < 2000 && world->getTurn() == start; ++frame) {
             player_->setLife(player_->getStatus(Status::LIFE));  // never falls
-            if (!game_.frame()) return false;
+            // game_.frame(), its update timed apart from its drawing.
+            const double before = threadCpuMicros();
+            const bool running = app.update();
+            work_ += threadCpuMicros() - before;
+            if (!running) return false;
+            app.renderFrame();
             ++frames_;
         }
         return world->getTurn() != start;
     }
 
     double frames() const { return frames_; }
+    // The thread CPU the turns' frames spent updating, drawing left out.
+    double workMicros() const { return work_; }
     double monsterTurns() const {
         lua_State* L = qel::SysLua::instance().state();
         lua_getglobal(L, "MONSTER_TURNS");  // +1
@@ -83,6 +100,12 @@ public:
     }
 
 private:
+    static double threadCpuMicros() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+    }
+
     void run(const std::string& chunk, const char* name) {
         if (!error_.empty()) return;
         qel::SysLua& lua = qel::SysLua::instance();
@@ -95,6 +118,7 @@ private:
     std::string error_;
     ObjectPlayer* player_ = nullptr;
     double frames_ = 0;
+    double work_ = 0;
 };
 
 // One boot serves every benchmark of the process (see BootedGame); main
@@ -116,6 +140,7 @@ void BM_TurnMonsters(benchmark::State& state) {
         return;
     }
     const double frames = program.frames();
+    const double work = program.workMicros();
     const double monsterTurns = program.monsterTurns();
     for (auto _ : state) {
         if (!program.turn()) {
@@ -127,8 +152,16 @@ void BM_TurnMonsters(benchmark::State& state) {
         benchmark::Counter(program.frames() - frames, benchmark::Counter::kAvgIterations);
     state.counters["monster_turns"] = benchmark::Counter(program.monsterTurns() - monsterTurns,
                                                          benchmark::Counter::kAvgIterations);
+    state.counters["work_us"] =
+        benchmark::Counter(program.workMicros() - work, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TurnMonsters)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnMonsters)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Turns of 100 and of 1000 monsters in alternating blocks (bench/turn_ratio.h).
 void BM_TurnMonstersRatio(benchmark::State& state) {

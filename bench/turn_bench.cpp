@@ -8,14 +8,18 @@
 // release build on one core.
 //
 // BM_ScriptTurnMonsters/<count>: the same turn on an open hall (the generated
-// floor with its walls inside knocked down, 48 x 28 cells) holding 10 to
+// floor with its walls inside knocked down, 48 x 28 cells) holding 0 to
 // 1000 monsters. BM_ScriptTurnMonstersRatio times turns of 100 and of 1000
 // monsters on the hall in alternating blocks and prints
-// thousand_over_hundred. monster_turns counts the monster turns the content
+// thousand_over_hundred, and with blocks of no monsters beside them the
+// slope per_monster_1000_over_100 (bench/turn_ratio.h: the CPU per monster
+// per turn at 1000 over that at 100, the turn without monsters taken off
+// first; these turns draw nothing, so the whole turn counts; goal: at most
+// 1.15). monster_turns counts the monster turns the content
 // plays in a turn. These are the scripts' part of the turn the program
-// plays (bench/program_turn_bench.cpp, whose BM_TurnMonstersRatio has the
-// goal of at most 3): every monster plays a turn of script, so this part
-// grows with the monsters.
+// plays (bench/program_turn_bench.cpp): every monster plays a turn of
+// script, so this part grows with the monsters, and its slope is the one to
+// keep straight.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -176,6 +180,7 @@ void BM_ScriptTurnMonsters(benchmark::State& state) {
         benchmark::Counter(frame.monsterTurns() - before, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ScriptTurnMonsters)
+    ->Arg(0)
     ->Arg(10)
     ->Arg(30)
     ->Arg(100)

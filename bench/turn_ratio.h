@@ -3,6 +3,14 @@
 // block (seeded alike), so both sizes play the same opening turns of a fresh
 // crowd; each size's median block gives the ratio, in the thread's CPU time
 // (a shared machine's waits left out).
+//
+// Blocks of no monsters run in the same alternation for the slope, the
+// counter per_monster_1000_over_100: a size's cost per monster per turn is
+// (t(N) - t(0)) / N, the turn's fixed part (the player's, the turn
+// manager's, an empty floor's) taken off before dividing, and t is the
+// turn's work without drawing. A Turns that has workMicros() (a running
+// total of the thread CPU it counts as that work) gives t from it; without
+// it, t is the whole turn. 1 is a straight line; the goal is at most 1.15.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +18,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/sys_rand.h"
@@ -27,21 +37,36 @@ void timeHundredAndThousand(benchmark::State& state, Turns& turns) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
     };
+    auto workMicros = [&turns, &cpuMicros] {
+        if constexpr (requires { turns.workMicros(); }) {
+            return turns.workMicros();
+        } else {
+            return cpuMicros();
+        }
+    };
     bool moved = turns.error().empty();
-    auto block = [&turns, &cpuMicros, &moved](int count) {
+    // A block's whole CPU per turn and its work per turn.
+    auto block = [&turns, &cpuMicros, &workMicros, &moved](int count) {
         qel::SysRand::instance().seed(17);
         turns.place(count);
         moved = turns.turn() && moved;  // the first turn wakes the crowd
         const double start = cpuMicros();
+        const double work = workMicros();
         for (int t = 0; t < kTurns; ++t) moved = turns.turn() && moved;
-        return (cpuMicros() - start) / kTurns;
+        return std::pair((cpuMicros() - start) / kTurns, (workMicros() - work) / kTurns);
     };
     std::vector<double> hundred;
     std::vector<double> thousand;
+    std::vector<double> work[3];  // no monsters, 100, 1000
     for (auto _ : state) {
         for (int b = 0; b < kBlocks && moved; ++b) {
-            hundred.push_back(block(100));
-            thousand.push_back(block(1000));
+            work[0].push_back(block(0).second);
+            auto [whole, own] = block(100);
+            hundred.push_back(whole);
+            work[1].push_back(own);
+            std::tie(whole, own) = block(1000);
+            thousand.push_back(whole);
+            work[2].push_back(own);
         }
         if (!turns.error().empty() || !moved) {
             const std::string why =
@@ -60,6 +85,13 @@ void timeHundredAndThousand(benchmark::State& state, Turns& turns) {
     state.counters["hundred_us"] = h;
     state.counters["thousand_us"] = k;
     state.counters["thousand_over_hundred"] = k / h;
+    const double none = median(work[0]);
+    const double perHundred = (median(work[1]) - none) / 100;
+    const double perThousand = (median(work[2]) - none) / 1000;
+    state.counters["none_work_us"] = none;
+    state.counters["per_monster_100_us"] = perHundred;
+    state.counters["per_monster_1000_us"] = perThousand;
+    state.counters["per_monster_1000_over_100"] = perThousand / perHundred;
 }
 
 }  // namespace bench
