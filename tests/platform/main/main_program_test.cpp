@@ -716,13 +716,23 @@ TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
 }
 
 // QEL_PLATFORM=headless: the game shows the same picture with no window
-// system. The SDL drivers named here do not exist, so a run that called SDL
-// for a window or for sound would fail or say so.
+// system and no SDL call. The dynamic linker names every function it binds
+// as it is first called (LD_DEBUG=bindings): the SDL run binds SDL's, the
+// headless one none; and the SDL drivers named for it do not exist, so a
+// window or sound it asked SDL for would fail or say so.
 TEST_F(MainProgram, TheHeadlessPlatformBootsToTheTitleAsTheSdlDummyDriverShowsIt) {
     writeText(dir / "keys.txt", "until 12000 ready\nwait 2\nshot title.png\nclose\n");
-    const std::string env = "QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt QEL_SCREENSHOT=last.png ";
+    const std::string env =
+        "LD_DEBUG=bindings QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt QEL_SCREENSHOT=last.png ";
+    const auto sdlCalls = [](const std::string& errors) {
+        std::size_t calls = 0;
+        for (std::size_t at = 0; (at = errors.find("symbol `SDL_", at)) != std::string::npos; ++at)
+            ++calls;
+        return calls;
+    };
     std::string errors;
     ASSERT_EQ(run(6000, errors, env + "SDL_VIDEODRIVER=dummy"), 0) << errors;
+    EXPECT_GT(sdlCalls(errors), 0u) << "the linker's report names SDL's functions";
     const std::string sdlTitle = readText(dir / "title.png");
     const std::string sdlLast = readText(dir / "last.png");
     ASSERT_FALSE(sdlTitle.empty());
@@ -733,8 +743,9 @@ TEST_F(MainProgram, TheHeadlessPlatformBootsToTheTitleAsTheSdlDummyDriverShowsIt
                   "SDL_AUDIODRIVER=none_such"),
               0)
         << errors;
-    EXPECT_EQ(errors.find("sound:"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("SDL"), std::string::npos) << errors;
+    EXPECT_EQ(sdlCalls(errors), 0u);
+    EXPECT_EQ(errors.find("sound:"), std::string::npos);
+    EXPECT_EQ(errors.find("SDL: "), std::string::npos);
     EXPECT_TRUE(readText(dir / "title.png") == sdlTitle) << "the title as the dummy driver's";
     EXPECT_TRUE(readText(dir / "last.png") == sdlLast) << "the last frame as the dummy driver's";
 }
