@@ -1,2 +1,0 @@
-# The frame test draws on the software device.
-list(APPEND QEL_TEST_DEPS software_gfx)
