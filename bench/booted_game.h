@@ -1,7 +1,7 @@
 // The real program booted headless for the benchmarks that time its frames:
 // the engine started as the program's entry starts it (the game's hooks, the
-// sample content, the software device) behind a fake window that hands
-// frames over through the window's mailbox, and a new adventurer made
+// sample content, the software device) behind the headless window, which
+// takes frames over through the window's mailbox, and a new adventurer made
 // through the opening by the keyboard as a player would. One boot a
 // process: the engine's singletons start once.
 #pragma once
@@ -25,9 +25,8 @@
 #include "platform/font/font_face.h"
 #include "platform/image/stb_image_decoder.h"
 #include "platform/os/posix_file_system.h"
-#include "platform/sdl/frame_mailbox.h"
 #include "software/gfx/software_graphics_device.h"
-#include "tests/support/fake_window_backend.h"
+#include "software/headless/headless_window.h"
 #include "tests/support/sample_content.h"
 
 namespace bench {
@@ -39,23 +38,6 @@ inline constexpr const char* kToTheFirstFloor =
     "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\nwait 5\n"
     "press Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
     "until 300 scene SceneGame\nwait 30\n";
-
-// The fake window hands frames over as the real one does, through the
-// mailbox; the window thread's take (a swap) follows at once.
-class MailboxWindow final : public qel::test::FakeWindowBackend {
-public:
-    void postFrame(std::vector<std::uint32_t>& frame, int width, int height) override {
-        mailbox_.post(frame, width, height);
-        int w = 0;
-        int h = 0;
-        mailbox_.take(shown_, w, h);
-        benchmark::DoNotOptimize(shown_.data());
-    }
-
-private:
-    qel::FrameMailbox mailbox_;
-    std::vector<std::uint32_t> shown_;
-};
 
 inline qel::SysMain::CreatedDevice createSoftwareDevice(int, int width, int height) {
     qel::SoftwareGraphicsDevice::Created made = qel::SoftwareGraphicsDevice::create(width, height);
@@ -126,6 +108,8 @@ public:
         qel::SysMain& app = qel::SysMain::instance();
         if (!app.update()) return false;
         app.renderFrame();
+        // The window thread's take (a swap) follows at once.
+        backend_.presentPending();
         return true;
     }
 
@@ -133,7 +117,7 @@ private:
     std::unique_ptr<qel::test::SampleContent> content_;
     qel::InputScript script_;
     qel::StbImageDecoder decoder_;
-    MailboxWindow backend_;
+    qel::HeadlessWindow backend_;
     std::string error_;
     bool started_ = false;
 };

@@ -1,6 +1,6 @@
 // The real program's idle game frame, headless: the engine started as the
 // program's entry starts it (the game's hooks, the sample content, the
-// software device) behind a fake window, a new adventurer made through the
+// software device) behind the headless window, a new adventurer made through the
 // opening by the keyboard as a player would, and then frames timed on the
 // first floor while nothing happens (the player thinks; no turn passes).
 // Each iteration is one frame of the game thread: update, draw and the

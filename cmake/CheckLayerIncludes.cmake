@@ -3,10 +3,12 @@
 # in QelTargets.cmake), so a build of any kind stops at an upward include.
 # Fails when a file of the project's libraries includes what its layer may
 # not see:
-# - a file under engine/, game/ or bindings/ includes what only platform/ may
-#   use: a platform/ header, SDL, POSIX (unistd.h, sys/*, fcntl.h, dirent.h,
-#   sockets, threads), iconv, FreeType or stb. The engine owns its interfaces
-#   and platform/ implements them, never the other way.
+# - a file under engine/, game/, bindings/ or software/ includes what only
+#   platform/ may use: a platform/ header, SDL, POSIX (unistd.h, sys/*,
+#   fcntl.h, dirent.h, sockets, threads), iconv, FreeType or stb. The engine
+#   owns its interfaces and software/ and platform/ implement them, never the
+#   other way; software/ (the renderer, the mixer, the headless platform)
+#   talks to no OS.
 # - with GRAPH (the link graph configuring writes): a library's file includes
 #   a project header from outside its own folder and the folders of the
 #   libraries it links, directly or through the libraries they link, in
@@ -26,7 +28,7 @@ list(JOIN forbidden "|" alternatives)
 set(pattern "^[ \t]*[$]?#[ \t]*include[ \t]*[<\"](${alternatives})")
 
 set(found "")
-foreach(layer engine game bindings)
+foreach(layer engine game bindings software)
   file(GLOB_RECURSE files
        ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.cpp
        ${SOURCE_DIR}/${layer}/*.c ${SOURCE_DIR}/${layer}/*.pkg)
@@ -44,7 +46,7 @@ if(found)
   list(JOIN found "\n  " report)
   message(FATAL_ERROR "Only platform/ may include these:\n  ${report}")
 endif()
-message(STATUS "engine/, game/ and bindings/ keep to their own includes")
+message(STATUS "engine/, game/, bindings/ and software/ keep to their own includes")
 
 if(NOT GRAPH)
   return()

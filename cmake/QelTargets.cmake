@@ -76,7 +76,7 @@ endfunction()
 
 # qel_check_acyclic(): stops the configuration when the project's libraries
 # use each other in a cycle (one folder using another that uses it), or when
-# an engine, game or bindings library uses platform. Call it once every
+# an engine, game, bindings or software library uses a platform one. Call it once every
 # library has its dependencies. It also writes the link graph as the include
 # rule reads it (${CMAKE_BINARY_DIR}/layer_graph.cmake: each library's folder
 # and every library it links, however indirectly; see
@@ -122,8 +122,8 @@ function(qel_check_acyclic)
     message(FATAL_ERROR "Libraries in a cycle of uses, or standing on one: ${left}")
   endif()
   # Every library a library stands on, however indirectly. The engine, the
-  # game and the bindings own interfaces that platform implements; none of
-  # them may stand on platform.
+  # game and the bindings own interfaces that software/ and platform/
+  # implement; none of them, nor software/, may stand on platform/.
   set(graph "# Written by qel_check_acyclic (cmake/QelTargets.cmake) at configure time.\n")
   string(APPEND graph "set(QEL_LAYER_LIBRARIES ${libraries})\n")
   foreach(lib ${libraries})
@@ -131,8 +131,8 @@ function(qel_check_acyclic)
     set(todo ${deps_${lib}})
     while(todo)
       list(POP_FRONT todo dep)
-      if(dep STREQUAL "platform" AND lib MATCHES "^(engine_|game_|bindings$)")
-        message(FATAL_ERROR "${lib} uses platform; only the programs may")
+      if(dep MATCHES "^platform_" AND lib MATCHES "^(engine_|game_|bindings$|software_)")
+        message(FATAL_ERROR "${lib} uses ${dep}; only the programs and platform may")
       endif()
       if(NOT dep IN_LIST seen)
         list(APPEND seen ${dep})
@@ -154,7 +154,7 @@ endfunction()
 function(qel_check_layer_includes)
   get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
   set(patterns "")
-  foreach(folder engine game bindings)
+  foreach(folder engine game bindings software)
     list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*)
   endforeach()
   foreach(lib ${libraries})

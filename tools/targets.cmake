@@ -5,7 +5,7 @@
 include_guard(GLOBAL)
 
 add_executable(packer ${CMAKE_SOURCE_DIR}/tools/packer/main.cpp)
-target_link_libraries(packer PRIVATE tools_lib platform)
+target_link_libraries(packer PRIVATE tools_lib platform_os)
 
 # qel_pack_table(<target> <input> <output> [KEY <key>] [TEXT] [TABLE]
 #                [CHIPS <chip art>])

@@ -1,6 +1,7 @@
 // What the sound players need from the sound hardware: rings of PCM that
-// play, loop and mix. platform/audio implements it (SDL output, or a mixer
-// stepped by hand for tests); only the program's entry installs one.
+// play, loop and mix. The software mixer (software/audio) implements it, run
+// by SDL's output (platform/sdl), by a clock (software/headless) or by hand
+// in tests; only the program's entry installs one.
 #pragma once
 
 #include <cstdint>

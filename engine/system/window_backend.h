@@ -1,5 +1,6 @@
 // What the main window needs from the operating system's window, in the
-// engine's own terms. The SDL window implements it; tests use a fake.
+// engine's own terms. The SDL window (platform/sdl) and the headless one
+// (software/headless) implement it; tests use the headless one.
 //
 // Threads: create, pump, presentPending and setFullscreenWindow run on the
 // window thread (the process's main thread). setTitle, postFrame and

@@ -2,8 +2,17 @@
 // window, graphics device, message boxes and instance lock, fills the start record
 // and runs the engine.
 //
+// QEL_PLATFORM names the platform the window, the sound and the message
+// boxes come from: "sdl" (the default) shows the game through SDL2;
+// "headless" runs it with no window system and no SDL call at all: frames
+// land in a frame buffer in memory, sound is mixed into nothing on the
+// frame clock (below), and message boxes go to the log. Any other name is
+// refused before anything starts (exit code 2). Files, fonts, the instance
+// lock and the network are the operating system's either way.
+//
 // QEL_EXIT_AFTER_FRAMES=n ends the program after n frames, so that the real
-// loop can run briefly headless (SDL_VIDEODRIVER=dummy); QEL_START_SCRIPT=file
+// loop can run briefly headless (QEL_PLATFORM=headless, or SDL's dummy
+// driver: SDL_VIDEODRIVER=dummy); QEL_START_SCRIPT=file
 // runs that Lua file once the boot is done and enters the game scene
 // without Enter; QEL_SEED=n seeds the random generator with n instead of the
 // time; QEL_UNTHROTTLED=1 runs frames without waiting for their time (the
@@ -15,6 +24,7 @@
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
 // the disc and kill the program at one (file_call_trace.h).
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,7 +48,6 @@
 #include "game/shell/save/save_data.h"
 #include "game/shell/scene_game.h"
 #include "game/shell/scene_title.h"
-#include "platform/audio/sdl_audio_device.h"
 #include "platform/dev/file_call_trace.h"
 #include "platform/dev/input_script.h"
 #include "platform/font/font_face.h"
@@ -50,9 +59,13 @@
 #include "platform/os/posix_file_system.h"
 #include "platform/os/quit_signals.h"
 #include "platform/os/utf8_log.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
 #include "software/gfx/software_graphics_device.h"
+#include "software/headless/headless_audio_device.h"
+#include "software/headless/headless_window.h"
+#include "software/headless/logged_message_box.h"
 
 namespace {
 
@@ -105,6 +118,33 @@ qel::SysMain::CreatedDevice createSoftwareDevice(int /*attempt*/, int width, int
     return {std::move(made.device), made.error};
 }
 
+// QEL_PLATFORM: where the window, the sound and the message boxes come
+// from. Only the chosen one is made, so a headless run never calls SDL.
+struct Platform {
+    std::unique_ptr<qel::WindowBackend> window;
+    std::unique_ptr<qel::AudioDevice> audio;
+    qel::MessageBox::Sink showBox;
+    qel::MessageBox::AskSink askRetry;
+};
+
+bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& made) {
+    if (name == "sdl") {
+        made.window = std::make_unique<qel::SdlWindow>();
+        made.audio = std::make_unique<qel::SdlAudioDevice>();
+        made.showBox = &qel::showSdlMessageBox;
+        made.askRetry = &qel::askSdlRetry;
+        return true;
+    }
+    if (name == "headless") {
+        made.window = std::make_unique<qel::HeadlessWindow>();
+        made.audio = std::make_unique<qel::HeadlessAudioDevice>(headlessClock);
+        made.showBox = &qel::logMessageBox;
+        made.askRetry = &qel::logRetryBox;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main() {
@@ -121,6 +161,18 @@ int main() {
         qel::FileSystem::install(&traced);
     }
     qel::setLogSink(&qel::writeUtf8LogLine);
+    static FrameClock frameClock;
+    if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
+        frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
+    const char* platformName = std::getenv("QEL_PLATFORM");
+    if (!platformName || !*platformName) platformName = "sdl";
+    // The headless sound keeps game time: its sounds end after as many
+    // frames whatever the machine's speed.
+    Platform platform;
+    if (!makePlatform(platformName, frameClock, platform)) {
+        qel::logMessage("QEL_PLATFORM=%s: no such platform (sdl or headless)", platformName);
+        return 2;
+    }
     qel::Font::setFactory(&qel::FontFace::create);
     qel::SysMain& app = qel::SysMain::instance();
     if (const char* frames = std::getenv("QEL_EXIT_AFTER_FRAMES")) {
@@ -128,16 +180,13 @@ int main() {
     }
     if (const char* seed = std::getenv("QEL_SEED"))
         game_hooks::setStartSeed(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)));
-    static FrameClock frameClock;
-    if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
-        frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));
     if (const char* unthrottled = std::getenv("QEL_UNTHROTTLED");
         unthrottled && std::string_view(unthrottled) == "1") {
         app.setThrottled(false);
         TaskSocketMng::setClock(&frameClock);
         qel::SysSocketClient::instance().setClock(&frameClock);
     }
-    qel::SdlWindow window;
+    qel::WindowBackend& window = *platform.window;
     qel::InputScript inputScript(&window);
     if (const char* script = std::getenv("QEL_INPUT_SCRIPT")) {
         std::string error;
@@ -155,16 +204,20 @@ int main() {
     qel::StbImageDecoder imageDecoder;
     // A box waits for a player; a quit signal while one is up ends the
     // program at once (quit_signals.h).
-    qel::MessageBox::setDisplay([](const std::string& text, const std::string& caption) {
-        if (qel::QuitSignals::requested()) qel::logMessage("%s: %s", caption.c_str(), text.c_str());
-        qel::QuitSignals::BoxScope up;
-        qel::showSdlMessageBox(text, caption);
-    });
-    qel::MessageBox::setAskDisplay([](const std::string& text, const std::string& caption) {
-        if (qel::QuitSignals::requested()) qel::logMessage("%s: %s", caption.c_str(), text.c_str());
-        qel::QuitSignals::BoxScope up;
-        return qel::askSdlRetry(text, caption);
-    });
+    qel::MessageBox::setDisplay(
+        [show = platform.showBox](const std::string& text, const std::string& caption) {
+            if (qel::QuitSignals::requested())
+                qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+            qel::QuitSignals::BoxScope up;
+            show(text, caption);
+        });
+    qel::MessageBox::setAskDisplay(
+        [ask = platform.askRetry](const std::string& text, const std::string& caption) {
+            if (qel::QuitSignals::requested())
+                qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+            qel::QuitSignals::BoxScope up;
+            return ask(text, caption);
+        });
     qel::SysResource::instance().setImageDecoder(&imageDecoder);
     app.setWindowBackend(&window);
     app.setDeviceFactory(&createSoftwareDevice);
@@ -173,8 +226,7 @@ int main() {
     // One copy per save folder: copies in folders of their own run side by side.
     app.setInstanceLockDirectory(SaveData::kRoot);
     qel::SysSocketClient::instance().setSocketApi(&qel::PosixSocketApi::instance());
-    qel::SdlAudioDevice audio;
-    qel::SysSound::instance().setAudioDevice(&audio);
+    qel::SysSound::instance().setAudioDevice(platform.audio.get());
 
     game_hooks::installGameHooks();
     if ((g_screenshot = std::getenv("QEL_SCREENSHOT")))

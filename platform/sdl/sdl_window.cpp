@@ -10,8 +10,8 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_ime.h"
+#include "engine/system/frame_mailbox.h"
 #include "platform/os/cp932.h"
-#include "platform/sdl/frame_mailbox.h"
 #include "platform/sdl/key_table.h"
 
 namespace qel {

@@ -2,7 +2,7 @@
 // driver (or, without any, the silent clock-driven mixer): the subsystem in
 // its main-loop slot starts, plays a sound to its end and stops, leaving no
 // thread behind.
-#include "platform/audio/sdl_audio_device.h"
+#include "platform/sdl/sdl_audio_device.h"
 
 #include <gtest/gtest.h>
 

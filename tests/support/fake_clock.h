@@ -17,6 +17,7 @@ public:
         now_ += std::int64_t{ms} * 1000000;
     }
     void advanceMs(std::int64_t ms) { now_ += ms * 1000000; }
+    void advanceNs(std::int64_t ns) { now_ += ns; }
     std::int64_t nowMs() const { return now_ / 1000000; }
     int sleeps() const { return sleeps_; }
 

@@ -1,71 +1,36 @@
-// A window backend for tests: records what the window asks of the OS
-// window and lets the test play the OS's events and input.
+// A window backend for tests: the headless window (its frames in memory,
+// its input and events handed in) that also counts what the window was
+// asked of the OS window, can refuse to be created, and plays an event on
+// every pump.
 #pragma once
 
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
+#include <atomic>
 
-#include "engine/system/window_backend.h"
+#include "software/headless/headless_window.h"
 
 namespace qel::test {
 
-class FakeWindowBackend : public WindowBackend {
+class FakeWindowBackend : public HeadlessWindow {
 public:
     bool create(const WindowDesc& d) override {
         ++creates;
-        desc = d;
-        return createSucceeds;
+        return createSucceeds && HeadlessWindow::create(d);
     }
-    void show() override { shown = true; }
-    void setTitle(const char* sjis) override { title = sjis; }
-    void setFullscreenWindow(bool on) override { fullscreenWindow = on; }
-    void clientSize(int& w, int& h) const override {
-        w = clientWidth;
-        h = clientHeight;
-    }
-    void setPresentRect(const WindowRect& r) override { presentRect = r; }
     bool pump(WindowEventSink& sink) override {
         ++pumps;
         if (onPump) onPump(sink);
-        return true;
+        return HeadlessWindow::pump(sink);
     }
-    void presentPending() override {}
-    // Keeps the frame, handing back the one before (a window would show it
-    // while the next is drawn).
-    void postFrame(std::vector<std::uint32_t>& frame, int w, int h) override {
-        std::lock_guard lock(mutex);
-        ++frames;
-        frameWidth = w;
-        frameHeight = h;
-        lastFrame.swap(frame);
-        frame.resize(lastFrame.size());
+    void destroy() override {
+        destroyed = true;
+        HeadlessWindow::destroy();
     }
-    void readInput(InputSnapshot& out) override {
-        std::lock_guard lock(mutex);
-        out = input;
-    }
-    void destroy() override { destroyed = true; }
 
-    std::mutex mutex;
     bool createSucceeds = true;
-    int creates = 0;
-    WindowDesc desc;
-    bool shown = false;
-    std::string title;
-    bool fullscreenWindow = false;
-    int clientWidth = 800;
-    int clientHeight = 600;
-    WindowRect presentRect;
-    int pumps = 0;
+    std::atomic<int> creates{0};
+    std::atomic<int> pumps{0};
     void (*onPump)(WindowEventSink&) = nullptr;
-    int frames = 0;
-    int frameWidth = 0;
-    int frameHeight = 0;
-    std::vector<std::uint32_t> lastFrame;  // the last frame posted
-    InputSnapshot input;
-    bool destroyed = false;
+    std::atomic<bool> destroyed{false};
 };
 
 }  // namespace qel::test

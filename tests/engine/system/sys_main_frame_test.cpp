@@ -17,7 +17,7 @@
 #include "engine/resource/sys_resource.h"
 #include "engine/system/sys_main.h"
 #include "software/gfx/software_graphics_device.h"
-#include "tests/support/fake_window_backend.h"
+#include "software/headless/headless_window.h"
 
 namespace qel {
 namespace {
@@ -128,7 +128,7 @@ TEST(SysMainFrame, EachFrameReachesTheWindowWholeAndTheNextDrawsOverIt) {
     app.setSubsystem(SysMain::kSlotTask, nullptr);
     app.setSceneHook(&noScene);
     app.setThrottled(false);
-    test::FakeWindowBackend window;
+    HeadlessWindow window;
     app.setWindowBackend(&window);
     app.setDeviceFactory([](int, int w, int h) {
         SoftwareGraphicsDevice::Created made = SoftwareGraphicsDevice::create(w, h);
@@ -148,7 +148,8 @@ TEST(SysMainFrame, EachFrameReachesTheWindowWholeAndTheNextDrawsOverIt) {
         SysRender::instance().pushMethod(9, 0, 0, m);
     };
     const auto shown = [&](int x, int y) {
-        return window.lastFrame[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
+        return window.lastFrame()
+            .pixels[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
     };
     const Rect left{10, 10, 20, 20};
     const Rect right{100, 10, 110, 20};
@@ -158,8 +159,8 @@ TEST(SysMainFrame, EachFrameReachesTheWindowWholeAndTheNextDrawsOverIt) {
     app.renderFrame();
     paint(right, 0xFF00FF00u);
     app.renderFrame();
-    ASSERT_EQ(window.frames, 2);
-    ASSERT_EQ(window.lastFrame.size(), 320u * 240u);
+    ASSERT_EQ(window.framesPosted(), 2);
+    ASSERT_EQ(window.lastFrame().pixels.size(), 320u * 240u);
     EXPECT_EQ(shown(105, 15), 0xFF00FF00u);
     EXPECT_EQ(shown(15, 15), 0xFF000040u) << "the first frame's rectangle was cleared";
     EXPECT_EQ(device.backBuffer().at(105, 15), 0xFF00FF00u) << "the back buffer shows the frame";
@@ -168,7 +169,7 @@ TEST(SysMainFrame, EachFrameReachesTheWindowWholeAndTheNextDrawsOverIt) {
     SysCamera::instance().getViewport(0)->clearMode = 0;
     paint(left, 0xFFFF0000u);
     app.renderFrame();
-    EXPECT_EQ(window.frames, 3);
+    EXPECT_EQ(window.framesPosted(), 3);
     EXPECT_EQ(shown(15, 15), 0xFFFF0000u);
     EXPECT_EQ(shown(105, 15), 0xFF00FF00u) << "the last frame's picture kept";
     EXPECT_EQ(shown(200, 200), 0xFF000040u);

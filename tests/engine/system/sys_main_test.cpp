@@ -244,7 +244,7 @@ TEST_F(AppFixture, DeviceLossIsRepairedOnTheWindowThreadAndTheTreeHearsAtItsNext
     device->setStatus(DeviceStatus::Lost);
     app.renderFrame();
     EXPECT_EQ(app.deviceState(), SysMain::kDeviceLost);
-    EXPECT_EQ(backend.frames, 1);
+    EXPECT_EQ(backend.framesPosted(), 1);
     take();
 
     // Not ready for a reset yet: only the lost notices, again on each attempt.
@@ -456,9 +456,9 @@ TEST_F(AppFixture, RunPlaysFramesUntilTheLimitThenShutsDown) {
     EXPECT_EQ(app.run(gameParams()), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "task.update"), 5);
     EXPECT_EQ(std::count(log.begin(), log.end(), "task.draw"), 5);
-    EXPECT_EQ(backend.frames, 5);
-    EXPECT_EQ(backend.frameWidth, 800);
-    EXPECT_EQ(backend.frameHeight, 600);
+    EXPECT_EQ(backend.framesPosted(), 5);
+    EXPECT_EQ(backend.lastFrame().width, 800);
+    EXPECT_EQ(backend.lastFrame().height, 600);
     EXPECT_EQ(log.back(), "resource.term");
     EXPECT_TRUE(backend.destroyed);
     // Five frames at 60 per second on the application's clock: 16+17+16+17+17.

@@ -58,12 +58,12 @@ TEST(WindowLetterbox, KeepsTheFrameShapeCentredInTheClientArea) {
 
 TEST_F(WindowFixture, CreationShowsTheWindowWithTheStartRecordSettings) {
     EXPECT_EQ(backend.creates, 1);
-    EXPECT_TRUE(backend.desc.maximizeBox);
-    EXPECT_TRUE(backend.desc.vsync);
-    EXPECT_FALSE(backend.desc.fullscreen);
-    EXPECT_TRUE(backend.shown);
+    EXPECT_TRUE(backend.desc().maximizeBox);
+    EXPECT_TRUE(backend.desc().vsync);
+    EXPECT_FALSE(backend.desc().fullscreen);
+    EXPECT_TRUE(backend.isShown());
     EXPECT_FALSE(window.isLetterboxed());
-    EXPECT_EQ(backend.presentRect, (WindowRect{0, 0, 800, 600}));
+    EXPECT_EQ(backend.presentRect(), (WindowRect{0, 0, 800, 600}));
 }
 
 TEST(Window, TheSystemRecordsMakeTheirObjectsInTheSystemPool) {
@@ -133,12 +133,11 @@ TEST_F(WindowFixture, MaximiseEntersTheLetterboxedFullScreenWindowAndRestoreLeav
     maximizes = restores = 0;
     window.setMaximizeCallback(&countMaximize);
     window.setRestoreCallback(&countRestore);
-    backend.clientWidth = 1280;
-    backend.clientHeight = 1024;
+    backend.setClientSize(1280, 1024);
     window.onMaximize();
-    EXPECT_TRUE(backend.fullscreenWindow);
+    EXPECT_TRUE(backend.isFullscreenWindow());
     EXPECT_TRUE(window.isLetterboxed());
-    EXPECT_EQ(backend.presentRect, (WindowRect{0, 32, 1280, 991}));
+    EXPECT_EQ(backend.presentRect(), (WindowRect{0, 32, 1280, 991}));
     EXPECT_EQ(maximizes, 0);
     window.update();
     EXPECT_EQ(maximizes, 1);
@@ -151,17 +150,16 @@ TEST_F(WindowFixture, MaximiseEntersTheLetterboxedFullScreenWindowAndRestoreLeav
     EXPECT_EQ(restores, 0);
 
     window.onRestore();
-    EXPECT_FALSE(backend.fullscreenWindow);
+    EXPECT_FALSE(backend.isFullscreenWindow());
     EXPECT_FALSE(window.isLetterboxed());
     window.update();
     EXPECT_EQ(restores, 1);
 }
 
 TEST_F(WindowFixture, AResizedWindowKeepsTheFrameShape) {
-    backend.clientWidth = 1920;
-    backend.clientHeight = 1080;
+    backend.setClientSize(1920, 1080);
     window.onResize(1920, 1080);
-    EXPECT_EQ(backend.presentRect, (WindowRect{240, 0, 1680, 1080}));
+    EXPECT_EQ(backend.presentRect(), (WindowRect{240, 0, 1680, 1080}));
 }
 
 TEST_F(WindowFixture, FullScreenMenuCommandsRestoreAndCloseThroughTheWindowThread) {
@@ -266,7 +264,7 @@ TEST_F(WindowFixture, TitleIsCutAtSixtyFourBytesWithoutSplittingACharacter) {
     longTitle += "漢";  // two bytes starting at byte 63
     window.setTitle(longTitle.c_str());
     EXPECT_EQ(std::string(window.title()), std::string(63, 'a'));
-    EXPECT_EQ(backend.title, std::string(63, 'a'));
+    EXPECT_EQ(backend.title(), std::string(63, 'a'));
     window.setTitle("Vornhaldeen Ver 1.00");
     EXPECT_EQ(std::string(window.title()), "Vornhaldeen Ver 1.00");
     window.setTitle(nullptr);

@@ -715,6 +715,50 @@ TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
     }
 }
 
+// QEL_PLATFORM=headless: the game shows the same picture with no window
+// system and no SDL call. The dynamic linker names every function it binds
+// as it is first called (LD_DEBUG=bindings): the SDL run binds SDL's, the
+// headless one none; and the SDL drivers named for it do not exist, so a
+// window or sound it asked SDL for would fail or say so.
+TEST_F(MainProgram, TheHeadlessPlatformBootsToTheTitleAsTheSdlDummyDriverShowsIt) {
+    writeText(dir / "keys.txt", "until 12000 ready\nwait 2\nshot title.png\nclose\n");
+    const std::string env =
+        "LD_DEBUG=bindings QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt QEL_SCREENSHOT=last.png ";
+    const auto sdlCalls = [](const std::string& errors) {
+        std::size_t calls = 0;
+        for (std::size_t at = 0; (at = errors.find("symbol `SDL_", at)) != std::string::npos; ++at)
+            ++calls;
+        return calls;
+    };
+    std::string errors;
+    ASSERT_EQ(run(6000, errors, env + "SDL_VIDEODRIVER=dummy"), 0) << errors;
+    EXPECT_GT(sdlCalls(errors), 0u) << "the linker's report names SDL's functions";
+    const std::string sdlTitle = readText(dir / "title.png");
+    const std::string sdlLast = readText(dir / "last.png");
+    ASSERT_FALSE(sdlTitle.empty());
+    ASSERT_FALSE(sdlLast.empty());
+    std::filesystem::rename(dir / "title.png", dir / "sdl_title.png");
+
+    ASSERT_EQ(run(6000, errors, env + "QEL_PLATFORM=headless SDL_VIDEODRIVER=none_such", {},
+                  "SDL_AUDIODRIVER=none_such"),
+              0)
+        << errors;
+    EXPECT_EQ(sdlCalls(errors), 0u);
+    EXPECT_EQ(errors.find("sound:"), std::string::npos);
+    EXPECT_EQ(errors.find("SDL: "), std::string::npos);
+    EXPECT_TRUE(readText(dir / "title.png") == sdlTitle) << "the title as the dummy driver's";
+    EXPECT_TRUE(readText(dir / "last.png") == sdlLast) << "the last frame as the dummy driver's";
+}
+
+TEST_F(MainProgram, AnUnknownPlatformIsRefusedByName) {
+    std::string errors;
+    EXPECT_EQ(run(10, errors, "QEL_PLATFORM=wayland"), 2) << errors;
+    EXPECT_NE(errors.find("QEL_PLATFORM=wayland: no such platform (sdl or headless)"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "save")) << "refused before the game starts";
+}
+
 TEST_F(MainProgram, AMissingChipSheetIsToldOnceAndTheGameGoesOn) {
     std::filesystem::remove(dir / "data/chip.png");
     writeText(dir / "keys.txt", kNewGame + "shot flat.png\nclose\n");

@@ -1,4 +1,4 @@
-#include "platform/sdl/frame_mailbox.h"
+#include "engine/system/frame_mailbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+// The headless sound output on a clock that moves only when told: a sound
+// played through the sound subsystem sounds for exactly its length of that
+// clock's time, then ends.
+#include "software/headless/headless_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/resource/sys_resource.h"
+#include "engine/sound/snd_player.h"
+#include "engine/sound/sys_sound.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/ogg_fixture.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qel {
+namespace {
+
+// The least time after which the mixer has played `frames` output frames.
+std::int64_t nanosecondsFor(std::int64_t frames) {
+    const std::int64_t rate = SoftwareMixer::kOutputRate;
+    return (frames * 1000000 + rate - 1) / rate * 1000;
+}
+
+TEST(HeadlessAudioDevice, ASoundEndsExactlyWhenTheClockPassesItsLength) {
+    test::ScratchFolder scratch;
+    const std::string file = (scratch.path() / "long.ogg").string();
+    // Longer than the player's one-second ring, so that its end falls inside
+    // the ring's second round rather than at a wrap.
+    ASSERT_TRUE(test::writeBytes(file, test::encodeSine(1.2, 44100, 2)));
+    const auto frames = static_cast<std::int64_t>(test::decodePcm(file).size() / 2);
+    ASSERT_GT(frames, 48510);  // past the last round of the loop below
+    ASSERT_LT(frames, 44100 + 22050);
+
+    test::FakeClock clock;
+    HeadlessAudioDevice device(clock);
+    SysResource resources;
+    ASSERT_TRUE(resources.init());
+    SysSound sound;
+    sound.setAudioDevice(&device);
+    sound.setResources(&resources);
+    sound.pacer().setManual(true);
+    ASSERT_TRUE(sound.init());
+    const std::int64_t start = clock.nowNanoseconds();
+    SndPlayer* player = sound.play(file);
+    ASSERT_NE(player, nullptr);
+    // Sets the clock to `ns` after the start and runs a refill round, as the
+    // players' threads would.
+    const auto at = [&](std::int64_t ns) {
+        clock.advanceNs(start + ns - clock.nowNanoseconds());
+        sound.pacer().step();
+        return player->state();
+    };
+    for (std::int64_t ms = 100; ms <= 1100; ms += 100)
+        ASSERT_EQ(at(ms * 1000000), SndPlayer::kPlaying) << ms << " ms";
+    EXPECT_EQ(at(nanosecondsFor(frames - 1)), SndPlayer::kPlaying);
+    EXPECT_EQ(at(nanosecondsFor(frames)), SndPlayer::kStopped);
+
+    sound.term();
+    EXPECT_EQ(device.bufferCount(), 0u);
+    resources.term();
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,95 @@
+// The headless window: what the game thread hands over is what a present
+// shows and what a reader of the frame buffer gets; what is handed in (the
+// input, the window's events) reaches the game as the SDL window's would.
+#include "software/headless/headless_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qel {
+namespace {
+
+struct EventLog : WindowEventSink {
+    std::vector<std::string> events;
+    void onCloseRequest() override { events.push_back("close"); }
+    void onMaximize() override { events.push_back("maximize"); }
+    void onMinimize() override { events.push_back("minimize"); }
+    void onRestore() override { events.push_back("restore"); }
+    void onResize(int w, int h) override {
+        events.push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void onActivate(bool active) override { events.push_back(active ? "active" : "inactive"); }
+    void onWheel(int delta) override { events.push_back("wheel " + std::to_string(delta)); }
+    void onMenuShortcut(int index) override { events.push_back("menu " + std::to_string(index)); }
+};
+
+TEST(HeadlessWindow, TheFrameBufferHoldsTheNewestFrameHandedOver) {
+    HeadlessWindow window;
+    WindowDesc desc;
+    desc.width = 3;
+    desc.height = 2;
+    ASSERT_TRUE(window.create(desc));
+    EXPECT_TRUE(window.lastFrame().pixels.empty()) << "nothing before the first frame";
+
+    std::vector<std::uint32_t> frame = {1, 2, 3, 4, 5, 6};
+    window.postFrame(frame, 3, 2);
+    // The game thread draws on in the buffer it got back; the frame handed
+    // over stays as it was.
+    ASSERT_EQ(frame.size(), 6u);
+    frame.assign(6, 0xDEAD);
+    EXPECT_EQ(window.framesPresented(), 0);
+    window.presentPending();
+    EXPECT_EQ(window.framesPresented(), 1);
+    HeadlessWindow::Frame shown = window.lastFrame();
+    EXPECT_EQ(shown.pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(shown.width, 3);
+    EXPECT_EQ(shown.height, 2);
+
+    // Two frames before the window thread comes: the newer one is shown,
+    // and a reader sees it even before that present.
+    frame = {7, 7, 7, 7, 7, 7};
+    window.postFrame(frame, 3, 2);
+    frame = {8, 8, 8, 8, 8, 8};
+    window.postFrame(frame, 3, 2);
+    EXPECT_EQ(window.lastFrame().pixels, std::vector<std::uint32_t>(6, 8));
+    window.presentPending();  // nothing new: the frame stays
+    EXPECT_EQ(window.lastFrame().pixels, std::vector<std::uint32_t>(6, 8));
+    EXPECT_EQ(window.framesPosted(), 3);
+    EXPECT_EQ(window.framesPresented(), 2);
+}
+
+TEST(HeadlessWindow, HandedInInputAndEventsReachTheGame) {
+    HeadlessWindow window;
+    EventLog log;
+    EXPECT_FALSE(window.pump(log)) << "no window yet";
+    ASSERT_TRUE(window.create(WindowDesc{}));
+    EXPECT_FALSE(window.create(WindowDesc{})) << "one window";
+
+    InputSnapshot input;
+    window.readInput(input);
+    EXPECT_TRUE(input.foreground);
+    input.keys[0x0D] = 0x80;
+    input.x = 12;
+    window.setInput(input);
+    InputSnapshot read;
+    window.readInput(read);
+    EXPECT_EQ(read.keys[0x0D], 0x80);
+    EXPECT_EQ(read.x, 12);
+
+    window.postEvent([](WindowEventSink& sink) { sink.onResize(1024, 768); });
+    window.postEvent([](WindowEventSink& sink) { sink.onCloseRequest(); });
+    EXPECT_TRUE(log.events.empty()) << "events wait for the window thread's pump";
+    EXPECT_TRUE(window.pump(log));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"resize 1024x768", "close"}));
+    EXPECT_TRUE(window.pump(log));
+    EXPECT_EQ(log.events.size(), 2u) << "each event once";
+
+    window.destroy();
+    EXPECT_FALSE(window.pump(log));
+}
+
+}  // namespace
+}  // namespace qel
