@@ -6,12 +6,12 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "engine/core/sys_rand.h"
 
 namespace bench {
@@ -22,11 +22,7 @@ template <class Turns>
 void timeHundredAndThousand(benchmark::State& state, Turns& turns) {
     constexpr int kBlocks = 5;
     constexpr int kTurns = 20;
-    auto cpuMicros = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
-    };
+    auto cpuMicros = [] { return 1e6 * threadSeconds(); };
     bool moved = turns.error().empty();
     auto block = [&turns, &cpuMicros, &moved](int count) {
         qel::SysRand::instance().seed(17);
