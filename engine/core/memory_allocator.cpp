@@ -661,17 +661,17 @@ void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
     while (quarantineBytes_ > quarantineLimit_) releaseOldest();
 }
 
-// As allocate: a block of this pool is freed without a call, the lock taken
-// with one exchange while more than one thread runs. Anything else is left
-// alone and not reported: the callers say who refused it.
-QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeld(void* p) {
-    const bool shared = !oneThread();
-    if (shared && !lock_.try_lock()) [[unlikely]]
+// With more than one thread: frees p under the lock, taken with one exchange
+// when it is free, when p is a block of this pool in use, and says whether
+// it was. Anything else is left alone and not reported: the callers say who
+// refused it.
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeldShared(void* p) {
+    if (!lock_.try_lock()) [[unlikely]]
         return freeIfHeldLocked(p);
     const bool held = holds(p);
     if (held) [[likely]]
         retire(headerOf(p));
-    if (shared) lock_.unlock();
+    lock_.unlock();
     return held;
 }
 
@@ -682,13 +682,19 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeld(void* 
     return true;
 }
 
+// As allocate: with one thread a block of this pool is freed without a call
+// and without saving registers; with more, the lock is taken out of line.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
-    if (freeIfHeld(p)) [[likely]]
+    if (oneThread() && holds(p)) [[likely]] {
+        retire(headerOf(p));
         return;
-    refuseFree(p);
+    }
+    freeShared(p);
 }
 
-[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::refuseFree(void* p) const {
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeShared(void* p) {
+    if (!oneThread() && freeIfHeldShared(p)) [[likely]]
+        return;
     if (!p) return;
     if (holdsRetired(p)) touch(p);  // freed twice: reported
     logForeign();
@@ -704,8 +710,14 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeAnywhere(void* p) {
         if (kServeFromHeap && kAddressSanitizer && p) touch(p);
         return false;
     }
-    if (pool->freeIfHeld(p)) [[likely]]
+    if (oneThread()) [[likely]] {
+        if (pool->holds(p)) [[likely]] {
+            pool->retire(headerOf(p));
+            return true;
+        }
+    } else if (pool->freeIfHeldShared(p)) [[likely]] {
         return true;
+    }
     if (pool->holdsRetired(p)) touch(p);  // freed and quarantined: reported
     return false;
 }

@@ -213,11 +213,12 @@ private:
     void* allocateListed(std::size_t size);
     // allocate with the lock taken where needed, and its failures.
     void* allocateSlow(std::size_t size);
-    // Frees p when it is a block of this pool in use, and says whether it was.
-    bool freeIfHeld(void* p);
+    // free with more than one thread, and a free refused.
+    void freeShared(void* p);
+    // With more than one thread: frees p when it is a block of this pool in
+    // use, and says whether it was.
+    bool freeIfHeldShared(void* p);
     bool freeIfHeldLocked(void* p);
-    // A free refused: reported.
-    void refuseFree(void* p) const;
     void* reallocateHeld(std::size_t size, void* p, bool& exhausted);
     // True the first time: a pool reports its exhaustion once.
     bool noteExhaustion();
