@@ -28,9 +28,10 @@
 // thread and skipped while it runs one, as the C library's own locks are;
 // nothing run under it can start a thread. It is a plain flag, taken with one
 // atomic exchange and let go with a store: the pool's work under it is short,
-// never re-enters it and calls no outside code, and the game thread takes it
-// for nearly every allocation, where a mutex's bookkeeping (its owner and
-// count, a second atomic operation to let go) would cost as much as the pool.
+// never re-enters it and calls no outside code, and once other threads run
+// the game thread takes it for every allocation and free, where a re-entrant
+// mutex's bookkeeping (its owner and count, a second atomic operation to let
+// go) cost as much as the pool's own work.
 //
 // Under AddressSanitizer the pools tell the sanitizer what may be touched:
 // the arena starts poisoned, an allocation unpoisons exactly the bytes asked
