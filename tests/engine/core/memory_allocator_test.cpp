@@ -666,24 +666,27 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
             --workersLeft;
         };
         int checksFailed = 0;
-        int checks = 0;
         std::thread checker([&] {
-            while (workersLeft > 0) {
+            do {
                 checksFailed += !pool.checkConsistency();
-                ++checks;
                 std::this_thread::yield();
-            }
+            } while (workersLeft > 0);
         });
         int probes = 0;
         std::thread prober([&] {
             std::mt19937 rng(99);
-            for (; workersLeft > 0; std::this_thread::yield()) {
+            // Some probes are made even when the workers finish first.
+            for (; workersLeft > 0 || probes < 20; std::this_thread::yield()) {
                 // Under the mailbox's lock no worker can take the block, so
                 // the member stays a member and no block starts there.
                 std::lock_guard hold(mailboxLock);
-                if (mailbox.empty()) continue;
+                const auto large = [](const Block& b) { return b.size > 32; };
+                if (std::none_of(mailbox.begin(), mailbox.end(), large)) {
+                    if (workersLeft == 0) break;
+                    continue;
+                }
                 const Block& b = mailbox[rng() % mailbox.size()];
-                if (b.size <= 32) continue;
+                if (!large(b)) continue;
                 unsigned char* member = b.p + 16 * (1 + rng() % ((b.size - 17) / 16));
                 if (probes % 2 == 0) {
                     poolFree(member);
@@ -698,7 +701,7 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
         for (auto& t : workers) t.join();
         checker.join();
         prober.join();
-        EXPECT_GT(checks, 0);
+        EXPECT_GT(probes, 0);
         EXPECT_EQ(checksFailed, 0);
         for (const Block& b : mailbox) {
             if (!untouched(b)) intact = false;
