@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "software/gfx/software_graphics_device.h"
 
 namespace bench {
@@ -170,9 +171,11 @@ private:
 // the caches), and alternating puts all under the same machine conditions.
 // Returns each renderer's seconds per frame (the first is ours) as the
 // median of its blocks, so that a block another process cut into (a shared
-// machine) does not count; the callers print them as counters. An
-// iteration is one round of blocks and its time the round's whole time,
-// warm-up frames included, so that --benchmark_min_time bounds the run.
+// machine) does not count; the callers print them as counters. Blocks are
+// timed on the thread's CPU clock (every renderer here draws on the calling
+// thread), so the time other processes take from a shared core is left out.
+// An iteration is one round of blocks and its time the round's whole wall
+// time, warm-up frames included, so that --benchmark_min_time bounds the run.
 inline std::vector<double> alternate(benchmark::State& state,
                                      const std::vector<std::function<void()>>& renderers) {
     constexpr int kBlock = 16;
@@ -182,9 +185,9 @@ inline std::vector<double> alternate(benchmark::State& state,
         const auto round = Clock::now();
         for (std::size_t r = 0; r < renderers.size(); ++r) {
             renderers[r]();  // warm-up frame of each block, not counted
-            const auto t0 = Clock::now();
+            const double t0 = threadSeconds();
             for (int i = 0; i < kBlock; ++i) renderers[r]();
-            blocks[r].push_back(std::chrono::duration<double>(Clock::now() - t0).count() / kBlock);
+            blocks[r].push_back((threadSeconds() - t0) / kBlock);
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - round).count());
     }

@@ -15,7 +15,6 @@
 #include <pixman.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>

@@ -2,11 +2,11 @@
 // churn of the sizes the engine uses most.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "engine/core/memory_allocator.h"
 
 namespace {
@@ -36,39 +36,46 @@ void BM_MallocFree(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 
-// Pool and malloc on the same churn in alternating blocks of one run;
-// pool_over_malloc is the pool's time over malloc's (the goal is at most
-// 1.3). The pool's consistency check runs after the churn.
-void churnRatio(benchmark::State& state) {
+// Pool and malloc on the same churn in alternating blocks of one run, each
+// block timed on the thread's CPU clock; pool_over_malloc is the pool's time
+// over malloc's (the goal is at most 1.3). The pool's consistency check runs
+// after the churn.
+template <class Allocate, class Free>
+void churnRatio(benchmark::State& state, Allocate allocate, Free free) {
     auto& pool = qel::MemoryAllocator<qel::Pool::General>::instance();
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     std::vector<void*> blocks(256);
     constexpr int kBlock = 64;
-    using Clock = std::chrono::steady_clock;
     double poolSeconds = 0.0;
     double mallocSeconds = 0.0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = bench::threadSeconds();
         for (int i = 0; i < kBlock; ++i) {
-            for (void*& b : blocks) b = pool.allocate(size);
-            for (void* b : blocks) pool.free(b);
+            for (void*& b : blocks) b = allocate(size);
+            for (void* b : blocks) free(b);
             benchmark::ClobberMemory();
         }
-        const auto t1 = Clock::now();
+        const double t1 = bench::threadSeconds();
         for (int i = 0; i < kBlock; ++i) {
             for (void*& b : blocks) b = std::malloc(size);
             for (void* b : blocks) std::free(b);
             benchmark::ClobberMemory();
         }
-        const auto t2 = Clock::now();
-        poolSeconds += std::chrono::duration<double>(t1 - t0).count();
-        mallocSeconds += std::chrono::duration<double>(t2 - t1).count();
+        const double t2 = bench::threadSeconds();
+        poolSeconds += t1 - t0;
+        mallocSeconds += t2 - t1;
     }
     if (!pool.checkConsistency()) state.SkipWithError("pool inconsistent after churn");
     const double pairs = static_cast<double>(state.iterations()) * kBlock * blocks.size();
     state.counters["pool_over_malloc"] = mallocSeconds > 0.0 ? poolSeconds / mallocSeconds : 0.0;
     state.counters["pool_ns_per_pair"] = poolSeconds * 1e9 / pairs;
     state.counters["malloc_ns_per_pair"] = mallocSeconds * 1e9 / pairs;
+}
+void churnRatio(benchmark::State& state) {
+    auto& pool = qel::MemoryAllocator<qel::Pool::General>::instance();
+    churnRatio(
+        state, [&pool](std::size_t size) { return pool.allocate(size); },
+        [&pool](void* p) { pool.free(p); });
 }
 void BM_ChurnRatio(benchmark::State& state) {
     churnRatio(state);
@@ -88,14 +95,28 @@ BENCHMARK(BM_PoolReallocGrow);
 // The same churn once the process has started a second thread: the pool
 // then takes its lock and the C library its atomic paths. Registered last,
 // as a process never goes back to one thread.
-void BM_ChurnRatioThreaded(benchmark::State& state) {
+void startSecondThread() {
     static const bool started = [] {
         std::thread([] {}).join();
         return true;
     }();
     (void)started;
+}
+void BM_ChurnRatioThreaded(benchmark::State& state) {
+    startSecondThread();
     churnRatio(state);
 }
 BENCHMARK(BM_ChurnRatioThreaded)->Arg(16)->Arg(64);
+
+// The same through the process-wide entry points that pooled objects'
+// operator new and delete and the Lua heap use: the pool chosen by name, and
+// a free that finds its pool by where the block lies.
+void BM_EntryChurnRatioThreaded(benchmark::State& state) {
+    startSecondThread();
+    churnRatio(
+        state, [](std::size_t size) { return qel::poolAllocate(qel::Pool::General, size); },
+        [](void* p) { qel::poolFree(p); });
+}
+BENCHMARK(BM_EntryChurnRatioThreaded)->Arg(16)->Arg(64);
 
 }  // namespace

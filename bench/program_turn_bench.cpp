@@ -21,7 +21,6 @@
 // flatter the slope. bench/turn_bench.cpp times the turn's scripts alone
 // (BM_ScriptTurnMonsters).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <lua.hpp>
 #include <string>
@@ -100,11 +99,7 @@ public:
     }
 
 private:
-    static double threadCpuMicros() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
-    }
+    static double threadCpuMicros() { return 1e6 * bench::threadSeconds(); }
 
     void run(const std::string& chunk, const char* name) {
         if (!error_.empty()) return;

@@ -8,7 +8,8 @@
 // ratio. BM_RenderFrameRatio reports sdl_over_ours for both, their quotient
 // (queue_keeps: the goal is at least 0.85), ours_us (goal well under 1000
 // in a release build) and outside_device_us, the frame's time spent
-// outside device calls (queuing, sorting, batching).
+// outside device calls (queuing, sorting, batching). The ratios come from
+// blocks timed on the thread's CPU clock; the split from frames of its own.
 // QEL_BENCH_VECTOR_BITS=256 (or 128) holds the device to narrower vectors.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/device_frame.h"
+#include "bench/thread_clock.h"
 #include "engine/gfx/font.h"
 #include "engine/render/data_only/sys_light.h"
 #include "engine/render/sprite_desc.h"
@@ -97,10 +99,15 @@ std::vector<Actor> actors() {
     return out;
 }
 
-// Forwards to the software device and keeps the time spent inside it.
+// Forwards to the software device and, while `timing` is set, keeps the
+// time spent inside it. Single device calls are timed on the wall clock: the
+// thread's CPU clock is a system call costing more than many of the calls
+// it would time, so the split is taken from frames of its own, apart from
+// the frames the ratios are timed on.
 class TimedDevice final : public qel::GraphicsDevice {
 public:
     explicit TimedDevice(qel::GraphicsDevice& inner) : inner_(inner) {}
+    bool timing = false;
     double seconds = 0.0;
 
     qel::Surface& backBuffer() override { return inner_.backBuffer(); }
@@ -135,6 +142,10 @@ public:
 private:
     template <typename F>
     void timed(F&& f) {
+        if (!timing) {
+            f();
+            return;
+        }
         const auto t0 = Clock::now();
         f();
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
@@ -213,8 +224,32 @@ public:
         render_.draw();
         benchmark::DoNotOptimize(device_.backBuffer().pixels().data());
     }
-    double deviceSeconds() const { return device_.seconds; }
-    void resetDeviceSeconds() { device_.seconds = 0.0; }
+    // The share of a frame's time spent inside device calls, the median of
+    // frames timed call by call. A frame during which the thread lost its
+    // core (its wall time well beyond its CPU time) is left out, as its
+    // split says where the wait fell rather than where the work is.
+    double deviceShare() {
+        constexpr int kFrames = 64;
+        std::vector<double> whole;
+        std::vector<double> unbroken;
+        device_.timing = true;
+        for (int i = 0; i < kFrames; ++i) {
+            device_.seconds = 0.0;
+            const double cpu0 = bench::threadSeconds();
+            const auto t0 = Clock::now();
+            draw();
+            const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double cpu = bench::threadSeconds() - cpu0;
+            const double share = wall > 0.0 ? std::min(1.0, device_.seconds / wall) : 1.0;
+            whole.push_back(share);
+            if (wall <= cpu * 1.02) unbroken.push_back(share);
+        }
+        device_.timing = false;
+        std::vector<double>& shares = unbroken.empty() ? whole : unbroken;
+        const auto middle = shares.begin() + static_cast<std::ptrdiff_t>(shares.size() / 2);
+        std::nth_element(shares.begin(), middle, shares.end());
+        return *middle;
+    }
 
 private:
     std::unique_ptr<qel::SoftwareGraphicsDevice> software_;
@@ -362,21 +397,12 @@ void BM_RenderFrameRatio(benchmark::State& state) {
         state.SkipWithError("a renderer did not start");
         return;
     }
-    ours.draw();
-    ours.resetDeviceSeconds();
-    // Ours is timed whole as well, so that the share of its time spent in
-    // the device comes from the same frames as the device's own time.
-    double oursSeconds = 0.0;
-    const auto timedOurs = [&] {
-        const auto t0 = Clock::now();
-        ours.draw();
-        oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    const std::vector<double> s = bench::alternate(
-        state, {timedOurs, [&] { sdl.draw(); }, [&] { device.draw(); }, [&] { deviceSdl.draw(); }});
-    if (s[0] <= 0.0 || s[2] <= 0.0 || oursSeconds <= 0.0) return;
-    // The frame's median time, split as all of ours was.
-    const double inside = s[0] * std::min(1.0, ours.deviceSeconds() / oursSeconds);
+    const std::vector<double> s =
+        bench::alternate(state, {[&] { ours.draw(); }, [&] { sdl.draw(); }, [&] { device.draw(); },
+                                 [&] { deviceSdl.draw(); }});
+    if (s[0] <= 0.0 || s[2] <= 0.0) return;
+    // The frame's median time, split as the frames timed call by call were.
+    const double inside = s[0] * ours.deviceShare();
     const double queueRatio = s[1] / s[0];
     const double deviceRatio = s[3] / s[2];
     state.counters["sdl_over_ours"] = queueRatio;

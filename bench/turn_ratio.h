@@ -14,7 +14,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <string>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "engine/core/sys_rand.h"
 
 namespace bench {
@@ -32,11 +32,7 @@ template <class Turns>
 void timeHundredAndThousand(benchmark::State& state, Turns& turns) {
     constexpr int kBlocks = 5;
     constexpr int kTurns = 20;
-    auto cpuMicros = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
-    };
+    auto cpuMicros = [] { return 1e6 * threadSeconds(); };
     auto workMicros = [&turns, &cpuMicros] {
         if constexpr (requires { turns.workMicros(); }) {
             return turns.workMicros();

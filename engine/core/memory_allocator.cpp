@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ext/atomicity.h>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -112,21 +114,31 @@ bool oneThread() {
 
 class PoolGuard {
 public:
-    explicit PoolGuard(CriticalSection& lock) : lock_(oneThread() ? nullptr : &lock) {
-        if (lock_) lock_->enter();
+    explicit PoolGuard(PoolLock& lock) : lock_(oneThread() ? nullptr : &lock) {
+        if (lock_) lock_->lock();
     }
     ~PoolGuard() { release(); }
     PoolGuard(const PoolGuard&) = delete;
     PoolGuard& operator=(const PoolGuard&) = delete;
 
     void release() {
-        if (lock_) lock_->leave();
+        if (lock_) lock_->unlock();
         lock_ = nullptr;
     }
 
 private:
-    CriticalSection* lock_;
+    PoolLock* lock_;
 };
+
+// Tells the core a spinning thread waits, so that its sibling thread on the
+// same core runs meanwhile and the loop does not flood the memory system.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // Every pool alive, so that a pointer finds its pool by where it lies rather
 // than by what is written before it. A slot is taken by a pool's making and
@@ -171,6 +183,24 @@ void exposeExactly(void* p, std::size_t payload, std::size_t size) {
 }
 
 }  // namespace
+
+// Reads the flag before trying again, so a waiter does not take the cache
+// line from the holder for every look. The pools' work under the lock takes
+// well under a microsecond, so spinning covers nearly every wait; a holder
+// that lost its core, or a long hold, is waited for by yielding and then by
+// sleeping.
+[[gnu::noinline]] void PoolLock::wait() noexcept {
+    for (int tries = 0;; ++tries) {
+        if (!held_.load(std::memory_order_relaxed) && try_lock()) return;
+        if (tries < 256) {
+            spinPause();
+        } else if (tries < 512) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
 
 struct MemoryAllocatorBase::HeapSet {
     std::unordered_set<const void*> blocks;
@@ -536,11 +566,16 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size
     return allocateListed(size);
 }
 
-// With one thread the whole path makes no call, so it saves no registers;
-// the lock, a failure and its message are left to allocateSlow.
+// The whole path makes no call, so it saves no registers: with one thread
+// it skips the lock, with more it takes it with one exchange when it is free.
+// A lock another thread holds, a failure and its message are left to
+// allocateSlow.
 QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
-    if (oneThread()) [[likely]] {
-        if (void* p = allocateListed(size)) [[likely]]
+    const bool shared = !oneThread();
+    if (!shared || lock_.try_lock()) [[likely]] {
+        void* p = allocateListed(size);
+        if (shared) lock_.unlock();
+        if (p) [[likely]]
             return p;
     }
     return allocateSlow(size);
@@ -626,26 +661,65 @@ void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
     while (quarantineBytes_ > quarantineLimit_) releaseOldest();
 }
 
-// As allocate: with one thread a block of this pool is freed without a call.
+// With more than one thread: frees p under the lock, taken with one exchange
+// when it is free, when p is a block of this pool in use, and says whether
+// it was. Anything else is left alone and not reported: the callers say who
+// refused it.
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeldShared(void* p) {
+    if (!lock_.try_lock()) [[unlikely]]
+        return freeIfHeldLocked(p);
+    const bool held = holds(p);
+    if (held) [[likely]]
+        retire(headerOf(p));
+    lock_.unlock();
+    return held;
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeldLocked(void* p) {
+    std::lock_guard guard(lock_);
+    if (!holds(p)) return false;
+    retire(headerOf(p));
+    return true;
+}
+
+// As allocate: with one thread a block of this pool is freed without a call
+// and without saving registers; with more, the lock is taken out of line.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
     if (oneThread() && holds(p)) [[likely]] {
         retire(headerOf(p));
         return;
     }
-    freeSlow(p);
+    freeShared(p);
 }
 
-[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeSlow(void* p) {
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeShared(void* p) {
+    if (!oneThread() && freeIfHeldShared(p)) [[likely]]
+        return;
     if (!p) return;
-    {
-        PoolGuard guard(lock_);
-        if (holds(p)) {
-            retire(headerOf(p));
-            return;
-        }
-    }
     if (holdsRetired(p)) touch(p);  // freed twice: reported
     logForeign();
+}
+
+// The pool is found by where p lies, and the block checked under its lock
+// once: ownerOf's look without the lock would be a second one.
+QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeAnywhere(void* p) {
+    MemoryAllocatorBase* pool = poolAround(p);
+    if (!pool) {
+        // A heap-served block the program already freed is in no set: the
+        // sanitizer reports the touch of its first byte.
+        if (kServeFromHeap && kAddressSanitizer && p) touch(p);
+        return false;
+    }
+    if (oneThread()) [[likely]] {
+        if (pool->holds(p)) [[likely]] {
+            pool->retire(headerOf(p));
+            return true;
+        }
+    } else if (pool->freeIfHeldShared(p)) [[likely]] {
+        return true;
+    }
+    if (pool->holdsRetired(p)) touch(p);  // freed and quarantined: reported
+    return false;
 }
 
 // Exactly the bytes asked for after the header, and a budget check.
@@ -860,11 +934,8 @@ void* poolAllocate(Pool pool, std::size_t size) noexcept {
 
 void poolFree(void* p) noexcept {
     if (!p) return;
-    if (MemoryAllocatorBase* owner = MemoryAllocatorBase::ownerOf(p)) {
-        owner->free(p);
-    } else {
+    if (!MemoryAllocatorBase::freeAnywhere(p))
         logMessage("poolFree: no pool has a block in use at %p; ignored", p);
-    }
 }
 
 void* poolReallocate(void* p, std::size_t size) noexcept {

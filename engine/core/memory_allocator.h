@@ -26,7 +26,12 @@
 //
 // Each pool has one lock. It is taken while the process runs more than one
 // thread and skipped while it runs one, as the C library's own locks are;
-// nothing run under it can start a thread.
+// nothing run under it can start a thread. It is a plain flag, taken with one
+// atomic exchange and let go with a store: the pool's work under it is short,
+// never re-enters it and calls no outside code, and once other threads run
+// the game thread takes it for every allocation and free, where a re-entrant
+// mutex's bookkeeping (its owner and count, a second atomic operation to let
+// go) cost as much as the pool's own work.
 //
 // Under AddressSanitizer the pools tell the sanitizer what may be touched:
 // the arena starts poisoned, an allocation unpoisons exactly the bytes asked
@@ -59,15 +64,39 @@
 // set of the blocks it serves, and frees only those.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "engine/core/address_sanitizer.h"
-#include "engine/core/critical_section.h"
+#include "engine/core/core.h"
 #include "engine/core/pool.h"
 
 namespace qel {
+
+// The pools' lock: not re-entrant, meant for short work that calls nothing
+// outside. A thread that finds it taken spins a while, then yields its core,
+// then sleeps in short steps, so a long hold (a consistency check of a large
+// arena) does not keep a waiter busy. Meets the standard Lockable
+// requirements.
+class PoolLock {
+public:
+    PoolLock() = default;
+    PoolLock(const PoolLock&) = delete;
+    PoolLock& operator=(const PoolLock&) = delete;
+
+    bool try_lock() noexcept { return !held_.exchange(true, std::memory_order_acquire); }
+    void lock() noexcept {
+        if (!try_lock()) [[unlikely]]
+            wait();
+    }
+    void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+    void wait() noexcept;
+    std::atomic<bool> held_{false};
+};
 
 // The arena sizes were budgeted for 32-bit pointers; every arena is scaled
 // by this one factor so the same contents fit with 64-bit pointers and
@@ -122,6 +151,10 @@ public:
     // against the pool's map of block starts and the block's header. Null
     // for anything else (an interior or foreign pointer, a freed block).
     static MemoryAllocatorBase* ownerOf(const void* p);
+    // Frees the block in use that starts at p, whichever pool holds it; false,
+    // with nothing changed and nothing written, for anything else (poolFree
+    // writes its own message).
+    static bool freeAnywhere(void* p);
 
     // List index of a size, as used for requests.
     static int listIndex(std::size_t size);
@@ -179,9 +212,14 @@ private:
     void* allocateHeld(std::size_t size);
     // allocateHeld without emptying the quarantine.
     void* allocateListed(std::size_t size);
-    // allocate and free with the lock taken where needed, and their failures.
+    // allocate with the lock taken where needed, and its failures.
     void* allocateSlow(std::size_t size);
-    void freeSlow(void* p);
+    // free with more than one thread, and a free refused.
+    void freeShared(void* p);
+    // With more than one thread: frees p when it is a block of this pool in
+    // use, and says whether it was.
+    bool freeIfHeldShared(void* p);
+    bool freeIfHeldLocked(void* p);
     void* reallocateHeld(std::size_t size, void* p, bool& exhausted);
     // True the first time: a pool reports its exhaustion once.
     bool noteExhaustion();
@@ -196,7 +234,7 @@ private:
     // One bit per 16 bytes of the arena: a block in use (or quarantined)
     // starts at that payload address.
     std::uint64_t* starts_ = nullptr;
-    mutable CriticalSection lock_;
+    mutable PoolLock lock_;
     bool exhaustionReported_ = false;
 
     // The quarantine, oldest first, linked through the first word of each

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -589,6 +590,132 @@ TEST(MemoryAllocator, ThreadsSharingAPoolKeepTheirBlocks) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(pool.checkConsistency());
     EXPECT_EQ(pool.stats().freeBlocks, 1u);
+}
+
+// Threads hand blocks to each other, as the game thread hands what it made
+// to the window or sound thread to free: each frees or resizes, through the
+// process-wide entry points that operator delete and the Lua heap use, what
+// another thread allocated. Meanwhile one more thread keeps checking the
+// pool's invariants (they hold whenever the lock is free), and another keeps
+// freeing members of blocks that are alive, which must be refused each time
+// and change nothing. With and without a quarantine (the sanitizer builds'
+// pools keep one).
+TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
+    struct Block {
+        unsigned char* p;
+        std::size_t size;
+        unsigned char tag;
+    };
+    static std::atomic<int> refusals;
+    const LogSink old = setLogSink([](const char* line) {
+        if (std::strstr(line, "no pool has a block in use") != nullptr ||
+            std::strstr(line, "does not hold") != nullptr)
+            ++refusals;
+    });
+    for (const std::size_t quarantine : {std::size_t{0}, std::size_t{32 * 1024}}) {
+        SCOPED_TRACE(quarantine);
+        refusals = 0;
+        TestPool pool(512 * 1024, quarantine);
+        std::mutex mailboxLock;
+        std::vector<Block> mailbox;
+        std::atomic<bool> intact{true};
+        std::atomic<int> workersLeft{4};
+        auto untouched = [](const Block& b) {
+            return std::all_of(b.p, b.p + b.size, [&](unsigned char c) { return c == b.tag; });
+        };
+        auto worker = [&](unsigned seed) {
+            std::mt19937 rng(seed);
+            for (int step = 0; step < 4000; ++step) {
+                const unsigned char tag = static_cast<unsigned char>(rng());
+                bool few = false;
+                {
+                    std::lock_guard hold(mailboxLock);
+                    few = mailbox.size() < 400;
+                }
+                if (few && rng() % 2 == 0) {
+                    const std::size_t size = 1 + rng() % 400;
+                    auto* p = static_cast<unsigned char*>(pool.allocate(size));
+                    if (!p) continue;
+                    std::memset(p, tag, size);
+                    std::lock_guard hold(mailboxLock);
+                    mailbox.push_back({p, size, tag});
+                    continue;
+                }
+                Block b{};
+                {
+                    std::lock_guard hold(mailboxLock);
+                    if (mailbox.empty()) continue;
+                    const std::size_t i = rng() % mailbox.size();
+                    b = mailbox[i];
+                    mailbox[i] = mailbox.back();
+                    mailbox.pop_back();
+                }
+                if (!untouched(b)) intact = false;
+                if (rng() % 3 != 0) {
+                    poolFree(b.p);
+                    continue;
+                }
+                const std::size_t size = 1 + rng() % 800;
+                auto* moved = static_cast<unsigned char*>(poolReallocate(b.p, size));
+                if (moved) b = {moved, size, b.tag};
+                std::memset(b.p, tag, b.size);
+                b.tag = tag;
+                std::lock_guard hold(mailboxLock);
+                mailbox.push_back(b);
+            }
+            --workersLeft;
+        };
+        int checksFailed = 0;
+        std::thread checker([&] {
+            do {
+                checksFailed += !pool.checkConsistency();
+                std::this_thread::yield();
+            } while (workersLeft > 0);
+        });
+        int probes = 0;
+        std::thread prober([&] {
+            std::mt19937 rng(99);
+            // Some probes are made even when the workers finish first.
+            for (; workersLeft > 0 || probes < 20; std::this_thread::yield()) {
+                // Under the mailbox's lock no worker can take the block, so
+                // the member stays a member and no block starts there.
+                std::lock_guard hold(mailboxLock);
+                const auto large = [](const Block& b) { return b.size > 32; };
+                if (std::none_of(mailbox.begin(), mailbox.end(), large)) {
+                    if (workersLeft == 0) break;
+                    continue;
+                }
+                const Block& b = mailbox[rng() % mailbox.size()];
+                if (!large(b)) continue;
+                unsigned char* member = b.p + 16 * (1 + rng() % ((b.size - 17) / 16));
+                if (probes % 2 == 0) {
+                    poolFree(member);
+                } else {
+                    pool.free(member);
+                }
+                ++probes;
+            }
+        });
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t <= 4; ++t) workers.emplace_back(worker, t);
+        for (auto& t : workers) t.join();
+        checker.join();
+        prober.join();
+        EXPECT_GT(probes, 0);
+        EXPECT_EQ(checksFailed, 0);
+        for (const Block& b : mailbox) {
+            if (!untouched(b)) intact = false;
+            poolFree(b.p);
+        }
+        EXPECT_TRUE(intact);
+        EXPECT_EQ(refusals.load(), probes);
+        pool.releaseQuarantine();
+        EXPECT_TRUE(pool.checkConsistency());
+        const auto st = pool.stats();
+        EXPECT_EQ(st.usedBlocks, 0u);
+        EXPECT_EQ(st.freeBlocks, 1u);
+    }
+    setLogSink(old);
 }
 
 struct InPool3 : Core {
