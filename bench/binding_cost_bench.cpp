@@ -12,12 +12,13 @@
 // and taken off by the bound state's scripts, between the blocks).
 //
 // BM_BindingCostMonsterTurn/<count>: every monster of a hall holding count
-// monsters plays the content's MonsterTurn, kRounds times a block.
+// monsters plays the content's MonsterTurn, three times a block.
 // BM_BindingCostMembers/<count>: a script that reads members and calls
 // small methods of every monster (a position by reference, its fields, the
 // life and act points).
-// Each reports safe_us and plain_us (the median block, per round) and
-// safe_over_plain; the goal is at most 1.3.
+// Each reports safe_us and plain_us (each side's median block, per round) and
+// safe_over_plain (the median ratio of neighbouring blocks); the goal is at
+// most 1.3.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -252,13 +253,16 @@ double median(std::vector<double> v) {
 }
 
 // Blocks of both sides alternating, the side that goes first alternating
-// too; the median block of each gives the ratio.
+// too. The ratio is the median of the ratios of each pair of blocks (run
+// next to each other, so under much the same load of a shared machine);
+// safe_us and plain_us are each side's median block.
 void timeBothSides(benchmark::State& state, const char* work, int rounds) {
-    constexpr int kBlocks = 7;
+    constexpr int kBlocks = 21;
     const int count = static_cast<int>(state.range(0));
     BindingCost cost;
     std::vector<double> safe;
     std::vector<double> plain;
+    std::vector<double> ratios;
     for (auto _ : state) {
         for (int b = 0; b < kBlocks && cost.error().empty(); ++b) {
             const bool plainFirst = b % 2 == 1;
@@ -266,6 +270,7 @@ void timeBothSides(benchmark::State& state, const char* work, int rounds) {
             const double second = cost.block(!plainFirst, work, count, rounds);
             safe.push_back(plainFirst ? second : first);
             plain.push_back(plainFirst ? first : second);
+            ratios.push_back(safe.back() / plain.back());
         }
         if (!cost.error().empty()) {
             state.SkipWithError(cost.error().c_str());
@@ -280,11 +285,11 @@ void timeBothSides(benchmark::State& state, const char* work, int rounds) {
     const double p = median(plain);
     state.counters["safe_us"] = s;
     state.counters["plain_us"] = p;
-    state.counters["safe_over_plain"] = s / p;
+    state.counters["safe_over_plain"] = median(ratios);
 }
 
 void BM_BindingCostMonsterTurn(benchmark::State& state) {
-    timeBothSides(state, "BenchMonsterTurns", 5);
+    timeBothSides(state, "BenchMonsterTurns", 3);
 }
 BENCHMARK(BM_BindingCostMonsterTurn)
     ->Arg(100)
@@ -294,7 +299,7 @@ BENCHMARK(BM_BindingCostMonsterTurn)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_BindingCostMembers(benchmark::State& state) {
-    timeBothSides(state, "BenchMembers", 20);
+    timeBothSides(state, "BenchMembers", 10);
 }
 BENCHMARK(BM_BindingCostMembers)
     ->Arg(1000)
