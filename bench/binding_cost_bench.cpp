@@ -17,8 +17,8 @@
 // small methods of every monster (a position by reference, its fields, the
 // life and act points).
 // Each reports safe_us and plain_us (each side's median block, per round) and
-// safe_over_plain (the median ratio of neighbouring blocks); the goal is at
-// most 1.3.
+// safe_over_plain (the median ratio of neighbouring blocks; the goal is at
+// most 1.3), and fastest_ratio, the ratio of each side's quickest block.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -286,6 +286,10 @@ void timeBothSides(benchmark::State& state, const char* work, int rounds) {
     state.counters["safe_us"] = s;
     state.counters["plain_us"] = p;
     state.counters["safe_over_plain"] = median(ratios);
+    // The quickest block of each side: the one a busy machine disturbed
+    // least.
+    state.counters["fastest_ratio"] =
+        *std::min_element(safe.begin(), safe.end()) / *std::min_element(plain.begin(), plain.end());
 }
 
 void BM_BindingCostMonsterTurn(benchmark::State& state) {

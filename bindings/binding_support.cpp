@@ -88,6 +88,23 @@ int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err
     return tolua_isusertype(L, lo, type, def, err);
 }
 
+int isUserTypeNoting(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                     TypeSite& site) {
+    if (!isUserType(L, lo, type, def, err)) return 0;
+    // Noted at the place only what isUserType noted itself: a class it
+    // accepted in a state with the bindings (the place's text is a literal,
+    // so the class it names never changes).
+    if (lua_getmetatable(L, lo)) {  // +1 mt
+        const void* mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        if (BoundStates::wasAccepted(L, mt, type)) {
+            site.entries[site.next % 2] = TypeSite::Entry{L, mt, g_typeSiteEpoch};
+            ++site.next;
+        }
+    }
+    return 1;
+}
+
 void* memberSelf(lua_State* L, const char* typeName) {
     tolua_Error err;
     if (!isUserType(L, 1, typeName, 0, &err)) return nullptr;
@@ -131,6 +148,15 @@ int setWordValue(lua_State* L, const char* typeName) {
 
 namespace {
 
+int callCatching(lua_State* L, lua_CFunction func) {
+    try {
+        return func(L);
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());  // a Lua error here (memory) replaces this one
+    }
+    return lua_error(L);
+}
+
 int guardedCall(lua_State* L) {
     lua_CFunction func;
     std::memcpy(&func, lua_touserdata(L, lua_upvalueindex(1)), sizeof func);
@@ -139,13 +165,12 @@ int guardedCall(lua_State* L) {
     BoundStates::instance().applyDeferred();
     // A bound function is an operation on objects: what it, or a script it
     // calls, asks to delete is deleted only as the outermost one returns.
+    // Scripts nearly always run inside one already (the host's call, the
+    // task tree's pass), and an operation inside another changes nothing,
+    // so only an outermost one is entered here.
+    if (qel::ObjectOperation::active()) return callCatching(L, func);
     const qel::ObjectOperation operation;
-    try {
-        return func(L);
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());  // a Lua error here (memory) replaces this one
-    }
-    return lua_error(L);
+    return callCatching(L, func);
 }
 
 // Replaces the C function at t[key] (t at `t`, key on top of the stack,

@@ -349,6 +349,52 @@ void giveToScript(lua_State* L, const T* object) {
 // through a key of its own rather than looked up by name on every test.
 int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// What one type test of the generated code (one place in it, naming its
+// class by a literal, so by a text that never changes) has accepted: the
+// last two classes (by metatable) that isUserType accepted there in a state
+// with the bindings, each with the state and the epoch it was accepted in.
+// Any state's closing starts a new epoch (a state opened later may reuse
+// the addresses of its state and metatables), which drops every entry at
+// once. Read and written only by the thread running the scripts, like the
+// notes of BoundStates::wasAccepted; a miss asks isUserType.
+struct TypeSite {
+    struct Entry {
+        const lua_State* state;
+        const void* mt;
+        std::uint32_t epoch;
+    };
+    Entry entries[2];
+    std::uint32_t next;
+};
+// The current epoch (never 0, so an empty entry never matches).
+inline std::uint32_t g_typeSiteEpoch = 1;
+inline std::uint32_t typeSiteEpoch() {
+    return g_typeSiteEpoch;
+}
+// Starts a new epoch: by BoundStates when a state closes. (Wrapping past 0
+// would make empty entries current; it is skipped, though 2^32 closings
+// never happen.)
+inline void newTypeSiteEpoch() {
+    if (++g_typeSiteEpoch == 0) g_typeSiteEpoch = 1;
+}
+// isUserType behind a miss of `site`, noting what it accepted there.
+int isUserTypeNoting(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                     TypeSite& site);
+// isUserType at a place of the generated code (tolua_overrides.h): the same
+// answer, an accepted class read from the place's own entries.
+inline int isUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                        TypeSite& site) {
+    if (lua_type(L, lo) == LUA_TUSERDATA && lua_getmetatable(L, lo)) {  // +1 mt
+        const void* mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        const std::uint32_t epoch = typeSiteEpoch();
+        for (const TypeSite::Entry& entry : site.entries) {
+            if (entry.mt == mt && entry.state == L && entry.epoch == epoch) return 1;
+        }
+    }
+    return isUserTypeNoting(L, lo, type, def, err, site);
+}
+
 // The object a member getter or setter works on: argument 1 when it is an
 // object that `typeName` accepts (the class's const name for a getter, its
 // plain name for a setter, so a const object cannot be written), otherwise
@@ -356,6 +402,13 @@ int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err
 // object's own class every accessor fits; only a script calling one out of a
 // class's raw `.get` or `.set` table could hand it another object.
 void* memberSelf(lua_State* L, const char* typeName);
+// memberSelf at a place of the generated code, its type test through the
+// place's entries (isUserTypeAt).
+inline void* memberSelfAt(lua_State* L, const char* typeName, TypeSite& site) {
+    tolua_Error err;
+    if (!isUserTypeAt(L, 1, typeName, 0, &err, site)) return nullptr;
+    return tolua_tousertype(L, 1, nullptr);
+}
 
 // Raises the variable error for argument `narg` expecting `typeName`.
 [[noreturn]] void raiseVariableError(lua_State* L, int narg, const char* typeName);

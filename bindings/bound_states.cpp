@@ -496,6 +496,7 @@ void BoundStates::detach(lua_State* L) {
     for (Accepted& note : accepted_) {
         if (note.state == L) note = Accepted{};
     }
+    newTypeSiteEpoch();
     qel::forgetPushedClasses(L);
     qel::ScopedLock guard(lock_);
     for (lua_State*& slot : states_) {
@@ -601,7 +602,9 @@ void BoundStates::noteMember(lua_State* L, const void* owner, const void* member
     lua_rawget(L, owners);                               // the owner's set or nil
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);                                     // +1 (may raise: memory)
+        // Room for the few views an object hands out (a record's points and
+        // directions) without growing the set on the way.
+        lua_createtable(L, 0, 4);                            // +1 (may raise: memory)
         lua_pushlightuserdata(L, const_cast<void*>(owner));  // +1
         lua_pushvalue(L, -2);                                // +1
         lua_rawset(L, owners);                               // -2 owners[owner] = set
@@ -623,14 +626,15 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
     const void* pending[kPending];
     int count = 0;
     pending[count++] = address;
+    const qel::LuaStackGuard outer(L);
+    lua_pushlightuserdata(L, &membersKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);       // the table of owners or nil
+    const int owners = lua_istable(L, -1) ? lua_gettop(L) : 0;
     while (count > 0) {
         const void* current = pending[--count];
         forgetOne(L, current);
+        if (!owners) continue;
         const qel::LuaStackGuard guard(L);
-        lua_pushlightuserdata(L, &membersKey);  // +1
-        lua_rawget(L, LUA_REGISTRYINDEX);       // the table of owners or nil
-        if (!lua_istable(L, -1)) continue;
-        const int owners = lua_gettop(L);
         lua_pushlightuserdata(L, const_cast<void*>(current));  // +1
         lua_rawget(L, owners);                                 // its set or nil
         if (!lua_istable(L, -1)) continue;
