@@ -214,8 +214,16 @@ void pushObject(lua_State* L, void* value, const char* type) {
     qel::pushScriptObject(L, value, type);
 }
 
+void pushObject(lua_State* L, void* value, qel::ConstantTypeName type) {
+    if (value && qel::ScriptObject::isGoingAt(value)) {
+        lua_pushnil(L);  // as above
+        return;
+    }
+    qel::pushScriptObject(L, value, type);
+}
+
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,
-              const char* type) {
+              qel::ConstantTypeName type) {
     pushObject(L, const_cast<void*>(value), type);
     const auto first = reinterpret_cast<std::uintptr_t>(owner);
     const auto at = reinterpret_cast<std::uintptr_t>(value);

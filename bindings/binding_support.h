@@ -83,6 +83,7 @@
 #include <typeinfo>
 
 #include "engine/core/script_object.h"
+#include "engine/script/identity_record.h"
 
 // The generated bindings must keep their argument tests and null checks.
 #ifdef TOLUA_RELEASE
@@ -305,6 +306,9 @@ void registerArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunct
 // tolua_pushusertype through qel::pushScriptObject: after the edits other
 // threads deferred, its identity table recorded for the forgetting.
 void pushObject(lua_State* L, void* value, const char* type);
+// The same for a class name the compiler holds constant (the generated
+// code's), whose class the push finds without comparing names.
+void pushObject(lua_State* L, void* value, qel::ConstantTypeName type);
 // What the generated code pushes for what a method called on an object
 // returns by reference or by pointer, and for a member variable or array
 // element of class type. An address that lies inside the object it was
@@ -317,14 +321,15 @@ void pushObject(lua_State* L, void* value, const char* type);
 // elsewhere) is handed over as a copy the script owns, under the same type
 // name, since nothing would forget a view of it. Pushes one value.
 // Returns whether the address is inside the owner (and was registered).
+// The type names are the generated code's constants.
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,
-              const char* type);
+              qel::ConstantTypeName type);
 template <class S, class T>
-void pushPointer(lua_State* L, const S* self, const T* value, const char* type) {
+void pushPointer(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type) {
     pushView(L, self, sizeof(S), value, type);
 }
 template <class S, class T>
-void pushReference(lua_State* L, const S* self, const T* value, const char* type);
+void pushReference(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type);
 
 // Pushes `func` behind the guard. A function registered from a table (a
 // setting, a flag bit) gets its row as `datum`, which it reads back with
@@ -424,7 +429,7 @@ int getWordValue(lua_State* L, const char* constTypeName);
 int setWordValue(lua_State* L, const char* typeName);
 
 template <class S, class T>
-void pushReference(lua_State* L, const S* self, const T* value, const char* type) {
+void pushReference(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type) {
     using Value = std::remove_const_t<T>;
     constexpr bool kCopyable = std::is_copy_constructible_v<Value> &&
                                !std::is_base_of_v<qel::Core, Value> && !std::is_abstract_v<Value>;

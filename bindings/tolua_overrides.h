@@ -21,7 +21,9 @@
 // An object's value is looked up by its address: edits deferred by another
 // thread (an object freed there, whose block this push may now reuse) are
 // applied first.
-#define tolua_pushusertype(L, value, type) binding::pushObject(L, value, type)
+// The generated code names every class by a literal (qel::ConstantTypeName).
+#define tolua_pushusertype(L, value, type) \
+    binding::pushObject(L, value, qel::ConstantTypeName(type))
 // The argument tests of every generated function, each with the entries
 // of its own place (binding::TypeSite). The type must be a literal (the
 // empty literal before it refuses anything else), since the place's entries

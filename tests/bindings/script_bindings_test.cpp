@@ -1277,4 +1277,29 @@ TEST_F(ScriptBindings, APushByATextOnceNamingAClassPushesTheClassItNamesNow) {
     run("clear", "held = nil");
 }
 
+// The generated code's pushes name their classes by constants, found among
+// the kept classes by address alone: each push, the first (which keeps its
+// class) and the next, gives a value of the class it names, also between
+// pushes of other classes by texts built at run time.
+TEST_F(ScriptBindings, APushByAConstantNamePushesTheClassItNames) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    char name[32];
+    auto pushed = [&](auto type) {
+        qel::pushScriptObject(L, block, type);  // +1
+        lua_setglobal(L, "held");               // -1
+        const std::string shown = run("type", "return tolua.type(held)");
+        qel::forgetScriptObject(block);
+        return shown;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(pushed(qel::ConstantTypeName("Point")), "Point") << round;
+        EXPECT_EQ(pushed(qel::ConstantTypeName("const Vector2")), "const Vector2") << round;
+        std::snprintf(name, sizeof name, "%s", round == 0 ? "Color" : "Dice");
+        EXPECT_EQ(pushed(static_cast<const char*>(name)), name) << round;
+        EXPECT_EQ(pushed(qel::ConstantTypeName("Dice")), "Dice") << round;
+    }
+    run("clear", "held = nil");
+}
+
 }  // namespace
