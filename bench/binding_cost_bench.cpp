@@ -11,6 +11,18 @@
 // and nothing of the bound state is freed meanwhile: the crowd is placed
 // and taken off by the bound state's scripts, between the blocks).
 //
+// What the two sides still share: the glue functions the packages name
+// (bindings/*_glue.h; a search result's giveToScript finds no record in the
+// plain state and records nothing), the hand-written replacements of
+// script_prelude.h (flag words, AcquireSkill's index, ObjectBase.INFO's
+// bits) and the settings' and flag bits' registration, which keep their
+// helpers, and the program's calls into the scripts (a name asked for when
+// a monster strikes), which run in the bound state. The plain set reads
+// members through tolua++'s own __index, which tests every key as a number
+// and builds its ".get" key at every class on the way: slower than the
+// bound state's (BoundStates::objectIndex), so the member script runs
+// faster over our bindings than over the plain ones.
+//
 // BM_BindingCostMonsterTurn/<count>: every monster of a hall holding count
 // monsters plays the content's MonsterTurn, three times a block.
 // BM_BindingCostMembers/<count>: a script that reads members and calls
