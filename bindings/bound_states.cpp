@@ -548,8 +548,7 @@ void BoundStates::edit(const Edit& edit) {
     running.leave();
 }
 
-void BoundStates::applyDeferred() {
-    if (!hasDeferred_) return;
+void BoundStates::applyDeferredEdits() {
     qel::CriticalSection& running = qel::scriptStateLock();
     if (!running.tryEnter()) return;
     std::vector<Edit> edits;
