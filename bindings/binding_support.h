@@ -356,19 +356,22 @@ int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err
 
 // What one type test of the generated code (one place in it, naming its
 // class by a literal, so by a text that never changes) has accepted: the
-// last two classes (by metatable) that isUserType accepted there in a state
+// last four classes (by metatable) that isUserType accepted there in a state
 // with the bindings, each with the state and the epoch it was accepted in.
 // Any state's closing starts a new epoch (a state opened later may reuse
 // the addresses of its state and metatables), which drops every entry at
 // once. Read and written only by the thread running the scripts, like the
 // notes of BoundStates::wasAccepted; a miss asks isUserType.
 struct TypeSite {
+    // A place sees a class and its const form, and a base class's method
+    // the few classes of a list (characters, items, the player).
+    static constexpr std::uint32_t kEntries = 4;
     struct Entry {
         const lua_State* state;
         const void* mt;
         std::uint32_t epoch;
     };
-    Entry entries[2];
+    Entry entries[kEntries];
     std::uint32_t next;
 };
 // The current epoch (never 0, so an empty entry never matches).
