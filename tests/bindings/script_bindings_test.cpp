@@ -1243,6 +1243,26 @@ TEST(ScriptBindingsRegistration, ATypeTestsPlaceNotesOnlyAcceptedClassesOfLiveSt
         EXPECT_FALSE(noted(point, L, mt));
         lua_pop(L, 1);
         qel::forgetScriptObject(block);
+        // A place that sees more classes than it keeps answers for each, in
+        // turn, and still refuses another.
+        binding::TypeSite base{};
+        for (int round = 0; round < 3; ++round) {
+            for (const char* type : {"ObjectNpc", "ObjectItem", "ObjectPlayer", "const ObjectChara",
+                                     "ObjectBase", "const ObjectNpc"}) {
+                qel::pushScriptObject(L, block, type);  // +1
+                EXPECT_EQ(
+                    binding::isUserTypeAt(L, lua_gettop(L), "const ObjectBase", 0, &err, base), 1)
+                    << type << ", round " << round;
+                lua_pop(L, 1);
+                qel::forgetScriptObject(block);
+                qel::pushScriptObject(L, block, "Vector2");  // +1
+                EXPECT_EQ(
+                    binding::isUserTypeAt(L, lua_gettop(L), "const ObjectBase", 0, &err, base), 0)
+                    << "after " << type << ", round " << round;
+                lua_pop(L, 1);
+                qel::forgetScriptObject(block);
+            }
+        }
         closed = L;
     }
     EXPECT_FALSE(noted(chara, closed, mt));
