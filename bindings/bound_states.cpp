@@ -601,9 +601,7 @@ void BoundStates::noteMember(lua_State* L, const void* owner, const void* member
     lua_rawget(L, owners);                               // the owner's set or nil
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        // Room for the few views an object hands out (a record's points and
-        // directions) without growing the set on the way.
-        lua_createtable(L, 0, 4);                            // +1 (may raise: memory)
+        lua_newtable(L);                                     // +1 (may raise: memory)
         lua_pushlightuserdata(L, const_cast<void*>(owner));  // +1
         lua_pushvalue(L, -2);                                // +1
         lua_rawset(L, owners);                               // -2 owners[owner] = set
