@@ -52,40 +52,70 @@ void raiseVariableError(lua_State* L, int narg, const char* typeName) {
     std::abort();  // not reached: a Lua error never returns
 }
 
-int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
-    if (lua_type(L, lo) == LUA_TUSERDATA) {
-        const int top = lua_gettop(L);
-        if (lua_getmetatable(L, lo)) {  // top+1 mt
-            const void* mt = lua_topointer(L, top + 1);
-            if (BoundStates::wasAccepted(L, mt, type)) {
-                lua_settop(L, top);
-                return 1;
-            }
-            lua_pushvalue(L, top + 1);         // +1
-            lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
-            const char* name = lua_tostring(L, top + 2);
-            bool accepted = name && std::strcmp(name, type) == 0;
-            // Only a state with the bindings attached notes what it accepted
-            // (its closing drops the notes again).
-            const bool attached = BoundStates::pushBaseClasses(L);  // top+3
-            if (!accepted && attached) {
-                lua_pushvalue(L, top + 1);  // +1
-                lua_rawget(L, top + 3);     // top+4 its bases or nil
-                if (lua_istable(L, -1)) {
-                    lua_pushstring(L, type);  // top+5 (the bases' own key, when there)
-                    name = lua_tostring(L, -1);
-                    lua_pushvalue(L, -1);    // +1
-                    lua_rawget(L, top + 4);  // true when `type` is one of them
-                    accepted = lua_toboolean(L, -1) != 0;
-                }
-            }
-            if (accepted && attached) BoundStates::noteAccepted(L, mt, type, name);
-            lua_settop(L, top);
-            if (accepted) return 1;
+namespace {
+
+// isUserType's own part, before tolua++'s test: whether the value at `lo`
+// is an object of a class `type` accepts, as the state's notes or its class
+// name and bases have it. `*noted` is then the class's metatable when the
+// state has the bindings (so the pair is noted), otherwise null.
+bool acceptsObject(lua_State* L, int lo, const char* type, const void** noted) {
+    *noted = nullptr;
+    if (lua_type(L, lo) != LUA_TUSERDATA) return false;
+    const int top = lua_gettop(L);
+    if (!lua_getmetatable(L, lo)) return false;  // top+1 mt
+    const void* mt = lua_topointer(L, top + 1);
+    if (BoundStates::wasAccepted(L, mt, type)) {
+        lua_settop(L, top);
+        *noted = mt;
+        return true;
+    }
+    lua_pushvalue(L, top + 1);         // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);  // top+2 registry[mt]: its class name
+    const char* name = lua_tostring(L, top + 2);
+    bool accepted = name && std::strcmp(name, type) == 0;
+    // Only a state with the bindings attached notes what it accepted
+    // (its closing drops the notes again).
+    const bool attached = BoundStates::pushBaseClasses(L);  // top+3
+    if (!accepted && attached) {
+        lua_pushvalue(L, top + 1);  // +1
+        lua_rawget(L, top + 3);     // top+4 its bases or nil
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, type);  // top+5 (the bases' own key, when there)
+            name = lua_tostring(L, -1);
+            lua_pushvalue(L, -1);    // +1
+            lua_rawget(L, top + 4);  // true when `type` is one of them
+            accepted = lua_toboolean(L, -1) != 0;
         }
     }
+    if (accepted && attached) {
+        BoundStates::noteAccepted(L, mt, type, name);
+        *noted = mt;
+    }
+    lua_settop(L, top);
+    return accepted;
+}
+
+}  // namespace
+
+int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    const void* noted = nullptr;
+    if (acceptsObject(L, lo, type, &noted)) return 1;
     // Anything else, and a refusal, as tolua++ answers and reports it.
     return tolua_isusertype(L, lo, type, def, err);
+}
+
+int isUserTypeNoting(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                     TypeSite& site) {
+    const void* noted = nullptr;
+    if (!acceptsObject(L, lo, type, &noted)) return tolua_isusertype(L, lo, type, def, err);
+    // Kept at the place only what the state noted: a class accepted in a
+    // state with the bindings (the place's text is a literal, so the class
+    // it names never changes).
+    if (noted) {
+        site.entries[site.next % TypeSite::kEntries] = TypeSite::Entry{L, noted, g_typeSiteEpoch};
+        ++site.next;
+    }
+    return 1;
 }
 
 void* memberSelf(lua_State* L, const char* typeName) {
@@ -131,6 +161,15 @@ int setWordValue(lua_State* L, const char* typeName) {
 
 namespace {
 
+int callCatching(lua_State* L, lua_CFunction func) {
+    try {
+        return func(L);
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());  // a Lua error here (memory) replaces this one
+    }
+    return lua_error(L);
+}
+
 int guardedCall(lua_State* L) {
     lua_CFunction func;
     std::memcpy(&func, lua_touserdata(L, lua_upvalueindex(1)), sizeof func);
@@ -139,13 +178,12 @@ int guardedCall(lua_State* L) {
     BoundStates::instance().applyDeferred();
     // A bound function is an operation on objects: what it, or a script it
     // calls, asks to delete is deleted only as the outermost one returns.
+    // Scripts nearly always run inside one already (the host's call, the
+    // task tree's pass), and an operation inside another changes nothing,
+    // so only an outermost one is entered here.
+    if (qel::ObjectOperation::active()) return callCatching(L, func);
     const qel::ObjectOperation operation;
-    try {
-        return func(L);
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());  // a Lua error here (memory) replaces this one
-    }
-    return lua_error(L);
+    return callCatching(L, func);
 }
 
 // Replaces the C function at t[key] (t at `t`, key on top of the stack,
@@ -189,8 +227,16 @@ void pushObject(lua_State* L, void* value, const char* type) {
     qel::pushScriptObject(L, value, type);
 }
 
+void pushObject(lua_State* L, void* value, qel::ConstantTypeName type) {
+    if (value && qel::ScriptObject::isGoingAt(value)) {
+        lua_pushnil(L);  // as above
+        return;
+    }
+    qel::pushScriptObject(L, value, type);
+}
+
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,
-              const char* type) {
+              qel::ConstantTypeName type) {
     pushObject(L, const_cast<void*>(value), type);
     const auto first = reinterpret_cast<std::uintptr_t>(owner);
     const auto at = reinterpret_cast<std::uintptr_t>(value);

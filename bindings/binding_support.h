@@ -83,6 +83,7 @@
 #include <typeinfo>
 
 #include "engine/core/script_object.h"
+#include "engine/script/identity_record.h"
 
 // The generated bindings must keep their argument tests and null checks.
 #ifdef TOLUA_RELEASE
@@ -305,6 +306,9 @@ void registerArray(lua_State* L, const char* name, lua_CFunction get, lua_CFunct
 // tolua_pushusertype through qel::pushScriptObject: after the edits other
 // threads deferred, its identity table recorded for the forgetting.
 void pushObject(lua_State* L, void* value, const char* type);
+// The same for a class name the compiler holds constant (the generated
+// code's), whose class the push finds without comparing names.
+void pushObject(lua_State* L, void* value, qel::ConstantTypeName type);
 // What the generated code pushes for what a method called on an object
 // returns by reference or by pointer, and for a member variable or array
 // element of class type. An address that lies inside the object it was
@@ -317,14 +321,15 @@ void pushObject(lua_State* L, void* value, const char* type);
 // elsewhere) is handed over as a copy the script owns, under the same type
 // name, since nothing would forget a view of it. Pushes one value.
 // Returns whether the address is inside the owner (and was registered).
+// The type names are the generated code's constants.
 bool pushView(lua_State* L, const void* owner, std::size_t ownerSize, const void* value,
-              const char* type);
+              qel::ConstantTypeName type);
 template <class S, class T>
-void pushPointer(lua_State* L, const S* self, const T* value, const char* type) {
+void pushPointer(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type) {
     pushView(L, self, sizeof(S), value, type);
 }
 template <class S, class T>
-void pushReference(lua_State* L, const S* self, const T* value, const char* type);
+void pushReference(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type);
 
 // Pushes `func` behind the guard. A function registered from a table (a
 // setting, a flag bit) gets its row as `datum`, which it reads back with
@@ -349,6 +354,55 @@ void giveToScript(lua_State* L, const T* object) {
 // through a key of its own rather than looked up by name on every test.
 int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// What one type test of the generated code (one place in it, naming its
+// class by a literal, so by a text that never changes) has accepted: the
+// last four classes (by metatable) that isUserType accepted there in a state
+// with the bindings, each with the state and the epoch it was accepted in.
+// Any state's closing starts a new epoch (a state opened later may reuse
+// the addresses of its state and metatables), which drops every entry at
+// once. Read and written only by the thread running the scripts, like the
+// notes of BoundStates::wasAccepted; a miss asks isUserType.
+struct TypeSite {
+    // A place sees a class and its const form, and a base class's method
+    // the few classes of a list (characters, items, the player).
+    static constexpr std::uint32_t kEntries = 4;
+    struct Entry {
+        const lua_State* state;
+        const void* mt;
+        std::uint32_t epoch;
+    };
+    Entry entries[kEntries];
+    std::uint32_t next;
+};
+// The current epoch (never 0, so an empty entry never matches).
+inline std::uint32_t g_typeSiteEpoch = 1;
+inline std::uint32_t typeSiteEpoch() {
+    return g_typeSiteEpoch;
+}
+// Starts a new epoch: by BoundStates when a state closes. (Wrapping past 0
+// would make empty entries current; it is skipped, though 2^32 closings
+// never happen.)
+inline void newTypeSiteEpoch() {
+    if (++g_typeSiteEpoch == 0) g_typeSiteEpoch = 1;
+}
+// isUserType behind a miss of `site`, noting what it accepted there.
+int isUserTypeNoting(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                     TypeSite& site);
+// isUserType at a place of the generated code (tolua_overrides.h): the same
+// answer, an accepted class read from the place's own entries.
+inline int isUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                        TypeSite& site) {
+    if (lua_type(L, lo) == LUA_TUSERDATA && lua_getmetatable(L, lo)) {  // +1 mt
+        const void* mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        const std::uint32_t epoch = typeSiteEpoch();
+        for (const TypeSite::Entry& entry : site.entries) {
+            if (entry.mt == mt && entry.state == L && entry.epoch == epoch) return 1;
+        }
+    }
+    return isUserTypeNoting(L, lo, type, def, err, site);
+}
+
 // The object a member getter or setter works on: argument 1 when it is an
 // object that `typeName` accepts (the class's const name for a getter, its
 // plain name for a setter, so a const object cannot be written), otherwise
@@ -356,6 +410,13 @@ int isUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err
 // object's own class every accessor fits; only a script calling one out of a
 // class's raw `.get` or `.set` table could hand it another object.
 void* memberSelf(lua_State* L, const char* typeName);
+// memberSelf at a place of the generated code, its type test through the
+// place's entries (isUserTypeAt).
+inline void* memberSelfAt(lua_State* L, const char* typeName, TypeSite& site) {
+    tolua_Error err;
+    if (!isUserTypeAt(L, 1, typeName, 0, &err, site)) return nullptr;
+    return tolua_tousertype(L, 1, nullptr);
+}
 
 // Raises the variable error for argument `narg` expecting `typeName`.
 [[noreturn]] void raiseVariableError(lua_State* L, int narg, const char* typeName);
@@ -371,7 +432,7 @@ int getWordValue(lua_State* L, const char* constTypeName);
 int setWordValue(lua_State* L, const char* typeName);
 
 template <class S, class T>
-void pushReference(lua_State* L, const S* self, const T* value, const char* type) {
+void pushReference(lua_State* L, const S* self, const T* value, qel::ConstantTypeName type) {
     using Value = std::remove_const_t<T>;
     constexpr bool kCopyable = std::is_copy_constructible_v<Value> &&
                                !std::is_base_of_v<qel::Core, Value> && !std::is_abstract_v<Value>;

@@ -496,6 +496,7 @@ void BoundStates::detach(lua_State* L) {
     for (Accepted& note : accepted_) {
         if (note.state == L) note = Accepted{};
     }
+    newTypeSiteEpoch();
     qel::forgetPushedClasses(L);
     qel::ScopedLock guard(lock_);
     for (lua_State*& slot : states_) {
@@ -547,8 +548,7 @@ void BoundStates::edit(const Edit& edit) {
     running.leave();
 }
 
-void BoundStates::applyDeferred() {
-    if (!hasDeferred_) return;
+void BoundStates::applyDeferredEdits() {
     qel::CriticalSection& running = qel::scriptStateLock();
     if (!running.tryEnter()) return;
     std::vector<Edit> edits;
@@ -623,14 +623,15 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
     const void* pending[kPending];
     int count = 0;
     pending[count++] = address;
+    const qel::LuaStackGuard outer(L);
+    lua_pushlightuserdata(L, &membersKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);       // the table of owners or nil
+    const int owners = lua_istable(L, -1) ? lua_gettop(L) : 0;
     while (count > 0) {
         const void* current = pending[--count];
         forgetOne(L, current);
+        if (!owners) continue;
         const qel::LuaStackGuard guard(L);
-        lua_pushlightuserdata(L, &membersKey);  // +1
-        lua_rawget(L, LUA_REGISTRYINDEX);       // the table of owners or nil
-        if (!lua_istable(L, -1)) continue;
-        const int owners = lua_gettop(L);
         lua_pushlightuserdata(L, const_cast<void*>(current));  // +1
         lua_rawget(L, owners);                                 // its set or nil
         if (!lua_istable(L, -1)) continue;

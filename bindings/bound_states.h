@@ -47,7 +47,9 @@ public:
 
     // Applies the deferred edits when there are any and this thread holds
     // (or can take) the script state lock; cheap when there are none.
-    void applyDeferred();
+    void applyDeferred() {
+        if (hasDeferred_) applyDeferredEdits();
+    }
 
     // The per-state record of objects a script may delete, each with the
     // type it was made as (see binding_support.h). A state without the
@@ -83,6 +85,7 @@ private:
         bool forget;  // else a claim
     };
     BoundStates() = default;
+    void applyDeferredEdits();
     // Under the script state lock: the edit in every listed state.
     void apply(const Edit& edit);
     void edit(const Edit& edit);

@@ -9,7 +9,8 @@
 #       nil or a non-string gives "", never std::string(nullptr)
 #   const char* x = ((const char*) tolua_tostring(...)) -> binding::Text x = binding::toText(...)
 #       a null text (nil) never becomes a std::string or std::string_view
-#   the self of a member getter or setter -> binding::memberSelf(...)
+#   the self of a member getter or setter -> BINDING_MEMBER_SELF(...)
+#       (binding::memberSelf with the type test of its place, tolua_overrides.h)
 #       an object of another class, or a const one given to a setter, is an
 #       invalid self rather than memory read or written as the wrong type
 #   tolua_cclass(tolua_S,"Name","Type",...) -> binding::checkForgets<Type>(); ...
@@ -28,9 +29,9 @@ string(REGEX REPLACE "const char\\* ([A-Za-z_][A-Za-z0-9_]*) = \\(\\(const char\
 set(accessor "static int tolua_(get|set)_[A-Za-z0-9_]+\\(lua_State\\* tolua_S\\)\n{\n  ")
 set(raw_self "([^\n*]+)\\* self = \\([^\n*]+\\*\\)  tolua_tousertype\\(tolua_S,1,0\\);")
 string(REGEX REPLACE "(static int tolua_get_[A-Za-z0-9_]+\\(lua_State\\* tolua_S\\)\n{\n  )${raw_self}"
-       "\\1\\2* self = (\\2*) binding::memberSelf(tolua_S, \"const \\2\");" text "${text}")
+       "\\1\\2* self = (\\2*) BINDING_MEMBER_SELF(tolua_S, \"const \\2\");" text "${text}")
 string(REGEX REPLACE "(static int tolua_set_[A-Za-z0-9_]+\\(lua_State\\* tolua_S\\)\n{\n  )${raw_self}"
-       "\\1\\2* self = (\\2*) binding::memberSelf(tolua_S, \"\\2\");" text "${text}")
+       "\\1\\2* self = (\\2*) BINDING_MEMBER_SELF(tolua_S, \"\\2\");" text "${text}")
 string(REGEX REPLACE "tolua_cclass\\(tolua_S,(\"[^\"]*\"),\"([^\"]+)\""
        "binding::checkForgets<\\2>(); tolua_cclass(tolua_S,\\1,\"\\2\"" text "${text}")
 if(text MATCHES "${accessor}[^\n]*tolua_tousertype\\(tolua_S,1,0\\)")

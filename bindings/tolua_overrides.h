@@ -21,6 +21,22 @@
 // An object's value is looked up by its address: edits deferred by another
 // thread (an object freed there, whose block this push may now reuse) are
 // applied first.
-#define tolua_pushusertype(L, value, type) binding::pushObject(L, value, type)
-// The argument tests of every generated function.
-#define tolua_isusertype(L, lo, type, def, err) binding::isUserType(L, lo, type, def, err)
+// The generated code names every class by a literal (qel::ConstantTypeName).
+#define tolua_pushusertype(L, value, type) \
+    binding::pushObject(L, value, qel::ConstantTypeName(type))
+// The argument tests of every generated function, each with the entries
+// of its own place (binding::TypeSite). The type must be a literal (the
+// empty literal before it refuses anything else), since the place's entries
+// stand for the one class it names.
+#define tolua_isusertype(L, lo, type, def, err)                                              \
+    ([](lua_State* siteState, int siteIndex, int siteDef, tolua_Error* siteErr) {            \
+        static binding::TypeSite site;                                                       \
+        return binding::isUserTypeAt(siteState, siteIndex, "" type, siteDef, siteErr, site); \
+    }(L, lo, def, err))
+// The self of a generated member getter or setter (rewrite_generated.cmake),
+// tested the same way.
+#define BINDING_MEMBER_SELF(L, type)                            \
+    ([](lua_State* siteState) {                                 \
+        static binding::TypeSite site;                          \
+        return binding::memberSelfAt(siteState, "" type, site); \
+    }(L))

@@ -118,14 +118,20 @@ void record(lua_State* L, int table, void* object) {
     lua_rawset(L, -3);        // -2 set[table] = true
 }
 
-}  // namespace
+// Whether `slot` keeps the class named by the text at `type` for `L`. A
+// constant text is the one the slot was noted with when its address is
+// (the text there never changes); any other is compared.
+bool keeps(const PushedClass& slot, const lua_State* L, const char* type, bool constantName) {
+    return slot.state == L && slot.type == type &&
+           (constantName || std::strcmp(slot.name, type) == 0);
+}
 
 // tolua++'s own push (tolua_pushusertype), step for step, with the record
 // of each value it makes: one value per address in the identity table of
 // the class's family (or the global one), made with the class's metatable
 // and no peer; a value found there takes the pushed class's metatable
 // unless its own class already derives from it.
-void pushScriptObject(lua_State* L, void* object, const char* type) {
+void pushObject(lua_State* L, void* object, const char* type, bool constantName) {
     if (!object) {
         lua_pushnil(L);
         return;
@@ -137,7 +143,7 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     const int table = top + 2;
     const int box = top + 3;
     PushedClass& slot = pushedClassSlot(L, type);
-    if (keepsPushedClass(L, type)) {
+    if (keeps(slot, L, type, constantName)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, slot.mt);     // mt
         lua_rawgeti(L, LUA_REGISTRYINDEX, slot.table);  // table
     } else {
@@ -219,6 +225,16 @@ void pushScriptObject(lua_State* L, void* object, const char* type) {
     lua_settop(L, mt);
 }
 
+}  // namespace
+
+void pushScriptObject(lua_State* L, void* object, const char* type) {
+    pushObject(L, object, type, false);
+}
+
+void pushScriptObject(lua_State* L, void* object, ConstantTypeName type) {
+    pushObject(L, object, type.text, true);
+}
+
 void keepPushedClasses(lua_State* L) {
     lua_pushlightuserdata(L, &keepClassesKey);  // +1
     lua_pushboolean(L, 1);                      // +1
@@ -235,8 +251,7 @@ void forgetPushedClasses(lua_State* L) {
 }
 
 bool keepsPushedClass(const lua_State* L, const char* type) {
-    const PushedClass& slot = pushedClassSlot(L, type);
-    return slot.state == L && slot.type == type && std::strcmp(slot.name, type) == 0;
+    return keeps(pushedClassSlot(L, type), L, type, false);
 }
 
 void forgetIdentityRecord(lua_State* L, const void* address, IdentityTableVisit visit) {

@@ -12,6 +12,7 @@
 // sources refuses a direct call anywhere else).
 #pragma once
 
+#include <cstddef>
 #include <lua.hpp>
 
 namespace qel {
@@ -22,6 +23,19 @@ namespace qel {
 // value it makes. Raises a Lua error only when memory runs out; a value made
 // then leaves its table again and stands for nothing, never unrecorded.
 void pushScriptObject(lua_State* L, void* object, const char* type);
+
+// A class name the compiler holds constant (a literal, or a constant
+// array): the text at its address never changes, so a class kept by that
+// address (keepPushedClasses below) is found without comparing the text.
+// Nothing else converts: a text built at run time is a const char*.
+struct ConstantTypeName {
+    template <std::size_t N>
+    consteval ConstantTypeName(const char (&name)[N])  // NOLINT: converts on purpose
+        : text((static_cast<void>(name[N - 1]), name)) {}
+    const char* text;
+};
+// pushScriptObject for the generated code's pushes.
+void pushScriptObject(lua_State* L, void* object, ConstantTypeName type);
 
 // In a state whose registrations stay until it closes (the bindings call
 // this once attached), pushScriptObject keeps each class's metatable and

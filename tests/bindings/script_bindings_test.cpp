@@ -602,6 +602,31 @@ const LuaCase kColorCases[] = {
      "00FFFFFF"},
 };
 
+// Each type test of the generated code keeps the classes it accepted at its
+// own place: after one it accepted (and between two it accepts), the same
+// place still refuses an object of another class, and a const object where
+// a setter wants a plain one.
+const LuaCase kTypeSiteCases[] = {
+    {"a method's place refuses another class after accepting its own",
+     "local p, v = C.Point(1, 2), C.Vector2(1, 2) p:set(3, 4) "
+     "local ok, e = pcall(C.Point.set, v, 5, 6) return p._x, ok, e",
+     "3, false, error in function 'set'.\n     argument #1 is 'Vector2'; 'Point' expected.\n"},
+    {"a method's place accepts two classes in turn and refuses a third",
+     "local p, q = C.Point(1, 2), C.Point(3, 4) local d = p + q local ok, e = "
+     "pcall(C.Point.length, C.Vector2(3, 4)) return d._x, d._y, p:lengthSq(), d:lengthSq(), ok, e",
+     "4, 6, 5, 52, false, error in function 'length'.\n     argument #1 is 'Vector2'; "
+     "'const Point' expected.\n"},
+    {"a getter's place refuses another class after accepting its own",
+     "local get = C.Point['.get']._x local ok, e = pcall(get, C.Vector2(7, 8)) "
+     "return get(C.Point(1, 2)), get(C.Point(5, 6)), ok, e, pcall(get, C.Vector2(9, 9))",
+     "1, 5, false, invalid 'self' in accessing variable '_x', false, invalid 'self' in "
+     "accessing variable '_x'"},
+    {"a setter's place refuses a const object after a plain one",
+     "local set, v = C.Vector2['.set']._x, C.Vector2(1, 2) set(v, 5) "
+     "local ok, e = pcall(set, C.Vector2.ZERO, 7) return v._x, ok, e, C.Vector2.ZERO._x",
+     "5, false, invalid 'self' in accessing variable '_x', 0"},
+};
+
 class ScriptBindingsTable : public ScriptBindings {
 public:
     void check(const LuaCase* begin, const LuaCase* end) {
@@ -613,6 +638,10 @@ public:
 
 TEST_F(ScriptBindingsTable, Conventions) {
     check(std::begin(kConventionCases), std::end(kConventionCases));
+}
+
+TEST_F(ScriptBindingsTable, TypeTestsAtTheirPlaces) {
+    check(std::begin(kTypeSiteCases), std::end(kTypeSiteCases));
 }
 
 TEST_F(ScriptBindingsTable, VariablesAndArrays) {
@@ -1180,6 +1209,77 @@ TEST(ScriptBindingsRegistration, ClosingAStateDropsTheTypeTestsAndClassesItKept)
     EXPECT_FALSE(qel::keepsPushedClass(closed, kNpc));
 }
 
+// A place of the generated code notes only what a state with the bindings
+// accepted, and what it noted goes with any state's closing (a state opened
+// later may reuse the addresses of the state and its metatables).
+TEST(ScriptBindingsRegistration, ATypeTestsPlaceNotesOnlyAcceptedClassesOfLiveStates) {
+    alignas(std::max_align_t) static unsigned char block[512];
+    binding::TypeSite chara{};
+    binding::TypeSite point{};
+    auto noted = [](const binding::TypeSite& site, const lua_State* L, const void* mt) {
+        for (const binding::TypeSite::Entry& e : site.entries) {
+            if (e.state == L && e.mt == mt && e.epoch == binding::typeSiteEpoch()) return true;
+        }
+        return false;
+    };
+    const void* mt = nullptr;
+    lua_State* closed = nullptr;
+    {
+        qel::SysLua host;
+        ASSERT_TRUE(host.init());
+        ASSERT_EQ(openScriptBindings(host.state()), 1);
+        lua_State* L = host.state();
+        qel::pushScriptObject(L, block, "ObjectNpc");  // +1
+        const int value = lua_gettop(L);
+        ASSERT_TRUE(lua_getmetatable(L, value));  // +1
+        mt = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        tolua_Error err;
+        EXPECT_EQ(binding::isUserTypeAt(L, value, "ObjectChara", 0, &err, chara), 1);
+        EXPECT_TRUE(noted(chara, L, mt));
+        EXPECT_EQ(binding::isUserTypeAt(L, value, "ObjectChara", 0, &err, chara), 1);
+        EXPECT_EQ(binding::isUserTypeAt(L, value, "Point", 0, &err, point), 0);
+        EXPECT_STREQ(err.type, "Point");
+        EXPECT_FALSE(noted(point, L, mt));
+        lua_pop(L, 1);
+        qel::forgetScriptObject(block);
+        // A place that sees more classes than it keeps answers for each, in
+        // turn, and still refuses another.
+        binding::TypeSite base{};
+        for (int round = 0; round < 3; ++round) {
+            for (const char* type : {"ObjectNpc", "ObjectItem", "ObjectPlayer", "const ObjectChara",
+                                     "ObjectBase", "const ObjectNpc"}) {
+                qel::pushScriptObject(L, block, type);  // +1
+                EXPECT_EQ(
+                    binding::isUserTypeAt(L, lua_gettop(L), "const ObjectBase", 0, &err, base), 1)
+                    << type << ", round " << round;
+                lua_pop(L, 1);
+                qel::forgetScriptObject(block);
+                qel::pushScriptObject(L, block, "Vector2");  // +1
+                EXPECT_EQ(
+                    binding::isUserTypeAt(L, lua_gettop(L), "const ObjectBase", 0, &err, base), 0)
+                    << "after " << type << ", round " << round;
+                lua_pop(L, 1);
+                qel::forgetScriptObject(block);
+            }
+        }
+        closed = L;
+    }
+    EXPECT_FALSE(noted(chara, closed, mt));
+    // A state with tolua++ but without the bindings answers as tolua++ does
+    // and notes nothing.
+    lua_State* bare = luaL_newstate();
+    ASSERT_NE(bare, nullptr);
+    tolua_open(bare);
+    tolua_usertype(bare, "Point");
+    qel::pushScriptObject(bare, block, "Point");  // +1
+    tolua_Error err;
+    binding::TypeSite site{};
+    EXPECT_EQ(binding::isUserTypeAt(bare, lua_gettop(bare), "Point", 0, &err, site), 1);
+    for (const binding::TypeSite::Entry& e : site.entries) EXPECT_EQ(e.state, nullptr);
+    lua_close(bare);
+}
+
 // The push keeps each class it met by the address of the name's text: a
 // text at that address naming another class later pushes that class.
 TEST_F(ScriptBindings, APushByATextOnceNamingAClassPushesTheClassItNamesNow) {
@@ -1193,6 +1293,31 @@ TEST_F(ScriptBindings, APushByATextOnceNamingAClassPushesTheClassItNamesNow) {
         lua_setglobal(L, "held");  // -1
         EXPECT_EQ(run("type", "return tolua.type(held)"), type);
         qel::forgetScriptObject(block);
+    }
+    run("clear", "held = nil");
+}
+
+// The generated code's pushes name their classes by constants, found among
+// the kept classes by address alone: each push, the first (which keeps its
+// class) and the next, gives a value of the class it names, also between
+// pushes of other classes by texts built at run time.
+TEST_F(ScriptBindings, APushByAConstantNamePushesTheClassItNames) {
+    lua_State* L = host_.state();
+    alignas(std::max_align_t) static unsigned char block[512];
+    char name[32];
+    auto pushed = [&](auto type) {
+        qel::pushScriptObject(L, block, type);  // +1
+        lua_setglobal(L, "held");               // -1
+        const std::string shown = run("type", "return tolua.type(held)");
+        qel::forgetScriptObject(block);
+        return shown;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(pushed(qel::ConstantTypeName("Point")), "Point") << round;
+        EXPECT_EQ(pushed(qel::ConstantTypeName("const Vector2")), "const Vector2") << round;
+        std::snprintf(name, sizeof name, "%s", round == 0 ? "Color" : "Dice");
+        EXPECT_EQ(pushed(static_cast<const char*>(name)), name) << round;
+        EXPECT_EQ(pushed(qel::ConstantTypeName("Dice")), "Dice") << round;
     }
     run("clear", "held = nil");
 }
