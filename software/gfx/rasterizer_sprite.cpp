@@ -314,28 +314,46 @@ void SpriteRows::weighColumns(const Job& job, px::ExactStep uw) {
     }
 }
 
+namespace {
+
+// Two source rows weighed along, kept while the next destination rows
+// still use them: a row serves about as many destination rows as the
+// picture is magnified.
+class WeighedRows {
+public:
+    WeighedRows(const px::ScaledColumns& columns, const Surface& tex, std::uint32_t* first,
+                std::uint32_t* second)
+        : columns_(columns), tex_(tex), weighed_{first, second} {}
+
+    // Source row row weighed along, not evicting row keep.
+    const std::uint32_t* row(int row, int keep) {
+        for (int k = 0; k < 2; ++k) {
+            if (source_[k] == row) return weighed_[k];
+        }
+        const int slot = source_[0] == keep ? 1 : 0;
+        columns_.weigh(weighed_[slot], tex_.row(row), tex_.forcedAlpha());
+        source_[slot] = row;
+        return weighed_[slot];
+    }
+
+private:
+    const px::ScaledColumns& columns_;
+    const Surface& tex_;
+    std::uint32_t* weighed_[2];
+    int source_[2] = {-1, -1};
+};
+
+}  // namespace
+
 void SpriteRows::scaledRows(const Job& job) {
     weighColumns(job, job.uWalk());
     px::ExactStep vw = job.vWalk();
-    const Surface& tex = job.tex;
     const std::size_t width = job.width();
-    // Two source rows weighed along, kept while the next destination rows
-    // still use them (a row serves about as many destination rows as the
-    // picture is magnified), and the destination span.
+    // The two weighed rows and the destination span.
     std::vector<std::uint32_t>& scratch = job.r.scaledRows_;
     scratch.resize(width * 3);
-    std::uint32_t* weighed[2] = {scratch.data(), scratch.data() + width};
-    int source[2] = {-1, -1};
+    WeighedRows weighed(job.r.scaledColumns_, job.tex, scratch.data(), scratch.data() + width);
     std::uint32_t* span = scratch.data() + 2 * width;
-    auto weighedRow = [&](int row, int keep) -> const std::uint32_t* {
-        for (int k = 0; k < 2; ++k) {
-            if (source[k] == row) return weighed[k];
-        }
-        const int slot = source[0] == keep ? 1 : 0;
-        job.r.scaledColumns_.weigh(weighed[slot], tex.row(row), tex.forcedAlpha());
-        source[slot] = row;
-        return weighed[slot];
-    };
     const std::uint32_t dalpha = job.target.forcedAlpha();
     const std::uint32_t color = job.color();
     px::withBlendMode(job.state.blend, [&]<BlendMode Mode>() {
@@ -344,16 +362,16 @@ void SpriteRows::scaledRows(const Job& job) {
         const bool direct =
             (Mode == BlendMode::Off || Mode == BlendMode::Copy) && color == 0xFFFFFFFFu;
         for (int y = job.y0; y < job.y1; ++y, vw.next()) {
-            const px::AxisSample ys = px::axisLinear(vw.q, tex.height(), job.state.address);
-            const std::uint32_t* top = weighedRow(ys.i0, ys.i1);
+            const px::AxisSample ys = px::axisLinear(vw.q, job.tex.height(), job.state.address);
+            const std::uint32_t* top = weighed.row(ys.i0, ys.i1);
             std::uint32_t* dst = job.target.row(y) + job.x0;
             // A zero weight leaves the top row exactly: (t x 256 + 128) >> 8.
             if (ys.f == 0) {
                 px::putRow<Mode>(dst, top, width, color, dalpha);
             } else if (direct) {
-                px::lerpRows(dst, top, weighedRow(ys.i1, ys.i0), width, ys.f, dalpha);
+                px::lerpRows(dst, top, weighed.row(ys.i1, ys.i0), width, ys.f, dalpha);
             } else {
-                px::lerpRows(span, top, weighedRow(ys.i1, ys.i0), width, ys.f, 0);
+                px::lerpRows(span, top, weighed.row(ys.i1, ys.i0), width, ys.f, 0);
                 px::putRow<Mode>(dst, span, width, color, dalpha);
             }
         }

@@ -31,107 +31,141 @@ constexpr std::uint32_t kSpritePairs = (1u << 21) - 1u;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#define QEL_SPRITE_AVX512 \
+    __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), always_inline))
+
+namespace {
+
+// What stays the same for every quad of a run.
+struct Run512 {
+    __m512i left0, right0, left1, right1;  // the pairs compared
+    __m512i corners;                       // the corners' x, y, u, v
+    __m512d scale, limit, negLimit;
+    __m512i clipFirst, clipLast, size;
+    bool linear;
+};
+
+QEL_SPRITE_AVX512 inline Run512 run512(const Rect& clip, const Surface& tex, bool linear) {
+    const double tw = tex.width();
+    const double th = tex.height();
+    constexpr double px = Rasterizer::kMaxPixel;
+    constexpr double tx = Rasterizer::kMaxTexel;
+    const __m512d limit = _mm512_setr_pd(px, px, tx, tx, px, px, tx, tx);
+    return {_mm512_load_si512(kSpriteLeft),
+            _mm512_load_si512(kSpriteRight),
+            _mm512_load_si512(kSpriteLeft + 16),
+            _mm512_load_si512(kSpriteRight + 16),
+            _mm512_setr_epi32(0, 1, 3, 4, 15, 16, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0),
+            _mm512_setr_pd(1.0, 1.0, tw, th, 1.0, 1.0, tw, th),
+            limit,
+            _mm512_sub_pd(_mm512_setzero_pd(), limit),
+            _mm512_setr_epi64(clip.left, clip.top, 0, 0, 0, 0, 0, 0),
+            _mm512_setr_epi64(clip.right, clip.bottom, 0, 0, 0, 0, 0, 0),
+            _mm512_setr_epi64(tex.width(), tex.height(), 0, 0, 0, 0, 0, 0),
+            linear};
+}
+
+// spriteRect's test on the quad's words lo (0 to 15) and hi (16 to 29):
+// the pairs equal as numbers, the colours as words.
+QEL_SPRITE_AVX512 inline bool spriteWords512(const Run512& r, __m512i lo, __m512i hi) {
+    const __m512i a0 = _mm512_permutex2var_epi32(lo, r.left0, hi);
+    const __m512i b0 = _mm512_permutex2var_epi32(lo, r.right0, hi);
+    const __m512i a1 = _mm512_permutex2var_epi32(lo, r.left1, hi);
+    const __m512i b1 = _mm512_permutex2var_epi32(lo, r.right1, hi);
+    const std::uint32_t numbers =
+        static_cast<std::uint32_t>(
+            _mm512_cmp_ps_mask(_mm512_castsi512_ps(a0), _mm512_castsi512_ps(b0), _CMP_EQ_OQ)) |
+        static_cast<std::uint32_t>(
+            _mm512_cmp_ps_mask(_mm512_castsi512_ps(a1), _mm512_castsi512_ps(b1), _CMP_EQ_OQ))
+            << 16;
+    const std::uint32_t wordsEqual = static_cast<std::uint32_t>(_mm512_cmpeq_epi32_mask(a0, b0)) |
+                                     static_cast<std::uint32_t>(_mm512_cmpeq_epi32_mask(a1, b1))
+                                         << 16;
+    const std::uint32_t equal = (numbers & ~kSpriteColourPairs) | (wordsEqual & kSpriteColourPairs);
+    return (equal & kSpritePairs) == kSpritePairs;
+}
+
+// Both corners snapped as snapVertexAvx does, into f: x, y, u, v of the
+// top-left, then of the bottom-right. False when a position is not a
+// finite number: not a sprite.
+QEL_SPRITE_AVX512 inline bool snapCorners512(const Run512& r, __m512i lo, __m512i hi, __m512i& f) {
+    __m512d p = _mm512_cvtps_pd(
+        _mm256_castsi256_ps(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, r.corners, hi))));
+    if ((_mm512_fpclass_pd_mask(p, 0x99) & 0x33) != 0) return false;
+    p = _mm512_mul_pd(p, r.scale);
+    p = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(p, p, _CMP_ORD_Q), p);  // NaN counts as 0
+    p = _mm512_min_pd(_mm512_max_pd(p, r.negLimit), r.limit);
+    const __m512d t = _mm512_add_pd(_mm512_mul_pd(p, _mm512_set1_pd(256.0)), _mm512_set1_pd(0.5));
+    f = _mm512_cvttpd_epi64(_mm512_roundscale_pd(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return true;
+}
+
+enum class Placed { Blit, Nothing, NotTaken };
+
+// The queued blit's steps on the snapped corners f, x and y side by side in
+// lanes 0 and 1: the first pixel, its texel and the extent, or that the
+// sprite covers no pixel, or that it is not read texel for texel from
+// inside the texture.
+QEL_SPRITE_AVX512 inline Placed place512(const Run512& r, __m512i f, __m512i& first, __m512i& texel,
+                                         __m512i& count) {
+    // g holds f with the corners swapped.
+    const __m512i g = _mm512_shuffle_i64x2(f, f, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m512i d = _mm512_sub_epi64(g, f);
+    // Texel for texel: the steps of u and v (lanes 2, 3) are those of x and y.
+    if ((_mm512_cmpeq_epi64_mask(d, _mm512_permutex_epi64(d, _MM_SHUFFLE(1, 0, 3, 2))) & 0x0C) !=
+        0x0C) {
+        return Placed::NotTaken;
+    }
+    if ((_mm512_cmpeq_epi64_mask(d, _mm512_setzero_si512()) & 0x03) != 0) return Placed::Nothing;
+    const __m512i below = _mm512_set1_epi64(255);
+    first = _mm512_max_epi64(r.clipFirst,
+                             _mm512_srai_epi64(_mm512_add_epi64(_mm512_min_epi64(f, g), below), 8));
+    const __m512i last = _mm512_min_epi64(
+        r.clipLast, _mm512_srai_epi64(_mm512_add_epi64(_mm512_max_epi64(f, g), below), 8));
+    if ((_mm512_cmplt_epi64_mask(first, last) & 0x03) != 0x03) return Placed::Nothing;
+    // The sample positions of the first column and row.
+    const __m512i pos =
+        _mm512_sub_epi64(_mm512_add_epi64(_mm512_permutex_epi64(f, _MM_SHUFFLE(1, 0, 3, 2)),
+                                          _mm512_slli_epi64(first, 8)),
+                         f);
+    texel = _mm512_srai_epi64(pos, 8);
+    count = _mm512_sub_epi64(last, first);
+    const bool between =
+        r.linear &&
+        (_mm512_test_epi64_mask(_mm512_sub_epi64(pos, _mm512_set1_epi64(128)), below) & 0x03) != 0;
+    const bool outside = ((_mm512_cmplt_epi64_mask(texel, _mm512_setzero_si512()) |
+                           _mm512_cmpgt_epi64_mask(_mm512_add_epi64(texel, count), r.size)) &
+                          0x03) != 0;
+    return between || outside ? Placed::NotTaken : Placed::Blit;
+}
+
+}  // namespace
+
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::size_t
 Rasterizer::queueSpriteRun512(Surface& target, const Rect& clip, const Surface& tex,
                               const DrawState& state, const Vertex* v, std::size_t quads) {
-    const __m512i left0 = _mm512_load_si512(kSpriteLeft);
-    const __m512i right0 = _mm512_load_si512(kSpriteRight);
-    const __m512i left1 = _mm512_load_si512(kSpriteLeft + 16);
-    const __m512i right1 = _mm512_load_si512(kSpriteRight + 16);
-    // Top-left and bottom-right corners' x, y, u, v.
-    const __m512i corners = _mm512_setr_epi32(0, 1, 3, 4, 15, 16, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0);
-    const double tw = tex.width();
-    const double th = tex.height();
-    const __m512d scale = _mm512_setr_pd(1.0, 1.0, tw, th, 1.0, 1.0, tw, th);
-    const __m512d limit = _mm512_setr_pd(kMaxPixel, kMaxPixel, kMaxTexel, kMaxTexel, kMaxPixel,
-                                         kMaxPixel, kMaxTexel, kMaxTexel);
-    const __m512d negLimit = _mm512_sub_pd(_mm512_setzero_pd(), limit);
-    const __m512i clipFirst = _mm512_setr_epi64(clip.left, clip.top, 0, 0, 0, 0, 0, 0);
-    const __m512i clipLast = _mm512_setr_epi64(clip.right, clip.bottom, 0, 0, 0, 0, 0, 0);
-    const __m512i size = _mm512_setr_epi64(tex.width(), tex.height(), 0, 0, 0, 0, 0, 0);
-    const bool linear = state.filter == TextureFilter::Linear;
+    static_assert(sizeof(Vertex) == 20);
+    const Run512 run = run512(clip, tex, state.filter == TextureFilter::Linear);
     std::size_t k = 0;
     for (; k < quads; ++k) {
         const Vertex* q = v + k * 6;
         if (q->color != 0xFFFFFFFFu) break;
         const auto* words = reinterpret_cast<const std::int32_t*>(q);
-        static_assert(sizeof(Vertex) == 20);
         const __m512i lo = _mm512_loadu_si512(words);
         const __m512i hi = _mm512_maskz_loadu_epi32(0x3FFF, words + 16);
-        const __m512i a0 = _mm512_permutex2var_epi32(lo, left0, hi);
-        const __m512i b0 = _mm512_permutex2var_epi32(lo, right0, hi);
-        const __m512i a1 = _mm512_permutex2var_epi32(lo, left1, hi);
-        const __m512i b1 = _mm512_permutex2var_epi32(lo, right1, hi);
-        const std::uint32_t numbers =
-            static_cast<std::uint32_t>(
-                _mm512_cmp_ps_mask(_mm512_castsi512_ps(a0), _mm512_castsi512_ps(b0), _CMP_EQ_OQ)) |
-            static_cast<std::uint32_t>(
-                _mm512_cmp_ps_mask(_mm512_castsi512_ps(a1), _mm512_castsi512_ps(b1), _CMP_EQ_OQ))
-                << 16;
-        const std::uint32_t wordsEqual =
-            static_cast<std::uint32_t>(_mm512_cmpeq_epi32_mask(a0, b0)) |
-            static_cast<std::uint32_t>(_mm512_cmpeq_epi32_mask(a1, b1)) << 16;
-        const std::uint32_t equal =
-            (numbers & ~kSpriteColourPairs) | (wordsEqual & kSpriteColourPairs);
-        if ((equal & kSpritePairs) != kSpritePairs) break;
-        // Snapped as snapVertexAvx does, both corners at once.
-        __m512d p = _mm512_cvtps_pd(_mm256_castsi256_ps(
-            _mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, corners, hi))));
-        // A position that is not a finite number: not a sprite.
-        if ((_mm512_fpclass_pd_mask(p, 0x99) & 0x33) != 0) break;
-        p = _mm512_mul_pd(p, scale);
-        p = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(p, p, _CMP_ORD_Q), p);  // NaN counts as 0
-        p = _mm512_min_pd(_mm512_max_pd(p, negLimit), limit);
-        const __m512d t =
-            _mm512_add_pd(_mm512_mul_pd(p, _mm512_set1_pd(256.0)), _mm512_set1_pd(0.5));
-        // the queued blit's steps, on x and y side by side in lanes 0 and 1:
-        // f holds both corners' x, y, u, v, g the same with the corners
-        // swapped.
-        const __m512i f =
-            _mm512_cvttpd_epi64(_mm512_roundscale_pd(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-        const __m512i g = _mm512_shuffle_i64x2(f, f, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m512i d = _mm512_sub_epi64(g, f);
-        // Texel for texel: the steps of u and v (lanes 2, 3) are those of x
-        // and y.
-        if ((_mm512_cmpeq_epi64_mask(d, _mm512_permutex_epi64(d, _MM_SHUFFLE(1, 0, 3, 2))) &
-             0x0C) != 0x0C) {
-            break;
-        }
-        if ((_mm512_cmpeq_epi64_mask(d, _mm512_setzero_si512()) & 0x03) != 0) {
-            ++counters_.fastQuads;
-            continue;
-        }
-        const __m512i below = _mm512_set1_epi64(255);
-        const __m512i first = _mm512_max_epi64(
-            clipFirst, _mm512_srai_epi64(_mm512_add_epi64(_mm512_min_epi64(f, g), below), 8));
-        const __m512i last = _mm512_min_epi64(
-            clipLast, _mm512_srai_epi64(_mm512_add_epi64(_mm512_max_epi64(f, g), below), 8));
-        if ((_mm512_cmplt_epi64_mask(first, last) & 0x03) != 0x03) {
-            ++counters_.fastQuads;
-            continue;
-        }
-        // The sample positions of the first column and row.
-        const __m512i pos =
-            _mm512_sub_epi64(_mm512_add_epi64(_mm512_permutex_epi64(f, _MM_SHUFFLE(1, 0, 3, 2)),
-                                              _mm512_slli_epi64(first, 8)),
-                             f);
-        const __m512i texel = _mm512_srai_epi64(pos, 8);
-        const __m512i count = _mm512_sub_epi64(last, first);
-        if ((linear &&
-             (_mm512_test_epi64_mask(_mm512_sub_epi64(pos, _mm512_set1_epi64(128)), below) &
-              0x03) != 0) ||
-            ((_mm512_cmplt_epi64_mask(texel, _mm512_setzero_si512()) |
-              _mm512_cmpgt_epi64_mask(_mm512_add_epi64(texel, count), size)) &
-             0x03) != 0) {
-            break;
-        }
+        __m512i f;
+        if (!spriteWords512(run, lo, hi) || !snapCorners512(run, lo, hi, f)) break;
+        __m512i first, texel, count;
+        const Placed placed = place512(run, f, first, texel, count);
+        if (placed == Placed::NotTaken) break;
+        ++counters_.fastQuads;
+        if (placed == Placed::Nothing) continue;
         alignas(16) std::int64_t at[2];
         alignas(16) std::int64_t from[2];
         alignas(16) std::int64_t extent[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm512_castsi512_si128(first));
         _mm_store_si128(reinterpret_cast<__m128i*>(from), _mm512_castsi512_si128(texel));
         _mm_store_si128(reinterpret_cast<__m128i*>(extent), _mm512_castsi512_si128(count));
-        ++counters_.fastQuads;
         blits_.push_back({target.row(static_cast<int>(at[1])) + at[0],
                           tex.row(static_cast<int>(from[1])) + from[0],
                           static_cast<std::uint32_t>(extent[0]),
@@ -139,6 +173,7 @@ Rasterizer::queueSpriteRun512(Surface& target, const Rect& clip, const Surface& 
     }
     return k;
 }
+#undef QEL_SPRITE_AVX512
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
