@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,11 +41,20 @@ struct FixedVertex {
 
 class Rasterizer {
 public:
+    // The rows of the sprite table (rasterizer_sprite.cpp) and of the span
+    // table (rasterizer_triangle.cpp), in order.
+    static constexpr std::size_t kSpriteRows = 8;
+    static constexpr std::size_t kSpanRows = 3;
+
     struct Counters {
         std::uint64_t fastQuads = 0;
         std::uint64_t generalTriangles = 0;
         std::uint64_t spanTriangles = 0;  // other triangles, a span at a time
         std::uint64_t fastFills = 0;
+        // Quads and triangles each row of those tables took; quads the
+        // sprite runs took are queued blits (row 0).
+        std::array<std::uint64_t, kSpriteRows> spriteRows{};
+        std::array<std::uint64_t, kSpanRows> spanRows{};
     };
 
     Rasterizer();

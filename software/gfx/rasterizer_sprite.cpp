@@ -37,6 +37,7 @@
 // table in rasterizer.cpp.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "software/gfx/blend_rows.h"
@@ -155,6 +156,8 @@ constexpr PathRow<SpriteRows::Draw> kSpritePaths[] = {
     {[](const PathFacts&) { return true; }, SpriteRows::linearColumns},
 };
 
+static_assert(std::size(kSpritePaths) == Rasterizer::kSpriteRows);
+
 }  // namespace
 
 bool Rasterizer::drawFastQuad(Surface& target, const Rect& clip, const Surface& tex,
@@ -221,6 +224,7 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
                   tx,
                   ty};
     const PathRow<Draw>* row = firstPath(kSpritePaths, facts);
+    ++r.counters_.spriteRows[static_cast<std::size_t>(row - kSpritePaths)];
     if (row->draw == queueBlit) {
         queueBlit(job);
         return true;

@@ -193,6 +193,7 @@ __attribute__((target("avx2"))) std::size_t Rasterizer::queueSpriteRun256(
         if (placed == Placed::NotTaken) break;
         ++counters_.fastQuads;
         if (placed == Placed::Nothing) continue;
+        ++counters_.spriteRows[0];
         const __m128i at = _mm256_castsi256_si128(first);
         const __m128i from = _mm256_castsi256_si128(texel);
         const __m128i extent = _mm256_castsi256_si128(count);

@@ -160,6 +160,7 @@ Rasterizer::queueSpriteRun512(Surface& target, const Rect& clip, const Surface& 
         if (placed == Placed::NotTaken) break;
         ++counters_.fastQuads;
         if (placed == Placed::Nothing) continue;
+        ++counters_.spriteRows[0];
         alignas(16) std::int64_t at[2];
         alignas(16) std::int64_t from[2];
         alignas(16) std::int64_t extent[2];

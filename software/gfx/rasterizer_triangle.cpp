@@ -29,6 +29,7 @@
 // functions of pixel_ops.h, so all agree with the general path.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "software/gfx/bilinear_span.h"
 #include "software/gfx/blend_rows.h"
@@ -371,6 +372,7 @@ constexpr PathRow<SpanDraw> kSpanPaths[] = {
     {[](const PathFacts& f) { return !f.ownTexture && f.filter == TextureFilter::Point; },
      drawPointSpans},
 };
+static_assert(std::size(kSpanPaths) == Rasterizer::kSpanRows);
 
 }  // namespace
 
@@ -380,7 +382,12 @@ void Rasterizer::drawTriangle(Surface& target, const Rect& clip, const Surface& 
     PathFacts facts = callFacts(target, tex, state);
     facts.white = a.color == 0xFFFFFFFFu && b.color == a.color && c.color == a.color;
     const PathRow<SpanDraw>* path = firstPath(kSpanPaths, facts);
-    ++(path != nullptr ? counters_.spanTriangles : counters_.generalTriangles);
+    if (path != nullptr) {
+        ++counters_.spanTriangles;
+        ++counters_.spanRows[static_cast<std::size_t>(path - kSpanPaths)];
+    } else {
+        ++counters_.generalTriangles;
+    }
     TriangleWalk walk;
     if (!walk.setUp(a, b, c, clip)) return;
     if (path != nullptr) {

@@ -384,6 +384,74 @@ TEST(RasterizerDifferential, AQuadWithOneNumberOrColourOutOfLineDrawsWhatTheGene
     });
 }
 
+TEST(RasterizerDifferential, EachRowOfThePathTablesTakesTheDrawingsItsFactsDescribe) {
+    // One drawing per row of the sprite table and of the span table, made
+    // to have that row's facts and no earlier row's: it must be taken by
+    // that row (a condition or an order gone wrong sends it elsewhere, and
+    // the differential tests would no longer reach the row) and draw what
+    // the general path draws, at each vector width. The drawing onto its
+    // own texture reads a part of the surface it does not write.
+    struct Case {
+        const char* row;
+        bool sprite;  // else two turned triangles
+        std::size_t index;
+        BlendMode blend;
+        TextureFilter filter;
+        TextureAddress address;
+        std::uint32_t colour;
+        float scale;  // pixels per texel
+        bool own;     // drawn onto its own texture
+    };
+    const auto alpha = BlendMode::Alpha;
+    const auto point = TextureFilter::Point;
+    const auto linear = TextureFilter::Linear;
+    const auto clamp = TextureAddress::Clamp;
+    const auto wrap = TextureAddress::Wrap;
+    const Case cases[] = {
+        {"queued blit", true, 0, alpha, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"blended rectangle", true, 1, alpha, point, clamp, 0x80FF8040u, 1.0f, false},
+        {"row copy", true, 2, BlendMode::Off, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"direct rows", true, 3, BlendMode::Add, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"scaled rows", true, 4, alpha, linear, clamp, 0xFFFFFFFFu, 2.0f, false},
+        {"wrapped point columns", true, 5, alpha, point, wrap, 0xC0FFFFFFu, 1.5f, false},
+        {"point columns", true, 6, alpha, point, clamp, 0xFFFFFFFFu, 1.5f, false},
+        {"bilinear columns", true, 7, alpha, linear, clamp, 0xFFFFFFFFu, 2.0f, true},
+        {"bilinear spans, direct", false, 0, alpha, linear, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"bilinear spans", false, 1, alpha, linear, wrap, 0x80FF8040u, 1.0f, false},
+        {"point spans", false, 2, BlendMode::Off, point, wrap, 0xFFFFFFFFu, 1.0f, false},
+    };
+    std::mt19937 rng(0x7AB1Eu);
+    Surface picture(48, 48, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : picture.pixels()) p = static_cast<std::uint32_t>(rng());
+    Surface texture = picture;
+    atEachVectorWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.row);
+            DrawState state;
+            state.blend = c.blend;
+            state.filter = c.filter;
+            state.address = c.address;
+            // Texels 0..15 of the top rows, below them on the picture.
+            const float side = 16.0f * c.scale;
+            auto v = test::quad(3.5f, 20.5f, 3.5f + side, 20.5f + side, 0.0f, 0.0f, 16.0f / 48,
+                                16.0f / 48, c.colour);
+            if (!c.sprite) v = test::rotated(v, 3.5f + side / 2, 20.5f + side / 2, 0.4f);
+            const BothWays drawn = drawBothWays(picture, [&](Rasterizer& r, Surface& target) {
+                r.drawTriangles(target, target.bounds(), c.own ? &target : &texture, state, v);
+            });
+            const Rasterizer::Counters& taken = drawn.fastCounters;
+            if (c.sprite) {
+                EXPECT_EQ(taken.spriteRows[c.index], 1u);
+                EXPECT_EQ(taken.fastQuads, 1u);
+            } else {
+                EXPECT_EQ(taken.spanRows[c.index], 2u);
+                EXPECT_EQ(taken.spanTriangles, 2u);
+            }
+            ASSERT_TRUE(samePixels(drawn));
+        }
+    });
+}
+
 TEST(RasterizerDifferential, ASurfaceDrawnOntoItselfReadsWhatTheGeneralPathReads) {
     // A 40 x 40 picture drawn onto itself one texel left, right, up or down
     // of where it is, unscaled: the general path reads each texel after the
