@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "engine/gfx/graphics_device.h"
 
@@ -22,7 +25,9 @@ struct PathFacts {
     // sample a whole texel inside the texture.
     bool texelForTexel = false;
     bool inside = false;
-    int vectorBits = 128;  // the widest vectors the rows may use
+    // The widest vectors the rows may use; a sprite's rows, which choose
+    // theirs inside, leave it at 128.
+    int vectorBits = 128;
 };
 
 template <class Draw>
@@ -31,14 +36,19 @@ struct PathRow {
     Draw draw;
 };
 
-// The first row that takes the facts; null leaves the general path.
-template <class Draw, std::size_t N>
-const PathRow<Draw>* firstPath(const PathRow<Draw> (&rows)[N], const PathFacts& facts) {
-    if (!facts.fast) return nullptr;
-    for (const PathRow<Draw>& row : rows) {
-        if (row.takes(facts)) return &row;
+// The first row of the constant table Rows that takes the facts; null
+// leaves the general path. Each row's test is a constant, so it is inlined
+// where it is tried: a sprite tries its rows a few hundred times a frame.
+template <const auto& Rows>
+auto firstPath(const PathFacts& facts) {
+    using Row = std::remove_cvref_t<decltype(Rows[0])>;
+    const Row* taken = nullptr;
+    if (!facts.fast) return taken;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((Rows[I].takes(facts) && (taken = &Rows[I], true)) || ...);
     }
-    return nullptr;
+    (std::make_index_sequence<std::size(Rows)>());
+    return taken;
 }
 
 }  // namespace qel

@@ -314,7 +314,7 @@ Rasterizer::SpriteRun Rasterizer::spriteRunPath(const PathFacts& facts) {
         {[](const PathFacts& f) { return queuedBlits(f) && f.vectorBits >= 256; },
          &Rasterizer::queueSpriteRun256},
     };
-    const PathRow<SpriteRun>* row = firstPath(kRunPaths, facts);
+    const PathRow<SpriteRun>* row = firstPath<kRunPaths>(facts);
     return row != nullptr ? row->draw : nullptr;
 #else
     (void)facts;

@@ -192,15 +192,13 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
     const std::int64_t y0 = std::max<std::int64_t>(clip.top, (std::min(tl.y, br.y) + 255) >> 8);
     const std::int64_t y1 = std::min<std::int64_t>(clip.bottom, (std::max(tl.y, br.y) + 255) >> 8);
     if (x0 >= x1 || y0 >= y1) return true;
-    PathFacts facts{true,
-                    state.blend,
-                    state.filter,
-                    state.address,
-                    &tex == &target,
-                    tl.color == 0xFFFFFFFFu,
-                    br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y,
-                    false,
-                    px::vectorBits()};
+    PathFacts facts;
+    facts.blend = state.blend;
+    facts.filter = state.filter;
+    facts.address = state.address;
+    facts.ownTexture = &tex == &target;
+    facts.white = tl.color == 0xFFFFFFFFu;
+    facts.texelForTexel = br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y;
     // Texel for texel, the sample positions of the first column and row are
     // whole texels (or, bilinear, texel centres) all the way.
     const std::int64_t qx = tl.u + x0 * 256 - tl.x;
@@ -223,7 +221,7 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
                   static_cast<int>(y1),
                   tx,
                   ty};
-    const PathRow<Draw>* row = firstPath(kSpritePaths, facts);
+    const PathRow<Draw>* row = firstPath<kSpritePaths>(facts);
     ++r.counters_.spriteRows[static_cast<std::size_t>(row - kSpritePaths)];
     if (row->draw == queueBlit) {
         queueBlit(job);

@@ -381,7 +381,7 @@ void Rasterizer::drawTriangle(Surface& target, const Rect& clip, const Surface& 
                               const FixedVertex& c) {
     PathFacts facts = callFacts(target, tex, state);
     facts.white = a.color == 0xFFFFFFFFu && b.color == a.color && c.color == a.color;
-    const PathRow<SpanDraw>* path = firstPath(kSpanPaths, facts);
+    const PathRow<SpanDraw>* path = firstPath<kSpanPaths>(facts);
     if (path != nullptr) {
         ++counters_.spanTriangles;
         ++counters_.spanRows[static_cast<std::size_t>(path - kSpanPaths)];
