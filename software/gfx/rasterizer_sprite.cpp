@@ -80,8 +80,9 @@ px::ExactStep axisWalk(std::int64_t a0, std::int64_t da, std::int64_t x0, std::i
 
 // The rows, friends of the rasterizer for its scratch and its queue.
 struct SpriteRows {
-    // A sprite's covered pixels [x0, x1) x [y0, y1) and, read texel for
-    // texel from inside the texture, the texel of its first pixel.
+    // A sprite's covered pixels [x0, x1) x [y0, y1) and the sample position
+    // of the first column and row (1/256 texel), whose texel is the first
+    // pixel's where the sprite is read texel for texel.
     struct Job {
         Rasterizer& r;
         Surface& target;
@@ -90,13 +91,16 @@ struct SpriteRows {
         const FixedVertex& tl;
         const FixedVertex& br;
         int x0, x1, y0, y1;
-        std::int64_t tx, ty;
+        std::int64_t qx, qy;
+
+        std::int64_t tx() const { return qx >> 8; }
+        std::int64_t ty() const { return qy >> 8; }
 
         std::size_t width() const { return static_cast<std::size_t>(x1 - x0); }
         std::size_t rows() const { return static_cast<std::size_t>(y1 - y0); }
         std::uint32_t color() const { return tl.color; }
         std::uint32_t* dst() const { return target.row(y0) + x0; }
-        const std::uint32_t* src() const { return tex.row(static_cast<int>(ty)) + tx; }
+        const std::uint32_t* src() const { return tex.row(static_cast<int>(ty())) + tx(); }
         px::ExactStep uWalk() const { return axisWalk(tl.u, br.u - tl.u, tl.x, br.x - tl.x, x0); }
         px::ExactStep vWalk() const { return axisWalk(tl.v, br.v - tl.v, tl.y, br.y - tl.y, y0); }
     };
@@ -104,6 +108,7 @@ struct SpriteRows {
 
     static bool draw(Rasterizer& r, Surface& target, const Rect& clip, const Surface& tex,
                      const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
+    static PathFacts facts(const Job& job);
     static void queueBlit(const Job& job);
     static void blendRect(const Job& job);
     static void copyRows(const Job& job);
@@ -192,23 +197,6 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
     const std::int64_t y0 = std::max<std::int64_t>(clip.top, (std::min(tl.y, br.y) + 255) >> 8);
     const std::int64_t y1 = std::min<std::int64_t>(clip.bottom, (std::max(tl.y, br.y) + 255) >> 8);
     if (x0 >= x1 || y0 >= y1) return true;
-    PathFacts facts;
-    facts.blend = state.blend;
-    facts.filter = state.filter;
-    facts.address = state.address;
-    facts.ownTexture = &tex == &target;
-    facts.white = tl.color == 0xFFFFFFFFu;
-    facts.texelForTexel = br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y;
-    // Texel for texel, the sample positions of the first column and row are
-    // whole texels (or, bilinear, texel centres) all the way.
-    const std::int64_t qx = tl.u + x0 * 256 - tl.x;
-    const std::int64_t qy = tl.v + y0 * 256 - tl.y;
-    const std::int64_t tx = qx >> 8;
-    const std::int64_t ty = qy >> 8;
-    facts.inside =
-        facts.texelForTexel &&
-        (state.filter != TextureFilter::Linear || (((qx - 128) | (qy - 128)) & 255) == 0) &&
-        tx >= 0 && ty >= 0 && tx + (x1 - x0) <= tex.width() && ty + (y1 - y0) <= tex.height();
     const Job job{r,
                   target,
                   tex,
@@ -219,9 +207,9 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
                   static_cast<int>(x1),
                   static_cast<int>(y0),
                   static_cast<int>(y1),
-                  tx,
-                  ty};
-    const PathRow<Draw>* row = firstPath<kSpritePaths>(facts);
+                  tl.u + x0 * 256 - tl.x,
+                  tl.v + y0 * 256 - tl.y};
+    const PathRow<Draw>* row = firstPath<kSpritePaths>(facts(job));
     ++r.counters_.spriteRows[static_cast<std::size_t>(row - kSpritePaths)];
     if (row->draw == queueBlit) {
         queueBlit(job);
@@ -230,6 +218,28 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
     r.flushBlits(target, tex);
     row->draw(job);
     return false;
+}
+
+PathFacts SpriteRows::facts(const Job& job) {
+    const FixedVertex& tl = job.tl;
+    const FixedVertex& br = job.br;
+    PathFacts facts;
+    facts.blend = job.state.blend;
+    facts.filter = job.state.filter;
+    facts.address = job.state.address;
+    facts.ownTexture = &job.tex == &job.target;
+    facts.white = tl.color == 0xFFFFFFFFu;
+    facts.texelForTexel = br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y;
+    // Texel for texel, the sample positions are then whole texels (or,
+    // bilinear, texel centres) all the way.
+    const bool centred =
+        job.state.filter != TextureFilter::Linear || (((job.qx - 128) | (job.qy - 128)) & 255) == 0;
+    const std::int64_t tx = job.tx();
+    const std::int64_t ty = job.ty();
+    facts.inside = facts.texelForTexel && centred && tx >= 0 && ty >= 0 &&
+                   tx + (job.x1 - job.x0) <= job.tex.width() &&
+                   ty + (job.y1 - job.y0) <= job.tex.height();
+    return facts;
 }
 
 void SpriteRows::queueBlit(const Job& job) {
@@ -266,7 +276,7 @@ void SpriteRows::directRows(const Job& job) {
         for (int y = job.y0; y < job.y1; ++y) {
             if (y + kAhead < job.y1) prefetchRow(y + kAhead);
             directRow<Mode>(job, job.target.row(y) + job.x0,
-                            job.tex.row(static_cast<int>(job.ty + (y - job.y0))) + job.tx);
+                            job.tex.row(static_cast<int>(job.ty() + (y - job.y0))) + job.tx());
         }
     });
 }
