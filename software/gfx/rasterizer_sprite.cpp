@@ -108,8 +108,9 @@ struct SpriteRows {
 
     static bool draw(Rasterizer& r, Surface& target, const Rect& clip, const Surface& tex,
                      const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
-    static PathFacts facts(const Job& job);
-    static void queueBlit(const Job& job);
+    // Inlined into draw: each sprite of a frame asks for them.
+    [[gnu::always_inline]] static PathFacts facts(const Job& job);
+    [[gnu::always_inline]] static void queueBlit(const Job& job);
     static void blendRect(const Job& job);
     static void copyRows(const Job& job);
     static void directRows(const Job& job);
@@ -185,6 +186,33 @@ bool Rasterizer::drawSpriteRect(Surface& target, const Rect& clip, const Surface
     return SpriteRows::draw(*this, target, clip, tex, state, tl, br);
 }
 
+inline PathFacts SpriteRows::facts(const Job& job) {
+    const FixedVertex& tl = job.tl;
+    const FixedVertex& br = job.br;
+    PathFacts facts;
+    facts.blend = job.state.blend;
+    facts.filter = job.state.filter;
+    facts.address = job.state.address;
+    facts.ownTexture = &job.tex == &job.target;
+    facts.white = tl.color == 0xFFFFFFFFu;
+    facts.texelForTexel = br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y;
+    // Texel for texel, the sample positions are then whole texels (or,
+    // bilinear, texel centres) all the way.
+    const bool centred =
+        job.state.filter != TextureFilter::Linear || (((job.qx - 128) | (job.qy - 128)) & 255) == 0;
+    const std::int64_t tx = job.tx();
+    const std::int64_t ty = job.ty();
+    facts.inside = facts.texelForTexel && centred && tx >= 0 && ty >= 0 &&
+                   tx + (job.x1 - job.x0) <= job.tex.width() &&
+                   ty + (job.y1 - job.y0) <= job.tex.height();
+    return facts;
+}
+
+inline void SpriteRows::queueBlit(const Job& job) {
+    job.r.blits_.push_back({job.dst(), job.src(), static_cast<std::uint32_t>(job.width()),
+                            static_cast<std::uint32_t>(job.rows())});
+}
+
 bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Surface& tex,
                       const DrawState& state, const FixedVertex& tl, const FixedVertex& br) {
     ++r.counters_.fastQuads;
@@ -218,33 +246,6 @@ bool SpriteRows::draw(Rasterizer& r, Surface& target, const Rect& clip, const Su
     r.flushBlits(target, tex);
     row->draw(job);
     return false;
-}
-
-PathFacts SpriteRows::facts(const Job& job) {
-    const FixedVertex& tl = job.tl;
-    const FixedVertex& br = job.br;
-    PathFacts facts;
-    facts.blend = job.state.blend;
-    facts.filter = job.state.filter;
-    facts.address = job.state.address;
-    facts.ownTexture = &job.tex == &job.target;
-    facts.white = tl.color == 0xFFFFFFFFu;
-    facts.texelForTexel = br.u - tl.u == br.x - tl.x && br.v - tl.v == br.y - tl.y;
-    // Texel for texel, the sample positions are then whole texels (or,
-    // bilinear, texel centres) all the way.
-    const bool centred =
-        job.state.filter != TextureFilter::Linear || (((job.qx - 128) | (job.qy - 128)) & 255) == 0;
-    const std::int64_t tx = job.tx();
-    const std::int64_t ty = job.ty();
-    facts.inside = facts.texelForTexel && centred && tx >= 0 && ty >= 0 &&
-                   tx + (job.x1 - job.x0) <= job.tex.width() &&
-                   ty + (job.y1 - job.y0) <= job.tex.height();
-    return facts;
-}
-
-void SpriteRows::queueBlit(const Job& job) {
-    job.r.blits_.push_back({job.dst(), job.src(), static_cast<std::uint32_t>(job.width()),
-                            static_cast<std::uint32_t>(job.rows())});
 }
 
 void SpriteRows::blendRect(const Job& job) {
