@@ -1,13 +1,14 @@
 // Turns vertices, lines and coverage masks into pixels of a surface, by the
-// rules of engine/gfx/CONVENTIONS.md. Axis-aligned sprite quads, copies and fills go
-// through fast paths; every other triangle through a span path or the
-// general path (the order they are tried in is in CONVENTIONS.md). All
-// evaluate the same exact fixed-point sample positions and call the same
-// per-pixel functions (pixel_ops.h), so they agree pixel for pixel; the
-// environment variable QEL_GFX_NO_FAST_PATHS=1 turns the fast paths off.
+// rules of engine/gfx/CONVENTIONS.md. Sprites, quads and turned triangles
+// each take the first row of a path table whose facts hold (the tables head
+// rasterizer.cpp), else the general path. All evaluate the same exact
+// fixed-point sample positions and call the same per-pixel functions
+// (pixel_ops.h), so they agree pixel for pixel; the environment variable
+// QEL_GFX_NO_FAST_PATHS=1 turns every row off.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,13 +17,10 @@
 #include "engine/gfx/surface.h"
 #include "software/gfx/blend_rows.h"
 #include "software/gfx/coverage_rows.h"
+#include "software/gfx/path_table.h"
 #include "software/gfx/scaled_rows.h"
 
 namespace qel {
-
-namespace px {
-struct ExactStep;
-}
 
 struct DrawState {
     BlendMode blend = BlendMode::Off;
@@ -43,11 +41,20 @@ struct FixedVertex {
 
 class Rasterizer {
 public:
+    // The rows of the sprite table (rasterizer_sprite.cpp) and of the span
+    // table (rasterizer_triangle.cpp), in order.
+    static constexpr std::size_t kSpriteRows = 8;
+    static constexpr std::size_t kSpanRows = 3;
+
     struct Counters {
         std::uint64_t fastQuads = 0;
         std::uint64_t generalTriangles = 0;
         std::uint64_t spanTriangles = 0;  // other triangles, a span at a time
         std::uint64_t fastFills = 0;
+        // Quads and triangles each row of those tables took; quads the
+        // sprite runs took are queued blits (row 0).
+        std::array<std::uint64_t, kSpriteRows> spriteRows{};
+        std::array<std::uint64_t, kSpanRows> spanRows{};
     };
 
     Rasterizer();
@@ -115,6 +122,13 @@ public:
         px::CoverOpaqueRectFn opaque_;  // null: the general path
     };
 
+    // Positions beyond this many pixels from the origin are pulled in,
+    // texture coordinates beyond this many texels likewise; both keep every
+    // product of the exact arithmetic inside 64 bits (edge functions) or 128
+    // bits (attribute numerators).
+    static constexpr double kMaxPixel = 1 << 20;
+    static constexpr double kMaxTexel = 1 << 22;
+
     // The fixed-point form of a vertex for a texture of the given size;
     // false when its position is not a finite number.
     static bool snap(const Vertex& in, int textureWidth, int textureHeight, FixedVertex& out);
@@ -122,20 +136,41 @@ public:
     static bool snapPairs(const Vertex& in, int textureWidth, int textureHeight, FixedVertex& out);
 
 private:
+    friend struct SpriteRows;  // rasterizer_sprite.cpp
+
+    // Takes quads from the start of vertices as long as they are sprites it
+    // queues as blits (or that cover no pixel); returns how many it took.
+    using SpriteRun = std::size_t (Rasterizer::*)(Surface&, const Rect&, const Surface&,
+                                                  const DrawState&, const Vertex*, std::size_t);
+    // The first row of the call's table that takes runs of sprites; null
+    // when none does (rasterizer.cpp).
+    static SpriteRun spriteRunPath(const PathFacts& facts);
+    // The facts of a drawTriangles call, before any quad is looked at.
+    PathFacts callFacts(const Surface& target, const Surface& texture,
+                        const DrawState& state) const;
+
+    // Snaps the vertices begin..end-1 not yet snapped.
+    void snapRange(const Surface& texture, std::span<const Vertex> vertices, std::size_t begin,
+                   std::size_t end);
+    // The quad at vertex i when it is a sprite, recognised from its
+    // vertices as given or else as snapped; queued tells whether it went
+    // into blits_. False when it is not one: its triangles go one by one.
+    bool drawQuad(Surface& target, const Rect& clip, const Surface& texture, const DrawState& state,
+                  const PathFacts& facts, std::span<const Vertex> vertices, std::size_t i,
+                  bool& queued);
     bool drawFastQuad(Surface& target, const Rect& clip, const Surface& texture,
                       const DrawState& state, const FixedVertex* quad);
     // An axis-aligned quad of one colour given by its top-left and
-    // bottom-right corners (the colour is the top-left's).
-    void drawSpriteRect(Surface& target, const Rect& clip, const Surface& texture,
+    // bottom-right corners (the colour is the top-left's), drawn by the first
+    // row of the sprite table that takes it (rasterizer_sprite.cpp). True
+    // when it was queued as a blit or covers no pixel: the next quads may
+    // then be sprites the runs take.
+    bool drawSpriteRect(Surface& target, const Rect& clip, const Surface& texture,
                         const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
-    // A white source-over sprite read texel for texel from a texture other
-    // than the target is put in blits_ (as is one that covers no pixel);
-    // false for any other, which is left to drawSpriteRect.
-    bool queueSpriteBlit(Surface& target, const Rect& clip, const Surface& texture,
-                         const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
-    // queueSpriteBlit for each of up to quads sprite quads in a row, as long
-    // as they are white sprites it takes; returns how many it took. The
-    // quads are recognised and placed in 512-bit or 256-bit vectors.
+    // The sprite runs, quads recognised and placed in 512-bit or 256-bit
+    // vectors (rasterizer_sprite_avx512.cpp, rasterizer_sprite_avx2.cpp):
+    // white source-over sprites read texel for texel from a texture other
+    // than the target, queued in blits_.
     std::size_t queueSpriteRun512(Surface& target, const Rect& clip, const Surface& texture,
                                   const DrawState& state, const Vertex* vertices,
                                   std::size_t quads);
@@ -144,9 +179,6 @@ private:
                                   std::size_t quads);
     // Draws the blits queued, in order.
     void flushBlits(Surface& target, const Surface& texture);
-    void drawScaledRows(Surface& target, const Surface& texture, const DrawState& state, int x0,
-                        int x1, int y0, int y1, px::ExactStep uw, px::ExactStep vw,
-                        std::uint32_t color);
     // Any triangle: the first span path that takes it, else the general
     // path (rasterizer_triangle.cpp).
     void drawTriangle(Surface& target, const Rect& clip, const Surface& texture,

@@ -1,6 +1,7 @@
 // Triangles that are not axis-aligned sprites: the covered run of each row
 // is found exactly (TriangleWalk), then drawn by the first span path of
-// kSpanPaths whose facts hold, else by the general path, pixel by pixel:
+// kSpanPaths whose facts (path_table.h) hold, else by the general path,
+// pixel by pixel:
 //
 //   facts                                            span path
 //   bilinear, white, source-over, not drawn onto     linear spans, direct:
@@ -28,9 +29,11 @@
 // functions of pixel_ops.h, so all agree with the general path.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "software/gfx/bilinear_span.h"
 #include "software/gfx/blend_rows.h"
+#include "software/gfx/path_table.h"
 #include "software/gfx/pixel_ops.h"
 #include "software/gfx/rasterizer.h"
 #include "software/gfx/sampling.h"
@@ -355,49 +358,36 @@ void drawPixels(const TriangleWalk& walk, Surface& target, const Surface& tex,
     });
 }
 
-// What the span paths are chosen by, fixed for a whole triangle.
-struct SpanFacts {
-    TextureFilter filter;
-    BlendMode blend;
-    bool ownTexture;  // drawn onto its own texture
-    bool white;       // one colour, opaque white
-};
-
-struct SpanPath {
-    bool (*takes)(const SpanFacts&);
-    void (*draw)(const TriangleWalk&, Surface&, const Surface&, const DrawState&);
-};
+using SpanDraw = void (*)(const TriangleWalk&, Surface&, const Surface&, const DrawState&);
 
 // Tried in order; the first that takes a triangle draws it.
-constexpr SpanPath kSpanPaths[] = {
-    {[](const SpanFacts& f) {
+constexpr PathRow<SpanDraw> kSpanPaths[] = {
+    {[](const PathFacts& f) {
          return !f.ownTexture && f.filter == TextureFilter::Linear && f.white &&
                 f.blend == BlendMode::Alpha;
      },
      drawLinearSpans<true>},
-    {[](const SpanFacts& f) { return !f.ownTexture && f.filter == TextureFilter::Linear; },
+    {[](const PathFacts& f) { return !f.ownTexture && f.filter == TextureFilter::Linear; },
      drawLinearSpans<false>},
-    {[](const SpanFacts& f) { return !f.ownTexture && f.filter == TextureFilter::Point; },
+    {[](const PathFacts& f) { return !f.ownTexture && f.filter == TextureFilter::Point; },
      drawPointSpans},
 };
+static_assert(std::size(kSpanPaths) == Rasterizer::kSpanRows);
 
 }  // namespace
 
 void Rasterizer::drawTriangle(Surface& target, const Rect& clip, const Surface& tex,
                               const DrawState& state, const FixedVertex& a, const FixedVertex& b,
                               const FixedVertex& c) {
-    const SpanFacts facts{state.filter, state.blend, &tex == &target,
-                          a.color == 0xFFFFFFFFu && b.color == a.color && c.color == a.color};
-    const SpanPath* path = nullptr;
-    if (fastPaths_) {
-        for (const SpanPath& p : kSpanPaths) {
-            if (p.takes(facts)) {
-                path = &p;
-                break;
-            }
-        }
+    PathFacts facts = callFacts(target, tex, state);
+    facts.white = a.color == 0xFFFFFFFFu && b.color == a.color && c.color == a.color;
+    const PathRow<SpanDraw>* path = firstPath<kSpanPaths>(facts);
+    if (path != nullptr) {
+        ++counters_.spanTriangles;
+        ++counters_.spanRows[static_cast<std::size_t>(path - kSpanPaths)];
+    } else {
+        ++counters_.generalTriangles;
     }
-    ++(path != nullptr ? counters_.spanTriangles : counters_.generalTriangles);
     TriangleWalk walk;
     if (!walk.setUp(a, b, c, clip)) return;
     if (path != nullptr) {

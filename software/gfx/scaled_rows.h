@@ -37,4 +37,15 @@ private:
 void lerpRows(std::uint32_t* out, const std::uint32_t* top, const std::uint32_t* bottom,
               std::size_t n, std::uint32_t f, std::uint32_t force);
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The 256-bit forms (scaled_rows_avx2.cpp), for scaled_rows.cpp: each does
+// what it can in whole vectors and returns how many pixels or columns that
+// was.
+std::size_t lerpRowsAvx2(std::uint32_t* out, const std::uint32_t* top, const std::uint32_t* bottom,
+                         std::size_t n, std::uint32_t f, std::uint32_t force);
+std::size_t weighAvx2(std::uint32_t* out, const std::uint32_t* row, const std::int32_t* idx,
+                      const std::uint16_t* lanes, const std::uint8_t* adjacent, std::size_t n,
+                      std::uint32_t salpha);
+#endif
+
 }  // namespace qel::px

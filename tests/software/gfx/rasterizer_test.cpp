@@ -34,6 +34,117 @@ int onlyIteration() {
     return v != nullptr ? std::atoi(v) : -1;
 }
 
+// Runs the body once for each vector width the blend, copy and coverage
+// rows may use, the widest last; the limit is lifted again however the body ends.
+template <class Body>
+void atEachVectorWidth(Body body) {
+    struct Lift {
+        ~Lift() { px::limitVectorBits(512); }
+    } lift;
+    for (int bits : {128, 256, 512}) {
+        SCOPED_TRACE("vectors of " + std::to_string(bits) + " bits");
+        px::limitVectorBits(bits);
+        body();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The random draws of one iteration of a differential test.
+struct Dice {
+    explicit Dice(std::uint32_t s) : seed(s), rng(s) {}
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    float uni(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+    std::uint32_t word() { return static_cast<std::uint32_t>(rng()); }
+    // A8R8G8B8 but one time in noAlpha.
+    PixelFormat format(int noAlpha) {
+        return pick(noAlpha) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
+    }
+    // Random texels, one in opaque made opaque, then one in clear made
+    // clear (0: none).
+    void texels(Surface& s, int opaque, int clear) {
+        for (std::uint32_t& p : s.pixels()) {
+            p = word();
+            if (pick(opaque) == 0) p |= 0xFF000000u;
+            if (clear != 0 && pick(clear) == 0) p &= 0x00FFFFFFu;
+        }
+    }
+    std::uint32_t seed;
+    std::mt19937 rng;
+};
+
+// The iterations of a seeded differential test at each vector width:
+// iteration i draws from seed + i, so QEL_GFX_DIFF_ITERATION=<i> replays it
+// alone.
+template <class Body>
+void eachIteration(int iterations, std::uint32_t seed, Body body) {
+    const int only = onlyIteration();
+    atEachVectorWidth([&] {
+        for (int i = 0; i < iterations; ++i) {
+            if (only >= 0 && i != only) continue;
+            SCOPED_TRACE(testing::Message() << "iteration " << i
+                                            << " (replay with QEL_GFX_DIFF_ITERATION=" << i << ")");
+            Dice dice(seed + static_cast<std::uint32_t>(i));
+            body(dice);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    });
+}
+
+// The same draws through a rasterizer with its fast paths and one without,
+// each onto its own copy of start.
+struct BothWays {
+    Surface fast;
+    Surface general;
+    Rasterizer::Counters fastCounters;
+};
+
+template <class Draw>
+BothWays drawBothWays(const Surface& start, Draw draw) {
+    Rasterizer on;
+    Rasterizer off;
+    off.setFastPathsEnabled(false);
+    BothWays out{start, start, {}};
+    draw(on, out.fast);
+    draw(off, out.general);
+    out.fastCounters = on.counters();
+    // With fast paths off no row of any path table is tried.
+    EXPECT_EQ(off.counters().fastQuads, 0u);
+    EXPECT_EQ(off.counters().spanTriangles, 0u);
+    return out;
+}
+
+// A blank target of the size and format, and one drawTriangles call onto
+// it, both ways.
+BothWays drawCallBothWays(int width, int height, PixelFormat format, std::uint32_t background,
+                          const Rect& clip, const Surface& texture, const DrawState& state,
+                          std::span<const Vertex> vertices) {
+    Surface start(width, height, format);
+    start.fill(background);
+    return drawBothWays(start, [&](Rasterizer& r, Surface& target) {
+        r.drawTriangles(target, clip, &texture, state, vertices);
+    });
+}
+
+// Every pixel of the two pictures alike; the first that is not is named and
+// both pictures are saved for looking.
+::testing::AssertionResult samePixels(const Surface& fast, const Surface& general) {
+    for (int y = 0; y < fast.height(); ++y) {
+        for (int x = 0; x < fast.width(); ++x) {
+            if (fast.at(x, y) == general.at(x, y)) continue;
+            test::saveForLooking(fast, "diff_fast");
+            test::saveForLooking(general, "diff_general");
+            return ::testing::AssertionFailure()
+                   << "differs at " << x << "," << y << ": fast " << hex(fast.at(x, y))
+                   << " general " << hex(general.at(x, y));
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult samePixels(const BothWays& drawn) {
+    return samePixels(drawn.fast, drawn.general);
+}
+
 struct Scene {
     PixelFormat targetFormat;
     std::uint32_t background;
@@ -46,11 +157,11 @@ struct Scene {
     std::vector<Sprite> sprites;
 };
 
-Scene randomScene(std::uint32_t seed) {
-    std::mt19937 rng(seed);
+Scene randomScene(Dice& dice) {
+    std::mt19937& rng = dice.rng;
     // Turns come from their own generator so that the sprites of each
     // iteration stay what they were before turns were added.
-    std::mt19937 turns(seed ^ 0x70u);
+    std::mt19937 turns(dice.seed ^ 0x70u);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     Scene s{pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8,
@@ -116,63 +227,26 @@ Scene randomScene(std::uint32_t seed) {
     return s;
 }
 
-Surface drawScene(const Scene& scene, bool fast, Rasterizer::Counters& counters) {
-    Rasterizer r;
-    r.setFastPathsEnabled(fast);
-    Surface target(64, 64, scene.targetFormat);
-    target.fill(scene.background);
-    for (const auto& sp : scene.sprites) {
-        r.drawTriangles(target, scene.clip, &scene.texture, sp.state, sp.v);
-    }
-    counters = r.counters();
-    return target;
-}
-
 TEST(RasterizerDifferential, FastAndGeneralPathsDrawIdenticalPixels) {
-    const int only = onlyIteration();
-    const int iterations = 400;
     std::uint64_t fastQuads = 0;
     std::uint64_t spanTriangles = 0;
-    for (int i = 0; i < iterations; ++i) {
-        if (only >= 0 && i != only) continue;
-        const Scene scene = randomScene(0x5EED0000u + static_cast<std::uint32_t>(i));
-        Rasterizer::Counters fastCounters, generalCounters;
-        const Surface fast = drawScene(scene, true, fastCounters);
-        const Surface general = drawScene(scene, false, generalCounters);
-        EXPECT_EQ(fastCounters.generalTriangles, 0u) << "iteration " << i;
-        EXPECT_EQ(generalCounters.fastQuads, 0u) << "iteration " << i;
-        fastQuads += fastCounters.fastQuads;
-        spanTriangles += fastCounters.spanTriangles;
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                if (fast.at(x, y) != general.at(x, y)) {
-                    test::saveForLooking(fast, "diff_fast");
-                    test::saveForLooking(general, "diff_general");
-                    FAIL() << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                           << ") differs at " << x << "," << y << ": fast " << hex(fast.at(x, y))
-                           << " general " << hex(general.at(x, y));
-                }
+    eachIteration(400, 0x5EED0000u, [&](Dice& dice) {
+        const Scene scene = randomScene(dice);
+        Surface start(64, 64, scene.targetFormat);
+        start.fill(scene.background);
+        const BothWays drawn = drawBothWays(start, [&](Rasterizer& r, Surface& target) {
+            for (const auto& sp : scene.sprites) {
+                r.drawTriangles(target, scene.clip, &scene.texture, sp.state, sp.v);
             }
-        }
-    }
-    if (only < 0) {
-        EXPECT_GT(fastQuads, 1000u);
-        EXPECT_GT(spanTriangles, 1000u);
-    }
-}
-
-// Runs the body once for each vector width the blend, copy and coverage
-// rows may use, the widest last; the limit is lifted again however the body ends.
-template <class Body>
-void atEachVectorWidth(Body body) {
-    struct Lift {
-        ~Lift() { px::limitVectorBits(512); }
-    } lift;
-    for (int bits : {128, 256, 512}) {
-        SCOPED_TRACE("vectors of " + std::to_string(bits) + " bits");
-        px::limitVectorBits(bits);
-        body();
-        if (::testing::Test::HasFatalFailure()) return;
+        });
+        EXPECT_EQ(drawn.fastCounters.generalTriangles, 0u);
+        fastQuads += drawn.fastCounters.fastQuads;
+        spanTriangles += drawn.fastCounters.spanTriangles;
+        ASSERT_TRUE(samePixels(drawn));
+    });
+    if (onlyIteration() < 0) {
+        EXPECT_GT(fastQuads, 3000u);
+        EXPECT_GT(spanTriangles, 3000u);
     }
 }
 
@@ -185,94 +259,69 @@ TEST(RasterizerDifferential, SpritesInOneCallDrawWhatTheGeneralPathDraws) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, 4e6f, 0.0f, -0.5f, 63.5f};
-    const int only = onlyIteration();
     std::uint64_t fastQuads = 0;
-    atEachVectorWidth([&] {
-        for (int i = 0; i < 150; ++i) {
-            if (only >= 0 && i != only) continue;
-            std::mt19937 rng(0xB175u + static_cast<std::uint32_t>(i));
-            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-            Surface texture(1 + pick(24), 1 + pick(24),
-                            pick(3) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
-            for (std::uint32_t& p : texture.pixels()) {
-                p = static_cast<std::uint32_t>(rng());
-                if (pick(3) == 0) p |= 0xFF000000u;
-                if (pick(3) == 0) p &= 0x00FFFFFFu;
+    eachIteration(150, 0xB175u, [&](Dice& dice) {
+        Surface texture(1 + dice.pick(24), 1 + dice.pick(24), dice.format(3));
+        dice.texels(texture, 3, 3);
+        const int tw = texture.width();
+        const int th = texture.height();
+        DrawState state;
+        state.blend =
+            dice.pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(dice.pick(kBlendModeCount));
+        state.filter = dice.pick(3) ? TextureFilter::Point : TextureFilter::Linear;
+        state.address = dice.pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
+        std::vector<Vertex> v;
+        const int quads = 1 + dice.pick(40);
+        for (int q = 0; q < quads; ++q) {
+            const int sx = dice.pick(tw + 2) - 1;
+            const int sy = dice.pick(th + 2) - 1;
+            const int sw = 1 + dice.pick(tw);
+            const int sh = 1 + dice.pick(th);
+            float x0 = static_cast<float>(dice.pick(80) - 12) - 0.5f;
+            float y0 = static_cast<float>(dice.pick(80) - 12) - 0.5f;
+            float x1 = x0 + static_cast<float>(sw);
+            float y1 = y0 + static_cast<float>(sh);
+            float u0 = static_cast<float>(sx) / static_cast<float>(tw);
+            float v0 = static_cast<float>(sy) / static_cast<float>(th);
+            float u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
+            float v1 = static_cast<float>(sy + sh) / static_cast<float>(th);
+            std::uint32_t color = 0xFFFFFFFFu;
+            switch (dice.pick(10)) {
+                case 0:  // scaled
+                    x1 = x0 + static_cast<float>(sw * 2);
+                    break;
+                case 1:  // tinted
+                    color = dice.word();
+                    break;
+                case 2:  // mirrored, still texel for texel
+                    std::swap(x0, x1);
+                    std::swap(u0, u1);
+                    break;
+                case 3:  // between pixel centres
+                    x0 += 0.5f;
+                    x1 += 0.5f;
+                    break;
+                case 4:  // a number that is no place
+                    (dice.pick(2) ? x0 : v1) = odd[dice.pick(static_cast<int>(std::size(odd)))];
+                    break;
+                default:
+                    break;
             }
-            const int tw = texture.width();
-            const int th = texture.height();
-            DrawState state;
-            state.blend =
-                pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
-            state.filter = pick(3) ? TextureFilter::Point : TextureFilter::Linear;
-            state.address = pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
-            std::vector<Vertex> v;
-            const int quads = 1 + pick(40);
-            for (int q = 0; q < quads; ++q) {
-                const int sx = pick(tw + 2) - 1;
-                const int sy = pick(th + 2) - 1;
-                const int sw = 1 + pick(tw);
-                const int sh = 1 + pick(th);
-                float x0 = static_cast<float>(pick(80) - 12) - 0.5f;
-                float y0 = static_cast<float>(pick(80) - 12) - 0.5f;
-                float x1 = x0 + static_cast<float>(sw);
-                float y1 = y0 + static_cast<float>(sh);
-                float u0 = static_cast<float>(sx) / static_cast<float>(tw);
-                float v0 = static_cast<float>(sy) / static_cast<float>(th);
-                float u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
-                float v1 = static_cast<float>(sy + sh) / static_cast<float>(th);
-                std::uint32_t color = 0xFFFFFFFFu;
-                switch (pick(10)) {
-                    case 0:  // scaled
-                        x1 = x0 + static_cast<float>(sw * 2);
-                        break;
-                    case 1:  // tinted
-                        color = static_cast<std::uint32_t>(rng());
-                        break;
-                    case 2:  // mirrored, still texel for texel
-                        std::swap(x0, x1);
-                        std::swap(u0, u1);
-                        break;
-                    case 3:  // between pixel centres
-                        x0 += 0.5f;
-                        x1 += 0.5f;
-                        break;
-                    case 4:  // a number that is no place
-                        (pick(2) ? x0 : v1) = odd[pick(static_cast<int>(std::size(odd)))];
-                        break;
-                    default:
-                        break;
-                }
-                auto quad = test::quad(x0, y0, x1, y1, u0, v0, u1, v1, color);
-                if (pick(12) == 0) quad = test::rotated(quad, x0, y0, 0.5f);
-                v.insert(v.end(), quad.begin(), quad.end());
-            }
-            // A lone triangle after the quads.
-            if (pick(4) == 0) v.resize(v.size() - 3);
-            const Rect clip{pick(10), pick(10), 40 + pick(25), 40 + pick(25)};
-            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-            const std::uint32_t background = static_cast<std::uint32_t>(rng());
-            auto draw = [&](bool fast) {
-                Rasterizer r;
-                r.setFastPathsEnabled(fast);
-                Surface target(64, 64, format);
-                target.fill(background);
-                r.drawTriangles(target, clip, &texture, state, v);
-                if (fast) fastQuads += r.counters().fastQuads;
-                return target;
-            };
-            const Surface fast = draw(true);
-            const Surface general = draw(false);
-            for (int y = 0; y < 64; ++y) {
-                for (int x = 0; x < 64; ++x) {
-                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                        << ") at " << x << "," << y;
-                }
-            }
+            auto quad = test::quad(x0, y0, x1, y1, u0, v0, u1, v1, color);
+            if (dice.pick(12) == 0) quad = test::rotated(quad, x0, y0, 0.5f);
+            v.insert(v.end(), quad.begin(), quad.end());
         }
+        // A lone triangle after the quads.
+        if (dice.pick(4) == 0) v.resize(v.size() - 3);
+        const Rect clip{dice.pick(10), dice.pick(10), 40 + dice.pick(25), 40 + dice.pick(25)};
+        const PixelFormat format = dice.format(2);
+        const std::uint32_t background = dice.word();
+        const BothWays drawn =
+            drawCallBothWays(64, 64, format, background, clip, texture, state, v);
+        fastQuads += drawn.fastCounters.fastQuads;
+        ASSERT_TRUE(samePixels(drawn));
     });
-    if (only < 0 && !::testing::Test::HasFailure()) {
+    if (onlyIteration() < 0 && !::testing::Test::HasFailure()) {
         EXPECT_GT(fastQuads, 3000u);
     }
 }
@@ -325,23 +374,80 @@ TEST(RasterizerDifferential, AQuadWithOneNumberOrColourOutOfLineDrawsWhatTheGene
                     std::vector<Vertex> v(before.begin(), before.end());
                     v.insert(v.end(), odd.begin(), odd.end());
                     v.insert(v.end(), after.begin(), after.end());
-                    auto draw = [&](bool fast) {
-                        Rasterizer r;
-                        r.setFastPathsEnabled(fast);
-                        Surface target = background;
-                        r.drawTriangles(target, target.bounds(), &texture, state, v);
-                        return target;
-                    };
-                    const Surface fast = draw(true);
-                    const Surface general = draw(false);
-                    for (int y = 0; y < 64; ++y) {
-                        for (int x = 0; x < 64; ++x) {
-                            ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                                << "at " << x << "," << y;
-                        }
-                    }
+                    ASSERT_TRUE(
+                        samePixels(drawBothWays(background, [&](Rasterizer& r, Surface& target) {
+                            r.drawTriangles(target, target.bounds(), &texture, state, v);
+                        })));
                 }
             }
+        }
+    });
+}
+
+TEST(RasterizerDifferential, EachRowOfThePathTablesTakesTheDrawingsItsFactsDescribe) {
+    // One drawing per row of the sprite table and of the span table, made
+    // to have that row's facts and no earlier row's: it must be taken by
+    // that row (a condition or an order gone wrong sends it elsewhere, and
+    // the differential tests would no longer reach the row) and draw what
+    // the general path draws, at each vector width. The drawing onto its
+    // own texture reads a part of the surface it does not write.
+    struct Case {
+        const char* row;
+        bool sprite;  // else two turned triangles
+        std::size_t index;
+        BlendMode blend;
+        TextureFilter filter;
+        TextureAddress address;
+        std::uint32_t colour;
+        float scale;  // pixels per texel
+        bool own;     // drawn onto its own texture
+    };
+    const auto alpha = BlendMode::Alpha;
+    const auto point = TextureFilter::Point;
+    const auto linear = TextureFilter::Linear;
+    const auto clamp = TextureAddress::Clamp;
+    const auto wrap = TextureAddress::Wrap;
+    const Case cases[] = {
+        {"queued blit", true, 0, alpha, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"blended rectangle", true, 1, alpha, point, clamp, 0x80FF8040u, 1.0f, false},
+        {"row copy", true, 2, BlendMode::Off, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"direct rows", true, 3, BlendMode::Add, point, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"scaled rows", true, 4, alpha, linear, clamp, 0xFFFFFFFFu, 2.0f, false},
+        {"wrapped point columns", true, 5, alpha, point, wrap, 0xC0FFFFFFu, 1.5f, false},
+        {"point columns", true, 6, alpha, point, clamp, 0xFFFFFFFFu, 1.5f, false},
+        {"bilinear columns", true, 7, alpha, linear, clamp, 0xFFFFFFFFu, 2.0f, true},
+        {"bilinear spans, direct", false, 0, alpha, linear, clamp, 0xFFFFFFFFu, 1.0f, false},
+        {"bilinear spans", false, 1, alpha, linear, wrap, 0x80FF8040u, 1.0f, false},
+        {"point spans", false, 2, BlendMode::Off, point, wrap, 0xFFFFFFFFu, 1.0f, false},
+    };
+    std::mt19937 rng(0x7AB1Eu);
+    Surface picture(48, 48, PixelFormat::A8R8G8B8);
+    for (std::uint32_t& p : picture.pixels()) p = static_cast<std::uint32_t>(rng());
+    Surface texture = picture;
+    atEachVectorWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.row);
+            DrawState state;
+            state.blend = c.blend;
+            state.filter = c.filter;
+            state.address = c.address;
+            // Texels 0..15 of the top rows, below them on the picture.
+            const float side = 16.0f * c.scale;
+            auto v = test::quad(3.5f, 20.5f, 3.5f + side, 20.5f + side, 0.0f, 0.0f, 16.0f / 48,
+                                16.0f / 48, c.colour);
+            if (!c.sprite) v = test::rotated(v, 3.5f + side / 2, 20.5f + side / 2, 0.4f);
+            const BothWays drawn = drawBothWays(picture, [&](Rasterizer& r, Surface& target) {
+                r.drawTriangles(target, target.bounds(), c.own ? &target : &texture, state, v);
+            });
+            const Rasterizer::Counters& taken = drawn.fastCounters;
+            if (c.sprite) {
+                EXPECT_EQ(taken.spriteRows[c.index], 1u);
+                EXPECT_EQ(taken.fastQuads, 1u);
+            } else {
+                EXPECT_EQ(taken.spanRows[c.index], 2u);
+                EXPECT_EQ(taken.spanTriangles, 2u);
+            }
+            ASSERT_TRUE(samePixels(drawn));
         }
     });
 }
@@ -380,19 +486,11 @@ TEST(RasterizerDifferential, ASurfaceDrawnOntoItselfReadsWhatTheGeneralPathReads
         const auto v = test::quad(static_cast<float>(c.dx) - 0.5f, static_cast<float>(c.dy) - 0.5f,
                                   static_cast<float>(c.dx + 40) - 0.5f,
                                   static_cast<float>(c.dy + 40) - 0.5f, 0.0f, 0.0f, 1.0f, 1.0f);
-        Surface fast = picture;
-        Surface general = picture;
-        Rasterizer on;
-        Rasterizer off;
-        off.setFastPathsEnabled(false);
-        on.drawTriangles(fast, fast.bounds(), &fast, state, v);
-        off.drawTriangles(general, general.bounds(), &general, state, v);
-        EXPECT_EQ(on.counters().fastQuads, 1u);
-        for (int y = 0; y < 40; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y))) << "at " << x << "," << y;
-            }
-        }
+        const BothWays drawn = drawBothWays(picture, [&](Rasterizer& r, Surface& target) {
+            r.drawTriangles(target, target.bounds(), &target, state, v);
+        });
+        EXPECT_EQ(drawn.fastCounters.fastQuads, 1u);
+        ASSERT_TRUE(samePixels(drawn));
     }
 }
 
@@ -403,54 +501,41 @@ TEST(RasterizerDifferential, FastAndGeneralCoverageDrawIdenticalPixels) {
     // vector width. Widths up to 40 cover the one-group rows of glyphs
     // (up to 8 and up to 16 pixels) and longer rows with a rest. Masks go
     // through drawCoverage and through one run per iteration, as text does.
-    atEachVectorWidth([&] {
-        const int only = onlyIteration();
-        for (int i = 0; i < 300; ++i) {
-            if (only >= 0 && i != only) continue;
-            std::mt19937 rng(0xC0FE0000u + static_cast<std::uint32_t>(i));
-            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-            Surface fast(56, 40, format);
-            fast.fill(static_cast<std::uint32_t>(rng()));
-            Surface general = fast;
-            Rasterizer on;
-            Rasterizer off;
-            off.setFastPathsEnabled(false);
-            const Rect clip{pick(8), pick(8), 46 + pick(11), 30 + pick(11)};
-            const int partialPercent = pick(3) == 0 ? 0 : 1 + pick(15);
-            const std::uint32_t runColour = static_cast<std::uint32_t>(rng()) | 0xFF000000u;
-            const Rasterizer::CoverageRun fastRun(on, fast, clip, runColour);
-            const Rasterizer::CoverageRun generalRun(off, general, clip, runColour);
-            for (int g = 0; g < 8; ++g) {
-                const int w = 1 + (pick(2) ? pick(16) : pick(40));
-                const int h = 1 + pick(24);
-                // Exactly the mask's size: AddressSanitizer catches a read past it.
-                std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h);
-                for (std::uint8_t& m : mask) {
-                    const int kind = pick(100);
-                    m = kind < partialPercent ? static_cast<std::uint8_t>(rng())
-                                              : (kind % 2 ? 255 : 0);
-                }
-                const int x = pick(66) - 10;
-                const int y = pick(50) - 10;
-                if (g % 2 == 0) {
-                    fastRun.draw(x, y, w, h, mask.data());
-                    generalRun.draw(x, y, w, h, mask.data());
-                    continue;
-                }
-                const std::uint32_t colour =
-                    static_cast<std::uint32_t>(rng()) | (pick(3) ? 0xFF000000u : 0u);
-                on.drawCoverage(fast, clip, x, y, w, h, mask.data(), colour);
-                off.drawCoverage(general, clip, x, y, w, h, mask.data(), colour);
+    eachIteration(300, 0xC0FE0000u, [&](Dice& dice) {
+        const PixelFormat format = dice.format(2);
+        Surface fast(56, 40, format);
+        fast.fill(dice.word());
+        Surface general = fast;
+        Rasterizer on;
+        Rasterizer off;
+        off.setFastPathsEnabled(false);
+        const Rect clip{dice.pick(8), dice.pick(8), 46 + dice.pick(11), 30 + dice.pick(11)};
+        const int partialPercent = dice.pick(3) == 0 ? 0 : 1 + dice.pick(15);
+        const std::uint32_t runColour = dice.word() | 0xFF000000u;
+        const Rasterizer::CoverageRun fastRun(on, fast, clip, runColour);
+        const Rasterizer::CoverageRun generalRun(off, general, clip, runColour);
+        for (int g = 0; g < 8; ++g) {
+            const int w = 1 + (dice.pick(2) ? dice.pick(16) : dice.pick(40));
+            const int h = 1 + dice.pick(24);
+            // Exactly the mask's size: AddressSanitizer catches a read past it.
+            std::vector<std::uint8_t> mask(static_cast<std::size_t>(w) * h);
+            for (std::uint8_t& m : mask) {
+                const int kind = dice.pick(100);
+                m = kind < partialPercent ? static_cast<std::uint8_t>(dice.rng())
+                                          : (kind % 2 ? 255 : 0);
             }
-            for (int y = 0; y < fast.height(); ++y) {
-                for (int x = 0; x < fast.width(); ++x) {
-                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                        << ") at " << x << "," << y;
-                }
+            const int x = dice.pick(66) - 10;
+            const int y = dice.pick(50) - 10;
+            if (g % 2 == 0) {
+                fastRun.draw(x, y, w, h, mask.data());
+                generalRun.draw(x, y, w, h, mask.data());
+                continue;
             }
+            const std::uint32_t colour = dice.word() | (dice.pick(3) ? 0xFF000000u : 0u);
+            on.drawCoverage(fast, clip, x, y, w, h, mask.data(), colour);
+            off.drawCoverage(general, clip, x, y, w, h, mask.data(), colour);
         }
+        ASSERT_TRUE(samePixels(fast, general));
     });
 }
 
@@ -634,77 +719,52 @@ TEST(RasterizerDifferential, TintedAndMagnifiedSpritesDrawWhatTheGeneralPathDraw
     const std::uint32_t colours[] = {0xFFFFFFFFu, 0x40FFFFFFu, 0x00FFFFFFu, 0xFF000000u,
                                      0x00000000u, 0xFFFF00FFu, 0x80FF0000u, 0xFF00FF00u,
                                      0x7F808080u, 0xC0204060u};
-    const int only = onlyIteration();
     std::uint64_t fastQuads = 0;
-    atEachVectorWidth([&] {
-        for (int i = 0; i < 120; ++i) {
-            if (only >= 0 && i != only) continue;
-            std::mt19937 rng(0x7147u + static_cast<std::uint32_t>(i));
-            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-            Surface texture(1 + pick(70), 1 + pick(30),
-                            pick(3) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
-            for (std::uint32_t& p : texture.pixels()) {
-                p = static_cast<std::uint32_t>(rng());
-                if (pick(3) == 0) p |= 0xFF000000u;
-                if (pick(3) == 0) p &= 0x00FFFFFFu;
+    eachIteration(120, 0x7147u, [&](Dice& dice) {
+        Surface texture(1 + dice.pick(70), 1 + dice.pick(30), dice.format(3));
+        dice.texels(texture, 3, 3);
+        const int tw = texture.width();
+        const int th = texture.height();
+        DrawState state;
+        state.blend =
+            dice.pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(dice.pick(kBlendModeCount));
+        state.filter = dice.pick(5) ? TextureFilter::Point : TextureFilter::Linear;
+        state.address = dice.pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
+        std::vector<Vertex> v;
+        const int quads = 1 + dice.pick(6);
+        for (int q = 0; q < quads; ++q) {
+            const int sx = dice.pick(tw);
+            const int sy = dice.pick(th);
+            const int sw = 1 + dice.pick(tw - sx);
+            const int sh = 1 + dice.pick(th - sy);
+            const int mx = 1 + dice.pick(4);
+            const int my = 1 + dice.pick(4);
+            float x0 = static_cast<float>(dice.pick(100) - 20) - 0.5f;
+            float y0 = static_cast<float>(dice.pick(80) - 20) - 0.5f;
+            float x1 = x0 + static_cast<float>(sw * mx);
+            float y1 = y0 + static_cast<float>(sh * my);
+            float u0 = static_cast<float>(sx) / static_cast<float>(tw);
+            float u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
+            if (dice.pick(6) == 0) {
+                std::swap(x0, x1);
+                std::swap(u0, u1);
             }
-            const int tw = texture.width();
-            const int th = texture.height();
-            DrawState state;
-            state.blend =
-                pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
-            state.filter = pick(5) ? TextureFilter::Point : TextureFilter::Linear;
-            state.address = pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
-            std::vector<Vertex> v;
-            const int quads = 1 + pick(6);
-            for (int q = 0; q < quads; ++q) {
-                const int sx = pick(tw);
-                const int sy = pick(th);
-                const int sw = 1 + pick(tw - sx);
-                const int sh = 1 + pick(th - sy);
-                const int mx = 1 + pick(4);
-                const int my = 1 + pick(4);
-                float x0 = static_cast<float>(pick(100) - 20) - 0.5f;
-                float y0 = static_cast<float>(pick(80) - 20) - 0.5f;
-                float x1 = x0 + static_cast<float>(sw * mx);
-                float y1 = y0 + static_cast<float>(sh * my);
-                float u0 = static_cast<float>(sx) / static_cast<float>(tw);
-                float u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
-                if (pick(6) == 0) {
-                    std::swap(x0, x1);
-                    std::swap(u0, u1);
-                }
-                const std::uint32_t color =
-                    pick(4) ? colours[pick(static_cast<int>(std::size(colours)))]
-                            : static_cast<std::uint32_t>(rng());
-                const auto quad = test::quad(x0, y0, x1, y1, u0, static_cast<float>(sy) / th, u1,
-                                             static_cast<float>(sy + sh) / th, color);
-                v.insert(v.end(), quad.begin(), quad.end());
-            }
-            const Rect clip{pick(12), pick(12), 60 + pick(41), 40 + pick(25)};
-            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-            const std::uint32_t background = static_cast<std::uint32_t>(rng());
-            auto draw = [&](bool fast) {
-                Rasterizer r;
-                r.setFastPathsEnabled(fast);
-                Surface target(100, 64, format);
-                target.fill(background);
-                r.drawTriangles(target, clip, &texture, state, v);
-                if (fast) fastQuads += r.counters().fastQuads;
-                return target;
-            };
-            const Surface fast = draw(true);
-            const Surface general = draw(false);
-            for (int y = 0; y < fast.height(); ++y) {
-                for (int x = 0; x < fast.width(); ++x) {
-                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                        << ") at " << x << "," << y;
-                }
-            }
+            const std::uint32_t color =
+                dice.pick(4) ? colours[dice.pick(static_cast<int>(std::size(colours)))]
+                             : dice.word();
+            const auto quad = test::quad(x0, y0, x1, y1, u0, static_cast<float>(sy) / th, u1,
+                                         static_cast<float>(sy + sh) / th, color);
+            v.insert(v.end(), quad.begin(), quad.end());
         }
+        const Rect clip{dice.pick(12), dice.pick(12), 60 + dice.pick(41), 40 + dice.pick(25)};
+        const PixelFormat format = dice.format(2);
+        const std::uint32_t background = dice.word();
+        const BothWays drawn =
+            drawCallBothWays(100, 64, format, background, clip, texture, state, v);
+        fastQuads += drawn.fastCounters.fastQuads;
+        ASSERT_TRUE(samePixels(drawn));
     });
-    if (only < 0 && !::testing::Test::HasFailure()) {
+    if (onlyIteration() < 0 && !::testing::Test::HasFailure()) {
         EXPECT_GT(fastQuads, 1000u);
     }
 }
@@ -746,24 +806,12 @@ TEST(RasterizerDifferential, PointSampledRowsAtAnyScaleDrawWhatTheGeneralPathDra
                     const float x0 = static_cast<float>(rng() % 9) - 3.5f;
                     const auto quad = test::quad(x0, -0.5f, x0 + w, 7.5f, u0, 0.0f, u1, 1.0f,
                                                  rng() % 2 ? 0xFFFFFFFFu : 0xC0FF8040u);
-                    auto draw = [&](bool fast) {
-                        Rasterizer r;
-                        r.setFastPathsEnabled(fast);
-                        Surface target(100, 8, PixelFormat::X8R8G8B8);
-                        target.fill(0xFF203040u);
-                        r.drawTriangles(target, target.bounds(), &texture, state, quad);
-                        if (fast) fastQuads += r.counters().fastQuads;
-                        return target;
-                    };
-                    const Surface fast = draw(true);
-                    const Surface general = draw(false);
-                    for (int y = 0; y < fast.height(); ++y) {
-                        for (int x = 0; x < fast.width(); ++x) {
-                            ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                                << scale.num << "/" << scale.den << " of " << span
-                                << " texels from " << s0 << " of " << tw << " at " << x << "," << y;
-                        }
-                    }
+                    const BothWays drawn =
+                        drawCallBothWays(100, 8, PixelFormat::X8R8G8B8, 0xFF203040u,
+                                         Rect{0, 0, 100, 8}, texture, state, quad);
+                    fastQuads += drawn.fastCounters.fastQuads;
+                    ASSERT_TRUE(samePixels(drawn)) << scale.num << "/" << scale.den << " of "
+                                                   << span << " texels from " << s0 << " of " << tw;
                 }
             }
         }
@@ -863,80 +911,60 @@ TEST(RasterizerDifferential, TurnedBilinearSpritesMatchTheGeneralPath) {
     // both addressings, in white, a flat colour, a fading white or corner
     // colours, through every blend mode (source-over most), at each vector
     // width.
-    const int only = onlyIteration();
-    atEachVectorWidth([&] {
-        for (int i = 0; i < 80; ++i) {
-            if (only >= 0 && i != only) continue;
-            std::mt19937 rng(0xB11E0000u + static_cast<std::uint32_t>(i));
-            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-            auto uni = [&](float a, float b) {
-                return std::uniform_real_distribution<float>(a, b)(rng);
-            };
-            // Wrapped indices are divided with single floats' reciprocals:
-            // 1/7 is above the true value and 1/41 below, so multiples of
-            // 7 below 0 and of 41 above it come out one under the quotient.
-            const int sizes[] = {1, 3, 7, 16, 41, 64};
-            Surface texture(sizes[pick(6)], sizes[pick(6)],
-                            pick(3) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
-            for (std::uint32_t& p : texture.pixels()) {
-                p = static_cast<std::uint32_t>(rng());
-                if (pick(3) == 0) p |= 0xFF000000u;
-                if (pick(4) == 0) p &= 0x00FFFFFFu;
-            }
-            Surface fast(160, 160, pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
-            fast.fill(static_cast<std::uint32_t>(rng()));
-            Surface general = fast;
-            Rasterizer on;
-            Rasterizer off;
-            off.setFastPathsEnabled(false);
-            const Rect clip{pick(20), pick(20), 140 + pick(21), 140 + pick(21)};
-            for (int s = 0; s < 3; ++s) {
-                // Some are whole texels on whole pixels, in quarter turns and
-                // drawn as one triangle (no quad shortcut): positions then
-                // step evenly, with remainders of 0.
-                const bool even = pick(4) == 0;
-                const float w =
-                    even ? static_cast<float>(texture.width() * (1 + pick(3))) : uni(2.0f, 150.0f);
-                const float h =
-                    even ? static_cast<float>(texture.height() * (1 + pick(3))) : uni(2.0f, 150.0f);
-                const float cx =
-                    even ? static_cast<float>(pick(150)) - 0.5f + w / 2 : uni(0.0f, 160.0f);
-                const float cy =
-                    even ? static_cast<float>(pick(150)) - 0.5f + h / 2 : uni(0.0f, 160.0f);
-                const bool tiled = !even && pick(2) == 0;
-                const float u0 = tiled ? uni(-3.5f, 0.0f) : 0.0f;
-                const float v0 = tiled ? uni(-3.5f, 0.0f) : 0.0f;
-                const float u1 = tiled ? uni(1.0f, 3.5f) : 1.0f;
-                const float v1 = tiled ? uni(1.0f, 3.5f) : 1.0f;
-                std::uint32_t colour = 0xFFFFFFFFu;
-                const int kind = pick(4);
-                if (kind == 1) colour = static_cast<std::uint32_t>(rng());
-                if (kind == 2) colour = static_cast<std::uint32_t>(rng()) | 0x00FFFFFFu;
-                const float angle =
-                    even ? static_cast<float>(pick(4)) * std::numbers::pi_v<float> / 2
-                         : uni(0.05f, 3.1f) * (pick(2) ? 1.0f : -1.0f);
-                auto v = test::rotated(test::quad(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2,
-                                                  u0, v0, u1, v1, colour),
-                                       cx, cy, angle);
-                if (kind == 3) v[3].color = static_cast<std::uint32_t>(rng());
-                DrawState state;
-                state.blend =
-                    pick(3) == 0 ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
-                state.filter = TextureFilter::Linear;
-                state.address = pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
-                const std::span<const Vertex> drawn(v.data(), even ? 3 : 6);
-                on.drawTriangles(fast, clip, &texture, state, drawn);
-                off.drawTriangles(general, clip, &texture, state, drawn);
-            }
-            EXPECT_EQ(on.counters().generalTriangles, 0u) << "iteration " << i;
-            for (int y = 0; y < 160; ++y) {
-                for (int x = 0; x < 160; ++x) {
-                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                        << ") at " << x << "," << y;
-                }
-            }
+    eachIteration(80, 0xB11E0000u, [&](Dice& dice) {
+        // Wrapped indices are divided with single floats' reciprocals:
+        // 1/7 is above the true value and 1/41 below, so multiples of
+        // 7 below 0 and of 41 above it come out one under the quotient.
+        const int sizes[] = {1, 3, 7, 16, 41, 64};
+        Surface texture(sizes[dice.pick(6)], sizes[dice.pick(6)], dice.format(3));
+        dice.texels(texture, 3, 4);
+        Surface fast(160, 160, dice.format(2));
+        fast.fill(dice.word());
+        Surface general = fast;
+        Rasterizer on;
+        Rasterizer off;
+        off.setFastPathsEnabled(false);
+        const Rect clip{dice.pick(20), dice.pick(20), 140 + dice.pick(21), 140 + dice.pick(21)};
+        for (int s = 0; s < 3; ++s) {
+            // Some are whole texels on whole pixels, in quarter turns and
+            // drawn as one triangle (no quad shortcut): positions then
+            // step evenly, with remainders of 0.
+            const bool even = dice.pick(4) == 0;
+            const float w = even ? static_cast<float>(texture.width() * (1 + dice.pick(3)))
+                                 : dice.uni(2.0f, 150.0f);
+            const float h = even ? static_cast<float>(texture.height() * (1 + dice.pick(3)))
+                                 : dice.uni(2.0f, 150.0f);
+            const float cx =
+                even ? static_cast<float>(dice.pick(150)) - 0.5f + w / 2 : dice.uni(0.0f, 160.0f);
+            const float cy =
+                even ? static_cast<float>(dice.pick(150)) - 0.5f + h / 2 : dice.uni(0.0f, 160.0f);
+            const bool tiled = !even && dice.pick(2) == 0;
+            const float u0 = tiled ? dice.uni(-3.5f, 0.0f) : 0.0f;
+            const float v0 = tiled ? dice.uni(-3.5f, 0.0f) : 0.0f;
+            const float u1 = tiled ? dice.uni(1.0f, 3.5f) : 1.0f;
+            const float v1 = tiled ? dice.uni(1.0f, 3.5f) : 1.0f;
+            std::uint32_t colour = 0xFFFFFFFFu;
+            const int kind = dice.pick(4);
+            if (kind == 1) colour = dice.word();
+            if (kind == 2) colour = dice.word() | 0x00FFFFFFu;
+            const float angle =
+                even ? static_cast<float>(dice.pick(4)) * std::numbers::pi_v<float> / 2
+                     : dice.uni(0.05f, 3.1f) * (dice.pick(2) ? 1.0f : -1.0f);
+            auto v = test::rotated(
+                test::quad(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, u0, v0, u1, v1, colour),
+                cx, cy, angle);
+            if (kind == 3) v[3].color = dice.word();
+            DrawState state;
+            state.blend = dice.pick(3) == 0 ? BlendMode::Alpha
+                                            : static_cast<BlendMode>(dice.pick(kBlendModeCount));
+            state.filter = TextureFilter::Linear;
+            state.address = dice.pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
+            const std::span<const Vertex> drawn(v.data(), even ? 3 : 6);
+            on.drawTriangles(fast, clip, &texture, state, drawn);
+            off.drawTriangles(general, clip, &texture, state, drawn);
         }
+        EXPECT_EQ(on.counters().generalTriangles, 0u);
+        ASSERT_TRUE(samePixels(fast, general));
     });
 }
 
@@ -947,76 +975,57 @@ TEST(RasterizerDifferential, TurnedPointSampledSpritesMatchTheGeneralPath) {
     // below the true one), mirrored, in quarter turns on whole pixels (even
     // steps) or any angle, white, tinted, fading or with a corner colour of
     // its own, in every blend mode, at each vector width.
-    const int only = onlyIteration();
-    atEachVectorWidth([&] {
-        for (int i = 0; i < 60; ++i) {
-            if (only >= 0 && i != only) continue;
-            std::mt19937 rng(0x9017u + static_cast<std::uint32_t>(i));
-            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-            auto uni = [&](float a, float b) {
-                return std::uniform_real_distribution<float>(a, b)(rng);
-            };
-            const int sides[] = {1, 5, 7, 32, 41};
-            Surface texture(sides[pick(5)], sides[pick(5)],
-                            pick(4) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8);
-            for (std::uint32_t& p : texture.pixels()) {
-                p = static_cast<std::uint32_t>(rng());
-                if (pick(2) == 0) p |= 0xFF000000u;
+    eachIteration(60, 0x9017u, [&](Dice& dice) {
+        const int sides[] = {1, 5, 7, 32, 41};
+        Surface texture(sides[dice.pick(5)], sides[dice.pick(5)], dice.format(4));
+        dice.texels(texture, 2, 0);
+        const PixelFormat format = dice.format(2);
+        Surface fast(170, 170, format);
+        for (std::uint32_t& p : fast.pixels()) p = dice.word();
+        Surface general = fast;
+        Rasterizer on;
+        Rasterizer off;
+        off.setFastPathsEnabled(false);
+        DrawState state;
+        state.filter = TextureFilter::Point;
+        for (int s = 0; s < 4; ++s) {
+            const bool quarter = dice.pick(3) == 0;
+            const float side =
+                quarter ? static_cast<float>(8 * (1 + dice.pick(12))) : dice.uni(1.0f, 160.0f);
+            const float x0 =
+                quarter ? static_cast<float>(dice.pick(100)) - 0.5f : dice.uni(-20.0f, 150.0f);
+            const float y0 =
+                quarter ? static_cast<float>(dice.pick(100)) - 0.5f : dice.uni(-20.0f, 150.0f);
+            const float reach = dice.pick(2) ? 1.0f : dice.uni(1.5f, 4.0f);
+            const float start = reach > 1.0f ? -dice.uni(0.0f, 3.0f) : 0.0f;
+            std::uint32_t colour = 0xFFFFFFFFu;
+            switch (dice.pick(4)) {
+                case 1:
+                    colour = dice.word();
+                    break;
+                case 2:
+                    colour = dice.word() | 0x00FFFFFFu;
+                    break;
+                default:
+                    break;
             }
-            const PixelFormat format = pick(2) ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-            Surface fast(170, 170, format);
-            for (std::uint32_t& p : fast.pixels()) p = static_cast<std::uint32_t>(rng());
-            Surface general = fast;
-            Rasterizer on;
-            Rasterizer off;
-            off.setFastPathsEnabled(false);
-            DrawState state;
-            state.filter = TextureFilter::Point;
-            for (int s = 0; s < 4; ++s) {
-                const bool quarter = pick(3) == 0;
-                const float side =
-                    quarter ? static_cast<float>(8 * (1 + pick(12))) : uni(1.0f, 160.0f);
-                const float x0 =
-                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
-                const float y0 =
-                    quarter ? static_cast<float>(pick(100)) - 0.5f : uni(-20.0f, 150.0f);
-                const float reach = pick(2) ? 1.0f : uni(1.5f, 4.0f);
-                const float start = reach > 1.0f ? -uni(0.0f, 3.0f) : 0.0f;
-                std::uint32_t colour = 0xFFFFFFFFu;
-                switch (pick(4)) {
-                    case 1:
-                        colour = static_cast<std::uint32_t>(rng());
-                        break;
-                    case 2:
-                        colour = static_cast<std::uint32_t>(rng()) | 0x00FFFFFFu;
-                        break;
-                    default:
-                        break;
-                }
-                auto v = test::quad(x0, y0, x0 + side, y0 + side * uni(0.3f, 1.5f), start, start,
-                                    pick(4) == 0 ? -reach : reach, reach, colour);
-                if (pick(4) == 0) v[0].color = static_cast<std::uint32_t>(rng());
-                const float turn = quarter
-                                       ? std::numbers::pi_v<float> / 2 * static_cast<float>(pick(4))
-                                       : uni(-3.1f, 3.1f);
-                v = test::rotated(v, x0 + side / 2, y0 + side / 2, turn);
-                state.blend =
-                    pick(2) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
-                state.address = pick(2) ? TextureAddress::Wrap : TextureAddress::Clamp;
-                // A lone triangle takes no quad shortcut even in quarter turns.
-                const std::span<const Vertex> drawn(v.data(), quarter ? 3 : 6);
-                on.drawTriangles(fast, fast.bounds(), &texture, state, drawn);
-                off.drawTriangles(general, general.bounds(), &texture, state, drawn);
-            }
-            EXPECT_EQ(on.counters().generalTriangles, 0u) << "iteration " << i;
-            for (int y = 0; y < 170; ++y) {
-                for (int x = 0; x < 170; ++x) {
-                    ASSERT_EQ(hex(fast.at(x, y)), hex(general.at(x, y)))
-                        << "iteration " << i << " (replay with QEL_GFX_DIFF_ITERATION=" << i
-                        << ") at " << x << "," << y;
-                }
-            }
+            auto v = test::quad(x0, y0, x0 + side, y0 + side * dice.uni(0.3f, 1.5f), start, start,
+                                dice.pick(4) == 0 ? -reach : reach, reach, colour);
+            if (dice.pick(4) == 0) v[0].color = dice.word();
+            const float turn =
+                quarter ? std::numbers::pi_v<float> / 2 * static_cast<float>(dice.pick(4))
+                        : dice.uni(-3.1f, 3.1f);
+            v = test::rotated(v, x0 + side / 2, y0 + side / 2, turn);
+            state.blend = dice.pick(2) ? BlendMode::Alpha
+                                       : static_cast<BlendMode>(dice.pick(kBlendModeCount));
+            state.address = dice.pick(2) ? TextureAddress::Wrap : TextureAddress::Clamp;
+            // A lone triangle takes no quad shortcut even in quarter turns.
+            const std::span<const Vertex> drawn(v.data(), quarter ? 3 : 6);
+            on.drawTriangles(fast, fast.bounds(), &texture, state, drawn);
+            off.drawTriangles(general, general.bounds(), &texture, state, drawn);
         }
+        EXPECT_EQ(on.counters().generalTriangles, 0u);
+        ASSERT_TRUE(samePixels(fast, general));
     });
 }
 

@@ -1,0 +1,271 @@
+// The source-over rows, gathers, fills and copies in 256-bit vectors. Compiled for the
+// instructions by target attributes; blend_rows.cpp calls them only where
+// vectorBits() says the processor has them.
+#include <cstring>
+
+#include "software/gfx/blend_loops.h"
+#include "software/gfx/pixel_ops.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+namespace qel::px {
+
+namespace {
+
+// Four pixels' channels, each byte beside the destination's, weighed by
+// alpha and 255 - alpha in one multiply-add of byte pairs. Both taken less
+// 128 (signed bytes), the sum s x a + d x (255 - a) - 128 x 255 fits a
+// 16-bit word exactly; adding 32768 gives s x a + d x (255 - a) + 128,
+// divided by 255 as the scalar blend rounds: (v x 257) >> 16.
+__attribute__((target("avx2"), always_inline)) inline __m256i weighPairs256(__m256i pairs,
+                                                                            __m256i weights) {
+    const __m256i v = _mm256_xor_si256(_mm256_maddubs_epi16(weights, pairs),
+                                       _mm256_set1_epi16(static_cast<short>(0x8000)));
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d) {
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    // Alpha, 255 - alpha in each word of a pixel's channels, for the pixels
+    // the low and the high unpacking take.
+    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i low = _mm256_xor_si256(
+        _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3,
+                                                3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7)),
+        inverse);
+    const __m256i high = _mm256_xor_si256(
+        _mm256_shuffle_epi8(
+            s, _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15, 11,
+                                11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15)),
+        inverse);
+    const __m256i sb = _mm256_xor_si256(s, bias);
+    const __m256i db = _mm256_xor_si256(d, bias);
+    return _mm256_packus_epi16(weighPairs256(_mm256_unpacklo_epi8(sb, db), low),
+                               weighPairs256(_mm256_unpackhi_epi8(sb, db), high));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i div255Words256(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// A colour as modulate256 takes it: its even and odd channels in the high
+// bytes of words.
+struct Tint256 {
+    __m256i even;
+    __m256i odd;
+};
+__attribute__((target("avx2"), always_inline)) inline Tint256 tint256(std::uint32_t color) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    return {_mm256_slli_epi16(c, 8),
+            _mm256_and_si256(c, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)))};
+}
+
+// modulate() of eight pixels, as modulate128 in pixel_ops.h.
+__attribute__((target("avx2"), always_inline)) inline __m256i modulate256(__m256i s,
+                                                                          const Tint256& tint) {
+    const __m256i e = div255Words256(_mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), tint.even));
+    const __m256i o = div255Words256(_mm256_mulhi_epu16(
+        _mm256_and_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF00FF00u))), tint.odd));
+    return _mm256_or_si256(e, _mm256_slli_epi16(o, 8));
+}
+
+// A piece of eight pixels is loaded and stored whole; a row's last, shorter
+// piece under the mask of its lanes (all bits of a lane's word set).
+template <bool Full>
+__attribute__((target("avx2"), always_inline)) inline __m256i load256(const std::uint32_t* p,
+                                                                      __m256i lanes) {
+    return Full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+}
+
+template <bool Full>
+__attribute__((target("avx2"), always_inline)) inline void store256(std::uint32_t* p, __m256i lanes,
+                                                                    __m256i v) {
+    if (Full) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i lanesFrom256(std::size_t i,
+                                                                           std::size_t n) {
+    const auto left = static_cast<int>(std::min<std::size_t>(n - i, 8));
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// As blendPiece512: a piece of both rows opaque is copied; one of both
+// clear is left alone, or only given the forced alpha.
+template <bool Pair, bool Full, bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void blendPiece256(
+    std::uint32_t* dst0, std::uint32_t* dst1, const std::uint32_t* src0, const std::uint32_t* src1,
+    __m256i lanes, __m256i sa, __m256i da, bool dclear, const Tint256& tint) {
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaMask));
+    __m256i s0 = _mm256_or_si256(load256<Full>(src0, lanes), sa);
+    if (Tinted) s0 = modulate256(s0, tint);
+    __m256i s1 = s0;
+    if (Pair) {
+        s1 = _mm256_or_si256(load256<Full>(src1, lanes), sa);
+        if (Tinted) s1 = modulate256(s1, tint);
+    }
+    // Lanes outside the piece count as opaque for the first test and clear
+    // for the second.
+    const __m256i both = _mm256_and_si256(s0, s1);
+    if (_mm256_testc_si256(
+            Full ? both : _mm256_or_si256(both, _mm256_andnot_si256(lanes, alphaBits)),
+            alphaBits)) {
+        store256<Full>(dst0, lanes, _mm256_or_si256(s0, da));
+        if (Pair) store256<Full>(dst1, lanes, _mm256_or_si256(s1, da));
+        return;
+    }
+    const __m256i either = _mm256_or_si256(s0, s1);
+    if (_mm256_testz_si256(Full ? either : _mm256_and_si256(either, lanes), alphaBits)) {
+        // Nothing to draw: the destination only gains its forced alpha.
+        if (dclear) return;
+        store256<Full>(dst0, lanes, _mm256_or_si256(load256<Full>(dst0, lanes), da));
+        if (Pair) store256<Full>(dst1, lanes, _mm256_or_si256(load256<Full>(dst1, lanes), da));
+        return;
+    }
+    // The destination's alpha weighs into the result's alpha alone, which
+    // takes the forced alpha after: it is not forced before.
+    store256<Full>(dst0, lanes,
+                   _mm256_or_si256(blendPixels256(s0, load256<Full>(dst0, lanes)), da));
+    if (Pair) {
+        store256<Full>(dst1, lanes,
+                       _mm256_or_si256(blendPixels256(s1, load256<Full>(dst1, lanes)), da));
+    }
+}
+
+// One row, or two rows side by side, as blendRows512: a sprite row of
+// sixteen is two pieces of eight.
+template <bool Pair, bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void blendRows256(
+    std::uint32_t* dst0, std::uint32_t* dst1, const std::uint32_t* src0, const std::uint32_t* src1,
+    std::size_t n, std::uint32_t salpha, std::uint32_t dalpha, const Tint256& tint) {
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
+    const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
+    const __m256i all = _mm256_set1_epi32(-1);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        blendPiece256<Pair, true, Tinted>(dst0 + i, dst1 + i, src0 + i, src1 + i, all, sa, da,
+                                          dalpha == 0, tint);
+    }
+    if (i < n) {
+        blendPiece256<Pair, false, Tinted>(dst0 + i, dst1 + i, src0 + i, src1 + i,
+                                           lanesFrom256(i, n), sa, da, dalpha == 0, tint);
+    }
+}
+
+struct Rows256 {
+    template <bool Pair, bool Tinted>
+    __attribute__((target("avx2"))) static void blend(std::uint32_t* dst0, std::uint32_t* dst1,
+                                                      const std::uint32_t* src0,
+                                                      const std::uint32_t* src1, std::size_t n,
+                                                      std::uint32_t salpha, std::uint32_t dalpha,
+                                                      std::uint32_t color) {
+        blendRows256<Pair, Tinted>(dst0, dst1, src0, src1, n, salpha, dalpha, tint256(color));
+    }
+};
+
+}  // namespace
+
+__attribute__((target("avx2"), flatten)) void blendAlphaRectAvx2(
+    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
+    std::size_t width, std::size_t rows, std::uint32_t salpha, std::uint32_t dalpha,
+    std::uint32_t color) {
+    blendRectWith<Rows256>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
+}
+
+__attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
+    const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
+    std::uint32_t salpha, std::uint32_t dalpha) {
+    blendBlitsWith<Rows256>(blits, count, dstPitch, srcPitch, salpha, dalpha);
+}
+
+__attribute__((target("avx2"), flatten)) void blendAlphaSpanAvx2(
+    std::uint32_t* dst, const std::uint32_t* src, std::size_t n, std::uint32_t salpha,
+    std::uint32_t dalpha, std::uint32_t color) {
+    if (color != 0xFFFFFFFFu) {
+        Rows256::blend<false, true>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
+    } else {
+        Rows256::blend<false, false>(dst, nullptr, src, nullptr, n, salpha, dalpha, color);
+    }
+}
+
+template <bool Tinted>
+__attribute__((target("avx2"), always_inline)) inline void gatherRowAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
+    const Tint256 tint = tint256(color);
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto* base = reinterpret_cast<const int*>(row);
+    for (std::size_t i = 0, p = 0; i < n; i += 8, ++p) {
+        const __m256i lanes = lanesFrom256(i, n);
+        __m256i texels;
+        if (const std::uint32_t loaded = plan.loaded[p]; loaded != 0) {
+            // Only the texels the piece reads: the last may end its row.
+            const __m256i near = _mm256_maskload_epi32(
+                base + plan.first[p],
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(loaded)), index));
+            texels = _mm256_permutevar8x32_epi32(
+                near,
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i)));
+        } else {
+            const __m256i at =
+                _mm256_maskload_epi32(reinterpret_cast<const int*>(columns + i), lanes);
+            texels = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, lanes, 4);
+        }
+        texels = _mm256_or_si256(texels, sa);
+        if (Tinted) texels = modulate256(texels, tint);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, texels);
+    }
+}
+
+__attribute__((target("avx2"), flatten)) void gatherRowsAvx2(
+    std::uint32_t* out, const std::uint32_t* row, const std::uint32_t* columns, std::size_t n,
+    std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        gatherRowAvx2<false>(out, row, columns, n, salpha, plan, color);
+    } else {
+        gatherRowAvx2<true>(out, row, columns, n, salpha, plan, color);
+    }
+}
+
+__attribute__((target("avx2"))) void fillWordsAvx2(std::uint32_t* dst, std::size_t n,
+                                                   std::uint32_t word) {
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 24), w);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), w);
+    for (; i < n; ++i) dst[i] = word;
+}
+
+__attribute__((target("avx2"))) void copyRowsForcedAvx2(std::uint32_t* dst, std::size_t dstPitch,
+                                                        const std::uint32_t* src,
+                                                        std::size_t srcPitch, std::size_t width,
+                                                        std::size_t rows, std::uint32_t force) {
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(force));
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t* d = dst + y * dstPitch;
+        const std::uint32_t* s = src + y * srcPitch;
+        std::size_t i = 0;
+        for (; i + 16 <= width; i += 16) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(a, f));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8), _mm256_or_si256(b, f));
+        }
+        for (; i < width; ++i) d[i] = s[i] | force;
+    }
+}
+
+}  // namespace qel::px
+
+#endif
