@@ -231,6 +231,34 @@ TEST_F(CharaBindings, ScriptDecoratorsOnAChain) {
     run("hooks = nil");
 }
 
+// Lua 5.1 takes an object off its list of those awaiting finalization
+// before it calls the finalizer, so a collection deep in a runaway recursion,
+// where the call cannot start, loses the finalizer and the value goes while
+// the object stays. Here every level drops a character and collects, the
+// deepest at the C call limit; the next full collection frees what was lost
+// and leaves alone the object a script still holds.
+TEST_F(CharaBindings, AFullCollectionFreesWhatAFinalizerLostInARecursionLeft) {
+    ASSERT_TRUE(lua().runBuffer(kRecorder, 0, "recorder")) << lua().lastError();
+    const auto worldBlocks = [] { return qel::poolById(qel::Pool::World)->stats().usedBlocks; };
+    const std::size_t before = worldBlocks();
+    run("held = C.ObjectChara:new_local() held:addDecorator(C.CreateDecoLua()) collectgarbage()");
+    const std::size_t withHeld = worldBlocks();
+    ASSERT_GT(withHeld, before);
+    EXPECT_EQ(run("hooks = {preInput = function(owner) C.ObjectChara:new_local() collectgarbage() "
+                  "return owner:preInput() end} "
+                  "local r = held:preInput() hooks = nil return r"),
+              "false");
+    ASSERT_NE(lua().lastError(), nullptr);
+    EXPECT_NE(std::string(lua().lastError()).find("stack overflow"), std::string::npos)
+        << lua().lastError();
+    // What the lost finalizers left is freed; the held character stays whole.
+    EXPECT_EQ(run("collectgarbage() return held:getLevel(), held:searchDecoId(0) ~= nil"),
+              "1, true");
+    EXPECT_EQ(worldBlocks(), withHeld);
+    run("held = nil collectgarbage()");
+    EXPECT_EQ(worldBlocks(), before);
+}
+
 TEST_F(CharaBindings, ADecoratorsScriptStoresItsValuesThroughTheSerializer) {
     ASSERT_TRUE(lua().runBuffer(R"lua(
         stored = {n = 1.5, s = 'text', p = C.Point(3, -4), b = true}
