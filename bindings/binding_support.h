@@ -15,7 +15,8 @@
 //     table): registered with tolua's collector table; the collector frees
 //     them through destroyObject(), which forgets them first. One whose
 //     finalizer Lua lost (a collection at the C call limit) is freed by the
-//     next full collection a script asks for (BoundStates::collectLost).
+//     next full collection: a script's, or the host's after a failed run
+//     (BoundStates::collectLost).
 //   - Objects made with `new`: the script's until it calls `delete` (also
 //     destroyObject()) or hands them to an operation that takes them over.
 //   - An operation that takes over an object a script made or Lua owns
