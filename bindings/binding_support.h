@@ -13,7 +13,10 @@
 //     the object it was asked of (pushReference below) and goes with it.
 //   - Lua-owned objects (results by value, new_local, calling a class
 //     table): registered with tolua's collector table; the collector frees
-//     them through destroyObject(), which forgets them first.
+//     them through destroyObject(), which forgets them first. One whose
+//     finalizer Lua lost (a collection at the C call limit) is freed by the
+//     next full collection: a script's, or the host's after a failed run
+//     (BoundStates::collectLost).
 //   - Objects made with `new`: the script's until it calls `delete` (also
 //     destroyObject()) or hands them to an operation that takes them over.
 //   - An operation that takes over an object a script made or Lua owns

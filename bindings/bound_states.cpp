@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "bindings/binding_support.h"
 #include "engine/script/identity_record.h"
@@ -401,6 +402,16 @@ void BoundStates::attach(lua_State* L) {
 
     removeUnsafeToluaFunctions(L);
 
+    // A script's full collection also frees what a lost finalizer left
+    // (collectLost); wrapped once, whatever the number of registrations.
+    lua_getglobal(L, "collectgarbage");  // +1
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != &BoundStates::collectGarbage) {
+        lua_pushcclosure(L, &BoundStates::collectGarbage, 1);  // the library's own as upvalue
+        lua_setglobal(L, "collectgarbage");                    // -1
+    } else {
+        lua_pop(L, 1);
+    }
+
     // The sentinel that takes the state off the list when lua_close finalizes
     // it. It exists before the state is listed, so a failure anywhere below
     // leaves at worst an unreferenced sentinel, whose finalizer unlists the
@@ -563,6 +574,70 @@ void BoundStates::applyDeferredEdits() {
 
 void BoundStates::forget(const void* address) {
     edit(Edit{address, true});
+}
+
+int BoundStates::collectGarbage(lua_State* L) {
+    // The library's own reads a missing option as "collect".
+    const bool full = lua_isnoneornil(L, 1) || (lua_type(L, 1) == LUA_TSTRING &&
+                                                std::strcmp(lua_tostring(L, 1), "collect") == 0);
+    lua_pushvalue(L, lua_upvalueindex(1));  // +1
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (full) collectLost(L);
+    return lua_gettop(L);
+}
+
+void BoundStates::collectLost(lua_State* L) {
+    if (!lua_checkstack(L, 12)) luaL_error(L, "stack overflow");
+    const qel::LuaStackGuard guard(L);
+    lua_pushlightuserdata(L, &collectorKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // tolua's collector table or nil
+    if (!lua_istable(L, -1)) return;
+    const int collected = lua_gettop(L);
+    // Listed first: the collectors below change the table (and may add to
+    // it through the scripts they run).
+    std::vector<const void*> lost;
+    lua_pushnil(L);                   // +1 first key
+    while (lua_next(L, collected)) {  // address metatable
+        lua_pop(L, 1);                // -1
+        const void* address = lua_touserdata(L, -1);
+        if (!lua_islightuserdata(L, -1) || !qel::identityValueGone(L, address)) continue;
+        try {
+            lost.push_back(address);
+        } catch (const std::bad_alloc&) {
+            lua_pop(L, 1);  // the rest wait for the next full collection
+            break;
+        }
+    }
+    if (lost.empty()) return;
+    // No collection step while the collectors run: a new cycle would take
+    // more values out of the identity tables before their finalizers ran,
+    // and they would look lost too.
+    struct CollectorStopped {
+        lua_State* L;
+        explicit CollectorStopped(lua_State* state) : L(state) { lua_gc(L, LUA_GCSTOP, 0); }
+        ~CollectorStopped() { lua_gc(L, LUA_GCRESTART, 0); }
+        CollectorStopped(const CollectorStopped&) = delete;
+        CollectorStopped& operator=(const CollectorStopped&) = delete;
+    } stopped(L);
+    for (const void* address : lost) {
+        lua_settop(L, collected);
+        // A collector before it may have freed it with its own.
+        lua_pushlightuserdata(L, const_cast<void*>(address));  // +1
+        lua_rawget(L, collected);                              // the metatable it was made with
+        if (!lua_istable(L, -1) || !qel::identityValueGone(L, address)) continue;
+        lua_pushliteral(L, ".collector");  // +1
+        lua_rawget(L, -2);                 // its class's collector
+        if (!lua_isfunction(L, -1)) continue;
+        // A bare box without a metatable: the collector reads only the
+        // address, and the box itself never finalizes anything.
+        auto* box = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));  // +1
+        *box = const_cast<void*>(address);
+        lua_pushvalue(L, -1);   // +1 kept below the call
+        lua_insert(L, -3);      // box collector box
+        lua_pcall(L, 1, 0, 0);  // -2, +1 error on failure: the entry stays
+        *box = nullptr;
+    }
 }
 
 bool BoundStates::pushBaseClasses(lua_State* L) {

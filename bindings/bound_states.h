@@ -60,6 +60,19 @@ public:
     // Only by the thread running the scripts.
     bool ownedInAnyState(const void* address);
 
+    // Frees every object Lua owned whose value the collector took without
+    // calling its finalizer. Lua 5.1 takes an object off its list of those
+    // awaiting finalization before it calls the finalizer, so a call that
+    // cannot start (a collection step deep in a runaway recursion, where the
+    // C call depth is at its limit) loses the finalizer for good: the value
+    // goes, the object would stay allocated. Such an object keeps its entry
+    // in tolua's collector table and its identity record, with no value
+    // left; its class's collector frees it here as the lost call would have.
+    // Only right after a full collection, when no finalizer waits: a value
+    // awaiting its finalizer has left the identity tables too. A collector
+    // that fails leaves its object for the next full collection.
+    static void collectLost(lua_State* L);
+
     // Pushes tolua++'s table of base classes (metatable -> set of the names
     // of its bases) and answers true; in a state without the bindings,
     // pushes nothing and answers false.
@@ -97,6 +110,7 @@ private:
     static void forgetValueIn(lua_State* L, int table, const void* address);
     static void claimIn(lua_State* L, const void* address);
     static int closeSentinel(lua_State* L);
+    static int collectGarbage(lua_State* L);
     static int sharedEquality(lua_State* L);
     static int classNewIndex(lua_State* L);
     static int objectIndex(lua_State* L);

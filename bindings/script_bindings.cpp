@@ -137,6 +137,7 @@ int openScriptBindings(lua_State* L, std::string* error) {
         });
         qel::setApplyDeferredScriptEditsHook(
             [] { binding::BoundStates::instance().applyDeferred(); });
+        qel::setAfterFullCollectionHook(&binding::BoundStates::collectLost);
     }
     return status == 0 ? 1 : 0;
 }

@@ -287,4 +287,26 @@ void forgetIdentityRecord(lua_State* L, const void* address, IdentityTableVisit 
     lua_rawset(L, more);            // -2 more[address] = nil
 }
 
+bool identityValueGone(lua_State* L, const void* address) {
+    const LuaStackGuard guard(L);
+    void* key = const_cast<void*>(address);
+    pushRecord(L, &firstTableKey);  // +1 first or nil
+    if (!lua_istable(L, -1)) return false;
+    lua_pushlightuserdata(L, key);  // +1
+    lua_rawget(L, -2);              // its table or nil
+    if (!lua_istable(L, -1) || rawHasLightKey(L, lua_gettop(L), key)) return false;
+    pushRecord(L, &moreTablesKey);  // +1 more or nil
+    if (!lua_istable(L, -1)) return true;
+    lua_pushlightuserdata(L, key);  // +1
+    lua_rawget(L, -2);              // its set or nil
+    if (!lua_istable(L, -1)) return true;
+    const int set = lua_gettop(L);
+    lua_pushnil(L);             // +1 first key
+    while (lua_next(L, set)) {  // table true
+        lua_pop(L, 1);          // -1
+        if (lua_istable(L, -1) && rawHasLightKey(L, lua_gettop(L), key)) return false;
+    }
+    return true;
+}
+
 }  // namespace qel

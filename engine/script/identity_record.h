@@ -56,4 +56,11 @@ bool keepsPushedClass(const lua_State* L, const char* type);
 using IdentityTableVisit = void (*)(lua_State* L, int table, const void* address);
 void forgetIdentityRecord(lua_State* L, const void* address, IdentityTableVisit visit);
 
+// Whether a value of `address` was made and no identity table holds one any
+// more: the collector took the value while the record of it stayed, which
+// only a finalizer that never ran leaves behind (the forgetting drops the
+// record). False for an address never pushed. Only raw reads: it never
+// allocates or raises.
+bool identityValueGone(lua_State* L, const void* address);
+
 }  // namespace qel

@@ -8,6 +8,7 @@ namespace qel {
 
 namespace {
 std::atomic<ApplyDeferredScriptEditsFn> g_applyHook{nullptr};
+std::atomic<AfterFullCollectionFn> g_afterCollectionHook{nullptr};
 }  // namespace
 
 CriticalSection& scriptStateLock() {
@@ -22,6 +23,14 @@ void setApplyDeferredScriptEditsHook(ApplyDeferredScriptEditsFn hook) {
 
 void applyDeferredScriptEdits() {
     if (ApplyDeferredScriptEditsFn hook = g_applyHook.load()) hook();
+}
+
+void setAfterFullCollectionHook(AfterFullCollectionFn hook) {
+    g_afterCollectionHook.store(hook);
+}
+
+void afterFullCollection(lua_State* L) {
+    if (AfterFullCollectionFn hook = g_afterCollectionHook.load()) hook(L);
 }
 
 }  // namespace qel

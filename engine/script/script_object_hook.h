@@ -3,6 +3,8 @@
 // engine/core/script_object.h.
 #pragma once
 
+#include <lua.hpp>
+
 #include "engine/core/critical_section.h"
 #include "engine/core/script_object.h"
 
@@ -23,5 +25,12 @@ using ApplyDeferredScriptEditsFn = void (*)();
 void setApplyDeferredScriptEditsHook(ApplyDeferredScriptEditsFn hook);
 // Applies deferred edits; only by a thread that holds scriptStateLock().
 void applyDeferredScriptEdits();
+
+// What the bindings add to a full collection the host runs (their sweep of
+// the objects whose finalizer Lua lost); null removes it. Called by the
+// thread running the state, inside a protected call.
+using AfterFullCollectionFn = void (*)(lua_State* L);
+void setAfterFullCollectionHook(AfterFullCollectionFn hook);
+void afterFullCollection(lua_State* L);
 
 }  // namespace qel

@@ -56,6 +56,7 @@ void SysLua::close() {
     }
     traceback_ = nullptr;
     tracebackRef_ = LUA_NOREF;
+    collectionOwed_ = false;
     hasLastError_ = false;
     lastError_[0] = '\0';
 }
@@ -134,10 +135,30 @@ bool SysLua::protect(lua_CFunction body, void* context) {
     ScopedLock running(scriptStateLock());
     applyDeferredScriptEdits();  // objects freed elsewhere since the last run
     const LuaStackGuard guard(L);
+    ++runDepth_;
     const int status = lua_cpcall(L, body, context);  // +1 error object on failure
-    if (status != 0) keepError(L, -1);
+    --runDepth_;
+    if (status != 0) {
+        keepError(L, -1);
+        collectionOwed_ = true;
+    }
+    // A failed run may have lost a finalizer on its way: Lua 5.1 drops one
+    // whose call cannot start (at the C call limit of a runaway recursion)
+    // and the object it would have freed stays. Once the outermost run
+    // ends, far from that limit, a full collection and the bindings' sweep
+    // free it. Only after a failure: runs of sound scripts never pay for it.
+    if (runDepth_ == 0 && collectionOwed_) {
+        collectionOwed_ = false;
+        lua_cpcall(L, &SysLua::collectBody, nullptr);  // a failure here keeps no error
+    }
     applyDeferredScriptEdits();
     return status == 0;
+}
+
+int SysLua::collectBody(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    afterFullCollection(L);
+    return 0;
 }
 
 namespace {
@@ -295,6 +316,7 @@ int SysLua::callBody(lua_State* L) {
     const int wanted = c->resultCount < 0 ? LUA_MULTRET : c->resultCount;
     if (lua_pcall(L, argc, wanted, handler) != 0) {  // -1-argc +results or +error
         c->host->keepError(L, -1);
+        c->host->collectionOwed_ = true;
         return 0;
     }
     if (c->results) c->results->readResults(lua_gettop(L) - below, L);
@@ -319,6 +341,7 @@ int SysLua::runBody(lua_State* L) {
     }
     if (lua_pcall(L, 0, 0, handler) != 0) {  // -1 chunk, +1 error on failure
         c->host->keepError(L, -1);
+        c->host->collectionOwed_ = true;
         return 0;
     }
     c->succeeded = true;

@@ -96,6 +96,7 @@ private:
     struct CallContext;
     struct RunContext;
     static int openBody(lua_State* L);
+    static int collectBody(lua_State* L);
     static int callBody(lua_State* L);
     static int runBody(lua_State* L);
     static int panic(lua_State* L);
@@ -114,6 +115,10 @@ private:
     // allocating.
     lua_CFunction traceback_ = nullptr;
     int tracebackRef_ = LUA_NOREF;
+    // Runs of this host under way, and whether one failed since the last
+    // full collection (see protect).
+    int runDepth_ = 0;
+    bool collectionOwed_ = false;
     bool hasLastError_ = false;
     char lastError_[kLastErrorSize] = {};
 };

@@ -231,6 +231,44 @@ TEST_F(CharaBindings, ScriptDecoratorsOnAChain) {
     run("hooks = nil");
 }
 
+// Lua 5.1 takes an object off its list of those awaiting finalization
+// before it calls the finalizer, so a collection deep in a runaway recursion,
+// where the call cannot start, loses the finalizer and the value goes while
+// the object stays. Here every level drops a character and collects, the
+// deepest at the C call limit. What was lost is freed by the next full
+// collection a script asks for, and by the end of a run of the host that
+// failed on its way; the character a script still holds stays whole.
+TEST_F(CharaBindings, WhatAFinalizerLostInARecursionLeftIsFreed) {
+    ASSERT_TRUE(lua().runBuffer(kRecorder, 0, "recorder")) << lua().lastError();
+    const auto worldBlocks = [] { return qel::poolById(qel::Pool::World)->stats().usedBlocks; };
+    constexpr const char* kRecursion =
+        "hooks = {preInput = function(owner) C.ObjectChara:new_local() collectgarbage() "
+        "return owner:preInput() end} "
+        "result = held:preInput() hooks = nil";
+    for (const bool throughHost : {false, true}) {
+        SCOPED_TRACE(throughHost ? "a run of the host" : "a script's full collection");
+        const std::size_t before = worldBlocks();
+        run("held = C.ObjectChara:new_local() held:addDecorator(C.CreateDecoLua()) "
+            "collectgarbage()");
+        const std::size_t withHeld = worldBlocks();
+        ASSERT_GT(withHeld, before);
+        if (throughHost) {
+            ASSERT_TRUE(lua().runBuffer(kRecursion, 0, "recursion")) << lua().lastError();
+        } else {
+            run(kRecursion);
+            run("collectgarbage()");
+        }
+        EXPECT_EQ(run("return result"), "false");
+        ASSERT_NE(lua().lastError(), nullptr);
+        EXPECT_NE(std::string(lua().lastError()).find("stack overflow"), std::string::npos)
+            << lua().lastError();
+        EXPECT_EQ(worldBlocks(), withHeld);
+        EXPECT_EQ(run("return held:getLevel(), held:searchDecoId(0) ~= nil"), "1, true");
+        run("held = nil collectgarbage()");
+        EXPECT_EQ(worldBlocks(), before);
+    }
+}
+
 TEST_F(CharaBindings, ADecoratorsScriptStoresItsValuesThroughTheSerializer) {
     ASSERT_TRUE(lua().runBuffer(R"lua(
         stored = {n = 1.5, s = 'text', p = C.Point(3, -4), b = true}

@@ -14,6 +14,7 @@
 #include "engine/core/memory_allocator.h"
 #include "engine/core/object_operation.h"
 #include "engine/file/scramble_bytes.h"
+#include "engine/script/script_object_hook.h"
 #include "tests/engine/script/pool_hog.h"
 #include "tests/support/scratch_folder.h"
 
@@ -500,6 +501,54 @@ TEST_F(SysLuaTest, ScriptsMayReachTheHostAgainThroughABinding) {
     LuaParam results;
     ASSERT_TRUE(lua.call("outer", 1, &args, &results));
     EXPECT_EQ(results.toNumber(), 50);
+}
+
+// A failed run may have lost a finalizer on its way (Lua 5.1 drops one whose
+// call cannot start at the C call limit): the outermost run that saw a
+// failure ends in a full collection and what the bindings add to it, once.
+int g_collections = 0;
+std::string g_stageAtCollection;
+void countCollection(lua_State* L) {
+    ++g_collections;
+    lua_getglobal(L, "stage");  // +1
+    g_stageAtCollection = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+    lua_pop(L, 1);
+}
+
+TEST_F(SysLuaTest, AFailedRunEndsInAFullCollectionAsTheOutermostRunEnds) {
+    ASSERT_TRUE(lua.runProtected(&installNested, &lua));
+    define(
+        "function inner(x) if x < 0 then error('inner fails') end return x * 10 end\n"
+        "function outer(x) stage = 'inner' local a = nested(x) stage = 'after' return a end");
+    setAfterFullCollectionHook(&countCollection);
+    const auto callOuter = [&](double x) {
+        LuaParam args;
+        args.addNumber(x);
+        return lua.call("outer", 1, &args, nullptr);
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        bool ran;
+        int collections;
+    } runs[] = {
+        {"a run that succeeds", [&] { return callOuter(2); }, true, 0},
+        {"a nested run that fails", [&] { return callOuter(-1); }, true, 1},
+        {"a run that fails", [&] { return lua.runBuffer("stage = 'after' error('x')", 0, "=c"); },
+         false, 1},
+        {"a run that succeeds after them", [&] { return callOuter(3); }, true, 0},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        g_collections = 0;
+        g_stageAtCollection.clear();
+        EXPECT_EQ(r.run(), r.ran);
+        EXPECT_EQ(g_collections, r.collections);
+        if (r.collections) {
+            EXPECT_EQ(g_stageAtCollection, "after") << "not before the run ended";
+        }
+    }
+    setAfterFullCollectionHook(nullptr);
 }
 
 // A deletion a script asks for (through a function of the program) while
