@@ -22,7 +22,10 @@
 // and the run then keeps game time in frames as an unthrottled one does;
 // QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends;
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
-// the disc and kill the program at one (file_call_trace.h).
+// the disc and kill the program at one (file_call_trace.h);
+// QEL_HUNG_QUIT_SECONDS=n gives a game that stops answering after a quit
+// signal n seconds instead of 15 before the system ends it (a slow build,
+// whose frames take longer than the game's bound of frames allows).
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -150,7 +153,10 @@ bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& ma
 int main() {
     // Before anything starts SDL, which would turn the signals into a
     // window close the game may refuse.
-    qel::QuitSignals::install(kHungQuitSeconds);
+    unsigned hungSeconds = kHungQuitSeconds;
+    if (const char* seconds = std::getenv("QEL_HUNG_QUIT_SECONDS"))
+        hungSeconds = static_cast<unsigned>(std::strtoul(seconds, nullptr, 10));
+    qel::QuitSignals::install(hungSeconds);
     qel::ChildGuard::install();
     qel::FileSystem::install(&qel::PosixFileSystem::instance());
     const char* trace = std::getenv("QEL_FILE_TRACE");

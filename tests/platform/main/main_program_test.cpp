@@ -1290,9 +1290,13 @@ TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafe
         writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
                                         "dump first.txt\n" + presses({"Right"}) +
                                         "until 6000 scene Nowhere\n");
+        // The frames' bound ends the turn that never finishes, whatever the
+        // build's speed: the system's bound on a hung program (seconds) is
+        // set out of its reach.
         std::string errors;
         EXPECT_EQ(run(20000, errors,
                       "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                      "QEL_HUNG_QUIT_SECONDS=600 "
                       "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
                   0)
             << errors;
