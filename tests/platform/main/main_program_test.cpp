@@ -307,8 +307,11 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::filesystem::rename(dir / "data/data01.dat", dir / "data01.dat");
     writeText(dir / "start.lua", "C.OpeningParam:new_local():loadRaceFile(nil)\n");
-    const pid_t game = start(
-        100000, "SDL_VIDEODRIVER=x11 DISPLAY=" + display.name() + " QEL_START_SCRIPT=start.lua");
+    // SDL's own software renderer: the virtual display's GL is Mesa's, whose
+    // threads the thread sanitizer reports as racing among themselves.
+    const pid_t game =
+        start(100000, "SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software DISPLAY=" + display.name() +
+                          " QEL_START_SCRIPT=start.lua");
     pid_t box = 0;
     EXPECT_TRUE(within(120, [&] { return (box = childOf(game)) != 0 || ended(game); }))
         << errorsOf(dir);
