@@ -93,6 +93,18 @@ void certainSpan(float lo, float hi, int& first, int& end) {
     end = static_cast<int>(std::ceil(b - kMargin));
 }
 
+// Corners on half pixels: the quad covers exactly the pixels between them.
+bool exactCover(std::span<const Vertex> vertices) {
+    constexpr double kFarCorner = 1 << 20;
+    return std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) {
+        const auto half = [](float c) {
+            const double d = static_cast<double>(c) + 0.5;
+            return std::abs(d) < kFarCorner && d == std::floor(d);
+        };
+        return half(v.x) && half(v.y);
+    });
+}
+
 // Every pixel of the vertices' bounding box, widened by a pixel for
 // rounding, within the clip.
 Rect touchedBox(std::span<const Vertex> vertices, const Rect& clip) {
@@ -136,6 +148,35 @@ void SoftwareGraphicsDevice::forgetKnown(const Surface* surface) {
     std::erase_if(known_, [surface](const KnownTarget& entry) {
         return entry.address == surface || entry.surface.expired();
     });
+    std::erase_if(copies_, [surface](const HeldCopy& copy) {
+        return copy.sourceAddress == surface || copy.targetAddress == surface ||
+               copy.source.expired() || copy.target.expired();
+    });
+}
+
+void SoftwareGraphicsDevice::wrote(const Surface* surface, const Rect& rect) {
+    if (copies_.empty()) return;
+    std::erase_if(copies_, [surface, &rect](const HeldCopy& copy) {
+        return copy.sourceAddress == surface ||
+               (copy.targetAddress == surface && !intersect(copy.cover, rect).empty());
+    });
+}
+
+bool SoftwareGraphicsDevice::stillHeld(std::span<const Vertex> vertices) const {
+    const auto sameVertex = [](const Vertex& a, const Vertex& b) {
+        return a.x == b.x && a.y == b.y && a.color == b.color && a.u == b.u && a.v == b.v;
+    };
+    for (const HeldCopy& copy : copies_) {
+        if (copy.sourceAddress != texture_.get() || copy.targetAddress != target_.get()) continue;
+        // The same addresses may be new surfaces.
+        if (copy.source.lock() != texture_ || copy.target.lock() != target_) continue;
+        if (copy.state.blend != state_.blend || copy.state.filter != state_.filter ||
+            copy.state.address != state_.address)
+            continue;
+        if (std::equal(vertices.begin(), vertices.end(), copy.vertices.begin(), sameVertex))
+            return true;
+    }
+    return false;
 }
 
 void SoftwareGraphicsDevice::drewInto(const Rect& bounds) {
@@ -148,6 +189,7 @@ void SoftwareGraphicsDevice::flushPendingClear() {
         const Rect& piece = pending_.pieces[static_cast<std::size_t>(i)];
         clearedPixels_ +=
             static_cast<std::uint64_t>(piece.width()) * static_cast<std::uint64_t>(piece.height());
+        wrote(pending_.target.get(), piece);
         rasterizer_.fill(*pending_.target, piece, pending_.argb);
     }
     pending_.target.reset();
@@ -170,6 +212,7 @@ void SoftwareGraphicsDevice::beforeWriting(const Rect& bounds, const Rect& cover
                 // now, so that the drawing lands on the cleared colour.
                 clearedPixels_ += static_cast<std::uint64_t>(parts[k].width()) *
                                   static_cast<std::uint64_t>(parts[k].height());
+                wrote(target_.get(), parts[k]);
                 rasterizer_.fill(*target_, parts[k], pending_.argb);
             }
         }
@@ -180,6 +223,7 @@ void SoftwareGraphicsDevice::beforeWriting(const Rect& bounds, const Rect& cover
             const Rect& piece = kept[static_cast<std::size_t>(i)];
             clearedPixels_ += static_cast<std::uint64_t>(piece.width()) *
                               static_cast<std::uint64_t>(piece.height());
+            wrote(target_.get(), piece);
             rasterizer_.fill(*target_, piece, pending_.argb);
         }
         count = static_cast<int>(pending_.pieces.size());
@@ -234,6 +278,7 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
         // Written at once: whoever reads the surface next sees it cleared.
         clearedPixels_ +=
             static_cast<std::uint64_t>(rect.width()) * static_cast<std::uint64_t>(rect.height());
+        wrote(target_.get(), rect);
         rasterizer_.fill(*target_, rect, argb);
         if (whole) {
             forgetKnown(target_.get());
@@ -279,6 +324,7 @@ void SoftwareGraphicsDevice::colorFill(Surface& surface, std::uint32_t argb) {
         entry->argb = argb | surface.forcedAlpha();
         entry->drawn = Rect{};
     }
+    wrote(&surface, surface.bounds());
     rasterizer_.fill(surface, surface.bounds(), argb);
 }
 
@@ -290,8 +336,16 @@ void SoftwareGraphicsDevice::drawTriangles(std::span<const Vertex> vertices) {
     beforeDrawing();
     const Rect bounds = touchedBox(vertices, viewport_);
     if (texture_.get() == target_.get()) flushPendingClear();
-    beforeWriting(bounds, opaqueCover(vertices));
+    const Rect cover = opaqueCover(vertices);
+    beforeWriting(bounds, cover);
     drewInto(bounds);
+    // A copy is remembered only when it writes exactly its cover (edges on
+    // half pixels) from a target the device alone writes (one it cleared
+    // whole), during the render pass.
+    const bool remembered = holdClears_ && !cover.empty() && texture_ &&
+                            known(texture_.get()) != nullptr && exactCover(vertices);
+    if (remembered && stillHeld(vertices)) return;
+    wrote(target_.get(), bounds);
     DrawState state = state_;
     // Source-over of an opaque source writes the source (every factor is
     // exact at alpha 255), which the rasterizer does as a copy.
@@ -300,12 +354,19 @@ void SoftwareGraphicsDevice::drawTriangles(std::span<const Vertex> vertices) {
                     [](const Vertex& v) { return (v.color >> 24) == 0xFFu; }))
         state.blend = BlendMode::Off;
     rasterizer_.drawTriangles(*target_, viewport_, texture_.get(), state, vertices);
+    if (remembered) {
+        HeldCopy copy{texture_, texture_.get(), target_, target_.get(), {}, state_, cover};
+        std::copy_n(vertices.begin(), copy.vertices.size(), copy.vertices.begin());
+        if (copies_.size() >= 8) copies_.erase(copies_.begin());
+        copies_.push_back(std::move(copy));
+    }
 }
 
 void SoftwareGraphicsDevice::drawLine(std::span<const LinePoint> points, std::uint32_t argb) {
     beforeDrawing();
     flushPendingClear();
     drewInto(viewport_);
+    wrote(target_.get(), viewport_);
     rasterizer_.drawLine(*target_, viewport_, points, argb);
 }
 
@@ -314,6 +375,7 @@ void SoftwareGraphicsDevice::drawText(const Font& font, int x, int y, std::strin
     beforeDrawing();
     flushPendingClear();
     drewInto(viewport_);
+    wrote(target_.get(), viewport_);
     const Rasterizer::CoverageRun run(rasterizer_, *target_, viewport_, argb);
     font.layout(text, [&](std::int64_t cellX, std::int64_t cellY, const Glyph& glyph) {
         const std::int64_t gx = std::int64_t{x} + cellX + glyph.left;

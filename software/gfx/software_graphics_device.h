@@ -93,6 +93,22 @@ private:
         std::uint32_t argb = 0;
         Rect drawn;
     };
+    // An opaque copy of a texture into a target that the target still
+    // holds: neither the texture nor that part of the target was written
+    // since, so the same quad drawn again would change no pixel.
+    struct HeldCopy {
+        std::weak_ptr<const Surface> source;
+        const Surface* sourceAddress = nullptr;
+        std::weak_ptr<Surface> target;
+        const Surface* targetAddress = nullptr;
+        std::array<Vertex, 6> vertices;
+        DrawState state;
+        Rect cover;
+    };
+    // Something is written into `rect` of `surface`: the copies it spoils
+    // are forgotten.
+    void wrote(const Surface* surface, const Rect& rect);
+    bool stillHeld(std::span<const Vertex> vertices) const;
     void flushPendingClear();
     // The pixels of the current target a quad is certain to overwrite
     // whatever they held (empty when it is not such a quad).
@@ -117,6 +133,7 @@ private:
     bool holdClears_ = false;
     PendingClear pending_;
     std::vector<KnownTarget> known_;
+    std::vector<HeldCopy> copies_;
     std::uint64_t clearedPixels_ = 0;
 };
 

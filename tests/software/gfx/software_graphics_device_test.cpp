@@ -590,6 +590,90 @@ TEST(SoftwareGraphicsDevice, HeldClearsGiveThePicturesOfClearsWrittenAtOnce) {
     }
 }
 
+// The game's light target each frame: cleared, the map copied into it,
+// sometimes a sprite over the copy, then shown. A copy the target still
+// holds (neither the map nor that part of the target written since) is not
+// drawn again, and every frame's pictures equal those of a device that
+// draws everything.
+TEST(SoftwareGraphicsDevice, ACopyTheTargetStillHoldsIsNotDrawnAgain) {
+    struct Side {
+        std::unique_ptr<SoftwareGraphicsDevice> device = makeDevice();
+        SurfacePtr map = device->createSurface(32, 32, PixelFormat::X8R8G8B8);
+        SurfacePtr light = device->createSurface(32, 32, PixelFormat::X8R8G8B8);
+    };
+    const struct {
+        const char* name;
+        bool mapChanges, spriteOverCopy, clearBesideCopy;
+        bool drawnAgain;
+    } kFrames[] = {
+        {"the first", true, false, false, true},
+        {"nothing changed", false, false, false, false},
+        {"a pixel cleared beside the copy", false, false, true, false},
+        {"the map changed", true, false, false, true},
+        {"a sprite over the copy", false, true, false, false},
+        {"the sprite's part copied again", false, false, false, true},
+        {"quiet again", false, false, false, false},
+    };
+    Side atOnce;
+    Side held;
+    held.device->holdClears(true);
+    for (Side* side : {&atOnce, &held}) {
+        side->device->setRenderTarget(side->map);
+        side->device->clear(kClearTarget, 0xFF000000u);
+        side->device->setRenderTarget(nullptr);
+    }
+    held.device->holdClears(false);
+    int mapColour = 0;
+    for (const auto& f : kFrames) {
+        SCOPED_TRACE(f.name);
+        if (f.mapChanges) ++mapColour;
+        const auto frame = [&](SoftwareGraphicsDevice& d, Side& side) {
+            d.setRenderTarget(side.map);
+            if (f.mapChanges) {
+                d.setBlendMode(BlendMode::Alpha);
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(mapColour * 3, 5, 4, 4));
+            }
+            d.setRenderTarget(side.light);
+            if (f.clearBesideCopy) {
+                d.setViewport(Rect{30, 30, 31, 31});
+                d.clear(kClearTarget, 0xFF00FF00u);
+                d.setViewport(Rect{0, 0, 32, 32});
+            }
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setBlendMode(BlendMode::Alpha);
+            d.setTexture(side.map);
+            d.drawTriangles(quad(1.5f, 1.5f, 25.5f, 21.5f, 2.0f / 32, 2.0f / 32, 26.0f / 32,
+                                 22.0f / 32, 0xFFFFFFFFu));
+            if (f.spriteOverCopy) {
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(10, 10, 4, 4, 0x80FFFFFFu));
+            }
+            d.setRenderTarget(nullptr);
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setTexture(side.light);
+            d.drawTriangles(sprite(0, 0, 32, 32));
+        };
+        frame(*atOnce.device, atOnce);
+        const std::uint64_t quadsBefore = held.device->rasterizer().counters().fastQuads;
+        held.device->holdClears(true);
+        frame(*held.device, held);
+        held.device->holdClears(false);
+        const std::uint64_t quads = held.device->rasterizer().counters().fastQuads - quadsBefore;
+        const std::uint64_t expected =
+            (f.mapChanges ? 1 : 0) + (f.drawnAgain ? 1 : 0) + (f.spriteOverCopy ? 1 : 0) + 1;
+        EXPECT_EQ(quads, expected);
+        for (const auto& [mine, theirs] :
+             {std::pair{held.light, atOnce.light}, std::pair{held.map, atOnce.map}}) {
+            ASSERT_TRUE(
+                std::equal(mine->pixels().begin(), mine->pixels().end(), theirs->pixels().begin()));
+        }
+        ASSERT_TRUE(std::equal(held.device->backBuffer().pixels().begin(),
+                               held.device->backBuffer().pixels().end(),
+                               atOnce.device->backBuffer().pixels().begin()));
+    }
+}
+
 // A target cleared whole holds the colour outside what is drawn on it: the
 // next held clear to that colour fills only the drawn part, and anything
 // that may write it behind the device's back (asking for it as the render
