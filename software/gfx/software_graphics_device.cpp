@@ -183,6 +183,88 @@ void SoftwareGraphicsDevice::drewInto(const Rect& bounds) {
     if (KnownTarget* entry = known(target_.get())) entry->drawn = boundingBox(entry->drawn, bounds);
 }
 
+bool SoftwareGraphicsDevice::unitOffset(std::span<const Vertex> vertices, int& dx, int& dy) const {
+    if (!texture_ || state_.filter != TextureFilter::Point || vertices.size() != 6) return false;
+    const Vertex& tl = vertices[0];
+    const Vertex& br = vertices[3];
+    // Texture coordinates on texel edges, spanning as many texels as pixels.
+    const double w = texture_->width();
+    const double h = texture_->height();
+    const double u0 = static_cast<double>(tl.u) * w;
+    const double v0 = static_cast<double>(tl.v) * h;
+    const double u1 = static_cast<double>(br.u) * w;
+    const double v1 = static_cast<double>(br.v) * h;
+    if (u0 != std::floor(u0) || v0 != std::floor(v0)) return false;
+    if (u1 - u0 != static_cast<double>(br.x) - tl.x || v1 - v0 != static_cast<double>(br.y) - tl.y)
+        return false;
+    if (tl.u != vertices[2].u || tl.v != vertices[1].v || br.u != vertices[1].u ||
+        br.v != vertices[2].v || vertices[4].u != vertices[2].u || vertices[4].v != vertices[2].v ||
+        vertices[5].u != vertices[1].u || vertices[5].v != vertices[1].v)
+        return false;
+    if (u0 < 0 || v0 < 0 || u1 > w || v1 > h || !(tl.x < br.x) || !(tl.y < br.y)) return false;
+    dx = static_cast<int>(static_cast<double>(tl.x) + 0.5 - u0);
+    dy = static_cast<int>(static_cast<double>(tl.y) + 0.5 - v0);
+    return true;
+}
+
+bool SoftwareGraphicsDevice::blendsOntoItself(std::span<const Vertex> vertices) const {
+    if (!holdClears_ || state_.blend != BlendMode::Alpha || !texture_ || copies_.empty())
+        return false;
+    // White at any alpha: each channel blends a value with itself, which
+    // (v x a + v x (255 - a) + 127) / 255 leaves exactly as it was.
+    if (!std::all_of(vertices.begin(), vertices.end(),
+                     [](const Vertex& v) { return (v.color & 0xFFFFFFu) == 0xFFFFFFu; }))
+        return false;
+    if (vertices.size() != 6 || !exactCover(vertices)) return false;
+    int dx = 0;
+    int dy = 0;
+    if (!unitOffset(vertices, dx, dy)) return false;
+    Rect area;
+    certainSpan(vertices[0].x, vertices[3].x, area.left, area.right);
+    certainSpan(vertices[0].y, vertices[3].y, area.top, area.bottom);
+    area = intersect(area, viewport_);
+    if (area.empty()) return false;
+    // A clear waiting to be written there would be blended onto.
+    if (pending_.target == target_) {
+        for (int i = 0; i < pending_.count; ++i) {
+            if (!intersect(pending_.pieces[static_cast<std::size_t>(i)], area).empty())
+                return false;
+        }
+    }
+    const auto contains = [](const Rect& outer, const Rect& inner) {
+        return intersect(outer, inner) == inner;
+    };
+    const auto shifted = [](const Rect& r, int x, int y) {
+        return Rect{r.left - x, r.top - y, r.right - x, r.bottom - y};
+    };
+    const auto live = [](const HeldCopy& copy) {
+        return !copy.source.expired() && !copy.target.expired();
+    };
+    // The target's pixels there: a copy of a picture, itself a copy of a
+    // third; the sprite's texels: a copy of that third at the same place.
+    for (const HeldCopy& shown : copies_) {
+        if (shown.targetAddress != target_.get() || !shown.unit || !live(shown) ||
+            !contains(shown.cover, area))
+            continue;
+        const Rect shownSource = shifted(area, shown.dx, shown.dy);
+        for (const HeldCopy& first : copies_) {
+            if (first.targetAddress != shown.sourceAddress || !first.unit || !live(first) ||
+                !contains(first.cover, shownSource))
+                continue;
+            const Rect drawnSource = shifted(area, dx, dy);
+            for (const HeldCopy& second : copies_) {
+                if (second.targetAddress != texture_.get() ||
+                    second.sourceAddress != first.sourceAddress || !second.unit || !live(second) ||
+                    !contains(second.cover, drawnSource))
+                    continue;
+                if (shown.dx + first.dx == dx + second.dx && shown.dy + first.dy == dy + second.dy)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 void SoftwareGraphicsDevice::flushPendingClear() {
     if (!pending_.target) return;
     for (int i = 0; i < pending_.count; ++i) {
@@ -345,6 +427,7 @@ void SoftwareGraphicsDevice::drawTriangles(std::span<const Vertex> vertices) {
     const bool remembered = holdClears_ && !cover.empty() && texture_ &&
                             known(texture_.get()) != nullptr && exactCover(vertices);
     if (remembered && stillHeld(vertices)) return;
+    if (blendsOntoItself(vertices)) return;
     wrote(target_.get(), bounds);
     DrawState state = state_;
     // Source-over of an opaque source writes the source (every factor is
@@ -357,6 +440,7 @@ void SoftwareGraphicsDevice::drawTriangles(std::span<const Vertex> vertices) {
     if (remembered) {
         HeldCopy copy{texture_, texture_.get(), target_, target_.get(), {}, state_, cover};
         std::copy_n(vertices.begin(), copy.vertices.size(), copy.vertices.begin());
+        copy.unit = unitOffset(vertices, copy.dx, copy.dy);
         if (copies_.size() >= 8) copies_.erase(copies_.begin());
         copies_.push_back(std::move(copy));
     }

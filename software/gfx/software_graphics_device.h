@@ -104,7 +104,18 @@ private:
         std::array<Vertex, 6> vertices;
         DrawState state;
         Rect cover;
+        // Texel for pixel, point-sampled: the pixel (x, y) holds the
+        // source's texel (x - dx, y - dy).
+        bool unit = false;
+        int dx = 0;
+        int dy = 0;
     };
+    // The offset of a point-sampled sprite that maps texels to pixels one
+    // to one (false for any other quad).
+    bool unitOffset(std::span<const Vertex> vertices, int& dx, int& dy) const;
+    // A white source-over sprite that would blend onto every pixel the very
+    // picture the pixel holds, which leaves it as it is.
+    bool blendsOntoItself(std::span<const Vertex> vertices) const;
     // Something is written into `rect` of `surface`: the copies it spoils
     // are forgotten.
     void wrote(const Surface* surface, const Rect& rect);

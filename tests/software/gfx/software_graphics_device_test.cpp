@@ -674,6 +674,86 @@ TEST(SoftwareGraphicsDevice, ACopyTheTargetStillHoldsIsNotDrawnAgain) {
     }
 }
 
+// The game's whole map frame with its trail: two light targets taking
+// turns, the map copied into the current one (sprites over it on some
+// frames), the current one shown and the other blended over it at a
+// quarter. While both hold the same copy of the map the trail blends a
+// picture onto itself and is left out; every frame equals that of a
+// device that draws everything.
+TEST(SoftwareGraphicsDevice, ATrailThatBlendsAPictureOntoItselfIsLeftOut) {
+    struct Side {
+        std::unique_ptr<SoftwareGraphicsDevice> device = makeDevice();
+        SurfacePtr map = device->createSurface(64, 64, PixelFormat::X8R8G8B8);
+        SurfacePtr light[2] = {device->createSurface(64, 64, PixelFormat::X8R8G8B8),
+                               device->createSurface(64, 64, PixelFormat::X8R8G8B8)};
+    };
+    // Per frame: the map changes, a sprite on the light, the shown part's
+    // left edge (the trail shows the last frame's).
+    const struct {
+        bool mapChanges, sprite;
+        int left;
+    } kFrames[] = {
+        {true, false, 4}, {false, false, 4}, {false, false, 4}, {false, false, 4},
+        {false, true, 4}, {false, false, 4}, {false, false, 6}, {false, false, 6},
+        {true, false, 6}, {false, false, 6}, {false, false, 6}, {false, false, 6},
+    };
+    Side atOnce;
+    Side held;
+    std::uint64_t quadsAtOnce = 0;
+    std::uint64_t quadsHeld = 0;
+    int last = kFrames[0].left;
+    int turn = 0;
+    for (const auto& f : kFrames) {
+        SCOPED_TRACE(turn);
+        const auto frame = [&](SoftwareGraphicsDevice& d, Side& side) {
+            d.setRenderTarget(side.map);
+            if (turn == 0) d.clear(kClearTarget, 0xFF000000u);
+            if (f.mapChanges) {
+                d.setBlendMode(BlendMode::Alpha);
+                d.setTexture(coordTexture(8, 8));
+                d.drawTriangles(sprite(turn + 3, 9, 8, 8));
+            }
+            const SurfacePtr& current = side.light[turn % 2];
+            const SurfacePtr& previous = side.light[(turn + 1) % 2];
+            d.setRenderTarget(current);
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setBlendMode(BlendMode::Alpha);
+            d.setTexture(side.map);
+            d.drawTriangles(
+                quad(-0.5f, -0.5f, 47.5f, 39.5f, 0, 0, 48.0f / 64, 40.0f / 64, 0xFFFFFFFFu));
+            if (f.sprite) {
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(12, 12, 4, 4));
+            }
+            d.setRenderTarget(nullptr);
+            d.clear(kClearTarget, 0xFF000000u);
+            const auto shown = [&](int left, std::uint32_t colour) {
+                return quad(-0.5f, -0.5f, 31.5f, 23.5f, left / 64.0f, 2.0f / 64,
+                            (left + 32) / 64.0f, 26.0f / 64, colour);
+            };
+            d.setTexture(current);
+            d.drawTriangles(shown(f.left, 0xFFFFFFFFu));
+            d.setTexture(previous);
+            d.drawTriangles(shown(last, 0x40FFFFFFu));
+        };
+        std::uint64_t before = atOnce.device->rasterizer().counters().fastQuads;
+        frame(*atOnce.device, atOnce);
+        quadsAtOnce += atOnce.device->rasterizer().counters().fastQuads - before;
+        before = held.device->rasterizer().counters().fastQuads;
+        held.device->holdClears(true);
+        frame(*held.device, held);
+        held.device->holdClears(false);
+        quadsHeld += held.device->rasterizer().counters().fastQuads - before;
+        ASSERT_TRUE(std::equal(held.device->backBuffer().pixels().begin(),
+                               held.device->backBuffer().pixels().end(),
+                               atOnce.device->backBuffer().pixels().begin()));
+        last = f.left;
+        ++turn;
+    }
+    // Quiet frames draw only the shown copy: the map copy and the trail go.
+    EXPECT_LT(quadsHeld + 10, quadsAtOnce);
+}
+
 // A target cleared whole holds the colour outside what is drawn on it: the
 // next held clear to that colour fills only the drawn part, and anything
 // that may write it behind the device's back (asking for it as the render
