@@ -101,6 +101,13 @@ public:
     virtual void clear(std::uint32_t flags, std::uint32_t argb) = 0;
     // Fills the whole surface, whatever the target and viewport are.
     virtual void colorFill(Surface& surface, std::uint32_t argb) = 0;
+    // While on, a device may hold a clear back until its target is next
+    // used (drawn on, read as a texture, left for another target, asked
+    // for through renderTarget() or backBuffer()) and leave out what an
+    // opaque quad drawn next covers; turning it off fills what is still
+    // held. The render pass holds its frame's clears; the targets it clears
+    // must then be written only through the device. Off by default.
+    virtual void holdClears(bool on) { (void)on; }
 
     // Sampler and blend state for the following triangles. A null texture
     // samples opaque white.

@@ -11,11 +11,13 @@ Rect intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-Surface::Surface(int width, int height, PixelFormat format)
+Surface::Surface(int width, int height, PixelFormat format) : Surface(width, height, format, 0u) {}
+
+Surface::Surface(int width, int height, PixelFormat format, std::uint32_t word)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       format_(format),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u) {}
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), word) {}
 
 void Surface::fill(std::uint32_t argb) {
     std::fill(pixels_.begin(), pixels_.end(), argb | forcedAlpha());

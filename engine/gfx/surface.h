@@ -49,6 +49,9 @@ public:
     // Throws std::bad_alloc when memory runs out; the device's creation
     // functions catch it and report failure instead.
     Surface(int width, int height, PixelFormat format);
+    // Every pixel holding `word` as it is (no alpha forced): a surface that
+    // starts in a colour is written once, not zeroed and then filled.
+    Surface(int width, int height, PixelFormat format, std::uint32_t word);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -112,6 +112,9 @@ bool SysRender::pushMethod(std::uint32_t kind, int viewport, std::uint32_t order
 }
 
 void SysRender::draw() {
+    // The frame's clears wait for what is drawn over them: a target cleared
+    // and then covered by an opaque picture is written once.
+    if (device_) device_->holdClears(true);
     sorted_.sort();
     pass_ = 4;
     anyKind_ = false;
@@ -120,6 +123,7 @@ void SysRender::draw() {
     endQueue();
     run(sorted_);
     endQueue();
+    if (device_) device_->holdClears(false);
     SysRenderSprite::instance().releaseHeld();
     sorted_.clear();
     unsorted_.clear();

@@ -28,7 +28,9 @@ bool ResTarget::create(GraphicsDevice& device, std::uint32_t width, std::uint32_
     height_ = height;
     depth_ = depth;
     format_ = format;
-    device.colorFill(*surface_, 0x00000000u);
+    // A new surface is transparent black already; one without alpha stores
+    // it with the alpha of 255 that drawing keeps there.
+    if (!surface_->hasAlpha()) device.colorFill(*surface_, 0x00000000u);
     setState(kLoaded);
     return true;
 }

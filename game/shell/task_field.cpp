@@ -163,7 +163,12 @@ bool TaskField::init() {
 
     const int width = static_cast<int>(std::min<std::uint32_t>(DUNGEON_TEX_WIDTH, 8192));
     const int height = static_cast<int>(std::min<std::uint32_t>(DUNGEON_TEX_HEIGHT, 8192));
-    field_ = target_view::make(kFieldViewport, width, height, Color::BLACK);
+    // The map is cleared opaque black and only ever drawn over source-over,
+    // so its alpha is 255 throughout: without an alpha channel the light
+    // target takes it each frame as a copy instead of a blend, and its own
+    // clear underneath falls away.
+    field_ =
+        target_view::make(kFieldViewport, width, height, Color::BLACK, qel::PixelFormat::X8R8G8B8);
     if (!field_) return false;
     const int lights = FIELD_BLUR_ENABLE ? 2 : 1;
     for (int i = 0; i < lights; ++i) {
@@ -303,13 +308,36 @@ void TaskField::drawChangedCells() {
 void TaskField::draw() {
     if (!field_ || !light_[0]) return;
     drawChangedCells();
-    queue(field_->getTexture(), 0.0f, 0.0f, 0, 0, 0, 0, 0, 1.0f, 1.0f, Color::WHITE,
-          kLightViewport);
+    // Only the map's part the screen shows now and the trail shows of the
+    // last frame is ever read from a light target: the rest of the map is
+    // not copied (a texel of margin keeps the edge samples inside).
+    ObjectPlayer* player = GameData::instance().getPlayer();
+    const Vector2 follow = player ? player->getAnimPos() : Vector2(0.0f, 0.0f);
+    const Rect shown = shownRect(zoom_ ? zoom_->getFactor() : 0.0f, follow.x, follow.y);
+    const Rect& last = haveLastShown_ ? lastShown_ : shown;
+    const std::int64_t left = std::max<std::int64_t>(0, std::min(shown.left, last.left) - 1);
+    const std::int64_t top = std::max<std::int64_t>(0, std::min(shown.top, last.top) - 1);
+    const std::int64_t right = std::min<std::int64_t>(
+        DUNGEON_TEX_WIDTH,
+        std::max<std::int64_t>(shown.left + shown.width, last.left + last.width) + 1);
+    const std::int64_t bottom = std::min<std::int64_t>(
+        DUNGEON_TEX_HEIGHT,
+        std::max<std::int64_t>(shown.top + shown.height, last.top + last.height) + 1);
+    if (left < right && top < bottom) {
+        queue(field_->getTexture(), static_cast<float>(left), static_cast<float>(top),
+              static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+              static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top), 0,
+              1.0f, 1.0f, Color::WHITE, kLightViewport);
+    }
+    // Only animating objects draw over the map; their list in the manager
+    // forgets each as it is destroyed, and drawing runs no script that
+    // could destroy one while the copy is walked.
     if (ObjectManager* objects = GameData::instance().getObjectManager()) {
-        for (ObjectBase* object : *objects->getLinkAllRoot()) {
-            if (!object->isVisible()) continue;
-            if (auto* anim = dynamic_cast<ObjectAnim*>(object)) anim->draw();
+        objects->animatingInListOrder(animating_);
+        for (ObjectAnim* anim : animating_) {
+            if (anim->isVisible()) anim->draw();
         }
+        animating_.clear();
     }
     showLight();
 }

@@ -24,11 +24,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/input/key_code.h"
 #include "engine/task/task_base.h"
 #include "game/shell/ui/target_view.h"
 #include "game/world/value_types.h"
+
+class ObjectAnim;
 
 class TaskFieldZoom : public qel::TaskBase {
 public:
@@ -131,6 +134,8 @@ private:
     Color colour_ = Color::BLACK;
     // A child: the tree deletes it; held weakly, as it may go first.
     qel::WeakRef<TaskFieldZoom> zoom_;
+    // The frame's animating objects, kept for its storage only.
+    std::vector<ObjectAnim*> animating_;
     Rect shown_;
     Rect lastShown_;
     bool haveLastShown_ = false;

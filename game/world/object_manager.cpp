@@ -256,6 +256,21 @@ std::size_t ObjectManager::animatingCount() const {
            static_cast<std::size_t>(std::count(animating_.begin(), animating_.end(), nullptr));
 }
 
+void ObjectManager::animatingInListOrder(std::vector<ObjectAnim*>& out) const {
+    out.clear();
+    for (ObjectAnim* object : animating_) {
+        // Animating here but filed elsewhere, or taken over bare: not in
+        // this all list.
+        if (object && object->linkAll_ && object->linkAll_->isLinked() &&
+            ownsNode(object->linkAll_, &ObjectBase::linkAll_))
+            out.push_back(object);
+    }
+    // The all list takes each object in at its head.
+    std::sort(out.begin(), out.end(), [](const ObjectAnim* a, const ObjectAnim* b) {
+        return a->addedOrder_ > b->addedOrder_;
+    });
+}
+
 bool ObjectManager::updateAnimations() {
     if (walkingAnimations_) return animatingCount() == 0;
     walkingAnimations_ = true;

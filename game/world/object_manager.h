@@ -128,6 +128,12 @@ public:
     void addAnimating(ObjectAnim* object);
     void removeAnimating(ObjectAnim* object);
     std::size_t animatingCount() const;
+    // Into out (emptied first): the animating objects of the all list, in
+    // its order (newest first), which is the order the map draws them in.
+    // Only an animating object has a picture to draw over the map, and the
+    // list forgets an object as it is destroyed, so the map reads this
+    // instead of testing the class of every object each frame.
+    void animatingInListOrder(std::vector<ObjectAnim*>& out) const;
 
     // ---- Object section -----------------------------------------------------
     // exeRemove(), then every object of the all list whose keep flag equals

@@ -27,6 +27,9 @@ struct SdlWindow::Impl {
     bool dirty = true;  // the client area needs drawing even without a new frame
     FrameMailbox mailbox;
     std::vector<std::uint32_t> frame;
+    bool haveFrame = false;         // `frame` holds the newest frame taken
+    bool textureStale = false;      // the texture lacks it
+    bool softwareRenderer = false;  // SDL draws the window surface with the CPU
 
     std::mutex titleMutex;
     std::string pendingTitle;  // UTF-8, applied by the main thread
@@ -231,6 +234,11 @@ bool SdlWindow::create(const WindowDesc& desc) {
         destroy();
         return false;
     }
+    SDL_RendererInfo info{};
+    d.softwareRenderer =
+        SDL_GetRendererInfo(d.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    d.haveFrame = false;
+    d.textureStale = false;
     d.frameWidth = desc.width;
     d.frameHeight = desc.height;
     d.presentRect = {0, 0, desc.width, desc.height};
@@ -368,17 +376,42 @@ void SdlWindow::presentPending() {
     int w = 0;
     int h = 0;
     if (d.mailbox.take(d.frame, w, h)) {
-        if (w == d.frameWidth && h == d.frameHeight) {
-            SDL_UpdateTexture(d.texture, nullptr, d.frame.data(), w * 4);
-        }
+        d.haveFrame = w == d.frameWidth && h == d.frameHeight;
+        d.textureStale = d.haveFrame;
         d.dirty = true;
     }
     if (!d.dirty) return;
     d.dirty = false;
-    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d.renderer);
     SDL_Rect dst{d.presentRect.left, d.presentRect.top, d.presentRect.right - d.presentRect.left,
                  d.presentRect.bottom - d.presentRect.top};
+    // A renderer that draws with the CPU would copy the frame into its
+    // texture and the texture into the window's surface: an unscaled frame
+    // goes into the window's surface straight from the buffer it came in
+    // (the window thread's own until its next take). Its alpha bytes are
+    // 255 throughout (an X8R8G8B8 back buffer's), so it is read as XRGB: a
+    // window surface of that format takes it row by row as it is.
+    if (d.softwareRenderer && d.haveFrame && dst.w == d.frameWidth && dst.h == d.frameHeight) {
+        SDL_Surface* window = SDL_GetWindowSurface(d.window);
+        SDL_Surface* picture = window ? SDL_CreateRGBSurfaceWithFormatFrom(
+                                            d.frame.data(), d.frameWidth, d.frameHeight, 32,
+                                            d.frameWidth * 4, SDL_PIXELFORMAT_RGB888)
+                                      : nullptr;
+        if (picture) {
+            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+            if (dst.x != 0 || dst.y != 0 || dst.w != window->w || dst.h != window->h)
+                SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+            SDL_Rect at = dst;
+            const bool shown = SDL_BlitSurface(picture, nullptr, window, &at) == 0;
+            SDL_FreeSurface(picture);
+            if (shown && SDL_UpdateWindowSurface(d.window) == 0) return;
+        }
+    }
+    if (d.textureStale) {
+        SDL_UpdateTexture(d.texture, nullptr, d.frame.data(), d.frameWidth * 4);
+        d.textureStale = false;
+    }
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
     SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
     SDL_RenderPresent(d.renderer);
 }

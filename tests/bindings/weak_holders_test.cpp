@@ -133,6 +133,9 @@ const Holder kHolders[] = {
     {"game/world/player_input.h", "PlayerInput::command_", Kind::Owned},
     // The judging of one full-time effect: a guard against re-entry.
     {"game/world/full_time_effect.cpp", "g_judging", Kind::Call},
+    // The map's animating objects, copied from the manager's registry and
+    // emptied within the one draw that walks them (drawing runs no script).
+    {"game/shell/task_field.h", "TaskField::animating_", Kind::Call},
     // The turn manager and the item list take only objects of the manager
     // they listen to and drop them as they hear of their deletion.
     {"game/shell/turn_manager.h", "TurnManager::objects_", Kind::Heard},

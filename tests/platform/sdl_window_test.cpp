@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,80 @@ TEST(SdlWindow, TranslatesSystemEventsAndPresentsFramesHeadless) {
     EXPECT_EQ(input.keys[65], 0);  // nothing is down on the dummy keyboard
     window.destroy();
     EXPECT_FALSE(window.pump(sink));
+}
+
+// What the window shows after a frame was handed over and presented, read
+// back from the headless driver's window surface: the frame's pixels where
+// the present rectangle puts them and black around them, whichever way the
+// frame reached the surface (straight from its buffer when unscaled, through
+// the texture when scaled).
+TEST(SdlWindow, PresentedFramesShowTheirPixelsInThePresentRectangle) {
+    SdlWindow window;
+    WindowDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    ASSERT_TRUE(window.create(desc)) << SDL_GetError();
+    SDL_Window* sdlWindow = nullptr;
+    for (Uint32 id = 1; id < 64 && !sdlWindow; ++id) sdlWindow = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdlWindow, nullptr);
+    const struct {
+        const char* name;
+        WindowRect rect;
+    } kCases[] = {
+        {"the whole window", {0, 0, 64, 48}},
+        {"moved, black around it", {3, 2, 67, 50}},
+        {"scaled down", {0, 0, 32, 24}},
+        {"the whole window again", {0, 0, 64, 48}},
+    };
+    int round = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        std::vector<std::uint32_t> frame(64 * 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                frame[static_cast<std::size_t>(y * 64 + x)] =
+                    0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 |
+                    static_cast<std::uint32_t>(y * 5) << 8 | static_cast<std::uint32_t>(round);
+        const std::vector<std::uint32_t> sent = frame;
+        window.postFrame(frame, 64, 48);
+        window.setPresentRect(c.rect);
+        window.presentPending();
+        SDL_Surface* shown = SDL_GetWindowSurface(sdlWindow);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(SDL_LockSurface(shown) == 0);
+        const auto at = [&](int x, int y) {
+            Uint32 word = 0;
+            std::memcpy(&word,
+                        static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch +
+                            x * shown->format->BytesPerPixel,
+                        sizeof(word));
+            Uint8 r = 0;
+            Uint8 g = 0;
+            Uint8 b = 0;
+            SDL_GetRGB(word, shown->format, &r, &g, &b);
+            return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+        };
+        const int rw = c.rect.right - c.rect.left;
+        const int rh = c.rect.bottom - c.rect.top;
+        for (int y = 0; y < shown->h; ++y) {
+            for (int x = 0; x < shown->w; ++x) {
+                const int fx = x - c.rect.left;
+                const int fy = y - c.rect.top;
+                const bool inside = fx >= 0 && fy >= 0 && fx < rw && fy < rh;
+                if (!inside) {
+                    ASSERT_EQ(at(x, y), 0u) << x << "," << y;
+                } else if (rw == 64 && rh == 48) {
+                    ASSERT_EQ(at(x, y), sent[static_cast<std::size_t>(fy * 64 + fx)] & 0xFFFFFFu)
+                        << x << "," << y;
+                } else {
+                    ASSERT_EQ(at(x, y) & 0xFFu, static_cast<std::uint32_t>(round)) << x << "," << y;
+                }
+            }
+        }
+        SDL_UnlockSurface(shown);
+    }
+    window.destroy();
 }
 
 TEST(SdlWindow, AKeyPressedAndReleasedBetweenTwoReadsIsDownForOneRead) {

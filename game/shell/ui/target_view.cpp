@@ -19,14 +19,15 @@ constexpr std::uint32_t kChipColorKey = 0xFF000000u;
 
 }  // namespace
 
-OwnedTarget make(int slot, int width, int height, Color clearColour) {
-    return make(ViewportInfo(slot, 0, slot), width, height, clearColour);
+OwnedTarget make(int slot, int width, int height, Color clearColour, qel::PixelFormat format) {
+    return make(ViewportInfo(slot, 0, slot), width, height, clearColour, format);
 }
 
-OwnedTarget make(const ViewportInfo& record, int width, int height, Color clearColour) {
+OwnedTarget make(const ViewportInfo& record, int width, int height, Color clearColour,
+                 qel::PixelFormat format) {
     OwnedTarget target(qel::SysResource::instance().createRenderTarget(
         static_cast<std::uint32_t>(std::max(width, 1)),
-        static_cast<std::uint32_t>(std::max(height, 1)), qel::PixelFormat::A8R8G8B8));
+        static_cast<std::uint32_t>(std::max(height, 1)), format));
     if (!target) return target;
     auto* view =
         new qel::Viewport(qel::Viewport::Rect{}, static_cast<std::uint32_t>(record.order),

@@ -26,9 +26,14 @@ inline constexpr std::uint32_t kSourceOver = 1;
 // slot, a viewport of order 0 and pass `slot` rendering into it and never
 // clearing by itself; it replaces whatever the slot held. Null when the
 // target cannot be made (the slot is then left alone).
-OwnedTarget make(int slot, int width, int height, Color clearColour);
+// The target holds alpha (A8R8G8B8) unless `format` says otherwise: a
+// target that is always cleared opaque and drawn over, never written
+// through, may go without (X8R8G8B8), and then draws onto others as a copy.
+OwnedTarget make(int slot, int width, int height, Color clearColour,
+                 qel::PixelFormat format = qel::PixelFormat::A8R8G8B8);
 // The same in the record's slot, with the record's order and pass.
-OwnedTarget make(const ViewportInfo& record, int width, int height, Color clearColour);
+OwnedTarget make(const ViewportInfo& record, int width, int height, Color clearColour,
+                 qel::PixelFormat format = qel::PixelFormat::A8R8G8B8);
 // Empties the slot when its viewport still renders into the target.
 void drop(int slot, const qel::RenderTarget* target);
 // The chip picture (RES_TEX_CHIP), loaded now with opaque black as its

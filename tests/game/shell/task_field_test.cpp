@@ -211,6 +211,40 @@ TEST_F(TaskFieldTest, AnimatingObjectsDrawOverTheMapOnTheScreen) {
     EXPECT_EQ(cell(screen, 2, 2), 0xFF808080u);
 }
 
+// The map draws the animating objects from the manager's list of them: an
+// object destroyed (by the manager's removal or a plain delete) or whose
+// steps ran out is drawn no more, and none is reached after it is gone
+// (the sanitizer build would see it).
+TEST_F(TaskFieldTest, AnObjectThatGoesOrStopsAnimatingIsNoLongerDrawn) {
+    remember(2, 2, 3);
+    remember(3, 2, 3);
+    remember(4, 2, 3);
+    TaskField* field = startField();
+    ASSERT_NE(field, nullptr);
+    const auto animating = [](int x, int frames) {
+        auto* object = new ObjectAnim("lamp", Point(2, 0), Color::WHITE, 0, ObjectBase::INFO{},
+                                      Point(x, 2), true, false);
+        object->setForceDraw(true);
+        object->addAnimWait(frames);
+        return object;
+    };
+    ObjectAnim* removed = animating(2, 300);
+    ObjectAnim* deleted = animating(3, 300);
+    animating(4, 2);
+    frame();
+    const qel::Surface& screen = device_->backBuffer();
+    for (int x : {2, 3, 4}) EXPECT_EQ(cell(screen, x, 2), 0xFF0000FFu) << x;
+
+    game().getObjectManager()->remove(removed);
+    game().getObjectManager()->exeRemove();
+    delete deleted;
+    // The third object's steps run out.
+    for (int i = 0; i < 3; ++i) game().getObjectManager()->updateAnimations();
+    frame();
+    for (int x : {2, 3, 4}) EXPECT_EQ(cell(screen, x, 2), 0xFF808080u) << x << " is not drawn";
+    EXPECT_EQ(game().getObjectManager()->animatingCount(), 0u);
+}
+
 TEST_F(TaskFieldTest, BlurMakesItsSecondTargetOnlyAtStart) {
     TaskField* field = startField();
     ASSERT_NE(field, nullptr);

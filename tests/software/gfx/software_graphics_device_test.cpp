@@ -444,3 +444,356 @@ TEST(SoftwareGraphicsDevice, AHandedOverFrameIsPutBackBeforeTheNextFrameDrawsOve
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// A texture without alpha of the same texels as coordTexture.
+std::shared_ptr<Surface> opaqueTexture(int w, int h) {
+    auto t = std::make_shared<Surface>(w, h, PixelFormat::X8R8G8B8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t->set(x, y,
+                   static_cast<std::uint32_t>(x * 9) << 16 | static_cast<std::uint32_t>(y * 7));
+    return t;
+}
+
+// Clears held for the render pass leave the pictures exactly as clears
+// written at once do, whatever follows them; a quad that certainly covers
+// pixels with an opaque source spares their clear.
+TEST(SoftwareGraphicsDevice, HeldClearsGiveThePicturesOfClearsWrittenAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(SoftwareGraphicsDevice&, const SurfacePtr&)> frame;
+        std::uint64_t cleared;  // by the held frame; ~0 when not checked
+    } kCases[] = {
+        {"an opaque sprite over all of it",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(64, 48));
+             d.drawTriangles(sprite(0, 0, 64, 48));
+         },
+         0},
+        {"an opaque sprite over part, then one with alpha",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(32, 16));
+             d.drawTriangles(sprite(8, 4, 32, 16));
+             d.setTexture(coordTexture(8, 8));
+             d.drawTriangles(sprite(30, 10, 8, 8, 0x80FFFFFFu));
+         },
+         64 * 48 - 32 * 16},
+        {"a texture with alpha is blended over the clear",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(coordTexture(16, 16));
+             d.drawTriangles(sprite(2, 2, 16, 16));
+         },
+         64 * 48},
+        {"an opaque texture under a colour of half alpha",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(16, 16));
+             d.drawTriangles(sprite(2, 2, 16, 16, 0x80FFFFFFu));
+         },
+         64 * 48},
+        {"edges between pixel centres, mirrored, blending off",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setBlendMode(BlendMode::Off);
+             d.setTexture(coordTexture(8, 8));
+             d.drawTriangles(quad(40.7f, 30.2f, 10.3f, 5.6f, 0, 0, 1, 1, 0xFFFFFFFFu));
+         },
+         ~std::uint64_t{0}},
+        {"a viewport clear under a sprite reaching past it",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF000000u);
+             d.setViewport(Rect{10, 10, 30, 30});
+             d.clear(kClearTarget, 0xFF00FF00u);
+             d.setViewport(Rect{0, 0, 64, 48});
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(16, 16));
+             d.drawTriangles(sprite(20, 20, 16, 16));
+         },
+         ~std::uint64_t{0}},
+        {"a line and text after the clear",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             const LinePoint points[] = {{2.0f, 40.0f}, {60.0f, 3.0f}};
+             d.drawLine(points, 0x80FF00FFu);
+         },
+         64 * 48},
+        {"a target cleared, covered in part, then drawn onto the screen",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr& other) {
+             d.setRenderTarget(other);
+             d.clear(kClearTarget, 0x00000000u);
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(16, 16));
+             d.drawTriangles(sprite(4, 4, 16, 16));
+             d.setRenderTarget(nullptr);
+             d.clear(kClearTarget, 0xFF303030u);
+             d.setTexture(other);
+             d.drawTriangles(sprite(0, 0, 32, 32));
+         },
+         ~std::uint64_t{0}},
+        {"a target drawn onto itself after its clear",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr& other) {
+             d.setRenderTarget(other);
+             d.clear(kClearTarget, 0xFF804020u);
+             d.setBlendMode(BlendMode::Off);
+             d.setTexture(other);
+             d.drawTriangles(sprite(8, 8, 16, 16));
+             d.setRenderTarget(nullptr);
+             d.setTexture(other);
+             d.drawTriangles(sprite(0, 0, 32, 32));
+         },
+         ~std::uint64_t{0}},
+        {"two clears of different colours, then an opaque sprite",
+         [](SoftwareGraphicsDevice& d, const SurfacePtr&) {
+             d.clear(kClearTarget, 0xFF102030u);
+             d.setViewport(Rect{0, 0, 20, 20});
+             d.clear(kClearTarget, 0xFFFFFFFFu);
+             d.setViewport(Rect{0, 0, 64, 48});
+             d.setBlendMode(BlendMode::Alpha);
+             d.setTexture(opaqueTexture(16, 16));
+             d.drawTriangles(sprite(10, 10, 16, 16));
+         },
+         ~std::uint64_t{0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto atOnce = makeDevice();
+        auto held = makeDevice();
+        auto atOnceTarget = atOnce->createSurface(32, 32, PixelFormat::A8R8G8B8);
+        auto heldTarget = held->createSurface(32, 32, PixelFormat::A8R8G8B8);
+        for (int frame = 0; frame < 2; ++frame) {
+            c.frame(*atOnce, atOnceTarget);
+            const std::uint64_t before = held->clearedPixels();
+            held->holdClears(true);
+            c.frame(*held, heldTarget);
+            held->holdClears(false);
+            if (c.cleared != ~std::uint64_t{0}) {
+                EXPECT_EQ(held->clearedPixels() - before, c.cleared) << "frame " << frame;
+            }
+            ASSERT_TRUE(std::equal(atOnce->backBuffer().pixels().begin(),
+                                   atOnce->backBuffer().pixels().end(),
+                                   held->backBuffer().pixels().begin()))
+                << "frame " << frame;
+            ASSERT_TRUE(std::equal(atOnceTarget->pixels().begin(), atOnceTarget->pixels().end(),
+                                   heldTarget->pixels().begin()))
+                << "frame " << frame;
+        }
+    }
+}
+
+// The game's light target each frame: cleared, the map copied into it,
+// sometimes a sprite over the copy, then shown. A copy the target still
+// holds (neither the map nor that part of the target written since) is not
+// drawn again, and every frame's pictures equal those of a device that
+// draws everything.
+TEST(SoftwareGraphicsDevice, ACopyTheTargetStillHoldsIsNotDrawnAgain) {
+    struct Side {
+        std::unique_ptr<SoftwareGraphicsDevice> device = makeDevice();
+        SurfacePtr map = device->createSurface(32, 32, PixelFormat::X8R8G8B8);
+        SurfacePtr light = device->createSurface(32, 32, PixelFormat::X8R8G8B8);
+    };
+    const struct {
+        const char* name;
+        bool mapChanges, spriteOverCopy, clearBesideCopy;
+        bool drawnAgain;
+    } kFrames[] = {
+        {"the first", true, false, false, true},
+        {"nothing changed", false, false, false, false},
+        {"a pixel cleared beside the copy", false, false, true, false},
+        {"the map changed", true, false, false, true},
+        {"a sprite over the copy", false, true, false, false},
+        {"the sprite's part copied again", false, false, false, true},
+        {"quiet again", false, false, false, false},
+    };
+    Side atOnce;
+    Side held;
+    held.device->holdClears(true);
+    for (Side* side : {&atOnce, &held}) {
+        side->device->setRenderTarget(side->map);
+        side->device->clear(kClearTarget, 0xFF000000u);
+        side->device->setRenderTarget(nullptr);
+    }
+    held.device->holdClears(false);
+    int mapColour = 0;
+    for (const auto& f : kFrames) {
+        SCOPED_TRACE(f.name);
+        if (f.mapChanges) ++mapColour;
+        const auto frame = [&](SoftwareGraphicsDevice& d, Side& side) {
+            d.setRenderTarget(side.map);
+            if (f.mapChanges) {
+                d.setBlendMode(BlendMode::Alpha);
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(mapColour * 3, 5, 4, 4));
+            }
+            d.setRenderTarget(side.light);
+            if (f.clearBesideCopy) {
+                d.setViewport(Rect{30, 30, 31, 31});
+                d.clear(kClearTarget, 0xFF00FF00u);
+                d.setViewport(Rect{0, 0, 32, 32});
+            }
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setBlendMode(BlendMode::Alpha);
+            d.setTexture(side.map);
+            d.drawTriangles(quad(1.5f, 1.5f, 25.5f, 21.5f, 2.0f / 32, 2.0f / 32, 26.0f / 32,
+                                 22.0f / 32, 0xFFFFFFFFu));
+            if (f.spriteOverCopy) {
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(10, 10, 4, 4, 0x80FFFFFFu));
+            }
+            d.setRenderTarget(nullptr);
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setTexture(side.light);
+            d.drawTriangles(sprite(0, 0, 32, 32));
+        };
+        frame(*atOnce.device, atOnce);
+        const std::uint64_t quadsBefore = held.device->rasterizer().counters().fastQuads;
+        held.device->holdClears(true);
+        frame(*held.device, held);
+        held.device->holdClears(false);
+        const std::uint64_t quads = held.device->rasterizer().counters().fastQuads - quadsBefore;
+        const std::uint64_t expected =
+            (f.mapChanges ? 1 : 0) + (f.drawnAgain ? 1 : 0) + (f.spriteOverCopy ? 1 : 0) + 1;
+        EXPECT_EQ(quads, expected);
+        for (const auto& [mine, theirs] :
+             {std::pair{held.light, atOnce.light}, std::pair{held.map, atOnce.map}}) {
+            ASSERT_TRUE(
+                std::equal(mine->pixels().begin(), mine->pixels().end(), theirs->pixels().begin()));
+        }
+        ASSERT_TRUE(std::equal(held.device->backBuffer().pixels().begin(),
+                               held.device->backBuffer().pixels().end(),
+                               atOnce.device->backBuffer().pixels().begin()));
+    }
+}
+
+// The game's whole map frame with its trail: two light targets taking
+// turns, the map copied into the current one (sprites over it on some
+// frames), the current one shown and the other blended over it at a
+// quarter. While both hold the same copy of the map the trail blends a
+// picture onto itself and is left out; every frame equals that of a
+// device that draws everything.
+TEST(SoftwareGraphicsDevice, ATrailThatBlendsAPictureOntoItselfIsLeftOut) {
+    struct Side {
+        std::unique_ptr<SoftwareGraphicsDevice> device = makeDevice();
+        SurfacePtr map = device->createSurface(64, 64, PixelFormat::X8R8G8B8);
+        SurfacePtr light[2] = {device->createSurface(64, 64, PixelFormat::X8R8G8B8),
+                               device->createSurface(64, 64, PixelFormat::X8R8G8B8)};
+    };
+    // Per frame: the map changes, a sprite on the light, the shown part's
+    // left edge (the trail shows the last frame's).
+    const struct {
+        bool mapChanges, sprite;
+        int left;
+    } kFrames[] = {
+        {true, false, 4}, {false, false, 4}, {false, false, 4}, {false, false, 4},
+        {false, true, 4}, {false, false, 4}, {false, false, 6}, {false, false, 6},
+        {true, false, 6}, {false, false, 6}, {false, false, 6}, {false, false, 6},
+    };
+    Side atOnce;
+    Side held;
+    std::uint64_t quadsAtOnce = 0;
+    std::uint64_t quadsHeld = 0;
+    int last = kFrames[0].left;
+    int turn = 0;
+    for (const auto& f : kFrames) {
+        SCOPED_TRACE(turn);
+        const auto frame = [&](SoftwareGraphicsDevice& d, Side& side) {
+            d.setRenderTarget(side.map);
+            if (turn == 0) d.clear(kClearTarget, 0xFF000000u);
+            if (f.mapChanges) {
+                d.setBlendMode(BlendMode::Alpha);
+                d.setTexture(coordTexture(8, 8));
+                d.drawTriangles(sprite(turn + 3, 9, 8, 8));
+            }
+            const SurfacePtr& current = side.light[turn % 2];
+            const SurfacePtr& previous = side.light[(turn + 1) % 2];
+            d.setRenderTarget(current);
+            d.clear(kClearTarget, 0xFF000000u);
+            d.setBlendMode(BlendMode::Alpha);
+            d.setTexture(side.map);
+            d.drawTriangles(
+                quad(-0.5f, -0.5f, 47.5f, 39.5f, 0, 0, 48.0f / 64, 40.0f / 64, 0xFFFFFFFFu));
+            if (f.sprite) {
+                d.setTexture(coordTexture(4, 4));
+                d.drawTriangles(sprite(12, 12, 4, 4));
+            }
+            d.setRenderTarget(nullptr);
+            d.clear(kClearTarget, 0xFF000000u);
+            const auto shown = [&](int left, std::uint32_t colour) {
+                return quad(-0.5f, -0.5f, 31.5f, 23.5f, left / 64.0f, 2.0f / 64,
+                            (left + 32) / 64.0f, 26.0f / 64, colour);
+            };
+            d.setTexture(current);
+            d.drawTriangles(shown(f.left, 0xFFFFFFFFu));
+            d.setTexture(previous);
+            d.drawTriangles(shown(last, 0x40FFFFFFu));
+        };
+        std::uint64_t before = atOnce.device->rasterizer().counters().fastQuads;
+        frame(*atOnce.device, atOnce);
+        quadsAtOnce += atOnce.device->rasterizer().counters().fastQuads - before;
+        before = held.device->rasterizer().counters().fastQuads;
+        held.device->holdClears(true);
+        frame(*held.device, held);
+        held.device->holdClears(false);
+        quadsHeld += held.device->rasterizer().counters().fastQuads - before;
+        ASSERT_TRUE(std::equal(held.device->backBuffer().pixels().begin(),
+                               held.device->backBuffer().pixels().end(),
+                               atOnce.device->backBuffer().pixels().begin()));
+        last = f.left;
+        ++turn;
+    }
+    // Quiet frames draw only the shown copy: the map copy and the trail go.
+    EXPECT_LT(quadsHeld + 10, quadsAtOnce);
+}
+
+// A target cleared whole holds the colour outside what is drawn on it: the
+// next held clear to that colour fills only the drawn part, and anything
+// that may write it behind the device's back (asking for it as the render
+// target) makes the device forget that.
+TEST(SoftwareGraphicsDevice, AHeldClearFillsOnlyWhatWasDrawnSinceTheLastWholeClear) {
+    auto d = makeDevice();
+    auto target = d->createSurface(32, 32, PixelFormat::A8R8G8B8);
+    const auto frame = [&](int x) {
+        d->holdClears(true);
+        d->setRenderTarget(target);
+        d->clear(kClearTarget, 0xFF000000u);
+        d->setBlendMode(BlendMode::Alpha);
+        d->setTexture(coordTexture(4, 4));
+        d->drawTriangles(sprite(x, 8, 4, 4));
+        d->setRenderTarget(nullptr);
+        d->holdClears(false);
+    };
+    frame(2);
+    std::uint64_t before = d->clearedPixels();
+    frame(20);
+    const std::uint64_t second = d->clearedPixels() - before;
+    EXPECT_GT(second, 0u);
+    EXPECT_LE(second, 8u * 8u) << "the first frame's sprite and its margin";
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool sprite = x >= 20 && x < 24 && y >= 8 && y < 12;
+            if (!sprite) {
+                ASSERT_EQ(hex(target->at(x, y)), "FF000000") << x << "," << y;
+            }
+        }
+    }
+    d->setRenderTarget(target);
+    Surface& written = d->renderTarget();
+    written.set(30, 30, 0xFFFFFFFFu);
+    d->setRenderTarget(nullptr);
+    before = d->clearedPixels();
+    frame(2);
+    EXPECT_EQ(d->clearedPixels() - before, 32u * 32u);
+    EXPECT_EQ(hex(target->at(30, 30)), "FF000000");
+}
+
+}  // namespace
+}  // namespace qel
