@@ -241,6 +241,17 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const R
     }
 }
 
+// As prefetchBlit, into the second-level cache: on the device frame this
+// measured a few per cent faster than fetching into the first level, whose
+// fill buffers the blit being blended needs for its own rows.
+__attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std::size_t dstPitch) {
+    if (b.rows > kFetchedRows) return;
+    for (std::size_t y = 0; y < b.rows; ++y) {
+        __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
+        __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
+    }
+}
+
 }  // namespace
 
 // As blendBlitsWith, with the sprites sixteen wide (the common tile) taken
@@ -250,9 +261,9 @@ __attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
     std::uint32_t salpha, std::uint32_t dalpha) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
     const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
-    for (std::size_t k = 0; k < std::min(count, kLead); ++k) prefetchBlit(blits[k], dstPitch);
+    for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetchBlitToL2(blits[k], dstPitch);
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kLead < count) prefetchBlit(blits[k + kLead], dstPitch);
+        if (k + kLead < count) fetchBlitToL2(blits[k + kLead], dstPitch);
         const RectBlit& b = blits[k];
         if (b.rows > kFetchedRows) {
             blendRectWith<Rows256, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
