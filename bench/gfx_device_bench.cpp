@@ -5,7 +5,9 @@
 // positions, drawn in batches of 100 as the sprite renderer does. The
 // stretched background: a 1024 x 1024 picture drawn bilinear at 800 x 600.
 // BM_FrameRatio and BM_StretchRatio time all three in alternating blocks
-// and report sdl_over_ours and pixman_over_ours (above 1: ours is faster).
+// and report sdl_over_ours and pixman_over_ours (above 1: ours is faster);
+// BM_FrameRatio also times a frame that only copies the same bytes and
+// reports over_copy_only (ours over it: the blending's cost above moving).
 // Goals: frame pixman_over_ours >= 1 and sdl_over_ours >= 4; stretch
 // pixman_over_ours >= 1 / 1.2 and ours under 1 ms.
 // QEL_BENCH_VECTOR_BITS=256 (or 128) holds the device to narrower vectors,
@@ -17,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -96,6 +99,50 @@ private:
     std::vector<SpritePlacement> sprites_;
 };
 
+// The floor under the frame: the same bytes moved without blending, the
+// background copied whole and each sprite's 16 x 16 rectangle copied from
+// the atlas onto the frame at its (unaligned) place, a row at a time.
+class CopyOnlyFrame {
+public:
+    CopyOnlyFrame()
+        : target_(static_cast<std::size_t>(kWidth) * kHeight),
+          background_(pictureWords(kWidth, kHeight, 1, false)),
+          atlas_(pictureWords(kAtlas, kAtlas, 2, true)),
+          sprites_(placements()) {}
+
+    void draw() {
+        std::memcpy(target_.data(), background_.data(), target_.size() * sizeof(std::uint32_t));
+        // The destination rows are fetched two sprites ahead, as the
+        // device fetches its blits' rows, so that the floor is a copy that
+        // hides the same misses.
+        const auto at = [&](const SpritePlacement& s, int y) {
+            return target_.data() + static_cast<std::size_t>(s.y + y) * kWidth + s.x;
+        };
+        for (std::size_t k = 0; k < sprites_.size(); ++k) {
+            if (k + 2 < sprites_.size()) {
+                for (int y = 0; y < kTile; ++y) {
+                    __builtin_prefetch(at(sprites_[k + 2], y), 1);
+                    __builtin_prefetch(at(sprites_[k + 2], y) + kTile - 1, 1);
+                }
+            }
+            const SpritePlacement& s = sprites_[k];
+            for (int y = 0; y < kTile; ++y) {
+                std::memcpy(at(s, y),
+                            atlas_.data() + static_cast<std::size_t>(s.sy + y) * kAtlas + s.sx,
+                            kTile * sizeof(std::uint32_t));
+            }
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(target_.data());
+    }
+
+private:
+    std::vector<std::uint32_t> target_;
+    std::vector<std::uint32_t> background_;
+    std::vector<std::uint32_t> atlas_;
+    std::vector<SpritePlacement> sprites_;
+};
+
 void BM_OurDeviceFrame(benchmark::State& state) {
     OurFrame frame;
     for (auto _ : state) frame.draw();
@@ -117,6 +164,12 @@ void BM_Sdl2SoftwareFrame(benchmark::State& state) {
     for (auto _ : state) frame.draw();
 }
 BENCHMARK(BM_Sdl2SoftwareFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyOnlyFrame(benchmark::State& state) {
+    CopyOnlyFrame frame;
+    for (auto _ : state) frame.draw();
+}
+BENCHMARK(BM_CopyOnlyFrame)->Unit(benchmark::kMicrosecond);
 
 // The span paths' cost: 100 rotated 32 x 32 alpha-blended sprites, as a
 // cursor or spell effect would draw them.
@@ -275,18 +328,23 @@ void report(benchmark::State& state, const std::vector<double>& s) {
     state.counters["ours_us"] = s[0] * 1e6;
     state.counters["sdl_us"] = s[1] * 1e6;
     state.counters["pixman_us"] = s[2] * 1e6;
+    if (s.size() > 3 && s[3] > 0.0) {
+        state.counters["over_copy_only"] = s[0] / s[3];
+        state.counters["copy_only_us"] = s[3] * 1e6;
+    }
 }
 
 void BM_FrameRatio(benchmark::State& state) {
     OurFrame ours;
     SdlFrame sdl;
     PixmanFrame pixman;
+    CopyOnlyFrame copyOnly;
     if (!sdl.ok()) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    report(state,
-           alternate(state, {[&] { ours.draw(); }, [&] { sdl.draw(); }, [&] { pixman.draw(); }}));
+    report(state, alternate(state, {[&] { ours.draw(); }, [&] { sdl.draw(); },
+                                    [&] { pixman.draw(); }, [&] { copyOnly.draw(); }}));
 }
 BENCHMARK(BM_FrameRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

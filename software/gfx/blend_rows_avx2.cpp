@@ -25,24 +25,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighPairs256(__m2
     return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
 }
 
+// Each channel is paired with the destination's in place, without
+// unpacking: the even channels (blue, red) take the destination's beside
+// them in the high bytes of their words, the odd ones (green, alpha) the
+// source's moved down beside the destination's. Only the alpha's spread over
+// its pixel is a shuffle, and the results go back together by a shift, not
+// a pack: eight pixels take one shuffle, not the five of unpacking and
+// packing, and the shuffle unit is what a blended row waits on.
 __attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d) {
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    // Alpha, 255 - alpha in each word of a pixel's channels, for the pixels
-    // the low and the high unpacking take.
-    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(0xFF00));
-    const __m256i low = _mm256_xor_si256(
-        _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 3,
-                                                3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7)),
-        inverse);
-    const __m256i high = _mm256_xor_si256(
+    const __m256i oddBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    // Alpha, 255 - alpha in each word of a pixel.
+    const __m256i weights = _mm256_xor_si256(
         _mm256_shuffle_epi8(
-            s, _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15, 11,
-                                11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15)),
-        inverse);
+            s, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3,
+                                7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)),
+        oddBytes);
     const __m256i sb = _mm256_xor_si256(s, bias);
     const __m256i db = _mm256_xor_si256(d, bias);
-    return _mm256_packus_epi16(weighPairs256(_mm256_unpacklo_epi8(sb, db), low),
-                               weighPairs256(_mm256_unpackhi_epi8(sb, db), high));
+    const __m256i even =
+        _mm256_or_si256(_mm256_andnot_si256(oddBytes, sb), _mm256_slli_epi16(db, 8));
+    const __m256i odd = _mm256_or_si256(_mm256_srli_epi16(sb, 8), _mm256_and_si256(db, oddBytes));
+    return _mm256_or_si256(weighPairs256(even, weights),
+                           _mm256_slli_epi16(weighPairs256(odd, weights), 8));
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i div255Words256(__m256i x) {
@@ -177,10 +182,99 @@ __attribute__((target("avx2"), flatten)) void blendAlphaRectAvx2(
     blendRectWith<Rows256>(dst, dstPitch, src, srcPitch, width, rows, salpha, dalpha, color);
 }
 
+namespace {
+
+// Up to two rows of a blit sixteen wide, a vector per half row, decided
+// together: a blend weighs an opaque source pixel to itself and a clear one
+// to the destination exactly, so the rows are copied only when all of them
+// are opaque, left alone only when all are clear and no alpha is forced,
+// and otherwise blended
+// whole, with one test where each half row took two.
+template <std::size_t Rows>
+__attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
+    std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
+    __m256i sa, __m256i da, bool dclear) {
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaMask));
+    __m256i v[2 * Rows];
+    for (std::size_t r = 0; r < Rows; ++r) {
+        for (std::size_t h = 0; h < 2; ++h) {
+            v[2 * r + h] = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + r * srcPitch + 8 * h)),
+                sa);
+        }
+    }
+    __m256i all = v[0];
+    __m256i any = v[0];
+    for (std::size_t i = 1; i < 2 * Rows; ++i) {
+        all = _mm256_and_si256(all, v[i]);
+        any = _mm256_or_si256(any, v[i]);
+    }
+    const auto at = [&](std::size_t i) {
+        return reinterpret_cast<__m256i*>(dst + (i / 2) * dstPitch + 8 * (i % 2));
+    };
+    if (_mm256_testc_si256(all, alphaBits)) {
+        for (std::size_t i = 0; i < 2 * Rows; ++i) {
+            _mm256_storeu_si256(at(i), _mm256_or_si256(v[i], da));
+        }
+        return;
+    }
+    if (_mm256_testz_si256(any, alphaBits) && dclear) return;
+    for (std::size_t i = 0; i < 2 * Rows; ++i) {
+        _mm256_storeu_si256(at(i),
+                            _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const RectBlit& b,
+                                                                         std::size_t dstPitch,
+                                                                         std::size_t srcPitch,
+                                                                         __m256i sa, __m256i da,
+                                                                         bool dclear) {
+    std::size_t y = 0;
+    for (; y + 2 <= b.rows; y += 2) {
+        blendRowsOf16<2>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch, srcPitch, sa, da,
+                         dclear);
+    }
+    if (y < b.rows) {
+        blendRowsOf16<1>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch, srcPitch, sa, da,
+                         dclear);
+    }
+}
+
+// As prefetchBlit, into the second-level cache: on the device frame this
+// measured a few per cent faster than fetching into the first level, whose
+// fill buffers the blit being blended needs for its own rows.
+__attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std::size_t dstPitch) {
+    if (b.rows > kFetchedRows) return;
+    for (std::size_t y = 0; y < b.rows; ++y) {
+        __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
+        __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
+    }
+}
+
+}  // namespace
+
+// As blendBlitsWith, with the sprites sixteen wide (the common tile) taken
+// by blendBlitOf16.
 __attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
     const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
     std::uint32_t salpha, std::uint32_t dalpha) {
-    blendBlitsWith<Rows256>(blits, count, dstPitch, srcPitch, salpha, dalpha);
+    const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
+    const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
+    for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetchBlitToL2(blits[k], dstPitch);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kLead < count) fetchBlitToL2(blits[k + kLead], dstPitch);
+        const RectBlit& b = blits[k];
+        if (b.rows > kFetchedRows) {
+            blendRectWith<Rows256, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
+                                                salpha, dalpha, 0xFFFFFFFFu);
+        } else if (b.width == 16) {
+            blendBlitOf16(b, dstPitch, srcPitch, sa, da, dalpha == 0);
+        } else {
+            blendRectWith<Rows256, false, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
+                                                 salpha, dalpha, 0xFFFFFFFFu);
+        }
+    }
 }
 
 __attribute__((target("avx2"), flatten)) void blendAlphaSpanAvx2(

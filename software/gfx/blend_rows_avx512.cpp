@@ -24,17 +24,17 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i weighP
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i blendPixels512(
     __m512i s, __m512i d) {
     const __m512i bias = _mm512_set1_epi8(static_cast<char>(0x80));
-    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(0xFF00));
-    const __m512i low = _mm512_xor_si512(
-        _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x07070707, 0x07070707, 0x03030303, 0x03030303)),
-        inverse);
-    const __m512i high = _mm512_xor_si512(
-        _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x0F0F0F0F, 0x0F0F0F0F, 0x0B0B0B0B, 0x0B0B0B0B)),
-        inverse);
+    const __m512i oddBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const __m512i weights = _mm512_xor_si512(
+        _mm512_shuffle_epi8(s, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303)),
+        oddBytes);
     const __m512i sb = _mm512_xor_si512(s, bias);
     const __m512i db = _mm512_xor_si512(d, bias);
-    return _mm512_packus_epi16(weighPairs512(_mm512_unpacklo_epi8(sb, db), low),
-                               weighPairs512(_mm512_unpackhi_epi8(sb, db), high));
+    const __m512i even =
+        _mm512_or_si512(_mm512_and_si512(sb, _mm512_set1_epi16(0x00FF)), _mm512_slli_epi16(db, 8));
+    const __m512i odd = _mm512_or_si512(_mm512_srli_epi16(sb, 8), _mm512_and_si512(db, oddBytes));
+    return _mm512_or_si512(weighPairs512(even, weights),
+                           _mm512_slli_epi16(weighPairs512(odd, weights), 8));
 }
 
 // modulate() of sixteen pixels, as modulate128 in pixel_ops.h: even and

@@ -603,6 +603,49 @@ TEST(RasterizerDifferential, VectorBlendIsExactForEveryAlphaSourceAndDestination
     }
 }
 
+TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold) {
+    // Blits sixteen wide (a sprite tile) whose rows are each all opaque, all
+    // clear, all half transparent or mixed, so that a pair of rows meets
+    // every combination, an odd last row included; against blendAlphaRect
+    // one blit at a time, which decides each piece of a row on its own.
+    atEachVectorWidth([&] {
+        std::mt19937 rng(131);
+        constexpr std::size_t kPitch = 61;
+        constexpr std::size_t kRows = 40;
+        for (int i = 0; i < 48; ++i) {
+            std::vector<std::uint32_t> src(kPitch * kRows);
+            for (std::size_t y = 0; y < kRows; ++y) {
+                const auto kind = rng() % 4;
+                for (std::size_t x = 0; x < kPitch; ++x) {
+                    const auto colour = static_cast<std::uint32_t>(rng()) & 0x00FFFFFFu;
+                    const std::uint32_t alpha = kind == 0   ? 0xFFu
+                                                : kind == 1 ? 0u
+                                                : kind == 2
+                                                    ? 0x80u
+                                                    : static_cast<std::uint32_t>(rng()) & 0xFFu;
+                    src[y * kPitch + x] = alpha << 24 | colour;
+                }
+            }
+            std::vector<std::uint32_t> want(kPitch * kRows);
+            for (auto& p : want) p = static_cast<std::uint32_t>(rng());
+            std::vector<std::uint32_t> dst = want;
+            const std::uint32_t salpha = i % 5 == 0 ? px::kAlphaMask : 0u;
+            const std::uint32_t dalpha = i % 2 == 0 ? px::kAlphaMask : 0u;
+            std::vector<px::RectBlit> blits(1 + rng() % 6);
+            for (px::RectBlit& b : blits) {
+                const std::uint32_t h = 1 + rng() % 7;
+                const std::size_t at = (rng() % (kRows - h + 1)) * kPitch + rng() % (kPitch - 15);
+                const std::size_t from = (rng() % (kRows - h + 1)) * kPitch + rng() % (kPitch - 15);
+                b = px::RectBlit{dst.data() + at, src.data() + from, 16, h};
+                px::blendAlphaRect(want.data() + at, kPitch, src.data() + from, kPitch, 16, h,
+                                   salpha, dalpha);
+            }
+            px::blendAlphaBlits(blits.data(), blits.size(), kPitch, kPitch, salpha, dalpha);
+            ASSERT_EQ(dst, want) << "case " << i;
+        }
+    });
+}
+
 TEST(RasterizerDifferential, BlitRunsMatchRectanglesBlendedOneAfterAnother) {
     // Overlapping blits onto one destination, some taller than the rows a
     // run fetches ahead, against blendAlphaRect one blit at a time.
