@@ -156,21 +156,37 @@ std::optional<int> endOf(pid_t pid, int seconds) {
     return std::nullopt;
 }
 
-// A child process of `pid` (the window system's message box), or 0.
+// The name and parent in /proc/<pid>/stat ("pid (name) state ppid ...": the
+// name may hold spaces).
+bool readStat(const std::filesystem::path& stat, std::string& name, char& state, pid_t& parent) {
+    std::ifstream in(stat);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    name = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    return static_cast<bool>(rest >> state >> parent);
+}
+
+// The live child `pid` forked without running another program (the window
+// system's message box runs so), never one that runs a program of its own:
+// the desktop libraries may start a session bus's helper from the game.
 pid_t childOf(pid_t pid) {
+    std::string parentName;
+    char parentState = 0;
+    pid_t grandparent = 0;
+    if (!readStat("/proc/" + std::to_string(pid) + "/stat", parentName, parentState, grandparent))
+        return 0;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (name) state ppid ...": the name may hold spaces.
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
+        std::string name;
         char state = 0;
         pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == pid && state != 'Z') return std::stoi(line);
+        if (!readStat(entry.path() / "stat", name, state, parent)) continue;
+        if (parent == pid && state != 'Z' && name == parentName)
+            return std::stoi(entry.path().filename().string());
     }
     return 0;
 }
