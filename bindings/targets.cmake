@@ -20,6 +20,7 @@ function(qel_tolua_package target name package)
     COMMAND ${CMAKE_COMMAND} -DIN=${raw} -DOUT=${out} -P ${QEL_BINDINGS_DIR}/rewrite_generated.cmake
     WORKING_DIRECTORY ${package_dir}
     DEPENDS ${package} ${ARG_DEPENDS} ${QEL_BINDINGS_DIR}/generator_hooks.lua
+            ${QEL_BINDINGS_DIR}/generator_statements.lua
             ${QEL_BINDINGS_DIR}/rewrite_generated.cmake
     COMMENT "Generating script bindings ${name} from ${package}"
     VERBATIM)
