@@ -4,5 +4,5 @@
 -- bindings/generator_hooks.lua reads them). The views of `self`, the Lua
 -- names in the accessor errors and everything the build's rewrite adds are
 -- left out, so the output is what tolua++ itself makes of the packages.
-dofile((string.match(debug.getinfo(1, "S").source, "^@(.*/)") or "./") ..
-       "../bindings/generator_statements.lua")
+-- (flags.L is this file, as the generator was given it.)
+dofile((string.match(flags.L, "^(.*/)") or "./") .. "../bindings/generator_statements.lua")

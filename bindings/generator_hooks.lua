@@ -24,8 +24,8 @@ end
 
 -- Our own package statements (settings, flag_bits): generator_statements.lua
 -- beside this file, which the binding cost benchmark's plain bindings read too.
-dofile((string.match(debug.getinfo(1, "S").source, "^@(.*/)") or "./") ..
-       "generator_statements.lua")
+-- (flags.L is this file, as the generator was given it.)
+dofile((string.match(flags.L, "^(.*/)") or "./") .. "generator_statements.lua")
 
 -- What a method called on an object returns by reference or pointer, and a
 -- member variable or array element of class type, may be a view into the
