@@ -11,7 +11,12 @@ Rect intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-Surface::Surface(int width, int height, PixelFormat format) : Surface(width, height, format, 0u) {}
+Surface::Surface(int width, int height, PixelFormat format)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      format_(format),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
+      blank_(true) {}
 
 Surface::Surface(int width, int height, PixelFormat format, std::uint32_t word)
     : width_(std::max(width, 1)),
@@ -20,11 +25,13 @@ Surface::Surface(int width, int height, PixelFormat format, std::uint32_t word)
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), word) {}
 
 void Surface::fill(std::uint32_t argb) {
+    blank_ = false;
     std::fill(pixels_.begin(), pixels_.end(), argb | forcedAlpha());
 }
 
-bool Surface::exchangePixels(std::vector<std::uint32_t>& other) {
+bool Surface::exchangePixels(PixelWords& other) {
     if (other.size() != pixels_.size()) return false;
+    blank_ = false;
     pixels_.swap(other);
     return true;
 }

@@ -3,14 +3,16 @@
 // row after another without padding, always on the heap.
 //
 // Kept true: pixels().size() == width * height, width and height >= 1, and
-// an X8R8G8B8 surface written through the device holds 0xFF in every alpha
-// byte (its alpha reads as 255 whatever the byte says).
+// an X8R8G8B8 surface holds 0xFF in every alpha byte the device wrote (its
+// alpha reads as 255 whatever the byte says: one made blank and never drawn
+// on keeps its zero words, which read as opaque black).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
+
+#include "engine/core/zeroed_words.h"
 
 namespace qel {
 
@@ -59,11 +61,19 @@ public:
     bool hasAlpha() const { return format_ == PixelFormat::A8R8G8B8; }
     Rect bounds() const { return Rect{0, 0, width_, height_}; }
 
-    std::uint32_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    // Every way to write the pixels goes through a mutable row or span, so
+    // taking one ends the surface's blankness.
+    std::uint32_t* row(int y) {
+        blank_ = false;
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
     const std::uint32_t* row(int y) const {
         return pixels_.data() + static_cast<std::size_t>(y) * width_;
     }
-    std::span<std::uint32_t> pixels() { return pixels_; }
+    std::span<std::uint32_t> pixels() {
+        blank_ = false;
+        return pixels_;
+    }
     std::span<const std::uint32_t> pixels() const { return pixels_; }
 
     // The stored word, unchecked coordinates.
@@ -77,18 +87,23 @@ public:
     std::uint32_t argb(int x, int y) const { return at(x, y) | forcedAlpha(); }
     // Stores a colour as drawing would: alpha forced to 255 on an X8 surface.
     void set(int x, int y, std::uint32_t argb) { row(y)[x] = argb | forcedAlpha(); }
+    // Made without a colour and never handed out for writing since: every
+    // word is zero (transparent black, or opaque black on an X8 surface), and
+    // the storage's pages may still be the system's untouched zero pages.
+    bool blank() const { return blank_; }
     // Every pixel set to the colour (alpha forced on X8).
     void fill(std::uint32_t argb);
     // Trades the pixel storage with `other`, which must hold exactly as many
     // words (false, nothing traded, when it does not): the surface then shows
     // what `other` held, and `other` the surface's picture, without a copy.
-    bool exchangePixels(std::vector<std::uint32_t>& other);
+    bool exchangePixels(PixelWords& other);
 
 private:
     int width_;
     int height_;
     PixelFormat format_;
-    std::vector<std::uint32_t> pixels_;
+    PixelWords pixels_;
+    bool blank_ = false;
 };
 
 using SurfacePtr = std::shared_ptr<Surface>;

@@ -28,9 +28,9 @@ bool ResTarget::create(GraphicsDevice& device, std::uint32_t width, std::uint32_
     height_ = height;
     depth_ = depth;
     format_ = format;
-    // A new surface is transparent black already; one without alpha stores
-    // it with the alpha of 255 that drawing keeps there.
-    if (!surface_->hasAlpha()) device.colorFill(*surface_, 0x00000000u);
+    // A new surface is transparent black already, and one without alpha
+    // reads its zero words as opaque black: nothing is written until drawing
+    // reaches it, so a large target costs memory only where it is drawn.
     setState(kLoaded);
     return true;
 }

@@ -2,7 +2,7 @@
 
 namespace qel {
 
-void FrameMailbox::post(std::vector<std::uint32_t>& frame, int width, int height) {
+void FrameMailbox::post(PixelWords& frame, int width, int height) {
     if (width <= 0 || height <= 0) return;
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (frame.size() != size) return;
@@ -18,7 +18,7 @@ void FrameMailbox::post(std::vector<std::uint32_t>& frame, int width, int height
     if (frame.size() != size) frame.assign(size, 0);
 }
 
-bool FrameMailbox::take(std::vector<std::uint32_t>& out, int& width, int& height) {
+bool FrameMailbox::take(PixelWords& out, int& width, int& height) {
     std::lock_guard lock(mutex_);
     if (!fresh_) return false;
     // Swapping hands the caller's old buffer back for a later post.

@@ -15,7 +15,8 @@
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
+
+#include "engine/core/zeroed_words.h"
 
 namespace qel {
 
@@ -24,14 +25,14 @@ public:
     // Hands over `frame` (width x height pixels, rows packed): it comes back
     // holding a buffer of the same size to draw the next frame in. A frame
     // of no pixels, or whose size does not match, is ignored.
-    void post(std::vector<std::uint32_t>& frame, int width, int height);
+    void post(PixelWords& frame, int width, int height);
     // Trades `out` for the newest frame; false (and `out` left alone) when
     // no frame came since the last take.
-    bool take(std::vector<std::uint32_t>& out, int& width, int& height);
+    bool take(PixelWords& out, int& width, int& height);
 
 private:
     std::mutex mutex_;
-    std::vector<std::uint32_t> slot_;
+    PixelWords slot_;
     int width_ = 0;
     int height_ = 0;
     bool fresh_ = false;

@@ -212,7 +212,7 @@ private:
     std::string title_;
     // The buffer traded for the back buffer's at each hand-over to the
     // window (see renderFrame).
-    std::vector<std::uint32_t> handOver_;
+    PixelWords handOver_;
 };
 
 }  // namespace qel

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "engine/core/zeroed_words.h"
 #include "engine/input/input_source.h"
 
 namespace qel {
@@ -77,7 +77,7 @@ public:
     // older frame's, or zeros). The finished frame's pixels stay where they
     // are, unchanged, until the next postFrame. An older frame not yet shown
     // is dropped.
-    virtual void postFrame(std::vector<std::uint32_t>& frame, int width, int height) = 0;
+    virtual void postFrame(PixelWords& frame, int width, int height) = 0;
     virtual void destroy() = 0;
     // Switches the system's text input (and its input method) on or off;
     // any thread, applied by the window thread.

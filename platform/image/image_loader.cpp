@@ -162,6 +162,12 @@ std::optional<LoadedImage> ImageLoader::load(std::span<const std::uint8_t> bytes
         LoadedImage out;
         out.imageWidth = picture->width();
         out.imageHeight = picture->height();
+        // A picture whose sides are powers of two already is the texture.
+        if (nextPowerOfTwo(picture->width()) == picture->width() &&
+            nextPowerOfTwo(picture->height()) == picture->height()) {
+            out.surface = picture;
+            return out;
+        }
         out.surface =
             std::make_shared<Surface>(nextPowerOfTwo(picture->width()),
                                       nextPowerOfTwo(picture->height()), PixelFormat::A8R8G8B8);

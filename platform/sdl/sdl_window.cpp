@@ -26,7 +26,7 @@ struct SdlWindow::Impl {
     WindowRect presentRect;
     bool dirty = true;  // the client area needs drawing even without a new frame
     FrameMailbox mailbox;
-    std::vector<std::uint32_t> frame;
+    PixelWords frame;
     bool haveFrame = false;         // `frame` holds the newest frame taken
     bool textureStale = false;      // the texture lacks it
     bool softwareRenderer = false;  // SDL draws the window surface with the CPU
@@ -416,7 +416,7 @@ void SdlWindow::presentPending() {
     SDL_RenderPresent(d.renderer);
 }
 
-void SdlWindow::postFrame(std::vector<std::uint32_t>& frame, int width, int height) {
+void SdlWindow::postFrame(PixelWords& frame, int width, int height) {
     impl_->mailbox.post(frame, width, height);
 }
 

@@ -25,7 +25,7 @@ public:
     void setPresentRect(const WindowRect& rect) override;
     bool pump(WindowEventSink& sink) override;
     void presentPending() override;
-    void postFrame(std::vector<std::uint32_t>& frame, int width, int height) override;
+    void postFrame(PixelWords& frame, int width, int height) override;
     void readInput(InputSnapshot& out) override;
     void destroy() override;
     void setTextInput(bool on) override;

@@ -356,6 +356,12 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
         flushPendingClear();
     Rect rect = viewport_;
     KnownTarget* entry = known(target_.get());
+    if (target_->blank() && stored == target_->forcedAlpha()) {
+        // A surface as made holds that colour everywhere already; leaving
+        // it unwritten keeps its untouched pages free.
+        if (whole && holdClears_) rememberCleared(entry, stored);
+        return;
+    }
     if (!holdClears_) {
         // Written at once: whoever reads the surface next sees it cleared.
         clearedPixels_ +=
@@ -374,14 +380,7 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
         rect = intersect(rect, entry->drawn);
     }
     if (whole) {
-        if (!entry) {
-            forgetKnown(nullptr);  // drops the entries of freed surfaces
-            if (known_.size() >= 8) known_.erase(known_.begin());
-            known_.push_back(KnownTarget{target_, target_.get(), stored, Rect{}});
-            entry = &known_.back();
-        }
-        entry->argb = stored;
-        entry->drawn = Rect{};
+        rememberCleared(entry, stored);
     } else if (entry && entry->argb != stored) {
         entry->drawn = boundingBox(entry->drawn, rect);
     }
@@ -393,6 +392,17 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
     pending_.target = target_;
     pending_.argb = stored;
     pending_.pieces[static_cast<std::size_t>(pending_.count++)] = rect;
+}
+
+void SoftwareGraphicsDevice::rememberCleared(KnownTarget* entry, std::uint32_t stored) {
+    if (!entry) {
+        forgetKnown(nullptr);  // drops the entries of freed surfaces
+        if (known_.size() >= 8) known_.erase(known_.begin());
+        known_.push_back(KnownTarget{target_, target_.get(), stored, Rect{}});
+        entry = &known_.back();
+    }
+    entry->argb = stored;
+    entry->drawn = Rect{};
 }
 
 void SoftwareGraphicsDevice::colorFill(Surface& surface, std::uint32_t argb) {

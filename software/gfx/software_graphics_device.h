@@ -129,6 +129,9 @@ private:
     // `cover`, which the drawing overwrites.
     void beforeWriting(const Rect& bounds, const Rect& cover);
     KnownTarget* known(const Surface* surface);
+    // The current target was cleared whole to `stored`: it holds that colour
+    // everywhere (`entry` is its record, or null for none yet).
+    void rememberCleared(KnownTarget* entry, std::uint32_t stored);
     void forgetKnown(const Surface* surface);
     void drewInto(const Rect& bounds);
 

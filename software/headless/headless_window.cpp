@@ -76,7 +76,7 @@ void HeadlessWindow::takeLocked() {
     if (mailbox_.take(presented_.pixels, presented_.width, presented_.height)) ++presentedCount_;
 }
 
-void HeadlessWindow::postFrame(std::vector<std::uint32_t>& frame, int width, int height) {
+void HeadlessWindow::postFrame(PixelWords& frame, int width, int height) {
     {
         std::lock_guard lock(mutex_);
         ++posted_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/zeroed_words.h"
 #include "engine/system/frame_mailbox.h"
 #include "engine/system/window_backend.h"
 
@@ -23,7 +24,7 @@ namespace qel {
 class HeadlessWindow : public WindowBackend {
 public:
     struct Frame {
-        std::vector<std::uint32_t> pixels;  // 32-bit ARGB, rows packed
+        PixelWords pixels;  // 32-bit ARGB, rows packed
         int width = 0;
         int height = 0;
     };
@@ -44,7 +45,7 @@ public:
     bool pump(WindowEventSink& sink) override;
     // The newest frame handed over becomes the one presented.
     void presentPending() override;
-    void postFrame(std::vector<std::uint32_t>& frame, int width, int height) override;
+    void postFrame(PixelWords& frame, int width, int height) override;
     void readInput(InputSnapshot& out) override;
     void destroy() override;
     void setTextInput(bool on) override;

@@ -113,7 +113,7 @@ TEST(SdlWindow, TranslatesSystemEventsAndPresentsFramesHeadless) {
     ASSERT_TRUE(window.pump(sink));
     EXPECT_EQ(sink.events, (std::vector<std::string>{"close", "wheel -240", "menu 1", "close"}));
 
-    std::vector<std::uint32_t> frame(800 * 600, 0xFF102030u);
+    qel::PixelWords frame(800 * 600, 0xFF102030u);
     window.postFrame(frame, 800, 600);
     window.setPresentRect({0, 0, 800, 600});
     window.presentPending();
@@ -155,13 +155,13 @@ TEST(SdlWindow, PresentedFramesShowTheirPixelsInThePresentRectangle) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ++round;
-        std::vector<std::uint32_t> frame(64 * 48);
+        qel::PixelWords frame(64 * 48);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x)
                 frame[static_cast<std::size_t>(y * 64 + x)] =
                     0xFF000000u | static_cast<std::uint32_t>(x * 4) << 16 |
                     static_cast<std::uint32_t>(y * 5) << 8 | static_cast<std::uint32_t>(round);
-        const std::vector<std::uint32_t> sent = frame;
+        const qel::PixelWords sent = frame;
         window.postFrame(frame, 64, 48);
         window.setPresentRect(c.rect);
         window.presentPending();

@@ -11,12 +11,12 @@ namespace {
 
 TEST(FrameMailbox, HandsOverOnlyTheNewestFrameOnceByTradingBuffers) {
     FrameMailbox box;
-    std::vector<std::uint32_t> out;
+    PixelWords out;
     int w = 0;
     int h = 0;
     EXPECT_FALSE(box.take(out, w, h));
 
-    std::vector<std::uint32_t> frame = {1, 2, 3, 4};
+    PixelWords frame = {1, 2, 3, 4};
     const std::uint32_t* first = frame.data();
     box.post(frame, 2, 2);
     // The poster gets a buffer of the frame's size to draw the next one in.
@@ -29,7 +29,7 @@ TEST(FrameMailbox, HandsOverOnlyTheNewestFrameOnceByTradingBuffers) {
     EXPECT_EQ(frame.data(), first);
     ASSERT_TRUE(box.take(out, w, h));
     EXPECT_EQ(out.data(), second) << "handed over, not copied";
-    EXPECT_EQ(out, (std::vector<std::uint32_t>{5, 6, 7, 8}));
+    EXPECT_EQ(out, (PixelWords{5, 6, 7, 8}));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 2);
     EXPECT_FALSE(box.take(out, w, h));
@@ -37,11 +37,11 @@ TEST(FrameMailbox, HandsOverOnlyTheNewestFrameOnceByTradingBuffers) {
 
     // Frames of no pixels, or whose buffer does not hold their size, are
     // ignored and the poster keeps its buffer.
-    std::vector<std::uint32_t> odd = {9, 9, 9};
+    PixelWords odd = {9, 9, 9};
     box.post(odd, 2, 2);
     box.post(odd, 0, 3);
     box.post(odd, 3, -1);
-    EXPECT_EQ(odd, (std::vector<std::uint32_t>{9, 9, 9}));
+    EXPECT_EQ(odd, (PixelWords{9, 9, 9}));
     EXPECT_FALSE(box.take(out, w, h));
 }
 
@@ -58,7 +58,7 @@ TEST(FrameMailbox, NoFrameIsTornOrShownOutOfOrderAndTheLastIsAlwaysShown) {
     FrameMailbox box;
     std::atomic<bool> done{false};
     std::thread game([&] {
-        std::vector<std::uint32_t> frame(kWidth * kHeight);
+        PixelWords frame(kWidth * kHeight);
         for (std::uint32_t n = 1; n <= kFrames; ++n) {
             for (std::uint32_t& pixel : frame) pixel = n;
             box.post(frame, kWidth, kHeight);
@@ -66,7 +66,7 @@ TEST(FrameMailbox, NoFrameIsTornOrShownOutOfOrderAndTheLastIsAlwaysShown) {
         }
         done = true;
     });
-    std::vector<std::uint32_t> shown;
+    PixelWords shown;
     std::uint32_t last = 0;
     int taken = 0;
     for (;;) {

@@ -425,10 +425,10 @@ TEST(SoftwareGraphicsDevice, AHandedOverFrameIsPutBackBeforeTheNextFrameDrawsOve
 
         auto d = makeDevice();
         firstFrame(*d);
-        const std::vector<std::uint32_t> frame(d->backBuffer().pixels().begin(),
-                                               d->backBuffer().pixels().end());
+        const qel::PixelWords frame(d->backBuffer().pixels().begin(),
+                                    d->backBuffer().pixels().end());
         // What the window gives back: an older frame's pixels.
-        std::vector<std::uint32_t> traded(frame.size(), 0xFFABCDEFu);
+        qel::PixelWords traded(frame.size(), 0xFFABCDEFu);
         ASSERT_TRUE(d->backBuffer().exchangePixels(traded));
         d->backBufferHandedOver(traded.data());
         c.next(*d);
@@ -663,10 +663,14 @@ TEST(SoftwareGraphicsDevice, ACopyTheTargetStillHoldsIsNotDrawnAgain) {
         const std::uint64_t expected =
             (f.mapChanges ? 1 : 0) + (f.drawnAgain ? 1 : 0) + (f.spriteOverCopy ? 1 : 0) + 1;
         EXPECT_EQ(quads, expected);
+        // Colours, not stored words: a clear the held device found already
+        // done leaves an X8 target's alpha bytes as they were made.
         for (const auto& [mine, theirs] :
              {std::pair{held.light, atOnce.light}, std::pair{held.map, atOnce.map}}) {
-            ASSERT_TRUE(
-                std::equal(mine->pixels().begin(), mine->pixels().end(), theirs->pixels().begin()));
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x)
+                    ASSERT_EQ(hex(mine->argb(x, y)), hex(theirs->argb(x, y))) << x << "," << y;
+            }
         }
         ASSERT_TRUE(std::equal(held.device->backBuffer().pixels().begin(),
                                held.device->backBuffer().pixels().end(),
@@ -793,6 +797,78 @@ TEST(SoftwareGraphicsDevice, AHeldClearFillsOnlyWhatWasDrawnSinceTheLastWholeCle
     frame(2);
     EXPECT_EQ(d->clearedPixels() - before, 32u * 32u);
     EXPECT_EQ(hex(target->at(30, 30)), "FF000000");
+}
+
+TEST(SoftwareGraphicsDevice, AClearOfATargetStillAsMadeToItsOwnColourWritesNothing) {
+    const auto clearTo = [](SoftwareGraphicsDevice& d, const SurfacePtr& t, std::uint32_t argb) {
+        d.setRenderTarget(t);
+        d.clear(kClearTarget, argb);
+        d.setRenderTarget(nullptr);
+    };
+    const struct {
+        const char* name;
+        PixelFormat format;
+        bool held;
+        std::function<void(SoftwareGraphicsDevice&, const SurfacePtr&)> before;
+        std::uint32_t clear;
+        std::uint64_t cleared;  // pixels the clear fills
+        std::uint32_t everywhere;
+    } kCases[] = {
+        {"X8 to opaque black", PixelFormat::X8R8G8B8, false, nullptr, 0xFF000000u, 0, 0xFF000000u},
+        {"X8 to transparent black", PixelFormat::X8R8G8B8, true, nullptr, 0u, 0, 0xFF000000u},
+        {"A8 to transparent black", PixelFormat::A8R8G8B8, true, nullptr, 0u, 0, 0u},
+        {"A8 to opaque black", PixelFormat::A8R8G8B8, false, nullptr, 0xFF000000u, 32 * 32,
+         0xFF000000u},
+        {"X8 to another colour", PixelFormat::X8R8G8B8, true, nullptr, 0xFF102030u, 32 * 32,
+         0xFF102030u},
+        {"written outside the device first", PixelFormat::X8R8G8B8, false,
+         [](SoftwareGraphicsDevice& d, const SurfacePtr& t) {
+             d.setRenderTarget(t);
+             d.renderTarget().set(3, 3, 0xFFFFFFFFu);
+             d.setRenderTarget(nullptr);
+         },
+         0xFF000000u, 32 * 32, 0xFF000000u},
+        {"a clear to another colour held first", PixelFormat::A8R8G8B8, true,
+         [](SoftwareGraphicsDevice& d, const SurfacePtr& t) {
+             d.setRenderTarget(t);
+             d.clear(kClearTarget, 0xFFFF0000u);
+         },
+         0u, 2 * 32 * 32, 0u},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeDevice();
+        auto target = d->createSurface(32, 32, c.format);
+        d->holdClears(c.held);
+        if (c.before) c.before(*d, target);
+        clearTo(*d, target, c.clear);
+        d->holdClears(false);
+        EXPECT_EQ(d->clearedPixels(), c.cleared);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(hex(target->argb(x, y)), hex(c.everywhere)) << x << "," << y;
+        }
+    }
+
+    // Held, the untouched target counts as cleared whole: the next frame's
+    // clear fills only what was drawn on it.
+    auto d = makeDevice();
+    auto target = d->createSurface(32, 32, PixelFormat::X8R8G8B8);
+    d->holdClears(true);
+    d->setRenderTarget(target);
+    d->clear(kClearTarget, 0xFF000000u);
+    d->setBlendMode(BlendMode::Alpha);
+    d->setTexture(coordTexture(4, 4));
+    d->drawTriangles(sprite(2, 8, 4, 4));
+    d->clear(kClearTarget, 0xFF000000u);
+    d->setRenderTarget(nullptr);
+    d->holdClears(false);
+    EXPECT_GT(d->clearedPixels(), 0u);
+    EXPECT_LE(d->clearedPixels(), 8u * 8u);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(hex(target->argb(x, y)), "FF000000") << x << "," << y;
+    }
 }
 
 }  // namespace

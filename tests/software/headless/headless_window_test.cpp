@@ -34,7 +34,7 @@ TEST(HeadlessWindow, TheFrameBufferHoldsTheNewestFrameHandedOver) {
     ASSERT_TRUE(window.create(desc));
     EXPECT_TRUE(window.lastFrame().pixels.empty()) << "nothing before the first frame";
 
-    std::vector<std::uint32_t> frame = {1, 2, 3, 4, 5, 6};
+    PixelWords frame = {1, 2, 3, 4, 5, 6};
     window.postFrame(frame, 3, 2);
     // The game thread draws on in the buffer it got back; the frame handed
     // over stays as it was.
@@ -44,7 +44,7 @@ TEST(HeadlessWindow, TheFrameBufferHoldsTheNewestFrameHandedOver) {
     window.presentPending();
     EXPECT_EQ(window.framesPresented(), 1);
     HeadlessWindow::Frame shown = window.lastFrame();
-    EXPECT_EQ(shown.pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(shown.pixels, (PixelWords{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(shown.width, 3);
     EXPECT_EQ(shown.height, 2);
 
@@ -54,9 +54,9 @@ TEST(HeadlessWindow, TheFrameBufferHoldsTheNewestFrameHandedOver) {
     window.postFrame(frame, 3, 2);
     frame = {8, 8, 8, 8, 8, 8};
     window.postFrame(frame, 3, 2);
-    EXPECT_EQ(window.lastFrame().pixels, std::vector<std::uint32_t>(6, 8));
+    EXPECT_EQ(window.lastFrame().pixels, PixelWords(6, 8));
     window.presentPending();  // nothing new: the frame stays
-    EXPECT_EQ(window.lastFrame().pixels, std::vector<std::uint32_t>(6, 8));
+    EXPECT_EQ(window.lastFrame().pixels, PixelWords(6, 8));
     EXPECT_EQ(window.framesPosted(), 3);
     EXPECT_EQ(window.framesPresented(), 2);
 }
