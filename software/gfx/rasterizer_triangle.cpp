@@ -230,6 +230,19 @@ private:
 // A span path's pieces are at most this many pixels.
 constexpr int kSpan = 64;
 
+// Calls f.template operator()<Mode, Address>() with the blend mode and the
+// texture address as constants, so each span path is one instance a pair.
+template <typename F>
+void withModeAndAddress(BlendMode mode, TextureAddress address, F&& f) {
+    px::withBlendMode(mode, [&]<BlendMode Mode>() {
+        if (address == TextureAddress::Clamp) {
+            f.template operator()<Mode, TextureAddress::Clamp>();
+        } else {
+            f.template operator()<Mode, TextureAddress::Wrap>();
+        }
+    });
+}
+
 // Bilinear spans: the texels and weights of a piece first, then the
 // weighing a vector at a time; a flat colour modulates as the row is put,
 // where white leaves the texels as they are. Direct (white source-over) tries
@@ -281,13 +294,7 @@ void drawLinearSpans(const TriangleWalk& walk, Surface& target, const Surface& t
             }
         });
     };
-    px::withBlendMode(state.blend, [&]<BlendMode Mode>() {
-        if (state.address == TextureAddress::Clamp) {
-            rows.template operator()<Mode, TextureAddress::Clamp>();
-        } else {
-            rows.template operator()<Mode, TextureAddress::Wrap>();
-        }
-    });
+    withModeAndAddress(state.blend, state.address, rows);
 }
 
 // Point spans: a piece's samples (in the vector unit where it takes them),
@@ -330,13 +337,7 @@ void drawPointSpans(const TriangleWalk& walk, Surface& target, const Surface& te
             }
         });
     };
-    px::withBlendMode(state.blend, [&]<BlendMode Mode>() {
-        if (state.address == TextureAddress::Clamp) {
-            rows.template operator()<Mode, TextureAddress::Clamp>();
-        } else {
-            rows.template operator()<Mode, TextureAddress::Wrap>();
-        }
-    });
+    withModeAndAddress(state.blend, state.address, rows);
 }
 
 // The general path: pixel by pixel, each texel read just before its pixel

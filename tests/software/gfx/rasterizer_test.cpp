@@ -68,6 +68,28 @@ struct Dice {
             if (clear != 0 && pick(clear) == 0) p &= 0x00FFFFFFu;
         }
     }
+    // A texture of 1 to widest x 1 to tallest random texels and the state to
+    // draw it with: source-over three times in four, point sampled but one
+    // time in linearOdds, either addressing.
+    struct Source {
+        Surface texture;
+        DrawState state;
+    };
+    Source source(int widest, int tallest, int linearOdds) {
+        // Format, height, width: the order these have always been drawn in
+        // (the compiler took a constructor's arguments last first), so that
+        // each iteration's scene stays what it was.
+        const PixelFormat kind = format(3);
+        const int height = 1 + pick(tallest);
+        const int width = 1 + pick(widest);
+        Source out{Surface(width, height, kind), {}};
+        texels(out.texture, 3, 3);
+        out.state.blend =
+            pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(pick(kBlendModeCount));
+        out.state.filter = pick(linearOdds) ? TextureFilter::Point : TextureFilter::Linear;
+        out.state.address = pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
+        return out;
+    }
     std::uint32_t seed;
     std::mt19937 rng;
 };
@@ -261,15 +283,9 @@ TEST(RasterizerDifferential, SpritesInOneCallDrawWhatTheGeneralPathDraws) {
     const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, 4e6f, 0.0f, -0.5f, 63.5f};
     std::uint64_t fastQuads = 0;
     eachIteration(150, 0xB175u, [&](Dice& dice) {
-        Surface texture(1 + dice.pick(24), 1 + dice.pick(24), dice.format(3));
-        dice.texels(texture, 3, 3);
+        const auto [texture, state] = dice.source(24, 24, 3);
         const int tw = texture.width();
         const int th = texture.height();
-        DrawState state;
-        state.blend =
-            dice.pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(dice.pick(kBlendModeCount));
-        state.filter = dice.pick(3) ? TextureFilter::Point : TextureFilter::Linear;
-        state.address = dice.pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
         std::vector<Vertex> v;
         const int quads = 1 + dice.pick(40);
         for (int q = 0; q < quads; ++q) {
@@ -764,15 +780,9 @@ TEST(RasterizerDifferential, TintedAndMagnifiedSpritesDrawWhatTheGeneralPathDraw
                                      0x7F808080u, 0xC0204060u};
     std::uint64_t fastQuads = 0;
     eachIteration(120, 0x7147u, [&](Dice& dice) {
-        Surface texture(1 + dice.pick(70), 1 + dice.pick(30), dice.format(3));
-        dice.texels(texture, 3, 3);
+        const auto [texture, state] = dice.source(70, 30, 5);
         const int tw = texture.width();
         const int th = texture.height();
-        DrawState state;
-        state.blend =
-            dice.pick(4) ? BlendMode::Alpha : static_cast<BlendMode>(dice.pick(kBlendModeCount));
-        state.filter = dice.pick(5) ? TextureFilter::Point : TextureFilter::Linear;
-        state.address = dice.pick(2) ? TextureAddress::Clamp : TextureAddress::Wrap;
         std::vector<Vertex> v;
         const int quads = 1 + dice.pick(6);
         for (int q = 0; q < quads; ++q) {
