@@ -85,6 +85,20 @@ public:
         std::copy_n(frame, back.pixels().size(), back.pixels().data());
     }
 
+    // The hand-over itself: `buffer` (made to fit first) takes the finished
+    // frame's pixels for the window and gives the back buffer its storage,
+    // as Surface::exchangePixels and backBufferHandedOver do. The window
+    // must give buffers back as they were posted, unwritten: a device may
+    // remember what a frame it drew held and spare the clear of what it
+    // knows when that storage comes back. The back buffer's bounds.
+    virtual Rect handOverBackBuffer(PixelWords& buffer) {
+        Surface& back = backBuffer();
+        if (buffer.size() != back.pixels().size()) buffer.assign(back.pixels().size(), 0);
+        back.exchangePixels(buffer);
+        backBufferHandedOver(buffer.data());
+        return back.bounds();
+    }
+
     // A new surface, cleared to 0x00000000, or null when the size is outside
     // 1..Surface::kMaxSide or memory runs out. Any thread.
     virtual SurfacePtr createSurface(int width, int height, PixelFormat format) = 0;

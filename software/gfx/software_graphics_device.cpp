@@ -52,6 +52,57 @@ void SoftwareGraphicsDevice::putBackHandedOver() {
     const std::span<std::uint32_t> pixels = backBuffer_->pixels();
     std::copy_n(handedOver_, pixels.size(), pixels.data());
     handedOver_ = nullptr;
+    // It holds another frame now than the one its storage was known by.
+    forgetKnown(backBuffer_.get());
+}
+
+namespace {
+
+template <class Sample>
+void sampleWords(std::span<const std::uint32_t> words, Sample& sample) {
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        sample[i] = words[(words.size() - 1) * i / (sample.size() - 1)];
+}
+
+}  // namespace
+
+Rect SoftwareGraphicsDevice::handOverBackBuffer(PixelWords& buffer) {
+    // The storage leaves holding its own frame, its clears written.
+    putBackHandedOver();
+    if (pending_.target == backBuffer_) flushPendingClear();
+    const Surface& back = *backBuffer_;
+    if (buffer.size() != back.pixels().size()) buffer.assign(back.pixels().size(), 0);
+    HandedFrame outgoing;
+    const KnownTarget* entry = known(backBuffer_.get());
+    if (entry) {
+        outgoing = HandedFrame{back.pixels().data(), entry->argb, entry->drawn, {}};
+        sampleWords(back.pixels(), outgoing.sample);
+    }
+    forgetKnown(backBuffer_.get());
+    backBuffer_->exchangePixels(buffer);
+    handedOver_ = buffer.data();
+
+    // The storage that came back: a frame this device drew and handed over,
+    // if it is one it remembers and still holds what it held.
+    const std::span<const std::uint32_t> incoming = back.pixels();
+    for (auto it = handedFrames_.begin(); it != handedFrames_.end(); ++it) {
+        if (it->storage != incoming.data()) continue;
+        HandedFrame came = *it;
+        handedFrames_.erase(it);
+        decltype(came.sample) now;
+        sampleWords(incoming, now);
+        if (now == came.sample) {
+            forgetKnown(nullptr);  // drops the entries of freed surfaces
+            if (known_.size() >= 8) known_.erase(known_.begin());
+            known_.push_back(KnownTarget{backBuffer_, backBuffer_.get(), came.argb, came.drawn});
+        }
+        break;
+    }
+    if (outgoing.storage) {
+        if (handedFrames_.size() >= 4) handedFrames_.erase(handedFrames_.begin());
+        handedFrames_.push_back(outgoing);
+    }
+    return back.bounds();
 }
 
 namespace {

@@ -33,6 +33,10 @@ public:
     // something draws on the back buffer before a clear of all of it: a
     // frame that starts with that clear costs no copy.
     void backBufferHandedOver(const std::uint32_t* frame) override { handedOver_ = frame; }
+    // Remembers what the outgoing frame's storage holds (its known clear
+    // colour and drawn box) and, when a storage it remembers comes back,
+    // knows the back buffer holds that again.
+    Rect handOverBackBuffer(PixelWords& buffer) override;
     SurfacePtr createSurface(int width, int height, PixelFormat format) override;
     void setRenderTarget(SurfacePtr target) override;
     Surface& renderTarget() override {
@@ -147,6 +151,16 @@ private:
     bool holdClears_ = false;
     PendingClear pending_;
     std::vector<KnownTarget> known_;
+    // A frame handed over to the window: its storage held `argb` outside
+    // `drawn`. `sample` is a few of its words, checked when the storage
+    // comes back, so a buffer the window replaced is not taken for it.
+    struct HandedFrame {
+        const std::uint32_t* storage = nullptr;
+        std::uint32_t argb = 0;
+        Rect drawn;
+        std::array<std::uint32_t, 16> sample{};
+    };
+    std::vector<HandedFrame> handedFrames_;
     std::vector<HeldCopy> copies_;
     std::uint64_t clearedPixels_ = 0;
 };

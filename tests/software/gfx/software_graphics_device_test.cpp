@@ -871,5 +871,56 @@ TEST(SoftwareGraphicsDevice, AClearOfATargetStillAsMadeToItsOwnColourWritesNothi
     }
 }
 
+TEST(SoftwareGraphicsDevice, AFrameStorageThatComesBackIsClearedOnlyWhereItsFrameDrew) {
+    // The window's side of the hand-over, as the mailbox trades buffers: a
+    // post swaps the finished frame into the slot, a take swaps the shown
+    // buffer out of it. Some frames are dropped untaken, and once the
+    // window gives back a buffer it painted (against its word): the device
+    // must see that the storage is not the frame it knew.
+    auto d = makeDevice();
+    auto reference = makeDevice();
+    PixelWords handOver;
+    PixelWords slot;
+    PixelWords shown;
+    const auto frame = [](SoftwareGraphicsDevice& device, int k) {
+        device.holdClears(true);
+        device.setRenderTarget(nullptr);
+        device.clear(kClearTarget, 0xFF000000u);
+        if (k % 5 != 4) {
+            device.setBlendMode(BlendMode::Alpha);
+            device.setTexture(coordTexture(6, 6));
+            device.drawTriangles(sprite((k * 7) % 50, (k * 5) % 36, 6, 6));
+        }
+        device.holdClears(false);
+    };
+    const std::uint64_t whole = 64u * 48u;
+    std::uint64_t lastCleared = 0;
+    int spared = 0;
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        const std::uint64_t before = d->clearedPixels();
+        frame(*d, k);
+        frame(*reference, k);
+        lastCleared = d->clearedPixels() - before;
+        if (lastCleared < whole) ++spared;
+        // Read from what the window gets: asking the device for its back
+        // buffer would make it forget what it knows.
+        ASSERT_EQ(d->handOverBackBuffer(handOver), (Rect{0, 0, 64, 48}));
+        const Surface& theirs = reference->backBuffer();
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::uint32_t mine = handOver[static_cast<std::size_t>(y * 64 + x)];
+                ASSERT_EQ(hex(mine | 0xFF000000u), hex(theirs.argb(x, y))) << x << "," << y;
+            }
+        }
+        handOver.swap(slot);  // post
+        if (handOver.size() != slot.size()) handOver.assign(slot.size(), 0);
+        if (k % 3 != 1) shown.swap(slot);  // take
+        if (k == 13) std::fill(slot.begin(), slot.end(), 0xFFFFFFFFu);
+    }
+    EXPECT_GE(spared, 12) << "a storage that came back was cleared whole";
+    EXPECT_LT(lastCleared, whole);
+}
+
 }  // namespace
 }  // namespace qel
