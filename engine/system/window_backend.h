@@ -76,7 +76,9 @@ public:
     // back holding width x height words to draw the next frame over (an
     // older frame's, or zeros). The finished frame's pixels stay where they
     // are, unchanged, until the next postFrame. An older frame not yet shown
-    // is dropped.
+    // is dropped. The window only reads the buffers it holds: one comes back
+    // holding the frame it was posted with (the device spares the clear of
+    // what it knows that frame left there), or new zeros.
     virtual void postFrame(PixelWords& frame, int width, int height) = 0;
     virtual void destroy() = 0;
     // Switches the system's text input (and its input method) on or off;
