@@ -257,6 +257,19 @@ bool writeFloorBody(VersionFile& file) {
            data.getObjectManager()->writeObjects(file, false);
 }
 
+// Where a record that could not be read is kept: "<path>.bad", or when
+// an earlier one is kept there already, the first free "<path>.badN" (each
+// may hold a ranking nobody has back, so none replaces another). Empty when
+// every name is taken.
+std::string asideName(const std::string& path) {
+    constexpr int kMostKept = 10000;
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string name = path + kBadSuffix + (n == 1 ? std::string() : std::to_string(n));
+        if (!qel::File::exists(name)) return name;
+    }
+    return {};
+}
+
 bool startWrite(VersionFile& file) {
     file.setVersion(FILE_VERSION);
     return file.serializeVersion();
@@ -650,7 +663,8 @@ bool SaveData::saveGlobal() {
     const std::string path = globalPath();
     if (g_globalBad && qel::File::exists(path)) {
         // The record that could not be read is kept for whoever wants it back.
-        if (!qel::File::rename(path, path + kBadSuffix)) {
+        const std::string aside = asideName(path);
+        if (aside.empty() || !qel::File::rename(path, aside)) {
             showError(kGlobalOpenFailed);
             return false;
         }

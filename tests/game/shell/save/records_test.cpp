@@ -344,4 +344,35 @@ TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
     EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
 }
 
+// A record that failed to load is kept aside; one that fails after it is
+// kept beside it, never over it (each may hold a ranking nobody has back).
+TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
+    GameData& data = GameData::instance();
+    const std::string kDamaged[] = {"first damage", "second damage", "third damage"};
+    for (const std::string& damage : kDamaged) {
+        data.getRanking()->addData(damage.c_str(), 1);
+        ASSERT_TRUE(SaveData::saveGlobal());
+        // A version no program wrote yet: refused, every byte kept.
+        std::string bytes = plain("save/global.dat");
+        const std::uint32_t newer = 110;
+        std::memcpy(bytes.data(), &newer, 4);
+        putPlain("save/global.dat", bytes);
+        data.getRanking()->clear();
+        EXPECT_FALSE(SaveData::loadGlobal());
+    }
+    ASSERT_TRUE(SaveData::saveGlobal());
+    std::set<std::string> kept;
+    for (const auto& file : saveTree()) {
+        const std::string& path = file.first;
+        if (path == "save/global.dat") continue;
+        EXPECT_TRUE(path.starts_with("save/global.dat.bad")) << path;
+        for (const std::string& damage : kDamaged)
+            if (plain(path).find(damage) != std::string::npos) kept.insert(damage);
+    }
+    EXPECT_EQ(kept.size(), std::size(kDamaged));
+    EXPECT_NE(plain("save/global.dat.bad").find("first damage"), std::string::npos)
+        << "the first keeps its name";
+    EXPECT_TRUE(SaveData::loadGlobal());
+}
+
 }  // namespace
