@@ -824,8 +824,12 @@ void SaveData::appendActiveLog(std::string_view text) {
 }
 
 void SaveData::installHooks() {
-    SaveFileList::setSlotFolders({[](std::int32_t id) { return SaveData(id).removeData(); },
-                                  &SaveData::holdsSave, &SaveData::foreignFolder,
-                                  &SaveData::retire});
+    // A retired slot's save counts until a record without the slot is
+    // written: the record on the disc may still list it (its writing failed),
+    // so a new adventure taking its number would delete a listed save.
+    SaveFileList::setSlotFolders(
+        {[](std::int32_t id) { return SaveData(id).removeData(); },
+         [](std::int32_t id) { return g_retired.count(id) > 0 || SaveData::holdsSave(id); },
+         &SaveData::foreignFolder, &SaveData::retire});
     TaskMessageLog::setFileWriter(&appendActiveLog);
 }

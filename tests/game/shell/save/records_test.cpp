@@ -375,4 +375,35 @@ TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
     EXPECT_TRUE(SaveData::loadGlobal());
 }
 
+// The end of an adventure whose record could not be written (a full disc,
+// a folder made read-only) leaves its save set aside: a new adventure must
+// not take its number, which would delete that save while the record on
+// the disc still lists the slot.
+TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
+    buildWorld();
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    ASSERT_EQ(list.newData("hero"), 1);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+
+    data.getRanking()->addData("fallen", 5);
+    ASSERT_TRUE(list.removeData(1));
+    const auto writable = std::filesystem::status("save/global.dat").permissions();
+    std::filesystem::permissions("save/global.dat", std::filesystem::perms::owner_read);
+    EXPECT_FALSE(SaveData::saveGlobal());
+    EXPECT_NE(list.newData("next"), 1);
+    EXPECT_FALSE(SaveData::saveGlobal());
+    // Stopped here: the record on the disc still lists the first slot.
+    std::filesystem::permissions("save/global.dat", writable);
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    ASSERT_TRUE(list.hasId(1));
+    manager_->clearAll();
+    std::string message;
+    EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+    ASSERT_TRUE(SaveData::saveGlobal());
+}
+
 }  // namespace
