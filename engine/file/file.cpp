@@ -215,6 +215,7 @@ void File::reset() {
     name_.clear();
     directory_.clear();
     appendBase_ = 0;
+    appendReplaces_ = false;
     largest_ = UINT64_MAX;
     closed_ = false;
     mode_ = MODE_CLOSED;
@@ -264,19 +265,7 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
             // A link of a closed tree is replaced whatever it points at.
             const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
             if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) break;
-            // A unique name beside the target, so the rename stays inside
-            // one file system and never meets another writer's file.
-            const std::size_t cut = targetPath_.rfind('/') + 1;
-            const std::string folder = targetPath_.substr(0, cut);
-            const std::string base = targetPath_.substr(cut);
-            for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-                tempPath_ = folder + tempName(base, fs.processTag(), tempCounter++);
-                bool taken = false;
-                fd_ = fs.createNew(tempPath_, taken);
-                if (fd_ < 0 && !taken) break;
-            }
-            if (fd_ < 0) tempPath_.clear();
-            ok = fd_ >= 0;
+            ok = createTemporary();
             break;
         }
         case MODE_APPEND: {
@@ -285,6 +274,16 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
                 !plainFileAt(fs, full, Use::Touch))
                 break;
             if (!fs.replaceable(full)) break;
+            // A file of a closed tree with other names (hard links) shares
+            // its bytes with files outside the program's care: appended to
+            // in place they would change too. The old bytes are taken in
+            // and the whole replaces this name alone.
+            if (closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1) {
+                appendReplaces_ = fs.readWhole(full, out_, false, largest_, tooLarge_);
+                targetPath_ = full;
+                ok = appendReplaces_ && createTemporary();
+                break;
+            }
             fd_ = fs.openAppend(full, appendBase_);
             ok = fd_ >= 0;
             break;
@@ -294,6 +293,23 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
     }
     if (!ok) reset();
     return ok;
+}
+
+bool File::createTemporary() {
+    FileSystem& fs = FileSystem::current();
+    // A unique name beside the target, so the rename stays inside one file
+    // system and never meets another writer's file.
+    const std::size_t cut = targetPath_.rfind('/') + 1;
+    const std::string folder = targetPath_.substr(0, cut);
+    const std::string base = targetPath_.substr(cut);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tempPath_ = folder + tempName(base, fs.processTag(), tempCounter++);
+        bool taken = false;
+        fd_ = fs.createNew(tempPath_, taken);
+        if (fd_ < 0 && !taken) break;
+    }
+    if (fd_ < 0) tempPath_.clear();
+    return fd_ >= 0;
 }
 
 bool File::commitReplace() {
@@ -316,7 +332,7 @@ bool File::commitAppend() {
 bool File::close() {
     bool ok = true;
     if (mode_ == MODE_WRITE || mode_ == MODE_WRITE_SCRAMBLED) ok = commitReplace();
-    if (mode_ == MODE_APPEND) ok = commitAppend();
+    if (mode_ == MODE_APPEND) ok = appendReplaces_ ? commitReplace() : commitAppend();
     reset();
     return ok;
 }

@@ -7,7 +7,9 @@
 //     renamed over the old file. Until then the old file stays intact, and
 //     when anything fails it stays intact for good; close reports it.
 //   - Append mode adds everything written at close, or nothing: a failed
-//     append is cut back to the old length.
+//     append is cut back to the old length. In a closed tree a file with
+//     other names (hard links) is replaced instead, its old bytes and the
+//     new ones, so the other names keep their bytes.
 //   - A File destroyed while an exception unwinds (its writer stopped
 //     half-way) discards instead of committing; otherwise it closes.
 //   - The read modes hold the whole (descrambled) content in a heap buffer;
@@ -158,6 +160,8 @@ public:
 
 private:
     void reset();
+    // Creates the hidden temporary a replace of targetPath_ writes into.
+    bool createTemporary();
     bool commitReplace();
     bool commitAppend();
 
@@ -170,6 +174,9 @@ private:
     std::string targetPath_;
     int fd_ = -1;
     std::int64_t appendBase_ = 0;
+    // An append that replaces the file with its old bytes and the new ones
+    // (a file of a closed tree that has other names).
+    bool appendReplaces_ = false;
     std::int32_t mode_ = MODE_CLOSED;
     // Exceptions in flight when the file was opened: more at destruction
     // means the destructor runs because of one.

@@ -26,6 +26,9 @@ public:
     // What is at the path, not following a final link (a link to a folder
     // is a link).
     virtual Kind kind(const std::string& path) = 0;
+    // How many names (hard links) the file at the path has, not following
+    // a final link; 0 when nothing is there.
+    virtual std::uint64_t linkCount(const std::string& path) = 0;
     // The whole content of a regular file of at most `largest` bytes; false
     // (and `out` empty) for anything else. Without `followLinks` a link at
     // the path is not followed. `tooLarge` tells a file refused for its

@@ -31,7 +31,8 @@ class SaveFileList : public qel::ScriptObject {
 public:
     // What the list asks of the slot folders: `remove` deletes every file
     // of a slot's folder and the folder (true on success); `holdsSave`
-    // tells whether the folder holds a committed save; `foreign` whether
+    // tells whether the folder holds a committed save (or one retired whose
+    // removal no saved list has confirmed yet); `foreign` whether
     // something other than a plain folder is in the folder's place (never
     // used); `retire` makes a removed slot's save stop counting and has its
     // files deleted once a list without it is saved. Unset, nothing is

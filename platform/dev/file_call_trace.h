@@ -27,6 +27,7 @@ public:
 
     bool exists(const std::string& path) override { return inner_.exists(path); }
     Kind kind(const std::string& path) override { return inner_.kind(path); }
+    std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, bool& tooLarge) override {
         return inner_.readWhole(path, out, followLinks, largest, tooLarge);

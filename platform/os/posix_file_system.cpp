@@ -53,6 +53,11 @@ FileSystem::Kind PosixFileSystem::kind(const std::string& path) {
     return Kind::Other;
 }
 
+std::uint64_t PosixFileSystem::linkCount(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 0;
+}
+
 bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
                                 bool followLinks, std::uint64_t largest, bool& tooLarge) {
     tooLarge = false;

@@ -14,6 +14,7 @@ public:
 
     bool exists(const std::string& path) override;
     Kind kind(const std::string& path) override;
+    std::uint64_t linkCount(const std::string& path) override;
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, bool& tooLarge) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;

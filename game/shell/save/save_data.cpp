@@ -257,6 +257,19 @@ bool writeFloorBody(VersionFile& file) {
            data.getObjectManager()->writeObjects(file, false);
 }
 
+// Where a record that could not be read is kept: "<path>.bad", or when
+// an earlier one is kept there already, the first free "<path>.badN" (each
+// may hold a ranking nobody has back, so none replaces another). Empty when
+// every name is taken.
+std::string asideName(const std::string& path) {
+    constexpr int kMostKept = 10000;
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string name = path + kBadSuffix + (n == 1 ? std::string() : std::to_string(n));
+        if (!qel::File::exists(name)) return name;
+    }
+    return {};
+}
+
 bool startWrite(VersionFile& file) {
     file.setVersion(FILE_VERSION);
     return file.serializeVersion();
@@ -650,7 +663,8 @@ bool SaveData::saveGlobal() {
     const std::string path = globalPath();
     if (g_globalBad && qel::File::exists(path)) {
         // The record that could not be read is kept for whoever wants it back.
-        if (!qel::File::rename(path, path + kBadSuffix)) {
+        const std::string aside = asideName(path);
+        if (aside.empty() || !qel::File::rename(path, aside)) {
             showError(kGlobalOpenFailed);
             return false;
         }
@@ -810,8 +824,12 @@ void SaveData::appendActiveLog(std::string_view text) {
 }
 
 void SaveData::installHooks() {
-    SaveFileList::setSlotFolders({[](std::int32_t id) { return SaveData(id).removeData(); },
-                                  &SaveData::holdsSave, &SaveData::foreignFolder,
-                                  &SaveData::retire});
+    // A retired slot's save counts until a record without the slot is
+    // written: the record on the disc may still list it (its writing failed),
+    // so a new adventure taking its number would delete a listed save.
+    SaveFileList::setSlotFolders(
+        {[](std::int32_t id) { return SaveData(id).removeData(); },
+         [](std::int32_t id) { return g_retired.count(id) > 0 || SaveData::holdsSave(id); },
+         &SaveData::foreignFolder, &SaveData::retire});
     TaskMessageLog::setFileWriter(&appendActiveLog);
 }

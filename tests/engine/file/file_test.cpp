@@ -414,6 +414,57 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFileAndReportsFailure) {
     }
 }
 
+// A hard link shares its bytes with a file elsewhere (a backup made with
+// `cp -al`, say): a closed tree's file appended to in place would change
+// that file too. The append still adds everything or nothing, to the tree's
+// file alone, which from then on is a file of its own.
+TEST_F(FileTest, AppendingToAHardLinkedFileOfAClosedTreeLeavesTheOtherNameAlone) {
+    fs::create_directories(dir_ / "outside");
+    fs::create_directories(dir_ / "tree");
+    put("outside/log.txt", bytesOf("shared "));
+    fs::create_hard_link(dir_ / "outside" / "log.txt", dir_ / "tree" / "log.txt");
+    fs::permissions(dir_ / "outside" / "log.txt", fs::perms::owner_read | fs::perms::owner_write);
+    File::closeTree(path("tree"), UINT64_MAX);
+    {
+        File f(path("tree/log.txt"), File::MODE_APPEND);
+        ASSERT_TRUE(f.isOpen());
+        EXPECT_EQ(f.getMode(), File::MODE_APPEND);
+        f.write("one", 3);
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_EQ(get("outside/log.txt"), bytesOf("shared "));
+    EXPECT_EQ(get("tree/log.txt"), bytesOf("shared one"));
+    EXPECT_EQ(fs::hard_link_count(dir_ / "tree" / "log.txt"), 1u);
+    EXPECT_EQ(fs::status(dir_ / "tree" / "log.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Unshared now, it is appended to as ever.
+    {
+        File f(path("tree/log.txt"), File::MODE_APPEND);
+        f.write(" two", 4);
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_EQ(get("tree/log.txt"), bytesOf("shared one two"));
+
+    // A failed append to a shared file leaves both names as they were.
+    fs::remove(dir_ / "tree" / "log.txt");
+    fs::create_hard_link(dir_ / "outside" / "log.txt", dir_ / "tree" / "log.txt");
+    {
+        const Bytes big(64 * 1024, 0x5A);
+        File f(path("tree/log.txt"), File::MODE_APPEND);
+        ASSERT_TRUE(f.isOpen());
+        f.write(big.data(), big.size());
+        bool closed = true;
+        withFileSizeLimit(4096, [&] { closed = f.close(); });
+        EXPECT_FALSE(closed);
+    }
+    EXPECT_EQ(get("outside/log.txt"), bytesOf("shared "));
+    EXPECT_EQ(get("tree/log.txt"), bytesOf("shared "));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_ / "tree")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, (std::vector<std::string>{"log.txt"})) << "no temporary is left";
+    File::closeTree(path("tree"), UINT64_MAX);
+}
+
 TEST_F(FileTest, StringsAndValuesTravelThroughOneRoutine) {
     // The archive pattern: one routine reads or writes by the file's mode.
     struct Record {

@@ -344,4 +344,66 @@ TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
     EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
 }
 
+// A record that failed to load is kept aside; one that fails after it is
+// kept beside it, never over it (each may hold a ranking nobody has back).
+TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
+    GameData& data = GameData::instance();
+    const std::string kDamaged[] = {"first damage", "second damage", "third damage"};
+    for (const std::string& damage : kDamaged) {
+        data.getRanking()->addData(damage.c_str(), 1);
+        ASSERT_TRUE(SaveData::saveGlobal());
+        // A version no program wrote yet: refused, every byte kept.
+        std::string bytes = plain("save/global.dat");
+        const std::uint32_t newer = 110;
+        std::memcpy(bytes.data(), &newer, 4);
+        putPlain("save/global.dat", bytes);
+        data.getRanking()->clear();
+        EXPECT_FALSE(SaveData::loadGlobal());
+    }
+    ASSERT_TRUE(SaveData::saveGlobal());
+    std::set<std::string> kept;
+    for (const auto& file : saveTree()) {
+        const std::string& path = file.first;
+        if (path == "save/global.dat") continue;
+        EXPECT_TRUE(path.starts_with("save/global.dat.bad")) << path;
+        for (const std::string& damage : kDamaged)
+            if (plain(path).find(damage) != std::string::npos) kept.insert(damage);
+    }
+    EXPECT_EQ(kept.size(), std::size(kDamaged));
+    EXPECT_NE(plain("save/global.dat.bad").find("first damage"), std::string::npos)
+        << "the first keeps its name";
+    EXPECT_TRUE(SaveData::loadGlobal());
+}
+
+// The end of an adventure whose record could not be written (a full disc,
+// a folder made read-only) leaves its save set aside: a new adventure must
+// not take its number, which would delete that save while the record on
+// the disc still lists the slot.
+TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
+    buildWorld();
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    ASSERT_EQ(list.newData("hero"), 1);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+
+    data.getRanking()->addData("fallen", 5);
+    ASSERT_TRUE(list.removeData(1));
+    const auto writable = std::filesystem::status("save/global.dat").permissions();
+    std::filesystem::permissions("save/global.dat", std::filesystem::perms::owner_read);
+    EXPECT_FALSE(SaveData::saveGlobal());
+    EXPECT_NE(list.newData("next"), 1);
+    EXPECT_FALSE(SaveData::saveGlobal());
+    // Stopped here: the record on the disc still lists the first slot.
+    std::filesystem::permissions("save/global.dat", writable);
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    ASSERT_TRUE(list.hasId(1));
+    manager_->clearAll();
+    std::string message;
+    EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+    ASSERT_TRUE(SaveData::saveGlobal());
+}
+
 }  // namespace
