@@ -1,6 +1,11 @@
 #include "engine/net/sys_socket_client.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/core/clock.h"
@@ -31,12 +36,14 @@ void SysSocketClient::setServer(const char* host, std::uint16_t sendPort,
                                 std::uint16_t receivePort) {
     if (systemIndex_ < 0) systemIndex_ = SysMain::instance().addSystem(this);
     if (state_ != kIdle) return;
-    const std::uint32_t address = api_ && host ? api_->resolve(host) : 0;
     ScopedLock lock(lock_);
     if (state_ != kIdle) return;
     failures_ = 0;
     retryAtMs_ = 0;
-    address_ = address;
+    // Looked up by the connection thread: a name server that does not
+    // answer must not hold the game.
+    host_ = host ? host : "";
+    address_ = 0;
     sendPort_ = sendPort;
     receivePort_ = receivePort;
 }
@@ -206,7 +213,7 @@ void SysSocketClient::connectEntry(void* self) {
 void SysSocketClient::connectMain() {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(linkWaitMs_.load());
-    if (openLink() && acceptServer(deadline)) awaitFirstPacket(deadline);
+    if (lookUpServer(deadline) && openLink() && acceptServer(deadline)) awaitFirstPacket(deadline);
 }
 
 namespace {
@@ -219,6 +226,63 @@ int msUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 }  // namespace
+
+namespace {
+
+// One name lookup, shared by the thread that makes it and the one waiting.
+struct Lookup {
+    std::mutex mutex;
+    bool done = false;
+    std::uint32_t address = 0;
+};
+
+}  // namespace
+
+bool SysSocketClient::lookUpServer(std::chrono::steady_clock::time_point deadline) {
+    std::string host;
+    {
+        ScopedLock lock(lock_);
+        host = host_;
+    }
+    // A lookup cannot be interrupted, so it runs on a thread of its own
+    // holding nothing but its record (and the socket interface, which lives
+    // as long as the program): a close or the program's end never waits for
+    // a name server that does not answer.
+    auto lookup = std::make_shared<Lookup>();
+    if (!host.empty()) {
+        try {
+            std::thread([lookup, api = api_, host] {
+                const std::uint32_t address = api->resolve(host.c_str());
+                const std::lock_guard hold(lookup->mutex);
+                lookup->address = address;
+                lookup->done = true;
+            }).detach();
+        } catch (const std::system_error&) {
+            failLink("cannot start looking up the server's name");
+            return false;
+        }
+    } else {
+        lookup->done = true;
+    }
+    for (;;) {
+        {
+            const std::lock_guard hold(lookup->mutex);
+            if (lookup->done) {
+                ScopedLock lock(lock_);
+                address_ = lookup->address;
+                return !abort_;
+            }
+        }
+        if (abort_) return false;
+        const int left = msUntil(deadline);
+        if (left == 0) {
+            failLink("the server's name was not found in time");
+            return false;
+        }
+        // close() wakes this wait; the lookup is looked at again meanwhile.
+        api_->wait(SocketApi::kNone, false, waker_, std::min(left, kLookupPollMs));
+    }
+}
 
 void SysSocketClient::failLink(const char* why) {
     ScopedLock lock(lock_);

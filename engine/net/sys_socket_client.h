@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "engine/core/critical_section.h"
 #include "engine/core/sys_base.h"
@@ -65,6 +66,8 @@ public:
     // The waits between connects after links that ended badly.
     static constexpr std::int64_t kRetryFirstMs = 1000;
     static constexpr std::int64_t kRetryMaxMs = 120000;
+    // How often the connection thread looks whether the name lookup is done.
+    static constexpr int kLookupPollMs = 10;
 
     static SysSocketClient& instance();
     SysSocketClient();
@@ -82,8 +85,9 @@ public:
     bool update() override;
 
     // Joins the main loop's further subsystems (once), then, in state 0
-    // only, resolves `host` (a dotted address or a name; none gives address
-    // 0, on which the connect fails) and keeps the ports.
+    // only, keeps `host` (a dotted address or a name, looked up by each
+    // connect's thread within the link wait; none, or a name not found,
+    // gives address 0, on which the connect fails) and the ports.
     void setServer(const char* host, std::uint16_t sendPort, std::uint16_t receivePort);
     // The link wait of the connects that follow (at least 1 ms).
     void setLinkWait(int milliseconds);
@@ -116,6 +120,7 @@ public:
     // Whether the server's connection to the client is still up.
     bool isReceiving() const;
     std::uint32_t connectionId() const { return connectionId_; }
+    // The address the last connect found for the host (0 before one).
     std::uint32_t serverAddress() const;
     // The index among the main loop's further subsystems; -1 before setServer.
     int systemIndex() const { return systemIndex_; }
@@ -123,8 +128,9 @@ public:
 private:
     static void connectEntry(void* self);
     void connectMain();
-    // The connection thread's steps; false when it is to end there. The
-    // last two give up at `deadline`.
+    // The connection thread's steps; false when it is to end there. Those
+    // given one give up at `deadline`.
+    bool lookUpServer(std::chrono::steady_clock::time_point deadline);
     bool openLink();
     bool acceptServer(std::chrono::steady_clock::time_point deadline);
     void awaitFirstPacket(std::chrono::steady_clock::time_point deadline);
@@ -142,6 +148,7 @@ private:
     // Ends the connection thread's waits; the receiver wakes it too.
     SocketApi::Handle waker_ = SocketApi::kNone;
     std::atomic<bool> abort_{false};
+    std::string host_;
     std::uint32_t address_ = 0;
     std::uint16_t sendPort_ = 0;
     std::uint16_t receivePort_ = 0;

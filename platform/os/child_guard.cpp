@@ -11,7 +11,9 @@
 namespace qel {
 namespace {
 
-std::atomic<int> g_closed{-1};
+// The descriptors every child closes; -1: a free slot.
+constexpr int kSlots = 8;
+std::atomic<int> g_closed[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
 std::atomic<pid_t> g_parent{0};
 
 void beforeFork() {
@@ -20,8 +22,10 @@ void beforeFork() {
 
 // Runs in the child of a multi-threaded program: async-signal-safe calls only.
 void inChild() {
-    const int fd = g_closed.load();
-    if (fd >= 0) close(fd);
+    for (const std::atomic<int>& slot : g_closed) {
+        const int fd = slot.load();
+        if (fd >= 0) close(fd);
+    }
     // The child goes when the thread that made it does (the program's main
     // thread, which shows the boxes), however the program ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -36,14 +40,24 @@ void ChildGuard::install() {
     std::call_once(once, [] { pthread_atfork(&beforeFork, nullptr, &inChild); });
 }
 
-void ChildGuard::closeInChildren(int fd) {
+bool ChildGuard::closeInChildren(int fd) {
     install();
-    g_closed = fd;
+    if (fd < 0) return false;
+    for (std::atomic<int>& slot : g_closed) {
+        if (slot.load() == fd) return true;
+    }
+    for (std::atomic<int>& slot : g_closed) {
+        int expected = -1;
+        if (slot.compare_exchange_strong(expected, fd)) return true;
+    }
+    return false;
 }
 
 void ChildGuard::forget(int fd) {
-    int expected = fd;
-    g_closed.compare_exchange_strong(expected, -1);
+    for (std::atomic<int>& slot : g_closed) {
+        int expected = fd;
+        slot.compare_exchange_strong(expected, -1);
+    }
 }
 
 }  // namespace qel

@@ -3,7 +3,7 @@
 // out of the program), share the program's open files and would outlive
 // it: a program killed with a box up would leave the box on screen holding
 // the instance lock, and every later start would be refused. Each such
-// child therefore closes the descriptor named here as it starts, and dies
+// child therefore closes the descriptors named here as it starts, and dies
 // with the program.
 #pragma once
 
@@ -13,10 +13,11 @@ class ChildGuard {
 public:
     // Registers, once, what every forked child does first.
     static void install();
-    // The descriptor every child made from now on closes (-1: none). A
-    // descriptor closed in a child keeps its lock in the parent.
-    static void closeInChildren(int fd);
-    // Stops closing `fd` in children when it is the one named.
+    // Adds a descriptor every child made from now on closes (up to eight at
+    // once; false when no slot is left). A descriptor closed in a child
+    // keeps its lock in the parent.
+    static bool closeInChildren(int fd);
+    // Stops closing `fd` in children.
     static void forget(int fd);
 };
 

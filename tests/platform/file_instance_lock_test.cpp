@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -57,6 +63,107 @@ TEST_F(InstanceLockTest, TheGuardedFolderIsMadeAndNamed) {
     EXPECT_TRUE(std::filesystem::exists(dir / "save/Vornhaldeen.lock"));
     EXPECT_EQ(lock.place(), std::filesystem::canonical(dir / "save").string());
     EXPECT_EQ(lock.failure(), "");
+}
+
+// The lock file is only where the lock is kept: a player who deletes it or
+// puts another file in its place while a copy runs (taking it for a stale
+// lock) must not let a second copy in, or both would write one folder.
+TEST_F(InstanceLockTest, AReplacedOrDeletedLockFileStillKeepsASecondCopyOut) {
+    const std::filesystem::path path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
+    const std::filesystem::path elsewhere = dir / "other";
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"deleted", [&] { std::filesystem::remove(path); }},
+        {"deleted and made again",
+         [&] {
+             std::filesystem::remove(path);
+             std::ofstream(path) << "";
+         }},
+        {"renamed over by another file",
+         [&] {
+             std::ofstream(elsewhere) << "";
+             std::filesystem::rename(elsewhere, path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileInstanceLock first;
+        ASSERT_TRUE(first.acquire("Vornhaldeen", dir.string()));
+        c.replace();
+        FileInstanceLock second;
+        EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
+        EXPECT_TRUE(second.isHeldElsewhere());
+        EXPECT_EQ(second.failure(), "");
+        // Once the first copy ends, the next start is free, on whatever file
+        // stands there now.
+        first.release();
+        EXPECT_TRUE(second.acquire("Vornhaldeen", dir.string()));
+        second.release();
+    }
+    // A copy in a folder of its own is no other holder.
+    FileInstanceLock here;
+    FileInstanceLock there;
+    ASSERT_TRUE(here.acquire("Vornhaldeen", dir.string()));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(there.acquire("Vornhaldeen", (dir / "save").string()));
+}
+
+// Any local user may bind any name of the abstract socket namespace: the
+// folder's name held by something that is no copy of this user's (another
+// user's socket, or one that does not listen) neither refuses the start
+// nor leaves it unguarded, as the lock file still keeps a second copy out.
+TEST_F(InstanceLockTest, TheFoldersNameHeldByAnotherNeitherRefusesTheStartNorUnguardsIt) {
+    const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
+    const std::string name = FileInstanceLock::folderNameFor(path);
+    ASSERT_FALSE(name.empty());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    // Binds the name in a child of `uid` (listening or not) until killed.
+    const auto squat = [&](uid_t uid, bool listens) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (uid != geteuid() && setuid(uid) != 0) _exit(2);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) _exit(3);
+            if (listens && listen(fd, 4) != 0) _exit(4);
+            if (write(ready[1], "r", 1) != 1) _exit(5);
+            for (;;) pause();
+        }
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        return child;
+    };
+    struct Case {
+        const char* what;
+        uid_t uid;
+        bool listens;
+    };
+    std::vector<Case> cases = {{"a socket of this user's that does not listen", geteuid(), false}};
+    // Only the superuser can make another user's process.
+    if (geteuid() == 0) cases.push_back({"another user's listening socket", 65534, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t squatter = squat(c.uid, c.listens);
+        ASSERT_GT(squatter, 0);
+        FileInstanceLock first;
+        EXPECT_TRUE(first.acquire("Vornhaldeen", dir.string())) << first.failure();
+        FileInstanceLock second;
+        EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
+        EXPECT_TRUE(second.isHeldElsewhere());
+        kill(squatter, SIGKILL);
+        int status = 0;
+        waitpid(squatter, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child could not hold the name: " << status;
+    }
 }
 
 // Whatever keeps the lock from being taken, other than another holder, is
@@ -154,12 +261,27 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
     pid_t box = -1;
     ASSERT_EQ(read(toTest[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
     const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
-    bool boxHoldsTheLock = false;
+    // Neither the lock file nor the socket the program binds for its folder
+    // (the only socket it made) stays open in the box.
     std::error_code ignored;
-    const std::filesystem::path fds = "/proc/" + std::to_string(box) + "/fd";
-    for (const auto& fd : std::filesystem::directory_iterator(fds, ignored))
-        boxHoldsTheLock |= std::filesystem::read_symlink(fd.path(), ignored) == path;
-    EXPECT_FALSE(boxHoldsTheLock);
+    const auto openFiles = [&](pid_t pid) {
+        std::vector<std::string> targets;
+        const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ignored))
+            targets.push_back(std::filesystem::read_symlink(fd.path(), ignored).string());
+        return targets;
+    };
+    const std::vector<std::string> ours = openFiles(getpid());
+    std::vector<std::string> held;
+    for (const std::string& target : openFiles(program)) {
+        const bool socket =
+            target.rfind("socket:", 0) == 0 && std::count(ours.begin(), ours.end(), target) == 0;
+        if (target == path || socket) held.push_back(target);
+    }
+    EXPECT_EQ(held.size(), 2u) << "the lock file and the folder's socket";
+    for (const std::string& target : openFiles(box)) {
+        EXPECT_EQ(std::count(held.begin(), held.end(), target), 0) << target;
+    }
     FileInstanceLock second;
     EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
     EXPECT_TRUE(second.isHeldElsewhere()) << "the program still holds it";

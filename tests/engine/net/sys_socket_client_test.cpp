@@ -431,6 +431,70 @@ TEST_F(SocketClient, UnresolvedHostFails) {
     ASSERT_TRUE(until(client_, [&] { return client_.state() == SysSocketClient::kFailed; }));
 }
 
+// The OS's sockets, except that the name "hung.example" is looked up by a
+// name server that answers only when the test lets it (or after 10 s, a
+// guard).
+class HungNameServerApi : public PosixSocketApi {
+public:
+    std::uint32_t resolve(const char* host) override {
+        if (std::string(host) != "hung.example") return PosixSocketApi::resolve(host);
+        ++calls_;
+        answer_.wait_for(std::chrono::seconds(10));
+        const std::uint32_t address = PosixSocketApi::instance().resolve("127.0.0.1");
+        ++answered_;  // the last thing done here: the object may go after it
+        return address;
+    }
+    void answer() { release_.set_value(); }
+    int calls() const { return calls_; }
+    int answered() const { return answered_; }
+    // Lets the lookups end before the object goes.
+    bool allAnswered() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answered_ < calls_) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> answer_ = release_.get_future().share();
+    std::atomic<int> calls_{0};
+    std::atomic<int> answered_{0};
+};
+
+// A server named by a host name whose name server hangs: neither the game
+// thread's calls nor a close (the program's end) wait for the lookup, and a
+// lookup that outlasts the link wait fails the link as a refused connect
+// does. Once the name server answers, the next connect links.
+TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
+    HungNameServerApi api;
+    client_.setSocketApi(&api);
+    client_.setServer("hung.example", peer_.port(), receivePort_);
+    EXPECT_EQ(api.answered(), 0) << "the game thread waited for the name server";
+    ASSERT_TRUE(client_.connect());
+    client_.update();
+    client_.close();
+    EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+
+    client_.setLinkWait(50);
+    ASSERT_TRUE(client_.connect());
+    ASSERT_TRUE(until(client_, [&] { return client_.state() == SysSocketClient::kFailed; }));
+    client_.close();
+    EXPECT_EQ(api.answered(), 0) << "a close waited for the name server";
+    EXPECT_GE(api.calls(), 1);
+
+    api.answer();
+    client_.setLinkWait(SysSocketClient::kLinkWaitMs);
+    connectLinked();
+    EXPECT_EQ(client_.serverAddress(), PosixSocketApi::instance().resolve("127.0.0.1"));
+    client_.close();
+    finishServer();
+    EXPECT_TRUE(api.allAnswered());
+    client_.setSocketApi(&PosixSocketApi::instance());
+}
+
 TEST_F(SocketClient, SilentServerNeverHoldsTheGameThread) {
     // The server accepts but never connects back until the game thread has
     // made its calls: a call that waited on the server would never return.
