@@ -320,6 +320,19 @@ int BoundStates::objectIndex(lua_State* L) {
     return 1;
 }
 
+// Whether L is the main thread of its state, the thread the sentinel names.
+// A coroutine's thread shares the state's registry but may be collected
+// while the state lives, and its address be another state's thread later.
+bool BoundStates::isMainThread(lua_State* L) {
+    if (!lua_checkstack(L, 1)) return false;
+    lua_pushlightuserdata(L, &sentinelKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);        // the sentinel or nil
+    auto* box = static_cast<lua_State**>(lua_touserdata(L, -1));
+    const bool main = box && *box == L;
+    lua_pop(L, 1);  // -1
+    return main;
+}
+
 int BoundStates::deletedObjectAccess(lua_State* L) {
     return luaL_error(L, "attempt to use a deleted object");
 }
@@ -662,7 +675,7 @@ bool BoundStates::wasAccepted(lua_State* L, const void* mt, const char* type) {
 }
 
 void BoundStates::noteAccepted(lua_State* L, const void* mt, const char* type, const char* name) {
-    if (!name) return;
+    if (!name || !isMainThread(L)) return;
     instance().accepted_[acceptedSlot(L, mt, type)] = Accepted{L, mt, type, name};
 }
 

@@ -84,6 +84,8 @@ public:
     // keeps it (it lives as long as the state). A note is found by the
     // text's address (the generated code's names are literals) and checked
     // against the text itself; the state's notes go when it closes.
+    // Notes are kept for a state's main thread only: a coroutine's thread
+    // may go while the state lives.
     static bool wasAccepted(lua_State* L, const void* mt, const char* type);
     static void noteAccepted(lua_State* L, const void* mt, const char* type, const char* name);
 
@@ -110,6 +112,7 @@ private:
     static void forgetValueIn(lua_State* L, int table, const void* address);
     static void claimIn(lua_State* L, const void* address);
     static int closeSentinel(lua_State* L);
+    static bool isMainThread(lua_State* L);
     static int collectGarbage(lua_State* L);
     static int sharedEquality(lua_State* L);
     static int classNewIndex(lua_State* L);

@@ -19,7 +19,7 @@ namespace {
 char firstTableKey;  // address -> the identity table of its first value
 char moreTablesKey;  // address -> set of the further tables holding a value of it
 
-char keepClassesKey;  // true in a state that keeps its classes for the push
+char keepClassesKey;  // the main thread of a state that keeps its classes for the push
 
 // A class pushScriptObject met: its metatable and identity table as
 // references in the registry of `state`, found by the address of the name's
@@ -46,8 +46,12 @@ PushedClass& pushedClassSlot(const lua_State* L, const char* type) {
 void notePushedClass(lua_State* L, PushedClass& slot, const char* type, int mt, int table) {
     const LuaStackGuard guard(L);
     lua_pushlightuserdata(L, &keepClassesKey);  // +1
-    lua_rawget(L, LUA_REGISTRYINDEX);           // true or nil
-    if (!lua_toboolean(L, -1)) return;
+    lua_rawget(L, LUA_REGISTRYINDEX);           // the main thread or nil
+    // Only the main thread keeps classes. A coroutine's thread shares the
+    // registry but may be collected while the state lives, its address then
+    // another thread's or another state's, which would read this state's
+    // references; and each thread would take references of its own.
+    if (lua_touserdata(L, -1) != L) return;
     lua_pushvalue(L, mt);              // +1
     lua_rawget(L, LUA_REGISTRYINDEX);  // registry[mt]: the class name
     const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
@@ -237,7 +241,7 @@ void pushScriptObject(lua_State* L, void* object, ConstantTypeName type) {
 
 void keepPushedClasses(lua_State* L) {
     lua_pushlightuserdata(L, &keepClassesKey);  // +1
-    lua_pushboolean(L, 1);                      // +1
+    lua_pushlightuserdata(L, L);                // +1
     lua_rawset(L, LUA_REGISTRYINDEX);           // -2 (may raise: memory)
 }
 

@@ -42,7 +42,8 @@ void pushScriptObject(lua_State* L, void* object, ConstantTypeName type);
 // identity table by the address of the name's text, checked against the
 // text. forgetPushedClasses, as the state closes, drops them and keeps no
 // more (a state opened later may reuse its addresses); it allocates nothing.
-// Both only by the thread running the state.
+// Both only by the thread running the state, with its main thread: pushes
+// on a coroutine's thread keep nothing (the thread may go before the state).
 void keepPushedClasses(lua_State* L);
 void forgetPushedClasses(lua_State* L);
 // Whether the class named by the text at `type` is kept for state `L`.

@@ -1209,6 +1209,65 @@ TEST(ScriptBindingsRegistration, ClosingAStateDropsTheTypeTestsAndClassesItKept)
     EXPECT_FALSE(qel::keepsPushedClass(closed, kNpc));
 }
 
+// A script's coroutine runs the bindings on a thread of its own, which Lua
+// collects while the state lives; its address may then be another state's.
+// What the bindings keep by the state (the classes for the push, the type
+// tests) is kept for the state's main thread only: a coroutine's notes
+// would name the text and registry references of a state that may be gone.
+TEST(ScriptBindingsRegistration, ACoroutineLeavesNoNotesBehindItsThread) {
+    alignas(std::max_align_t) static unsigned char block[512];
+    lua_State* thread = nullptr;
+    const void* mt = nullptr;
+    const char* type = "ObjectChara";
+    const char* const kNpc = "ObjectNpc";
+    {
+        qel::SysLua host;
+        ASSERT_TRUE(host.init());
+        ASSERT_EQ(openScriptBindings(host.state()), 1);
+        lua_State* L = host.state();
+        thread = lua_newthread(L);                   // +1 on L: alive until the state closes
+        qel::pushScriptObject(thread, block, kNpc);  // +1 on the thread
+        const int value = lua_gettop(thread);
+        ASSERT_TRUE(lua_getmetatable(thread, value));  // +1
+        mt = lua_topointer(thread, -1);
+        lua_pop(thread, 1);
+        tolua_Error err;
+        EXPECT_EQ(binding::isUserType(thread, value, type, 0, &err), 1);
+        // Accepted all the same, only not noted for the thread.
+        EXPECT_FALSE(binding::BoundStates::wasAccepted(thread, mt, type));
+        EXPECT_FALSE(qel::keepsPushedClass(thread, kNpc));
+        lua_pop(thread, 1);
+        qel::forgetScriptObject(block);
+    }
+    // Past the closing, a note would lead into the closed state's memory.
+    EXPECT_FALSE(binding::BoundStates::wasAccepted(thread, mt, type));
+    EXPECT_FALSE(qel::keepsPushedClass(thread, kNpc));
+}
+
+// Each coroutine's push took registry references of its own for the class
+// it noted, and dropped those of the class the slot held: a script that
+// starts coroutines grew the registry for as long as it played.
+TEST_F(ScriptBindings, CoroutinesGrowNothingInTheState) {
+    lua_State* L = host_.state();
+    ASSERT_EQ(run("define",
+                  "function pushInCoroutines(n) "
+                  "  local kept = {} "
+                  "  for i = 1, n do "
+                  "    local co = coroutine.create(function() return C.Color(1, 2, 3, 4) end) "
+                  "    local ok, c = coroutine.resume(co) "
+                  "    assert(ok and c._g == 2, tostring(c)) "
+                  "    kept[i] = co "
+                  "  end "
+                  "  kept = nil "
+                  "  collectgarbage() "
+                  "end "
+                  "local c = C.Color(1, 2, 3, 4) return c._g"),
+              "2");
+    const std::size_t before = lua_objlen(L, LUA_REGISTRYINDEX);
+    ASSERT_EQ(run("push", "pushInCoroutines(600) return 1"), "1");
+    EXPECT_EQ(lua_objlen(L, LUA_REGISTRYINDEX), before);
+}
+
 // A place of the generated code notes only what a state with the bindings
 // accepted, and what it noted goes with any state's closing (a state opened
 // later may reuse the addresses of the state and its metatables).

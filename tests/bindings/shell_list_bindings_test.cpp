@@ -9,6 +9,7 @@
 #include "engine/render/sys_render_text.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
+#include "game/shell/ui/target_view.h"
 #include "game/shell/ui/task_anima_list.h"
 #include "game/shell/ui/task_cursor.h"
 #include "game/shell/ui/task_direction.h"
@@ -338,6 +339,44 @@ TEST_F(ShellListBindings, TheCursorAndTheRingLetGoOfEveryKindOfCharacter) {
 
 // An anima the script made, listed and then deleted or collected, leaves a
 // blank row that is never chosen.
+// Lists and panels a script makes never join the task tree: they hold no
+// target or picture past a call (Lua may collect one only as the state
+// closes, after the resources are gone) and take no viewport slot from the
+// game's own lists, neither while they live nor as they go.
+TEST_F(ShellListBindings, AScriptsOwnListsAndPanelHoldNoPictureAndTakeNoSlot) {
+    useChipSheet();
+    TaskItemList* items = TaskItemList::create(nullptr);
+    TaskAnimaList* anima = TaskAnimaList::create(nullptr);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(anima, nullptr);
+    frame();
+    const OwnedTexture chips = target_view::chips();
+    ASSERT_TRUE(chips && chips->getTexture());
+    const int refs = chips->getTexture()->getRefCount();
+    EXPECT_EQ(run("local i, a, p = C.TaskItemList(), C.TaskAnimaList(), C.TaskStatusView()\n"
+                  "p:drawChip(0, 0, C.Point(1, 0), C.Color.WHITE)\n"
+                  "kept = {i, a, p}\n"
+                  "return i:reload(), a:reload()"),
+              "false, false");
+    frame();
+    EXPECT_EQ(chips->getTexture()->getRefCount(), refs);
+    const qel::SysCamera& camera = qel::SysCamera::instance();
+    for (const char* when : {"kept", "collected"}) {
+        for (const TaskPagedList* list :
+             {static_cast<TaskPagedList*>(items), static_cast<TaskPagedList*>(anima)}) {
+            const qel::Viewport* view = camera.getViewport(list->viewport());
+            ASSERT_NE(list->target(), nullptr);
+            EXPECT_TRUE(view && view->getTarget() == list->target())
+                << "slot " << list->viewport() << ", the script's lists " << when;
+        }
+        run("kept = nil collectgarbage() collectgarbage()");
+    }
+    items->kill();
+    anima->kill();
+    frame();
+    frame();
+}
+
 TEST_F(ShellListBindings, TheAnimaListLetsGoOfTheScriptsOwnAnima) {
     ASSERT_NE(TaskAnimaList::create(nullptr), nullptr);
     frame();

@@ -56,6 +56,11 @@ void TaskPagedList::release() {
 }
 
 bool TaskPagedList::reload() {
+    // Only a list the tree draws and deletes holds a target: one outside it
+    // never draws, would take the viewport slot from the game's own list,
+    // and a script's may be collected only as the Lua state closes, after
+    // the resources it would hold are gone.
+    if (!getParent() || isDying()) return false;
     const std::uint32_t mask = getEventMask();
     release();
     const bool made = init();

@@ -63,7 +63,9 @@ public:
     bool cursorShown() const;
 
     // Drops the target and the chip picture and makes them again, keeping
-    // the event mask and the page; false when the target cannot be made.
+    // the event mask and the page; false when the target cannot be made,
+    // and for a list outside the task tree or on its way out of it (a
+    // script's own, or one of a scene that ended), which makes nothing.
     bool reload();
 
     int viewport() const { return viewport_; }

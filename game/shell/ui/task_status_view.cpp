@@ -62,9 +62,17 @@ void TaskStatusView::drawText(const char* text, Color colour) {
 }
 
 void TaskStatusView::drawChip(float x, float y, Point chip, Color colour) {
-    if (!chips_) chips_ = target_view::chips();
-    if (!chips_) return;
-    ui_icon::queueChip(chips_->getTexture(), kViewport, chip, x, y, 0.0f, colour);
+    // A panel that did not start in the tree (a script's own) keeps no
+    // picture past the call: Lua may collect it only as the state closes,
+    // after the resources are gone. The queued chip holds its own.
+    OwnedTexture forTheCall;
+    const qel::RenderTexture* chips = chips_.get();
+    if (!chips) {
+        forTheCall = target_view::chips();
+        chips = forTheCall.get();
+    }
+    if (!chips) return;
+    ui_icon::queueChip(chips->getTexture(), kViewport, chip, x, y, 0.0f, colour);
 }
 
 void TaskStatusView::draw() {

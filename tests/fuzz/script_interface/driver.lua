@@ -11,7 +11,9 @@
 -- adventures and saves; and the families of letting go: an object handed
 -- to a function that takes one (learnt from the errors), then deleted,
 -- collected, killed or left behind by a floor change while the turns go
--- on; members and elements of records deleted; the debug library's calls. Statements run between the game's frames (in the
+-- on; members and elements of records deleted; the debug library's calls;
+-- statements run on a coroutine's thread, at once or paused until a later
+-- hook. Statements run between the game's frames (in the
 -- hooks the game calls every frame: InputPlayer, ProgressTurn,
 -- InputOpening, whose answers also play turns) and inside every hook the
 -- program calls, where they work on what the hook was handed (deleting it
@@ -402,6 +404,24 @@ function R.debug(name, ...)
     callInto(nil, "debug." .. name, function(...) return lib[name](...) end, ...)
 end
 
+-- Runs f on a coroutine's own thread, so the bound functions it calls get
+-- that thread; `later` pauses it first, until a later hook's R.resume(),
+-- when what it was handed (the hook's arguments among them) may be gone.
+local paused = {}
+function R.co(f, later)
+    local co = coroutine.create(function()
+        if later then coroutine.yield() end
+        f()
+    end)
+    coroutine.resume(co)
+    if later then paused[#paused + 1] = co end
+end
+function R.resume()
+    local list = paused
+    paused = {}
+    for _, co in ipairs(list) do coroutine.resume(co) end
+end
+
 local TILES
 local function tiles()
     if not TILES then
@@ -490,7 +510,15 @@ local function runStatement(text, args)
     if chunk then pcall(chunk, args) end
 end
 
+-- Set while a statement is written to run on a coroutine (R.co): "now" or
+-- "later".
+local onCoroutine
+
 local function emit(key, n, text, args)
+    if onCoroutine then
+        text = string.format("R.co(function() %s end%s)", text,
+                             onCoroutine == "later" and ", true" or "")
+    end
     write(string.format("S(%q, %d, %q)", key, n, text))
     runStatement(text, args)
 end
@@ -1005,8 +1033,11 @@ local function play(name, args)
     end
     for _ = 1, count do
         budget = budget - 1
+        if chance(0.1) then onCoroutine = chance(0.5) and "later" or "now" end
         generateStatement(name, n, args, 0, nil, focus)
+        onCoroutine = nil
     end
+    if #paused > 0 and chance(0.2) then emit(name, n, "R.resume()", args) end
     local event = false
     if isTick then
         -- the game goes on: floors, adventures, saves
