@@ -36,6 +36,18 @@ protected:
         return record.serialize(in);
     }
     static std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); }
+    // Slot 1 saved with its record, then its adventure ended: the ranking
+    // entry made and the slot removed, its record not yet written.
+    void endTheFirstAdventure() {
+        buildWorld();
+        GameData& data = GameData::instance();
+        SaveFileList& list = *data.getSaveFileList();
+        ASSERT_EQ(list.newData("hero"), 1);
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(SaveData::saveGlobal());
+        data.getRanking()->addData("fallen", 5);
+        ASSERT_TRUE(list.removeData(1));
+    }
 };
 
 TEST_F(RecordsTest, TheSlotListHandsOutTheSmallestFreeId) {
@@ -312,15 +324,9 @@ TEST_F(RecordsTest, AtLoadTheListIsMatchedAgainstTheSlotFolders) {
 // The end of an adventure, stopped before and after its record: the slot
 // is listed with its save, or gone with the ranking entry in its place.
 TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
-    buildWorld();
+    ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
     GameData& data = GameData::instance();
     SaveFileList& list = *data.getSaveFileList();
-    ASSERT_EQ(list.newData("hero"), 1);
-    ASSERT_TRUE(SaveData(1).saveGame());
-    ASSERT_TRUE(SaveData::saveGlobal());
-
-    data.getRanking()->addData("fallen", 5);
-    ASSERT_TRUE(list.removeData(1));
     EXPECT_FALSE(SaveData::holdsSave(1)) << "set aside at once";
     // Stopped here: the record on the disc still lists the slot.
     list.clear();
@@ -380,15 +386,9 @@ TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
 // not take its number, which would delete that save while the record on
 // the disc still lists the slot.
 TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
-    buildWorld();
+    ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
     GameData& data = GameData::instance();
     SaveFileList& list = *data.getSaveFileList();
-    ASSERT_EQ(list.newData("hero"), 1);
-    ASSERT_TRUE(SaveData(1).saveGame());
-    ASSERT_TRUE(SaveData::saveGlobal());
-
-    data.getRanking()->addData("fallen", 5);
-    ASSERT_TRUE(list.removeData(1));
     const auto writable = std::filesystem::status("save/global.dat").permissions();
     std::filesystem::permissions("save/global.dat", std::filesystem::perms::owner_read);
     EXPECT_FALSE(SaveData::saveGlobal());
