@@ -2,6 +2,8 @@
 // use them, one snippet a row.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/world/game_data.h"
 #include "tests/bindings/bound_lua.h"
 
@@ -207,6 +209,38 @@ TEST_F(MapBindings, TileSnippets) {
 
 TEST_F(MapBindings, DungeonSnippets) {
     runAll(kDungeonCases);
+}
+
+// A dungeon hands out its 1500 cells, and each cell its chip, colour and
+// position: far more members than the forgetting keeps pending at once, so
+// most of them are forgotten by the nested walk. Every one of them a script
+// kept reads as deleted once the dungeon goes, whichever way it goes.
+TEST_F(MapBindings, EveryCellAndThePointsOfEachGoWithTheirDungeon) {
+    const std::string keep =
+        "local kept = {}\n"
+        "local function keep(d)\n"
+        "  for y = 0, 29 do for x = 0, 49 do\n"
+        "    local c = d:getTile(x, y)\n"
+        "    kept[#kept + 1] = c kept[#kept + 1] = c:getChip()\n"
+        "    kept[#kept + 1] = c:getColor() kept[#kept + 1] = c:getPos()\n"
+        "  end end\n"
+        "end\n";
+    const std::string count =
+        "\nlocal dead = 0\n"
+        "for _, v in ipairs(kept) do\n"
+        "  if not pcall(function() return v._x end) then dead = dead + 1 end\n"
+        "end\n"
+        "return #kept, dead";
+    const struct {
+        const char* way;
+        const char* chunk;
+    } ways[] = {
+        {"deleted", "local d = C.Dungeon:new() keep(d) d:delete()"},
+        {"collected", "do local d = C.Dungeon() keep(d) end collectgarbage() collectgarbage()"},
+    };
+    for (const auto& w : ways) {
+        EXPECT_EQ(run((keep + w.chunk + count).c_str()), "6000, 6000") << w.way;
+    }
 }
 
 TEST_F(MapBindings, CreateDungeonSnippets) {
