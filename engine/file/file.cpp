@@ -277,15 +277,20 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
             // A file of a closed tree with other names (hard links) shares
             // its bytes with files outside the program's care: appended to
             // in place they would change too. The old bytes are taken in
-            // and the whole replaces this name alone.
-            if (closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1) {
+            // and the whole replaces this name alone. The open judges the
+            // file it opened as well, as the file may have been swapped
+            // since the checks above.
+            bool shared =
+                closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1;
+            if (!shared) {
+                fd_ = fs.openAppend(full, appendBase_, closed_, shared);
+                ok = fd_ >= 0;
+            }
+            if (shared) {
                 appendReplaces_ = fs.readWhole(full, out_, false, largest_, tooLarge_);
                 targetPath_ = full;
                 ok = appendReplaces_ && createTemporary();
-                break;
             }
-            fd_ = fs.openAppend(full, appendBase_);
-            ok = fd_ >= 0;
             break;
         }
         default:

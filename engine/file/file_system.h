@@ -60,7 +60,14 @@ public:
                          std::span<const unsigned char> data) = 0;
 
     // Opens (creating) a file for appending: a handle and its length, or -1.
-    virtual int openAppend(const std::string& path, std::int64_t& length) = 0;
+    // With `ownOnly` (a closed tree's file) what was opened must itself be a
+    // plain file with this one name, judged on the open file and never
+    // through a final link: whatever took the checked file's place since
+    // (a link, a fifo, a hard-linked file) is not appended to. -1 then, and
+    // `shared` tells a plain file with other names, which may be replaced
+    // instead.
+    virtual int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                           bool& shared) = 0;
     // Adds `data` at the end, or nothing: a failed write is cut back to
     // `length`. Closes the handle; false when it failed.
     virtual bool append(int handle, std::int64_t length, std::span<const unsigned char> data) = 0;

@@ -116,6 +116,8 @@ void Window::requestQuit() {
 }
 
 void Window::onCloseRequest() {
+    ScopedLock lock(closeLock_);
+    if (closeWatch_) closeWatch_(true);
     if (closeCallback_) {
         closeRequested_ = true;
     } else {
@@ -191,7 +193,16 @@ void Window::update() {
         menu->onCommand(id);
     }
 
-    if (closeRequested_.exchange(false) && closeCallback_ && closeCallback_()) requestQuit();
+    bool close = false;
+    {
+        ScopedLock lock(closeLock_);
+        close = closeRequested_.exchange(false);
+        if (close && closeWatch_) closeWatch_(false);
+    }
+    if (close && closeCallback_ && closeCallback_()) {
+        if (closeWatch_) closeWatch_(true);
+        requestQuit();
+    }
     if (maximizeRequested_.exchange(false) && maximizeCallback_) maximizeCallback_();
     if (restoreRequested_.exchange(false) && restoreCallback_) restoreCallback_();
 }

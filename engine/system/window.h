@@ -25,6 +25,9 @@ class WindowMenuBase;
 class Window : public Core, public WindowEventSink {
 public:
     using CloseCallback = bool (*)();
+    // Told that a close request now waits for the game thread (true) and
+    // that the game thread refused it (false); see setCloseWatch.
+    using CloseWatch = void (*)(bool waiting);
     using Callback = void (*)();
     using WheelHandler = void (*)(int delta);
     enum class Request { Restore, Close };
@@ -68,6 +71,14 @@ public:
     void setMaximizeCallback(Callback cb) { maximizeCallback_ = cb; }
     void setRestoreCallback(Callback cb) { restoreCallback_ = cb; }
     bool isCloseRequested() const { return closeRequested_; }
+    // Bounds the wait for a game thread that never answers a close (the
+    // program's entry: the hung-program alarm). Armed on the window thread
+    // before the game can see the request; disarmed on the game thread as
+    // it takes the request up (what the answer asks of the player, a box,
+    // is no hang); armed again when the game agrees, as the program then
+    // ends and the end itself may hang. A close without a callback ends
+    // the program at once and stays armed.
+    void setCloseWatch(CloseWatch watch) { closeWatch_ = watch; }
 
     // Game thread. A record that is not a menu class is ignored.
     void attachMenu(const ClassInfo& menuClass);
@@ -126,6 +137,10 @@ private:
     WindowRect presentRect_;
     CloseCallback closeCallback_ = nullptr;
     std::atomic<bool> closeRequested_{false};
+    CloseWatch closeWatch_ = nullptr;
+    // Makes arming with raising the request, and taking it with disarming,
+    // one step each: a refusal never disarms a request it did not see.
+    CriticalSection closeLock_;
     Callback maximizeCallback_ = nullptr;
     std::atomic<bool> maximizeRequested_{false};
     Callback restoreCallback_ = nullptr;

@@ -30,9 +30,10 @@ bool FileCallTrace::replace(int handle, const std::string& path, const std::stri
     return inner_.replace(handle, path, target, data);
 }
 
-int FileCallTrace::openAppend(const std::string& path, std::int64_t& length) {
+int FileCallTrace::openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                              bool& shared) {
     changing("open-append", path);
-    return inner_.openAppend(path, length);
+    return inner_.openAppend(path, length, ownOnly, shared);
 }
 
 bool FileCallTrace::append(int handle, std::int64_t length, std::span<const unsigned char> data) {

@@ -42,7 +42,8 @@ public:
     int createNew(const std::string& path, bool& taken) override;
     bool replace(int handle, const std::string& path, const std::string& target,
                  std::span<const unsigned char> data) override;
-    int openAppend(const std::string& path, std::int64_t& length) override;
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                   bool& shared) override;
     bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override;
     void close(int handle) override { inner_.close(handle); }
     bool remove(const std::string& path) override;

@@ -24,8 +24,9 @@
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
 // the disc and kill the program at one (file_call_trace.h);
 // QEL_HUNG_QUIT_SECONDS=n gives a game that stops answering after a quit
-// signal n seconds instead of 15 before the system ends it (a slow build,
-// whose frames take longer than the game's bound of frames allows).
+// signal or a window close n seconds instead of 15 before the system ends
+// it (a slow build, whose frames take longer than the game's bound of
+// frames allows).
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@
 #include "engine/sound/sys_sound.h"
 #include "engine/system/message_box.h"
 #include "engine/system/sys_main.h"
+#include "engine/system/window.h"
 #include "engine/task/sys_scene.h"
 #include "game/shell/boot_loader.h"
 #include "game/shell/game_hooks.h"
@@ -229,6 +231,8 @@ int main() {
     app.setDeviceFactory(&createSoftwareDevice);
     app.setInstanceLock(&instanceLock);
     app.setSystemQuitPoll(&qel::QuitSignals::requested);
+    // A closed window whose game thread hangs ends as a quit signal does.
+    qel::Window::instance().setCloseWatch(&qel::QuitSignals::watchClose);
     // One copy per save folder: copies in folders of their own run side by side.
     app.setInstanceLockDirectory(SaveData::kRoot);
     qel::SysSocketClient::instance().setSocketApi(&qel::PosixSocketApi::instance());

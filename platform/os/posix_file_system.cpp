@@ -155,12 +155,22 @@ bool PosixFileSystem::replace(int handle, const std::string& path, const std::st
     return true;
 }
 
-int PosixFileSystem::openAppend(const std::string& path, std::int64_t& length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+int PosixFileSystem::openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                                bool& shared) {
+    shared = false;
+    // Owned only: no final link is followed, and a fifo put in the file's
+    // place neither keeps the open waiting for a reader nor is written to.
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC |
+                      (ownOnly ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0);
+    const int fd = ::open(path.c_str(), flags, 0666);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
-        length = st.st_size;
-        return fd;
+        const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1;
+        if (!ownOnly || (own && ::fcntl(fd, F_SETFL, O_APPEND) == 0)) {
+            length = st.st_size;
+            return fd;
+        }
+        shared = S_ISREG(st.st_mode) && st.st_nlink > 1;
     }
     if (fd >= 0) ::close(fd);
     return -1;

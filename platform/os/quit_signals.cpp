@@ -12,13 +12,18 @@ namespace {
 std::atomic<int> g_signal{0};
 std::atomic<int> g_boxes{0};
 unsigned g_hungSeconds = 0;
+// Whether a window close armed the alarm.
+std::atomic<bool> g_closeWatched{false};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void onSignal(int number) {
     int expected = 0;
-    if (g_signal.compare_exchange_strong(expected, number) && g_hungSeconds != 0)
-        alarm(g_hungSeconds);
+    if (g_signal.compare_exchange_strong(expected, number) && g_hungSeconds != 0) {
+        // A close already waiting keeps its earlier time.
+        const unsigned left = alarm(g_hungSeconds);
+        if (left != 0 && left < g_hungSeconds) alarm(left);
+    }
     if (g_boxes.load() > 0) _exit(128 + number);
 }
 
@@ -41,6 +46,18 @@ bool QuitSignals::requested() {
 
 int QuitSignals::exitStatus() {
     return 128 + g_signal.load();
+}
+
+void QuitSignals::watchClose(bool waiting) {
+    if (g_hungSeconds == 0 || g_signal.load() != 0) return;
+    if (waiting) {
+        if (!g_closeWatched.exchange(true)) alarm(g_hungSeconds);
+        return;
+    }
+    if (!g_closeWatched.exchange(false)) return;
+    alarm(0);
+    // A signal that came meanwhile armed the alarm this call took away.
+    if (g_signal.load() != 0) alarm(g_hungSeconds);
 }
 
 QuitSignals::BoxScope::BoxScope() {

@@ -11,6 +11,10 @@
 // thread that hangs never polls: a request arms an alarm, and if the
 // program has not ended when it rings, the system ends it. Either way the
 // saves keep their last committed state.
+//
+// Closing the window is a request the game answers, on its game thread: a
+// game thread that hangs never answers it either, so a close waiting for
+// its answer runs on the same alarm (Window's close watch).
 #pragma once
 
 namespace qel {
@@ -26,6 +30,11 @@ public:
     static bool requested();
     // The exit status of a process ended by a request: 128 plus its number.
     static int exitStatus();
+    // Window::CloseWatch: arms the alarm while a window close waits for the
+    // game thread (true) and disarms it once the game refused (false). A
+    // quit signal's alarm is left as it is, and a second close keeps the
+    // first one's time.
+    static void watchClose(bool waiting);
 
     // Held while a message box is up.
     class BoxScope {

@@ -4,8 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/system/sys_main.h"
+#include "engine/system/window.h"
+#include "tests/support/fake_window_backend.h"
+#include "tests/support/recording_graphics_device.h"
 
 namespace qel {
 namespace {
@@ -68,6 +77,38 @@ TEST(QuitSignals, ARequestIsNotedAndEndsAtOnceOnlyWhileABoxWaits) {
              for (;;) pause();
          },
          -1},
+        {"a close nobody answers is ended by the alarm",
+         [] {
+             QuitSignals::install(1);
+             QuitSignals::watchClose(true);
+             for (;;) pause();
+         },
+         -1},
+        {"a refused close leaves no alarm",
+         [] {
+             QuitSignals::install(1);
+             QuitSignals::watchClose(true);
+             QuitSignals::watchClose(true);
+             QuitSignals::watchClose(false);
+             if (alarm(0) != 0) _exit(5);
+         },
+         0},
+        {"a signal keeps its alarm through a refused close",
+         [] {
+             QuitSignals::install(1);
+             QuitSignals::watchClose(true);
+             raise(SIGTERM);
+             QuitSignals::watchClose(false);
+             for (;;) pause();
+         },
+         -1},
+        {"without a bound a close arms nothing",
+         [] {
+             QuitSignals::install(0);
+             QuitSignals::watchClose(true);
+             if (alarm(0) != 0) _exit(6);
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,6 +119,76 @@ TEST(QuitSignals, ARequestIsNotedAndEndsAtOnceOnlyWhileABoxWaits) {
             EXPECT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
         }
+    }
+}
+
+// A game thread that hangs from its second frame on (a script looping
+// forever), in a program wired as the entry wires it.
+std::atomic<bool> g_hung{false};
+
+class HangingGame : public SysBase {
+public:
+    bool update() override {
+        if (++frames_ < 2) return true;
+        g_hung = true;
+        for (;;) pause();
+    }
+
+private:
+    int frames_ = 0;
+};
+
+bool refuseClose() {
+    return false;
+}
+
+// The player closes the window once the game thread hangs.
+void closeTheWindow(WindowEventSink& sink) {
+    if (g_hung) sink.onCloseRequest();
+}
+
+TEST(QuitSignals, ClosingTheWindowOfAHungGameEndsTheProgramOnTheAlarm) {
+    struct Case {
+        const char* what;
+        Window::CloseCallback answer;
+    };
+    const Case cases[] = {
+        {"the game would refuse, but never gets to answer", &refuseClose},
+        {"no answer is asked: the end waits for the game thread", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = statusOf([&c] {
+            // Should the alarm never ring, the case fails rather than hangs.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::minutes(2));
+                _exit(99);
+            }).detach();
+            QuitSignals::install(1);
+            test::FakeWindowBackend backend;
+            backend.onPump = &closeTheWindow;
+            Window window;
+            window.setCloseWatch(&QuitSignals::watchClose);
+            window.setCloseCallback(c.answer);
+            HangingGame game;
+            SysMain app;
+            for (int slot = 0; slot < SysMain::kSlotCount; ++slot)
+                app.setSubsystem(static_cast<SysMain::Slot>(slot), nullptr);
+            app.setSubsystem(SysMain::kSlotTask, &game);
+            app.setSceneHook([] { return true; });
+            app.setWindow(&window);
+            app.setWindowBackend(&backend);
+            app.setDeviceFactory([](int, int, int) {
+                return SysMain::CreatedDevice{std::make_unique<RecordingGraphicsDevice>(),
+                                              DeviceError::None};
+            });
+            StartParams params;
+            params.title = "Vornhaldeen";
+            params.framesPerSecond = 60;
+            app.run(params);
+            _exit(7);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << status;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,13 +10,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/file/file_system.h"
 #include "engine/file/scramble_bytes.h"
+#include "platform/os/posix_file_system.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qel {
@@ -463,6 +468,119 @@ TEST_F(FileTest, AppendingToAHardLinkedFileOfAClosedTreeLeavesTheOtherNameAlone)
     for (const auto& e : fs::directory_iterator(dir_ / "tree")) left.push_back(e.path().filename());
     EXPECT_EQ(left, (std::vector<std::string>{"log.txt"})) << "no temporary is left";
     File::closeTree(path("tree"), UINT64_MAX);
+}
+
+// The operating system's files, with a step run just before an append
+// opens its file: what another process may do between File's checks of a
+// name and the open.
+class SwappingFileSystem : public FileSystem {
+public:
+    explicit SwappingFileSystem(std::function<void()> beforeAppend)
+        : beforeAppend_(std::move(beforeAppend)) {
+        FileSystem::install(this);
+    }
+    ~SwappingFileSystem() override { FileSystem::install(&os_); }
+    SwappingFileSystem(const SwappingFileSystem&) = delete;
+    SwappingFileSystem& operator=(const SwappingFileSystem&) = delete;
+
+    bool exists(const std::string& p) override { return os_.exists(p); }
+    Kind kind(const std::string& p) override { return os_.kind(p); }
+    std::uint64_t linkCount(const std::string& p) override { return os_.linkCount(p); }
+    bool readWhole(const std::string& p, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override {
+        return os_.readWhole(p, out, followLinks, largest, tooLarge);
+    }
+    bool listFolder(const std::string& f, std::vector<std::string>& names) override {
+        return os_.listFolder(f, names);
+    }
+    bool replaceable(const std::string& p) override { return os_.replaceable(p); }
+    std::string replaceTarget(const std::string& p) override { return os_.replaceTarget(p); }
+    int createNew(const std::string& p, bool& taken) override { return os_.createNew(p, taken); }
+    bool replace(int handle, const std::string& p, const std::string& target,
+                 std::span<const unsigned char> data) override {
+        return os_.replace(handle, p, target, data);
+    }
+    int openAppend(const std::string& p, std::int64_t& length, bool ownOnly,
+                   bool& shared) override {
+        if (beforeAppend_) std::exchange(beforeAppend_, nullptr)();
+        return os_.openAppend(p, length, ownOnly, shared);
+    }
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
+        return os_.append(handle, length, data);
+    }
+    void close(int handle) override { os_.close(handle); }
+    bool remove(const std::string& p) override { return os_.remove(p); }
+    bool rename(const std::string& from, const std::string& to) override {
+        return os_.rename(from, to);
+    }
+    bool makeFolder(const std::string& p) override { return os_.makeFolder(p); }
+    bool removeFolder(const std::string& p) override { return os_.removeFolder(p); }
+    std::string processTag() override { return os_.processTag(); }
+
+private:
+    FileSystem& os_ = PosixFileSystem::instance();
+    std::function<void()> beforeAppend_;
+};
+
+// A closed tree's file swapped after the checks and before the open: the
+// append goes to no file outside the tree, and never waits on a fifo.
+TEST_F(FileTest, AFileSwappedBeforeTheAppendOpensItIsNotAppendedThrough) {
+    struct Case {
+        const char* what;
+        bool existed;  // a log.txt was there when File checked
+        std::function<void(const fs::path& log, const fs::path& outside)> swap;
+        bool opens;
+        const char* treeAfter;  // the tree's log.txt after the append ("": none)
+    };
+    const Case cases[] = {
+        {"a link to a file outside", true,
+         [](const fs::path& log, const fs::path& outside) {
+             fs::remove(log);
+             fs::create_symlink(outside, log);
+         },
+         false, nullptr},
+        {"a link where nothing was", false,
+         [](const fs::path& log, const fs::path& outside) { fs::create_symlink(outside, log); },
+         false, nullptr},
+        {"a hard link to a file outside: replaced, not shared", true,
+         [](const fs::path& log, const fs::path& outside) {
+             fs::remove(log);
+             fs::create_hard_link(outside, log);
+         },
+         true, "outside one"},
+        {"a fifo", true,
+         [](const fs::path& log, const fs::path&) {
+             fs::remove(log);
+             ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "tree");
+        fs::remove_all(dir_ / "outside");
+        fs::create_directories(dir_ / "outside");
+        fs::create_directories(dir_ / "tree");
+        put("outside/keep.txt", bytesOf("outside "));
+        if (c.existed) put("tree/log.txt", bytesOf("log "));
+        File::closeTree(path("tree"), UINT64_MAX);
+        {
+            SwappingFileSystem swapping(
+                [&] { c.swap(dir_ / "tree" / "log.txt", dir_ / "outside" / "keep.txt"); });
+            File f(path("tree/log.txt"), File::MODE_APPEND);
+            EXPECT_EQ(f.isOpen(), c.opens);
+            if (f.isOpen()) {
+                f.write("one", 3);
+                EXPECT_TRUE(f.close());
+            }
+        }
+        File::closeTree(path("tree"), UINT64_MAX);
+        EXPECT_EQ(get("outside/keep.txt"), bytesOf("outside "));
+        if (c.treeAfter) {
+            EXPECT_EQ(get("tree/log.txt"), bytesOf(c.treeAfter));
+            EXPECT_EQ(fs::hard_link_count(dir_ / "tree" / "log.txt"), 1u);
+        }
+    }
 }
 
 TEST_F(FileTest, StringsAndValuesTravelThroughOneRoutine) {

@@ -120,6 +120,63 @@ TEST_F(WindowFixture, CloseWithoutCallbackEndsTheProgramAtOnce) {
     EXPECT_TRUE(quit);
 }
 
+// The close watch as the program's entry keeps it: whether the hung-program
+// alarm runs, and what the window had done when it was told.
+struct WatchLog {
+    bool watching = false;
+    std::string calls;
+    const Window* window = nullptr;
+} watchLog;
+void watchClose(bool waiting) {
+    watchLog.watching = waiting;
+    // '+' armed before the request is raised for the game, '!' with an
+    // earlier one still waiting; '-' disarmed.
+    watchLog.calls += waiting ? (watchLog.window->isCloseRequested() ? "!" : "+") : "-";
+}
+// A player who takes long over the refusal's box is not a hang: the
+// callbacks note whether the alarm would be running meanwhile.
+bool refuseWatched() {
+    watchLog.calls += watchLog.watching ? "R(watched)" : "R";
+    return false;
+}
+bool agreeWatched() {
+    watchLog.calls += watchLog.watching ? "A(watched)" : "A";
+    return true;
+}
+
+TEST_F(WindowFixture, AClosesWaitForTheGameIsWatchedUntilTheGameAnswersAndThroughTheEnd) {
+    struct Case {
+        const char* what;
+        Window::CloseCallback answer;
+        int closes;  // requests before the game thread's next frame
+        const char* calls;
+        bool watchingAfter;
+        bool quitAfter;
+    };
+    const Case cases[] = {
+        {"refused: disarmed before the box", &refuseWatched, 1, "+-R", false, false},
+        {"agreed: armed again for the end", &agreeWatched, 1, "+-A+", true, true},
+        {"no answer yet: a second close keeps the watch", &refuseWatched, 2, "+!-R", false, false},
+        {"nobody answers: the end at once stays watched", nullptr, 1, "+", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quit = false;
+        watchLog = {};
+        watchLog.window = &window;
+        window.setCloseWatch(&watchClose);
+        window.setCloseCallback(c.answer);
+        for (int i = 0; i < c.closes; ++i) window.onCloseRequest();
+        window.update();
+        window.update();
+        EXPECT_EQ(watchLog.calls, c.calls);
+        EXPECT_EQ(watchLog.watching, c.watchingAfter);
+        EXPECT_EQ(quit, c.quitAfter);
+    }
+    window.setCloseWatch(nullptr);
+    window.setCloseCallback(nullptr);
+}
+
 int maximizes = 0;
 int restores = 0;
 void countMaximize() {
