@@ -2,8 +2,16 @@
 // comes from calloc, which for a large block hands back the system's fresh
 // pages as they are. A render target the size of a whole floor is then paid
 // for page by page as drawing reaches it, not all at once as it is made.
+//
+// The words start on a 64-byte line. calloc only promises 16, and where it
+// lands depends on what the heap held before: a row of 64-byte vector stores
+// that starts off a line splits every store over two lines, and the screen
+// or a target took that split or not by the order things were made in (a
+// frame at 512 bits swung by a few per cent between two builds that drew
+// the same thing).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -22,14 +30,23 @@ struct ZeroedAllocator {
     template <class U>
     constexpr ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
 
+    static constexpr std::size_t kLine = 64;
+
+    // calloc's block with a line more, the words from its first line start
+    // on; the block's own address is kept in the word before them (calloc's
+    // alignment leaves at least that much room).
     T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        static_assert(alignof(T) <= kLine && alignof(std::max_align_t) >= sizeof(void*));
+        if (n > (std::numeric_limits<std::size_t>::max() - kLine) / sizeof(T))
             throw std::bad_array_new_length();
-        void* p = std::calloc(n == 0 ? 1 : n, sizeof(T));
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
+        void* raw = std::calloc(n * sizeof(T) + kLine, 1);
+        if (!raw) throw std::bad_alloc();
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + kLine) & ~(kLine - 1);
+        void** words = reinterpret_cast<void**>(at);
+        words[-1] = raw;
+        return reinterpret_cast<T*>(words);
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T* p, std::size_t) noexcept { std::free(reinterpret_cast<void**>(p)[-1]); }
 
     // A word made without a value keeps calloc's zero: no store.
     template <class U>
@@ -47,9 +64,13 @@ struct ZeroedAllocator {
     }
 };
 
-// Pixel words: a surface's storage and the frames handed to the window.
 // Made with a size they are zero; a resize that reuses storage keeps what
 // it held (give a value, or assign, where the new words must be zero).
-using PixelWords = std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>>;
+template <class T>
+using ZeroedVector = std::vector<T, ZeroedAllocator<T>>;
+
+// Pixel words: a surface's storage, the frames handed to the window and the
+// renderer's rows of scratch that vector loops read and write whole lines of.
+using PixelWords = ZeroedVector<std::uint32_t>;
 
 }  // namespace qel

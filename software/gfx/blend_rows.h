@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/zeroed_words.h"
+
 namespace qel::px {
 
 // rows x width pixels; pitches in pixels. The source is read with salpha
@@ -38,10 +40,10 @@ void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
 // vector's length of each other (a magnified or 1:1 row, mirrored or not)
 // is read as one load and a permutation, any other piece by a gather.
 struct GatherPlan {
-    int lanes = 0;                       // lanes of a piece; 0: gathered
-    std::vector<std::uint32_t> offsets;  // per column: from its piece's first texel
-    std::vector<std::uint32_t> first;    // per piece: its lowest texel
-    std::vector<std::uint32_t> loaded;   // per piece: texels loaded from first; 0: gathered
+    int lanes = 0;       // lanes of a piece; 0: gathered
+    PixelWords offsets;  // per column: from its piece's first texel
+    PixelWords first;    // per piece: its lowest texel
+    PixelWords loaded;   // per piece: texels loaded from first; 0: gathered
 };
 void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n);
 

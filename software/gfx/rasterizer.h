@@ -194,11 +194,11 @@ private:
     static constexpr std::uint8_t kValid = 1;
     static constexpr std::uint8_t kInvalid = 0;
     std::vector<std::uint8_t> valid_;
-    std::vector<std::uint32_t> columns_;   // per column: texel, next texel, weight
-    std::vector<std::uint32_t> gathered_;  // one row of point samples
+    PixelWords columns_;   // per column: texel, next texel, weight
+    PixelWords gathered_;  // one row of point samples
     std::vector<std::uint64_t> linePixels_;
     px::ScaledColumns scaledColumns_;
-    std::vector<std::uint32_t> scaledRows_;
+    PixelWords scaledRows_;
     std::vector<px::RectBlit> blits_;  // queued sprite blits not yet drawn
 };
 

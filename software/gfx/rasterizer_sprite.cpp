@@ -304,7 +304,7 @@ void SpriteRows::directRow(const Job& job, std::uint32_t* dst, const std::uint32
         // first).
         const std::uint32_t* row = src;
         if (salpha != 0) {
-            thread_local std::vector<std::uint32_t> forced;
+            thread_local PixelWords forced;
             forced.resize(width);
             for (std::size_t i = 0; i < width; ++i) forced[i] = src[i] | salpha;
             row = forced.data();
@@ -363,7 +363,7 @@ void SpriteRows::scaledRows(const Job& job) {
     px::ExactStep vw = job.vWalk();
     const std::size_t width = job.width();
     // The two weighed rows and the destination span.
-    std::vector<std::uint32_t>& scratch = job.r.scaledRows_;
+    PixelWords& scratch = job.r.scaledRows_;
     scratch.resize(width * 3);
     WeighedRows weighed(job.r.scaledColumns_, job.tex, scratch.data(), scratch.data() + width);
     std::uint32_t* span = scratch.data() + 2 * width;
@@ -395,7 +395,7 @@ void SpriteRows::scaledRows(const Job& job) {
 // would cost more than the row's pixels (a window's background is one texel
 // wrapped across the screen).
 void SpriteRows::wrappedPointColumns(const Job& job) {
-    std::vector<std::uint32_t>& columns = job.r.columns_;
+    PixelWords& columns = job.r.columns_;
     columns.resize(job.width());
     px::ExactStep uw = job.uWalk();
     const int size = job.tex.width();
@@ -421,7 +421,7 @@ void SpriteRows::wrappedPointColumns(const Job& job) {
 }
 
 void SpriteRows::pointColumns(const Job& job) {
-    std::vector<std::uint32_t>& columns = job.r.columns_;
+    PixelWords& columns = job.r.columns_;
     columns.resize(job.width());
     px::ExactStep uw = job.uWalk();
     for (std::uint32_t& column : columns) {
@@ -478,7 +478,7 @@ void SpriteRows::pointRows(const Job& job) {
 // Texel, next texel and weight per column, then each pixel sampled and put
 // in turn (the bilinear sprite drawn onto its own texture).
 void SpriteRows::linearColumns(const Job& job) {
-    std::vector<std::uint32_t>& columns = job.r.columns_;
+    PixelWords& columns = job.r.columns_;
     columns.resize(job.width() * 3);
     px::ExactStep uw = job.uWalk();
     for (std::size_t i = 0; i < job.width(); ++i, uw.next()) {
