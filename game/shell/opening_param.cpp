@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object_operation.h"
 #include "engine/core/register.h"
+#include "engine/core/script_object.h"
 #include "engine/system/message_box.h"
 #include "engine/system/sys_main.h"
 #include "engine/task/sys_scene.h"
@@ -21,6 +22,18 @@
 
 namespace {
 
+// A record goes from its list at once, and so do the script values of it;
+// its memory waits for the end of the operation, since a frame below the
+// script that let it go may still be reading it (createPlayer and upgrade
+// walk a record's skills while the skills' hooks run, and a hook may
+// release or reload the tables).
+template <class Record>
+void discard(Record* record) {
+    qel::forgetScriptObject(record);
+    qel::ObjectOperation::deleteWhenIdle(record,
+                                         [](void* object) { delete static_cast<Record*>(object); });
+}
+
 // One creation table: the shared loop over its rows into `records`, each
 // record parsing the cells after the id.
 template <class Record>
@@ -31,8 +44,9 @@ bool readCreationTable(const std::string& path, std::vector<Record*>& records, c
     table.path = path;
     table.notFoundFormat = notFound;
     table.clear = [&records] {
-        for (Record* record : records) delete record;
-        records.clear();
+        std::vector<Record*> going;
+        going.swap(records);
+        for (Record* record : going) discard(record);
     };
     table.readKeys = [&id](CsvReader& reader) { id = reader.readInt(-1); };
     table.loadRow = [&](CsvReader& reader, int line) {
@@ -113,13 +127,15 @@ void OpeningParam::release() {
 }
 
 void OpeningParam::releaseRace() {
-    for (RaceBase* race : races_) delete race;
-    races_.clear();
+    std::vector<RaceBase*> going;
+    going.swap(races_);
+    for (RaceBase* race : going) discard(race);
 }
 
 void OpeningParam::releaseClass() {
-    for (ClassBase* record : classes_) delete record;
-    classes_.clear();
+    std::vector<ClassBase*> going;
+    going.swap(classes_);
+    for (ClassBase* record : going) discard(record);
 }
 
 namespace {
