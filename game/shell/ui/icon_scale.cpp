@@ -1,6 +1,8 @@
 #include "game/shell/ui/icon_scale.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/render/sprite_desc.h"
 #include "engine/render/sys_render_sprite.h"
@@ -8,6 +10,18 @@
 #include "game/shell/ui/target_view.h"
 
 namespace ui_icon {
+
+namespace {
+
+// A script may name any chip: one far off the sheet is clamped there (and
+// draws nothing) rather than overflowing its pixel position.
+std::int32_t chipPixel(std::int32_t chip, std::uint32_t size) {
+    const std::int64_t pixel = static_cast<std::int64_t>(chip) * size;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pixel, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
 
 void setIconScale(qel::SpriteDesc& sprite) {
     sprite.scaleX =
@@ -21,8 +35,7 @@ void queueChip(qel::ResTexture* chips, int viewport, Point chip, float x, float 
                Color colour) {
     if (!chips) return;
     qel::SpriteDesc sprite;
-    sprite.set(chips, x, y, chip.x * static_cast<std::int32_t>(CHIP_WIDTH),
-               chip.y * static_cast<std::int32_t>(CHIP_HEIGHT),
+    sprite.set(chips, x, y, chipPixel(chip.x, CHIP_WIDTH), chipPixel(chip.y, CHIP_HEIGHT),
                static_cast<std::int32_t>(CHIP_WIDTH), static_cast<std::int32_t>(CHIP_HEIGHT), 0,
                0.0f, anchorY, 1.0f, 1.0f, 0.0f, colour, target_view::kSourceOver, false);
     setIconScale(sprite);
