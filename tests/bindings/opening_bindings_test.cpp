@@ -245,4 +245,45 @@ TEST_F(OpeningBindings, RecordsReadAsTheTableSays) {
               "0,2,rabby,rabby,true,false,1,RaceSkill2,nil,text,4294967295,ffffffff,ClassSkill1,0");
 }
 
+// A skill's hook may release or reload the tables while a player is made
+// from their records or upgraded by one: the records it lets go become
+// deleted objects to scripts at once, but the call that is reading them
+// finishes on the whole record (the sanitizer build sees a freed one).
+TEST_F(OpeningBindings, TablesLetGoInASkillsHookWaitForTheCallReadingThem) {
+    ASSERT_EQ(run(R"(
+        local out = {}
+        local function alive(record) return (pcall(function() return record:name() end)) end
+        for _, how in ipairs({"release", "race", "class"}) do
+            for _, call in ipairs({"create", "race", "class"}) do
+                local p = C.OpeningParam:new_local()
+                p:loadRaceFile(nil)
+                p:loadClassFile(nil)
+                local player = p:createPlayer("x", 0, 0, 0)
+                local r, k = p:getRace(0), p:getClass(0)
+                local fired = false
+                function AddDecorator()
+                    if fired then return end
+                    fired = true
+                    if how == "release" then p:release()
+                    elseif how == "race" then p:loadRaceFile(nil)
+                    else p:loadClassFile(nil) end
+                end
+                local made
+                if call == "create" then made = p:createPlayer("y", 0, 0, 0) ~= nil
+                elseif call == "race" then made = r:upgrade(player)
+                else made = k:upgrade(player) end
+                AddDecorator = nil
+                out[#out + 1] = how .. "/" .. call .. ":" .. tostring(fired) .. tostring(made)
+                    .. "," .. tostring(alive(r)) .. "," .. tostring(alive(k))
+            end
+        end
+        return table.concat(out, " "))"),
+              "release/create:truetrue,false,false release/race:truetrue,false,false "
+              "release/class:truetrue,false,false "
+              "race/create:truetrue,false,true race/race:truetrue,false,true "
+              "race/class:truetrue,false,true "
+              "class/create:truetrue,true,false class/race:truetrue,true,false "
+              "class/class:truetrue,true,false");
+}
+
 }  // namespace
