@@ -11,17 +11,11 @@
 
 namespace ui_icon {
 
-namespace {
-
-// A script may name any chip: one far off the sheet is clamped there (and
-// draws nothing) rather than overflowing its pixel position.
 std::int32_t chipPixel(std::int32_t chip, std::uint32_t size) {
     const std::int64_t pixel = static_cast<std::int64_t>(chip) * size;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         pixel, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
-
-}  // namespace
 
 void setIconScale(qel::SpriteDesc& sprite) {
     sprite.scaleX =

@@ -22,6 +22,12 @@ inline constexpr std::uint32_t kScaledStateWord = 0x10009;
 // also takes kScaledStateWord.
 void setIconScale(qel::SpriteDesc& sprite);
 
+// The pixel where chip number `chip` starts on a sheet of chips `size`
+// pixels wide: a script or a settings file may name any chip, and one far
+// off the sheet is clamped there (and draws nothing) rather than
+// overflowing.
+std::int32_t chipPixel(std::int32_t chip, std::uint32_t size);
+
 // Queues the chip of the sheet at (x, y) in the viewport as an icon, its top
 // left there (anchorY moves it up by that much of its height), on layer 0.
 // Nothing without a sheet.

@@ -329,8 +329,8 @@ void TaskMenu::draw() {
     if (!caption_.empty()) cursorY += line;
     qel::SpriteDesc cursor;
     cursor.set(chips_->getTexture(), x_ + static_cast<float>(ITEMLIST_CURSOR_X),
-               static_cast<float>(cursorY), ITEMLIST_CURSOR.x * static_cast<int>(CHIP_WIDTH),
-               ITEMLIST_CURSOR.y * static_cast<int>(CHIP_HEIGHT), static_cast<int>(CHIP_WIDTH),
+               static_cast<float>(cursorY), ui_icon::chipPixel(ITEMLIST_CURSOR.x, CHIP_WIDTH),
+               ui_icon::chipPixel(ITEMLIST_CURSOR.y, CHIP_HEIGHT), static_cast<int>(CHIP_WIDTH),
                static_cast<int>(CHIP_HEIGHT), static_cast<std::uint8_t>(layer_), 0.0f, 0.5f, 1.0f,
                1.0f, 0.0f, Color::WHITE, target_view::kSourceOver, false);
     ui_icon::setIconScale(cursor);

@@ -261,8 +261,8 @@ void TaskPagedList::draw() {
         l.textY + static_cast<int>(cursor_ + 1) * lineStep() + static_cast<int>(FONT_HEIGHT) / 2;
     qel::SpriteDesc cursor;
     cursor.set(chips_->getTexture(), l.x + static_cast<float>(l.cursorX),
-               l.y + static_cast<float>(y), l.cursorChip.x * static_cast<int>(CHIP_WIDTH),
-               l.cursorChip.y * static_cast<int>(CHIP_HEIGHT), static_cast<int>(CHIP_WIDTH),
+               l.y + static_cast<float>(y), ui_icon::chipPixel(l.cursorChip.x, CHIP_WIDTH),
+               ui_icon::chipPixel(l.cursorChip.y, CHIP_HEIGHT), static_cast<int>(CHIP_WIDTH),
                static_cast<int>(CHIP_HEIGHT), kLayer, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f, Color::WHITE,
                target_view::kSourceOver, false);
     ui_icon::setIconScale(cursor);

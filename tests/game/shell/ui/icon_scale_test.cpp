@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/render/sprite_desc.h"
 #include "game/shell/settings.h"
 
@@ -36,3 +39,20 @@ TEST(IconScale, ScalesChipsToIconsAndFiltersOnlyWhenScaled) {
 }
 
 }  // namespace
+
+TEST(IconScale, AChipFarOffTheSheetIsClampedThereInsteadOfOverflowing) {
+    const struct {
+        std::int32_t chip;
+        std::uint32_t size;
+        std::int32_t pixel;
+    } kCases[] = {
+        {3, 16, 48},
+        {-2, 16, -32},
+        {1000000000, 16, std::numeric_limits<std::int32_t>::max()},
+        {-1000000000, 24, std::numeric_limits<std::int32_t>::min()},
+        {std::numeric_limits<std::int32_t>::max(), 0xFFFFFFFFu,
+         std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(ui_icon::chipPixel(c.chip, c.size), c.pixel) << c.chip << " x " << c.size;
+}
