@@ -494,5 +494,37 @@ TEST_F(SaveTree, AKillAnywhereInTwoFallsInARowLeavesEachAdventurePlayableOrRanke
     EXPECT_EQ(reached, 3);
 }
 
+// An adventure begun and ended while the record cannot be written (made
+// read-only here, as a full disc fails alike): the record on the disc
+// never listed its slot nor got its entry, so its save must be found again
+// at the next start rather than removed as an ended slot's leftovers.
+TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfterARestart) {
+    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
+    std::string errors;
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    writeText(dir / "fall.lua",
+              "local input = InputPlayer\n"
+              "function InputPlayer(command, player)\n"
+              "  local filled = input(command, player)\n"
+              "  if floor == 1 and not player:isDead() then player:addLife(-99999) end\n"
+              "  return filled\n"
+              "end\n"
+              "C_GotoOpening()\n");
+    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                    "wait 30\npress Enter\nuntil 300 scene SceneOpening\nclose\n");
+    const fs::path record = dir / "save/global.dat";
+    const auto writable = fs::status(record).permissions();
+    fs::permissions(record, fs::perms::owner_read);
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=fall.lua", errors), 0)
+        << errors;
+    fs::permissions(record, writable);
+    const std::string state = stateOf(dir);
+    const Found found = countsOf(state);
+    EXPECT_EQ(found.unloadable, 0) << state;
+    EXPECT_EQ(found.slots + found.entries, 2) << "the first adventure and the fallen one\n"
+                                              << state;
+    EXPECT_EQ(found.entries, 0) << state;
+}
+
 }  // namespace
 }  // namespace qel
