@@ -656,9 +656,30 @@ bool SaveData::appendLog(std::string_view text) const {
 }
 
 bool SaveData::saveGlobal() {
+    // The slots ended since the last record are set aside while the record
+    // without them is written; when it cannot be, their saves count again,
+    // since the record on the disc may never have listed them (begun while
+    // records failed too), and a start finds them again rather than
+    // removing what an ended slot leaves.
+    SaveFileList& list = *game().getSaveFileList();
+    const auto setAside = [&](bool aside) {
+        for (const std::int32_t id : g_retired) {
+            const SaveData slot(id);
+            const std::string player = slot.folder() + "/" + kPlayerFile;
+            const std::string retired = slot.folder() + "/" + kRetiredFile;
+            if (list.hasId(id) || qel::File::kind(slot.folder()) != qel::FileKind::Folder) continue;
+            const std::string& from = aside ? player : retired;
+            if (qel::File::exists(from)) qel::File::rename(from, aside ? retired : player);
+        }
+    };
+    const auto failed = [&] {
+        setAside(false);
+        return false;
+    };
+    setAside(true);
     if (!qel::File::makeFolder(kRoot)) {
         showError(kFolderFailed);
-        return false;
+        return failed();
     }
     const std::string path = globalPath();
     if (g_globalBad && qel::File::exists(path)) {
@@ -666,7 +687,7 @@ bool SaveData::saveGlobal() {
         const std::string aside = asideName(path);
         if (aside.empty() || !qel::File::rename(path, aside)) {
             showError(kGlobalOpenFailed);
-            return false;
+            return failed();
         }
     }
     g_globalBad = false;
@@ -674,26 +695,25 @@ bool SaveData::saveGlobal() {
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         showError(kGlobalOpenFailed);
-        return false;
+        return failed();
     }
     if (!startWrite(file) || !data.getSaveFileList()->serialize(file) ||
         !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
         !data.getGlobalRecord()->serialize(file)) {
         file.discard();
         showError(kGlobalOpenFailed);
-        return false;
+        return failed();
     }
     if (!runSerializer(script_callback::SerializeGlobal, file)) {
         file.discard();
         showError(kScriptGlobalSaveFailed);
-        return false;
+        return failed();
     }
     if (!file.close()) {
         showError(kGlobalOpenFailed);
-        return false;
+        return failed();
     }
     // The record no longer names the retired slots: their files may go.
-    SaveFileList& list = *data.getSaveFileList();
     for (const std::int32_t id : std::exchange(g_retired, {})) {
         if (!list.hasId(id)) SaveData(id).removeData();
     }

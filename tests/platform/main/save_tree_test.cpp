@@ -1,7 +1,8 @@
 // The save folder against a hostile tree and hard stops, through the real
 // program: a slot folder linked elsewhere, dungeon names that pair a lead
 // byte with a control byte, a damaged slot list, and kills at every file
-// call of an adventure's end and of a new adventure's first save.
+// call of an adventure's end, of a new adventure's first save and of two
+// falls in a row.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -363,6 +364,166 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCann
         first.calls, first.loadable, first.old);
     EXPECT_GT(first.calls, 5);
     EXPECT_EQ(first.loadable, first.calls);
+}
+
+// The slots that load and the ranking's entries a start finds.
+struct Found {
+    int slots = 0;
+    int unloadable = 0;
+    int entries = 0;
+};
+
+Found countsOf(const std::string& state) {
+    Found found;
+    std::istringstream lines(state);
+    std::string line;
+    while (std::getline(lines, line)) {
+        found.slots += line.starts_with("slot ") && line.ends_with(" true");
+        found.unloadable += line.starts_with("slot ") && !line.ends_with(" true");
+        found.entries += line.starts_with("rank ");
+    }
+    return found;
+}
+
+// Two adventurers fall in one run as the game plays a fall (the log's
+// line, the ranking, the slot's end, Enter back to the opening), killed at
+// each file call from the first fall to the program's end. Each adventure
+// is then either a slot that loads or a ranking entry, never both, never
+// neither; nothing outside save/ changes; and a fall after the restart
+// lands in the ranking beside what was there.
+TEST_F(SaveTree, AKillAnywhereInTwoFallsInARowLeavesEachAdventurePlayableOrRankedOnce) {
+    // Every adventurer falls at its first look at the first floor.
+    writeText(dir / "fall.lua", kMark +
+                                    "local input = InputPlayer\n"
+                                    "local marked = false\n"
+                                    "function InputPlayer(command, player)\n"
+                                    "  local filled = input(command, player)\n"
+                                    "  if floor == 1 and not player:isDead() then\n"
+                                    "    if not marked then marked = true mark('begin') end\n"
+                                    "    player:addLife(-99999)\n"
+                                    "  end\n"
+                                    "  return filled\n"
+                                    "end\n"
+                                    "C_GotoOpening()\n");
+    const std::string fall = kNewCharacter + "wait 30\npress Enter\nuntil 300 scene SceneOpening\n";
+    writeText(dir / "two.txt", "until 3000 scene SceneOpening\n" + fall + fall + "close\n");
+    writeText(dir / "one.txt", "until 3000 scene SceneOpening\n" + fall + "close\n");
+    const std::string env = kEnv + " QEL_START_SCRIPT=fall.lua";
+
+    const auto prepare = [&](const fs::path& folder) {
+        makeFolder(folder);
+        for (const char* name : {"fall.lua", "two.txt", "one.txt"})
+            fs::copy(dir / name, folder / name);
+    };
+    // What lies outside save/, the program's own output files aside.
+    const auto outside = [](const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : filesUnder(folder))
+            if (!name.starts_with("save/") && !name.starts_with("data/") && name != "stderr.txt" &&
+                name != "state.txt" && name != "check.lua" && name != "trace.txt")
+                files[name] = bytes;
+        return files;
+    };
+
+    const fs::path traced = dir / "traced";
+    prepare(traced);
+    std::string errors;
+    ASSERT_EQ(run(traced, env + " QEL_INPUT_SCRIPT=two.txt QEL_FILE_TRACE=trace.txt", errors), 0)
+        << errors;
+    const std::string trace = readText(traced / "trace.txt");
+    const std::vector<int> calls = callsBetweenMarks(trace);
+    ASSERT_GT(calls.size(), 10u) << trace;
+    const Found whole = countsOf(stateOf(traced));
+    EXPECT_EQ(whole.slots, 0);
+    EXPECT_EQ(whole.entries, 2) << "both falls ranked";
+
+    // The states in the order the run passes them: the first adventure
+    // going on, ranked, then the second going on, ranked; -1 for any other.
+    const auto stageOf = [](const Found& found) {
+        const std::pair<int, int> kStages[] = {{1, 0}, {0, 1}, {1, 1}, {0, 2}};
+        for (int i = 0; i < 4; ++i)
+            if (kStages[i] == std::pair(found.slots, found.entries)) return i;
+        return -1;
+    };
+    std::map<int, int> stages;
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < calls.size(); i = next++) {
+            const int call = calls[i];
+            const fs::path folder = dir / ("killed" + std::to_string(call));
+            prepare(folder);
+            const auto before = outside(folder);
+            std::string killedErrors;
+            const int code =
+                run(folder,
+                    env + " QEL_INPUT_SCRIPT=two.txt QEL_KILL_AT_FILE_CALL=" + std::to_string(call),
+                    killedErrors);
+            const std::string state = stateOf(folder);
+            const Found found = countsOf(state);
+            // A fall after the restart.
+            std::string laterErrors;
+            const int later = run(folder, env + " QEL_INPUT_SCRIPT=one.txt", laterErrors);
+            const std::string laterState = stateOf(folder);
+            const Found after = countsOf(laterState);
+            const auto left = outside(folder);
+
+            const std::lock_guard<std::mutex> hold(lock);
+            SCOPED_TRACE("killed at call " + std::to_string(call) + "\n" + state);
+            EXPECT_EQ(code, 128 + SIGKILL) << killedErrors;
+            EXPECT_EQ(found.unloadable, 0);
+            stages[call] = stageOf(found);
+            EXPECT_GE(stages[call], 0) << found.slots << " slots, " << found.entries << " entries";
+            EXPECT_EQ(later, 0) << laterErrors;
+            EXPECT_EQ(after.slots, found.slots) << laterState;
+            EXPECT_EQ(after.unloadable, 0) << laterState;
+            EXPECT_EQ(after.entries, found.entries + 1) << "the next fall lands\n" << laterState;
+            EXPECT_EQ(left, before);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) workers.emplace_back(worker);
+    for (std::thread& t : workers) t.join();
+    // A state never comes back once a later one was reached: a ranked
+    // adventure found playable again would show as the first after the second.
+    int reached = 0;
+    for (const auto& [call, stage] : stages) {
+        EXPECT_GE(stage, reached) << "killed at call " << call;
+        reached = std::max(reached, stage);
+    }
+    EXPECT_EQ(reached, 3);
+}
+
+// An adventure begun and ended while the record cannot be written (made
+// read-only here, as a full disc fails alike): the record on the disc
+// never listed its slot nor got its entry, so its save must be found again
+// at the next start rather than removed as an ended slot's leftovers.
+TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfterARestart) {
+    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
+    std::string errors;
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    writeText(dir / "fall.lua",
+              "local input = InputPlayer\n"
+              "function InputPlayer(command, player)\n"
+              "  local filled = input(command, player)\n"
+              "  if floor == 1 and not player:isDead() then player:addLife(-99999) end\n"
+              "  return filled\n"
+              "end\n"
+              "C_GotoOpening()\n");
+    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                    "wait 30\npress Enter\nuntil 300 scene SceneOpening\nclose\n");
+    const fs::path record = dir / "save/global.dat";
+    const auto writable = fs::status(record).permissions();
+    fs::permissions(record, fs::perms::owner_read);
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=fall.lua", errors), 0)
+        << errors;
+    fs::permissions(record, writable);
+    const std::string state = stateOf(dir);
+    const Found found = countsOf(state);
+    EXPECT_EQ(found.unloadable, 0) << state;
+    EXPECT_EQ(found.slots + found.entries, 2) << "the first adventure and the fallen one\n"
+                                              << state;
+    EXPECT_EQ(found.entries, 0) << state;
 }
 
 }  // namespace
