@@ -91,11 +91,7 @@ Rect SoftwareGraphicsDevice::handOverBackBuffer(PixelWords& buffer) {
         handedFrames_.erase(it);
         decltype(came.sample) now;
         sampleWords(incoming, now);
-        if (now == came.sample) {
-            forgetKnown(nullptr);  // drops the entries of freed surfaces
-            if (known_.size() >= 8) known_.erase(known_.begin());
-            known_.push_back(KnownTarget{backBuffer_, backBuffer_.get(), came.argb, came.drawn});
-        }
+        if (now == came.sample) remember(backBuffer_, came.argb, came.drawn);
         break;
     }
     if (outgoing.storage) {
@@ -410,7 +406,7 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
     if (target_->blank() && stored == target_->forcedAlpha()) {
         // A surface as made holds that colour everywhere already; leaving
         // it unwritten keeps its untouched pages free.
-        if (whole && holdClears_) rememberCleared(entry, stored);
+        if (whole && holdClears_) remember(target_, stored, Rect{});
         return;
     }
     if (!holdClears_) {
@@ -431,7 +427,7 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
         rect = intersect(rect, entry->drawn);
     }
     if (whole) {
-        rememberCleared(entry, stored);
+        remember(target_, stored, Rect{});
     } else if (entry && entry->argb != stored) {
         entry->drawn = boundingBox(entry->drawn, rect);
     }
@@ -445,15 +441,17 @@ void SoftwareGraphicsDevice::clear(std::uint32_t flags, std::uint32_t argb) {
     pending_.pieces[static_cast<std::size_t>(pending_.count++)] = rect;
 }
 
-void SoftwareGraphicsDevice::rememberCleared(KnownTarget* entry, std::uint32_t stored) {
+void SoftwareGraphicsDevice::remember(const SurfacePtr& surface, std::uint32_t argb,
+                                      const Rect& drawn) {
+    KnownTarget* entry = known(surface.get());
     if (!entry) {
         forgetKnown(nullptr);  // drops the entries of freed surfaces
         if (known_.size() >= 8) known_.erase(known_.begin());
-        known_.push_back(KnownTarget{target_, target_.get(), stored, Rect{}});
-        entry = &known_.back();
+        known_.push_back(KnownTarget{surface, surface.get(), argb, drawn});
+        return;
     }
-    entry->argb = stored;
-    entry->drawn = Rect{};
+    entry->argb = argb;
+    entry->drawn = drawn;
 }
 
 void SoftwareGraphicsDevice::colorFill(Surface& surface, std::uint32_t argb) {

@@ -133,9 +133,9 @@ private:
     // `cover`, which the drawing overwrites.
     void beforeWriting(const Rect& bounds, const Rect& cover);
     KnownTarget* known(const Surface* surface);
-    // The current target was cleared whole to `stored`: it holds that colour
-    // everywhere (`entry` is its record, or null for none yet).
-    void rememberCleared(KnownTarget* entry, std::uint32_t stored);
+    // The surface holds `argb` everywhere outside `drawn`: its record, made
+    // or brought up to date (a whole clear remembers an empty box).
+    void remember(const SurfacePtr& surface, std::uint32_t argb, const Rect& drawn);
     void forgetKnown(const Surface* surface);
     void drewInto(const Rect& bounds);
 
