@@ -1374,6 +1374,43 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(first)) << "as last saved";
 }
 
+TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFrame) {
+    // The input script raises the signal on the game thread; the program
+    // ends in that frame, so the dump 30 frames later is never written. The
+    // end's ranking is shown while its turn waits for Enter, with the slot
+    // already given up: nothing of a turn is left to lose there either.
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* shot;
+    };
+    const std::string toTheName = kNewCharacter.substr(0, kNewCharacter.find("press Enter\nwait 5\n"
+                                                                             "press Enter\nu"));
+    const Case cases[] = {
+        {"the opening's name entry", toTheName, "name.png"},
+        {"the game's menu", kNewCharacter + "press S\nwait 30\n", "menu.png"},
+        {"the end's ranking", kNewCharacter + "press G\nwait 30\n", "ranking.png"},
+    };
+    writeText(dir / "start.lua", onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        std::filesystem::remove(dir / "late.txt");
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + c.keys + "shot " + c.shot +
+                                        "\nsignal TERM\nwait 30\ndump late.txt\n"
+                                        "until 100000 scene Nowhere\n");
+        std::string errors;
+        EXPECT_EQ(run(200000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_HUNG_QUIT_SECONDS=600 "
+                      "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
+                  0)
+            << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "late.txt")) << "still running 30 frames later";
+    }
+    // The ranking's entry was saved.
+    EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
+}
+
 // The client's connect, waited for up to a minute (the peer's own waits
 // are 10 s; a failed link is retried 30 s of game time later).
 bool acceptWithin(test::TestPeer& peer) {
