@@ -85,7 +85,7 @@ int SysSocketClient::failuresInARow() const {
 void SysSocketClient::judgeEndingLink() {
     // A server may close its side once it has answered: only a flood the
     // receiver had to cut off counts against it, besides a failed link.
-    const bool flooded = receiver_ && receiver_->overflowed();
+    const bool flooded = std::exchange(flooding_, false) || (receiver_ && receiver_->overflowed());
     const bool bad = state_ == kFailed || (state_ == kConnected && flooded);
     if (state_ == kConnected && !flooded) {
         failures_ = 0;
@@ -117,6 +117,7 @@ bool SysSocketClient::connect() {
     if (waker_ == SocketApi::kNone) waker_ = api_->createWaker();
     abort_ = false;
     connectionId_ = 0;
+    receivedOnLink_ = 0;
     state_ = kConnecting;
     connectionThread_ = new Thread(&SysSocketClient::connectEntry, this, false);
     if (!connectionThread_ || !connectionThread_->isValid() || waker_ == SocketApi::kNone) {
@@ -129,6 +130,16 @@ bool SysSocketClient::connect() {
 
 bool SysSocketClient::disconnect() {
     if (state_ != kConnected) return false;
+    close();
+    return true;
+}
+
+bool SysSocketClient::disconnectFlooding() {
+    {
+        ScopedLock lock(lock_);
+        if (state_ != kConnected) return false;
+        flooding_ = true;
+    }
     close();
     return true;
 }
@@ -190,6 +201,7 @@ bool SysSocketClient::update() {
     for (std::size_t n = 0; n < CmdReceiver::kMaxQueuedPackets; ++n) {
         RecvPacket* packet = popPacket();
         if (!packet) break;
+        ++receivedOnLink_;
         Handler handler;
         {
             ScopedLock lock(lock_);

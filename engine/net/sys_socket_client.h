@@ -18,8 +18,9 @@
 // States: 0 idle, 1 connecting, 2 connected back, 3 connected, 4 failed
 // (until close or term: connect refuses every state but 0).
 //
-// A link that ended badly (it failed, or the receiver cut off a server
-// that flooded it) holds the next connect back: the first retry may come at
+// A link that ended badly (it failed, the receiver cut off a server that
+// flooded it, or the client's user closed it for sending more than it was
+// asked for) holds the next connect back: the first retry may come at
 // once, each further one waits twice as long as the last, from
 // kRetryFirstMs up to kRetryMaxMs, by the client's clock. Any other link
 // that stood, or a new server, starts afresh.
@@ -103,6 +104,13 @@ public:
     int failuresInARow() const;
     // Closes a connected link (state 3 only).
     bool disconnect();
+    // Closes a connected link as one that ended badly: its server sent
+    // more than it was asked for, so the next connect waits as after a
+    // failed link (state 3 only).
+    bool disconnectFlooding();
+    // The packets handed to handlers (or dropped unhandled) since the link
+    // last became connected. Game thread.
+    std::uint32_t receivedOnLink() const { return receivedOnLink_; }
     // Sends the disconnect notice if it can, ends every thread and socket: state 0.
     void close();
 
@@ -159,6 +167,8 @@ private:
     std::map<std::uint16_t, Handler> handlers_;
     Clock* clock_ = nullptr;
     int failures_ = 0;
+    bool flooding_ = false;  // the user judged the closing link a flood
+    std::uint32_t receivedOnLink_ = 0;
     std::int64_t retryAtMs_ = 0;
     mutable CriticalSection lock_;
 };

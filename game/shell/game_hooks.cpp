@@ -46,6 +46,13 @@ bool mayEndNow() {
     return !turns || turns->getState() == TurnManager::PLAYER_INPUT;
 }
 
+bool mayEndOnRequest() {
+    // With no adventure in play (its slot given up, as while the end and
+    // the ranking are shown) no turn can be left half done: the record the
+    // shutdown saves already holds all there is.
+    return mayEndNow() || CURRENT_PLAYER_ID == 0;
+}
+
 bool canQuitQuery() {
     if (mayEndNow()) return true;
     qel::MessageBox::show(kCannotQuitText, qel::Window::instance().title());
@@ -123,7 +130,7 @@ void closeGame() {
 void installGameHooks() {
     qel::SysMain::instance().setGameInitHook(&gameInitHook);
     qel::SysMain::instance().setGameShutdownHook(&gameShutdownHook);
-    qel::SysMain::instance().setSystemQuitReady(&mayEndNow);
+    qel::SysMain::instance().setSystemQuitReady(&mayEndOnRequest);
 }
 
 }  // namespace game_hooks

@@ -19,8 +19,11 @@ inline constexpr float kStartVolume = 0.75f;
 // The window's close query: false (with the box) while a game scene's turn
 // manager is not waiting for the player.
 bool canQuitQuery();
-// The same answer without the box, for the system's request to end.
+// The same answer without the box.
 bool mayEndNow();
+// The system's request to end: as mayEndNow, and also whenever no
+// adventure is in play, whatever its turn manager waits for.
+bool mayEndOnRequest();
 void attachMenuHook();
 void detachMenuHook();
 bool gameInitHook();

@@ -1,5 +1,6 @@
 #include "platform/dev/input_script.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -58,6 +59,14 @@ bool isNumber(const std::string& word) {
     for (const char c : word)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+// The quit signals a script may send the program: 0 for any other name.
+int signalNumber(const std::string& name) {
+    if (name == "TERM") return SIGTERM;
+    if (name == "INT") return SIGINT;
+    if (name == "HUP") return SIGHUP;
+    return 0;
 }
 
 }  // namespace
@@ -120,6 +129,9 @@ bool InputScript::parse(const std::string& text, std::string* error) {
             if (line.rest.empty()) return bad("type takes a text");
         } else if (c == "compose") {
             // An empty composition clears it.
+        } else if (c == "signal") {
+            if (n != 1 || signalNumber(line.words[0]) == 0)
+                return bad("signal takes TERM, INT or HUP");
         } else if (c != "close") {
             return bad("unknown command " + c);
         }
@@ -187,6 +199,10 @@ void InputScript::step() {
             if (!done || !*done) return fail(line, "cannot write " + c + " to " + line.rest);
         } else if (c == "close") {
             Window::instance().postRequest(Window::Request::Close);
+        } else if (c == "signal") {
+            // Handled on this thread before raise returns: the next frame
+            // is the first that can see it, wherever the game stands.
+            std::raise(signalNumber(line.words[0]));
         } else if (c == "type") {
             // A commit of the input method: refused whole when a character
             // has no Shift-JIS form, as the window refuses it.

@@ -17,6 +17,7 @@
 //   texts <file>           every text drawn since the run began (or the
 //                          last texts), one a line as the game holds it
 //   close                  the window's close request, as its button sends
+//   signal TERM|INT|HUP    the system's request to end, raised in the program
 //   # ...                  a comment; blank lines are skipped
 //
 // Keys are named as on the keyboard: Enter, Escape, Space, Up, Down, Left,

@@ -2,19 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "platform/os/child_guard.h"
 #include "platform/os/cp932.h"
 
@@ -48,54 +44,6 @@ const char* oddKind(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "デバイスファイルです";
     if (!S_ISREG(mode)) return "通常のファイルではありません";
     return nullptr;
-}
-
-// Binds a socket of the abstract namespace named after the folder (its
-// device and inode) and the lock file's name. Unlike the file, the name
-// cannot be deleted or replaced by anyone, and it goes with the last
-// descriptor, so a crash leaves nothing behind. kTaken: a copy of this
-// user's holds it; -1: the file alone guards (sockets cannot be had here,
-// or the name is held by someone else, who cannot keep this user out).
-constexpr int kTaken = -2;
-
-sockaddr_un addressOf(const std::string& name, socklen_t& size) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // sun_path[0] stays '\0': the abstract namespace, no file made.
-    const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), length);
-    size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    return address;
-}
-
-// Whether the socket bound to the name listens for this user: any user can
-// bind any abstract name, and another user's must not refuse the start.
-bool heldByThisUser(const sockaddr_un& address, socklen_t size) {
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0) return false;
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    const bool ours = connect(probe, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-                      getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
-                      peer.uid == geteuid();
-    close(probe);
-    return ours;
-}
-
-int bindFolderName(const std::string& name) {
-    if (name.empty()) return -1;
-    socklen_t size = 0;
-    const sockaddr_un address = addressOf(name, size);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    // Listening, so a later start can ask whose it is; nothing is ever
-    // accepted, and a start that found it closes its end at once.
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-        listen(fd, SOMAXCONN) == 0)
-        return fd;
-    const int error = errno;
-    close(fd);
-    return error == EADDRINUSE && heldByThisUser(address, size) ? kTaken : -1;
 }
 
 }  // namespace
@@ -173,36 +121,34 @@ bool FileInstanceLock::acquire(const std::string& name, const std::string& direc
     }
     // The file's lock holds only while the file stays: a holder keeps the
     // lock of a file deleted or replaced under it, and a new file is free.
-    // The folder's name is held beside it, so such a start still finds the
-    // running copy.
-    const int guard = bindFolderName(folderNameFor(path_));
-    if (guard == kTaken) {
-        flock(fd, LOCK_UN);
-        close(fd);
-        heldElsewhere_ = true;
-        return false;
+    // The guarded folder itself is locked beside it, which nothing short of
+    // emptying and removing the folder takes away, so such a start still
+    // finds the running copy.
+    int folder = -1;
+    if (!directory.empty()) {
+        folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(folder);
+            folder = -1;
+            if (error == EWOULDBLOCK) {
+                flock(fd, LOCK_UN);
+                close(fd);
+                heldElsewhere_ = true;
+                return false;
+            }
+        }
+        // A folder that cannot be opened or locked (a file system that
+        // does not lock folders) leaves the file to guard alone.
+        if (folder < 0)
+            logMessage("instance lock: %s cannot be locked; its lock file guards alone",
+                       folder_.c_str());
     }
     fd_ = fd;
-    guard_ = guard;
+    folderFd_ = folder;
     ChildGuard::closeInChildren(fd_);
-    if (guard_ >= 0) ChildGuard::closeInChildren(guard_);
+    if (folderFd_ >= 0) ChildGuard::closeInChildren(folderFd_);
     return true;
-}
-
-std::string FileInstanceLock::folderNameFor(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    if (cut == std::string::npos) return {};
-    struct stat st {};
-    if (stat(path.substr(0, cut).c_str(), &st) != 0) return {};
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a of the file's name
-    for (std::size_t i = cut + 1; i < path.size(); ++i)
-        hash = (hash ^ static_cast<unsigned char>(path[i])) * 1099511628211ull;
-    char name[80];
-    std::snprintf(name, sizeof name, "qel-instance/%llx/%llx/%016llx",
-                  static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino),
-                  static_cast<unsigned long long>(hash));
-    return name;
 }
 
 std::string FileInstanceLock::lockFile() const {
@@ -228,10 +174,11 @@ void FileInstanceLock::release() {
     if (fd_ < 0) return;
     // The file stays: unlinking it would let a third start lock a new file
     // while a second one still waits on the old one.
-    if (guard_ >= 0) {
-        ChildGuard::forget(guard_);
-        close(guard_);
-        guard_ = -1;
+    if (folderFd_ >= 0) {
+        ChildGuard::forget(folderFd_);
+        flock(folderFd_, LOCK_UN);
+        close(folderFd_);
+        folderFd_ = -1;
     }
     ChildGuard::forget(fd_);
     flock(fd_, LOCK_UN);

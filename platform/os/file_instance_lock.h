@@ -1,15 +1,15 @@
 // The instance lock of the operating system: an exclusive, advisory lock on
-// a lock file in the folder it guards. Taking the lock is one atomic step
-// (flock), so two starts racing each other cannot both win, and the lock
-// dies with the process, so a crash never leaves a stale lock behind. A
-// name bound in the abstract socket namespace for the folder stands beside
-// the file, so a lock file deleted or replaced while a copy runs does not
-// let a second one in; a name held by another user is not taken for a
-// copy (anyone may bind any name there), the file then guards alone. No
-// child process keeps it: the descriptor closes on exec, and a child made by
-// fork alone (a message box shown by a process of its own) closes its copy
-// at once (see child_guard.h), so a box left behind by a killed program
-// cannot hold the folder.
+// a lock file in the folder it guards, and on the folder itself. Taking the
+// lock is one atomic step (flock), so two starts racing each other cannot
+// both win, and the lock dies with the process, so a crash never leaves a
+// stale lock behind. The folder's own lock is held on a descriptor of the
+// folder: a lock file deleted or replaced while a copy runs does not let a
+// second one in, and no name held elsewhere or network namespace of its own
+// does either, as nothing but the folder is looked at. No child process
+// keeps it: the descriptors close on exec, and a child made by fork alone
+// (a message box shown by a process of its own) closes its copies at once
+// (see child_guard.h), so a box left behind by a killed program cannot hold
+// the folder.
 #pragma once
 
 #include <string>
@@ -44,17 +44,13 @@ public:
     // '-' and '_' become '_' (names are program titles, maybe Shift-JIS);
     // in the shared folder the user id keeps users of one machine apart.
     static std::string pathFor(const std::string& name, const std::string& directory);
-    // The name held in the abstract socket namespace beside the lock file
-    // at `path` (without its leading zero byte): the folder's device and
-    // inode and the file's name. Empty when the folder cannot be looked at.
-    static std::string folderNameFor(const std::string& path);
 
 private:
     bool fail(std::string reason);
     bool failErrno(int error);
 
     int fd_ = -1;
-    int guard_ = -1;  // the folder's bound name; -1 where sockets cannot be had
+    int folderFd_ = -1;  // the guarded folder, locked; -1 for the shared one
     bool heldElsewhere_ = false;
     std::string failure_;
     std::string path_;

@@ -1,7 +1,8 @@
 // The message server's replies over any bytes: the first byte picks the
 // reply (start or messages), the rest is its payload. Whatever arrives,
 // nothing is read past the packet, kept texts stay within their size and
-// number, and a reply that runs past its payload changes nothing.
+// the message log's share, and a reply that runs past its payload changes
+// nothing.
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(task.pending() == 0 && task.lastId() == 0, "a reply to no request changes nothing");
         if (packet.overrun()) require(buffer.texts().empty(), "a lying reply adds no text");
     }
-    require(buffer.texts().size() <= NetworkTextBuffer::kMaxTexts, "the buffer keeps its size");
+    require(buffer.texts().size() <= TaskSocketMng::kTextsPerWindow,
+            "the log takes no more texts than its share");
     for (const std::string& text : buffer.texts())
         require(text.size() <= NetworkTextBuffer::kTextBytes, "texts keep their size");
     buffer.clear();

@@ -1,26 +1,25 @@
 #include "platform/os/file_instance_lock.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/platform/abstract_name_holder.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qel {
@@ -39,9 +38,10 @@ TEST_F(InstanceLockTest, OnlyOneHolderAtATimeAndReleaseLetsTheNextIn) {
     EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
     EXPECT_TRUE(second.isHeldElsewhere());
     EXPECT_FALSE(second.isHeld());
-    // Another name is another lock.
+    // The folder itself is held: another name in it is kept out as well.
     FileInstanceLock other;
-    EXPECT_TRUE(other.acquire("Other", dir.string()));
+    EXPECT_FALSE(other.acquire("Other", dir.string()));
+    EXPECT_TRUE(other.isHeldElsewhere());
 
     first.release();
     EXPECT_TRUE(second.acquire("Vornhaldeen", dir.string()));
@@ -111,58 +111,59 @@ TEST_F(InstanceLockTest, AReplacedOrDeletedLockFileStillKeepsASecondCopyOut) {
     EXPECT_TRUE(there.acquire("Vornhaldeen", (dir / "save").string()));
 }
 
-// Any local user may bind any name of the abstract socket namespace: the
-// folder's name held by something that is no copy of this user's (another
-// user's socket, or one that does not listen) neither refuses the start
-// nor leaves it unguarded, as the lock file still keeps a second copy out.
-TEST_F(InstanceLockTest, TheFoldersNameHeldByAnotherNeitherRefusesTheStartNorUnguardsIt) {
+// With the lock file deleted, only the folder's own lock tells a second
+// start that a copy runs: neither a name of the abstract socket namespace
+// that someone else holds first (any user may bind any name) nor a start in
+// a network namespace of its own (where no such name is seen) lets it in.
+TEST_F(InstanceLockTest, WithTheLockFileDeletedNoNameHeldElsewhereNorNamespaceLetsASecondCopyIn) {
     const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
-    const std::string name = FileInstanceLock::folderNameFor(path);
+    const std::string name = test::AbstractNameHolder::nameFor(dir.string(), "Vornhaldeen.lock");
     ASSERT_FALSE(name.empty());
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    // Binds the name in a child of `uid` (listening or not) until killed.
-    const auto squat = [&](uid_t uid, bool listens) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
+    // The second start, in a child (unshared from this process's network
+    // namespace when asked): 0 refused as held elsewhere, 1 let in.
+    const auto secondStart = [&](bool ownNetwork) {
         const pid_t child = fork();
         if (child == 0) {
-            if (uid != geteuid() && setuid(uid) != 0) _exit(2);
-            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) _exit(3);
-            if (listens && listen(fd, 4) != 0) _exit(4);
-            if (write(ready[1], "r", 1) != 1) _exit(5);
-            for (;;) pause();
+            if (ownNetwork && unshare(CLONE_NEWNET) != 0) _exit(3);
+            FileInstanceLock second;
+            if (second.acquire("Vornhaldeen", dir.string())) _exit(1);
+            _exit(second.isHeldElsewhere() ? 0 : 2);
         }
-        char byte = 0;
-        EXPECT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
-        return child;
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     struct Case {
         const char* what;
+        bool holdsName;
         uid_t uid;
         bool listens;
+        bool ownNetwork;
     };
-    std::vector<Case> cases = {{"a socket of this user's that does not listen", geteuid(), false}};
-    // Only the superuser can make another user's process.
-    if (geteuid() == 0) cases.push_back({"another user's listening socket", 65534, true});
+    std::vector<Case> cases = {
+        {"the name held by a socket of this user's that does not listen", true, geteuid(), false,
+         false},
+    };
+    // Only the superuser can make another user's process or a namespace.
+    if (geteuid() == 0) {
+        cases.push_back(
+            {"the name held by another user's listening socket", true, 65534, true, false});
+        cases.push_back(
+            {"the second start in a network namespace of its own", false, 0, false, true});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const pid_t squatter = squat(c.uid, c.listens);
-        ASSERT_GT(squatter, 0);
+        std::optional<test::AbstractNameHolder> holder;
+        if (c.holdsName) {
+            holder.emplace(name, c.uid, c.listens);
+            ASSERT_TRUE(holder->held());
+        }
         FileInstanceLock first;
-        EXPECT_TRUE(first.acquire("Vornhaldeen", dir.string())) << first.failure();
-        FileInstanceLock second;
-        EXPECT_FALSE(second.acquire("Vornhaldeen", dir.string()));
-        EXPECT_TRUE(second.isHeldElsewhere());
-        kill(squatter, SIGKILL);
-        int status = 0;
-        waitpid(squatter, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the child could not hold the name: " << status;
+        ASSERT_TRUE(first.acquire("Vornhaldeen", dir.string())) << first.failure();
+        std::filesystem::remove(path);
+        EXPECT_EQ(secondStart(c.ownNetwork), 0);
+        first.release();
+        EXPECT_EQ(secondStart(c.ownNetwork), 1) << "free once the first copy ends";
     }
 }
 
@@ -261,8 +262,9 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
     pid_t box = -1;
     ASSERT_EQ(read(toTest[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
     const std::string path = FileInstanceLock::pathFor("Vornhaldeen", dir.string());
-    // Neither the lock file nor the socket the program binds for its folder
-    // (the only socket it made) stays open in the box.
+    const std::string folder = std::filesystem::canonical(dir).string();
+    // Neither the lock file nor the folder the program locks stays open in
+    // the box.
     std::error_code ignored;
     const auto openFiles = [&](pid_t pid) {
         std::vector<std::string> targets;
@@ -271,14 +273,11 @@ TEST_F(InstanceLockTest, AForkedChildNeitherKeepsTheLockNorOutlivesTheProgram) {
             targets.push_back(std::filesystem::read_symlink(fd.path(), ignored).string());
         return targets;
     };
-    const std::vector<std::string> ours = openFiles(getpid());
     std::vector<std::string> held;
     for (const std::string& target : openFiles(program)) {
-        const bool socket =
-            target.rfind("socket:", 0) == 0 && std::count(ours.begin(), ours.end(), target) == 0;
-        if (target == path || socket) held.push_back(target);
+        if (target == path || target == folder) held.push_back(target);
     }
-    EXPECT_EQ(held.size(), 2u) << "the lock file and the folder's socket";
+    EXPECT_EQ(held.size(), 2u) << "the lock file and the folder";
     for (const std::string& target : openFiles(box)) {
         EXPECT_EQ(std::count(held.begin(), held.end(), target), 0) << target;
     }

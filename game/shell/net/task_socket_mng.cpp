@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/log.h"
 #include "engine/core/register.h"
 #include "engine/file/string_util.h"
 #include "engine/net/recv_packet.h"
@@ -98,13 +99,19 @@ void TaskSocketMng::sendPollRequest() {
 void TaskSocketMng::lateUpdate() {
     qel::SysSocketClient* socket = client();
     if (!socket) return;
+    if (opened_ && socket->state() == qel::SysSocketClient::kConnected && floodsPackets()) {
+        closeFlooding("more packets than requests");
+        return;
+    }
     if (!queue_.empty()) {
         const int state = socket->state();
         if (state == qel::SysSocketClient::kConnected) {
             qel::SendPacket* packet = queue_.front();
             queue_.pop_front();
             packet->setConnectionId(socket->connectionId());
-            if (!socket->send(packet)) {
+            if (socket->send(packet)) {
+                ++sentOnLink_;
+            } else {
                 delete packet;  // the link went down under it
                 --pending_;
             }
@@ -121,18 +128,19 @@ void TaskSocketMng::lateUpdate() {
             // badly: the requests wait with it.
             if (!socket->connect()) return;
             opened_ = true;
+            sentOnLink_ = 0;
             lastActivity_ = nowSeconds();
             return;
         }
         if (state != qel::SysSocketClient::kFailed) return;
-        // Every request waiting for the link fails with it, so the queue
-        // empties and the idle rule below closes the link for a retry,
-        // however often requests come.
-        while (!queue_.empty()) {
-            delete queue_.front();
-            queue_.pop_front();
-            --pending_;
-        }
+        // The oldest request waiting for the link fails with it, one a frame.
+        delete queue_.front();
+        queue_.pop_front();
+        --pending_;
+        // Closed for a retry 30 s after its connect even while requests keep
+        // coming (a poll every frame would otherwise hold it failed for good).
+        if (nowSeconds() - lastActivity_ >= kIdleSeconds) disconnect();
+        return;
     }
     if (opened_ && nowSeconds() - lastActivity_ >= kIdleSeconds) disconnect();
 }
@@ -159,17 +167,49 @@ void TaskSocketMng::stop() {
     }
 }
 
-void TaskSocketMng::takeReply(std::int64_t id) {
+bool TaskSocketMng::floodsPackets() const {
+    const qel::SysSocketClient* socket = client();
+    return socket && socket->receivedOnLink() > sentOnLink_ + kExtraPackets;
+}
+
+void TaskSocketMng::closeFlooding(const char* what) {
+    pending_ = 0;
+    opened_ = false;
+    qel::SysSocketClient* socket = client();
+    if (!socket || !socket->disconnectFlooding()) return;
+    qel::logMessage("network: the server sent %s; its link is closed and the next waits longer",
+                    what);
+}
+
+bool TaskSocketMng::admitTexts(std::size_t& count) {
+    const std::int64_t now = nowSeconds();
+    if (now - textWindowStart_ >= kTextWindowSeconds || now < textWindowStart_) {
+        textWindowStart_ = now;
+        textsInWindow_ = 0;
+    }
+    const std::size_t room = kTextsPerWindow - textsInWindow_;
+    const bool fits = count <= room;
+    count = std::min(count, room);
+    textsInWindow_ += count;
+    return fits;
+}
+
+void TaskSocketMng::takeReply(std::int64_t id, bool tooManyTexts) {
     if (!opened_) return;
     --pending_;
     if (id > 0) lastId_ = id;
-    if (pending_ < 1) disconnect();
+    if (tooManyTexts || floodsPackets()) {
+        closeFlooding(tooManyTexts ? "more texts than the message log takes"
+                                   : "more packets than requests");
+    } else if (pending_ < 1) {
+        disconnect();
+    }
 }
 
 void TaskSocketMng::onReplyLastId(qel::RecvPacket& packet) {
     const std::int64_t id = packet.readI64();
     if (packet.overrun()) return;
-    takeReply(id);
+    takeReply(id, false);
 }
 
 void TaskSocketMng::onReplyMessages(qel::RecvPacket& packet) {
@@ -185,6 +225,9 @@ void TaskSocketMng::onReplyMessages(qel::RecvPacket& packet) {
         texts.push_back(std::move(text));
     }
     if (packet.overrun()) return;
-    takeReply(id);
+    std::size_t kept = texts.size();
+    const bool fits = admitTexts(kept);
+    texts.resize(kept);
+    takeReply(id, !fits);
     for (const std::string& text : texts) NetworkTextBuffer::instance().add(text);
 }

@@ -3,9 +3,15 @@
 // message id the server reported, and the connection's life: opened when a
 // request is queued (unless the client waits to retry a link that ended
 // badly), closed when the last reply came or after 30 seconds with nothing
-// to send; a failed link fails every queued request at once, and 30
-// seconds after its connect it is closed, so the next request retries.
-// Also the reply handlers.
+// to send; a failed link fails the oldest queued request each frame, and
+// 30 seconds after its connect it is closed, whatever still waits, so the
+// next request retries. Also the reply handlers.
+//
+// A server that sends more than it was asked for floods: more packets on a
+// link than the requests sent on it (and kExtraPackets), or more texts than
+// the message log takes (kTextsPerWindow in kTextWindowSeconds of the
+// requests' clock, the rest dropped). Its link is closed as one that
+// failed, so the client waits longer before each next connect.
 //
 // Wire bodies (little-endian; a text is a u16 length and its bytes):
 //   request 1 start: empty;  2 post: text, i32 number, text LOCALE;
@@ -45,6 +51,9 @@ public:
     static constexpr std::size_t kPostCapacity = 256;
     static constexpr std::size_t kPostTextBytes = 248;
     static constexpr std::int64_t kIdleSeconds = 30;
+    static constexpr std::uint32_t kExtraPackets = 8;
+    static constexpr std::size_t kTextsPerWindow = 32;
+    static constexpr std::int64_t kTextWindowSeconds = 300;
 
     // The single instance, made under the task root when missing.
     static TaskSocketMng* instance();
@@ -83,12 +92,23 @@ private:
     // The socket client when one is set up, else null.
     static qel::SysSocketClient* client();
     void queue(qel::SendPacket* packet);
-    // The id and pending rule shared by both replies.
-    void takeReply(std::int64_t id);
+    // The id and pending rule shared by both replies; a link that carried
+    // more than was asked for (`tooManyTexts`, or its packets) is closed as
+    // a flood instead.
+    void takeReply(std::int64_t id, bool tooManyTexts);
+    // Cuts `count` texts to what is left of the window's budget; false when
+    // some had to go.
+    bool admitTexts(std::size_t& count);
+    // Whether the link's server sent more packets than it was asked for.
+    bool floodsPackets() const;
+    void closeFlooding(const char* what);
 
     std::deque<qel::SendPacket*> queue_;
     std::int32_t pending_ = 0;
     std::int64_t lastId_ = 0;
     bool opened_ = false;
     std::int64_t lastActivity_ = 0;
+    std::uint32_t sentOnLink_ = 0;
+    std::int64_t textWindowStart_ = 0;
+    std::size_t textsInWindow_ = 0;
 };

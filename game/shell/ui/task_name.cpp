@@ -51,7 +51,9 @@ TaskName* TaskName::get() {
     return name;
 }
 
-int TaskName::entryY() {
+int TaskName::entryY() const {
+    // Without a caption the entry line takes the caption's place.
+    if (caption_.empty()) return IMEWND_TOP_SPACE;
     return IMEWND_TOP_SPACE + static_cast<int>(FONT_HEIGHT) + IMEWND_LINE_SPACE;
 }
 
@@ -87,6 +89,7 @@ TaskName::~TaskName() {
 
 void TaskName::setTag(const char* caption) {
     caption_ = caption ? caption : "";
+    placeBox();
     dirty_ = true;
 }
 
@@ -113,6 +116,7 @@ void TaskName::close() {
     setEventMask(getEventMask() & ~kInputAndDraw);
     entry().close();
     caption_.clear();
+    placeBox();
     dirty_ = true;
 }
 
@@ -122,23 +126,26 @@ std::string TaskName::getInput() {
 }
 
 int TaskName::boxHeight() const {
-    // The caption's line, then the entry box with its frame.
+    // The caption's line if there is one, then the entry box with its frame.
     const int entry = box_ ? box_->height() : static_cast<int>(FONT_HEIGHT) + 2;
     return entryY() + entry + IMEWND_BOTTOM_SPACE;
 }
 
 void TaskName::redraw() {
     target_->colorFill(IMEWND_BACKCOLOR.argb());
-    qel::SysRenderText& text = qel::SysRenderText::instance();
-    text.drawText(kFont, kViewport, IMEWND_TAG_X, IMEWND_TOP_SPACE, caption_, Color::WHITE);
-    // The separator runs between the caption and the entry line.
-    const int separator = IMEWND_TOP_SPACE + static_cast<int>(FONT_HEIGHT) + IMEWND_LINE_SPACE / 2;
-    qel::LineDesc line;
-    line.points[0] = Vector2(0.0f, static_cast<float>(separator));
-    line.points[1] =
-        Vector2(static_cast<float>(std::max(width_, 1) - 1), static_cast<float>(separator));
-    line.colour = Color::WHITE;
-    qel::SysRenderLine::instance().drawLine(kViewport, line);
+    if (!caption_.empty()) {
+        qel::SysRenderText& text = qel::SysRenderText::instance();
+        text.drawText(kFont, kViewport, IMEWND_TAG_X, IMEWND_TOP_SPACE, caption_, Color::WHITE);
+        // The separator runs between the caption and the entry line.
+        const int separator =
+            IMEWND_TOP_SPACE + static_cast<int>(FONT_HEIGHT) + IMEWND_LINE_SPACE / 2;
+        qel::LineDesc line;
+        line.points[0] = Vector2(0.0f, static_cast<float>(separator));
+        line.points[1] =
+            Vector2(static_cast<float>(std::max(width_, 1) - 1), static_cast<float>(separator));
+        line.colour = Color::WHITE;
+        qel::SysRenderLine::instance().drawLine(kViewport, line);
+    }
     ui_outline::queueFrame(kViewport, width_, boxHeight(), Color::WHITE);
 }
 

@@ -2,6 +2,7 @@
 // (the character's name, a message): a caption line and, below it, the
 // engine's text-entry box (qel::TaskInputWindow, a child task) with the line
 // being typed, its composition and caret, and the input mode's label.
+// Without a caption the window holds the box alone, below its top margin.
 // Finished lines are read with getInput. One exists at a time, made by the
 // first request.
 //
@@ -55,8 +56,9 @@ public:
     void release() override;
 
 private:
-    // Where the box sits in the window: the entry line's left and top.
-    static int entryY();
+    // Where the box sits in the window: the entry line's top, below the
+    // caption, or in its place when there is none.
+    int entryY() const;
     bool makeBox();
     void placeBox();
     void redraw();

@@ -24,6 +24,7 @@ TEST(InputScript, LinesThatAreNotCommandsAreRefusedByNumber) {
         {"shot\n", "input script line 1: shot takes a file name"},
         {"texts\n", "input script line 1: texts takes a file name"},
         {"compose\ntype\n", "input script line 2: type takes a text"},
+        {"signal KILL\n", "input script line 1: signal takes TERM, INT or HUP"},
     };
     for (const auto& c : cases) {
         InputScript script(nullptr);

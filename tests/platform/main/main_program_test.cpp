@@ -24,6 +24,7 @@
 #include "platform/os/file_instance_lock.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/game/shell/ui/golden.h"
+#include "tests/platform/abstract_name_holder.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qel {
@@ -312,6 +313,61 @@ TEST_F(MainProgram, ALockFileThatCannotBeTakenRefusesTheStartSayingWhy) {
     std::filesystem::remove_all(dir / "save");
     std::string errors;
     EXPECT_EQ(run(10, errors), 0) << "mended, it runs\n" << errors;
+}
+
+// The player deletes the lock file while a copy runs: a second start in
+// the same folder is still refused, whoever holds a name of the abstract
+// socket namespace for the folder first, and when the second start runs in
+// a network namespace of its own.
+TEST_F(MainProgram, WithTheLockFileDeletedASecondCopyIsRefusedWhateverNamespaceOrNameItMeets) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user and a namespace need the superuser";
+    std::filesystem::create_directories(dir / "save");
+    struct Case {
+        const char* what;
+        bool nameHeld;
+        std::string runAs;
+    };
+    const Case cases[] = {
+        {"the folder's name held by another user first", true, ""},
+        {"the second copy in a network namespace of its own", false, "unshare -n"},
+    };
+    writeText(dir / "start.lua", "io.open('running.txt', 'w'):close()\n");
+    const std::string folder = std::filesystem::canonical(dir / "save").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "running.txt");
+        std::optional<test::AbstractNameHolder> holder;
+        if (c.nameHeld) {
+            holder.emplace(test::AbstractNameHolder::nameFor(folder, "Vornhaldeen.lock"), 65534,
+                           true);
+            ASSERT_TRUE(holder->held());
+        }
+        const pid_t first = start(10000000, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua");
+        const bool running = within(
+            120, [&] { return std::filesystem::exists(dir / "running.txt") || ended(first); });
+        if (running && !ended(first)) {
+            ASSERT_TRUE(std::filesystem::remove(dir / "save/Vornhaldeen.lock"));
+            const std::filesystem::path second = dir / "second";
+            std::filesystem::create_directories(second);
+            // In the same folder; its error output apart from the first's.
+            const std::string line = "cd '" + dir.string() +
+                                     "' && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                     "QEL_EXIT_AFTER_FRAMES=10 " +
+                                     c.runAs + " '" QEL_GAME_PROGRAM "' 2>'" +
+                                     (second / "stderr.txt").string() + "'";
+            const int status = std::system(line.c_str());
+            const std::string errors = errorsOf(second);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << errors;
+            EXPECT_NE(errors.find(utf8(u8"多重起動は出来ません。\n")), std::string::npos) << errors;
+            EXPECT_NE(errors.find(utf8(u8"使用中のフォルダ: ") + folder), std::string::npos)
+                << errors;
+        }
+        kill(first, SIGTERM);
+        const std::optional<int> status = endOf(first, 60);
+        ASSERT_TRUE(running) << "the first copy did not start\n" << errorsOf(dir);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the first copy\n"
+                                                                               << errorsOf(dir);
+    }
 }
 
 // The window system's box runs in a process of its own: the program killed
@@ -1372,6 +1428,43 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
     const std::string continued = continuedAdventure(*this);
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(first)) << "as last saved";
+}
+
+TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFrame) {
+    // The input script raises the signal on the game thread; the program
+    // ends in that frame, so the dump 30 frames later is never written. The
+    // end's ranking is shown while its turn waits for Enter, with the slot
+    // already given up: nothing of a turn is left to lose there either.
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* shot;
+    };
+    const std::string toTheName = kNewCharacter.substr(0, kNewCharacter.find("press Enter\nwait 5\n"
+                                                                             "press Enter\nu"));
+    const Case cases[] = {
+        {"the opening's name entry", toTheName, "name.png"},
+        {"the game's menu", kNewCharacter + "press S\nwait 30\n", "menu.png"},
+        {"the end's ranking", kNewCharacter + "press G\nwait 30\n", "ranking.png"},
+    };
+    writeText(dir / "start.lua", onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        std::filesystem::remove(dir / "late.txt");
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + c.keys + "shot " + c.shot +
+                                        "\nsignal TERM\nwait 30\ndump late.txt\n"
+                                        "until 100000 scene Nowhere\n");
+        std::string errors;
+        EXPECT_EQ(run(200000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_HUNG_QUIT_SECONDS=600 "
+                      "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
+                  0)
+            << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "late.txt")) << "still running 30 frames later";
+    }
+    // The ranking's entry was saved.
+    EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
 }
 
 // The client's connect, waited for up to a minute (the peer's own waits

@@ -187,9 +187,24 @@ TEST_F(NetRequests, IdleLinksCloseAndAFailedConnectIsRetried) {
     EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
 }
 
+TEST_F(NetRequests, AFailedLinkFailsOneWaitingRequestAFrame) {
+    client_.setServer("127.0.0.1", qel::test::freePort(), receivePort_);
+    mng().sendStartRequest();
+    mng().sendPollRequest();
+    mng().sendPostRequest("hello", 1);
+    ASSERT_TRUE(until([&] { return client_.state() == qel::SysSocketClient::kFailed; }));
+    // Until the failure showed, each frame only waited for the connect.
+    ASSERT_EQ(mng().queued(), 3u);
+    for (std::size_t left : {2u, 1u, 0u}) {
+        frame();
+        EXPECT_EQ(mng().queued(), left);
+        EXPECT_EQ(mng().pending(), static_cast<std::int32_t>(left));
+    }
+}
+
 TEST_F(NetRequests, WithASpanOfZeroAFailedLinkEmptiesTheQueueAndIsRetried) {
-    // A poll every frame, and nobody listens: the failed link fails every
-    // waiting request at once and takes no more than one at a time, and
+    // A poll every frame, and nobody listens: the failed link fails the
+    // waiting poll each frame and takes no more than one at a time, and
     // 30 s after its connect it is closed and the next poll connects anew.
     NETWORK_REQUEST_SPAN = 0;
     client_.setServer("127.0.0.1", qel::test::freePort(), receivePort_);
@@ -251,6 +266,85 @@ TEST_F(NetRequests, ALinkThatFailsWaitingForTheServerIsRetriedLikeAFailedConnect
     EXPECT_EQ(mng().lastId(), 5);
     ASSERT_EQ(NetworkTextBuffer::instance().texts().size(), 1u);
     EXPECT_EQ(NetworkTextBuffer::instance().texts()[0], "again");
+}
+
+TEST_F(NetRequests, AServerThatSendsMoreThanItWasAskedForIsBackedOffAndItsTextsBounded) {
+    // A server that answers every poll, and floods: five links, one poll
+    // each. A flooding link is closed as a failed one, so the client waits
+    // longer before each next connect (by the test's clock), and the log
+    // takes 32 texts in five minutes at most; a link within bounds starts
+    // afresh.
+    client_.setClock(&clock_);
+    const std::vector<std::string> many(40, "spam");
+    struct Link {
+        const char* what;
+        std::vector<std::string> texts;  // the reply's texts
+        int junk;                        // unasked packets before the reply
+        bool flood;
+        std::int64_t waitAfter;  // the next connect's wait, ms
+        std::size_t logged;      // the texts the log has taken by then
+        bool thenNextWindow;     // five minutes pass after it
+    };
+    const Link links[] = {
+        {"forty texts: the first 32 taken", many, 0, true, 0, 32, false},
+        {"one more text in the same five minutes", {"more"}, 0, true, 1000, 32, false},
+        {"unasked packets before the reply", {}, 20, true, 2000, 32, true},
+        {"forty texts in the next five minutes", many, 0, true, 4000, 64, true},
+        {"an answer within bounds", {"hello", "again"}, 8, false, 0, 66, false},
+    };
+    serve([&](TestPeer& peer) {
+        std::uint32_t sequence = 2;
+        for (const Link& link : links) {
+            if (!peer.link(receivePort_, kConnectionId)) return;
+            const auto poll = peer.readPacket();
+            if (!poll) return;
+            for (int i = 0; i < link.junk; ++i)
+                peer.sendBytes(encode(kConnectionId, sequence++, 9, "junk"));
+            peer.sendBytes(
+                encode(kConnectionId, sequence++, 3,
+                       messages(7, static_cast<std::uint32_t>(link.texts.size()), link.texts)));
+            EXPECT_TRUE(peer.inClosed()) << link.what;
+            peer.closeIn();
+            peer.closeOut();
+        }
+    });
+    std::size_t logged = 0;
+    const auto tick = [&] {
+        frame();
+        logged += NetworkTextBuffer::instance().texts().size();
+        NetworkTextBuffer::instance().clear();
+    };
+    const auto poll = [&] {
+        if (!mng().hasQueuedPoll()) mng().sendPollRequest();
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const int failures = client_.failuresInARow();
+        poll();
+        tick();
+        ASSERT_TRUE(mng().isOpened());
+        ASSERT_TRUE(until([&] {
+            tick();
+            return !mng().isOpened();
+        }));
+        EXPECT_EQ(client_.failuresInARow(), link.flood ? failures + 1 : 0);
+        EXPECT_EQ(client_.retryWaitMs(), link.waitAfter);
+        EXPECT_EQ(logged, link.logged);
+        EXPECT_EQ(mng().pending(), 0);
+        EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
+        // No connect before the wait is over, however often polls come.
+        if (link.waitAfter > 0) {
+            poll();
+            for (int i = 0; i < 3; ++i) tick();
+            clock_.advanceMs(link.waitAfter - 1);
+            for (int i = 0; i < 3; ++i) tick();
+            EXPECT_FALSE(mng().isOpened());
+            clock_.advanceMs(1);
+        }
+        if (link.thenNextWindow) clock_.advanceMs(TaskSocketMng::kTextWindowSeconds * 1000);
+    }
+    server_.join();
+    client_.setClock(nullptr);
 }
 
 TEST_F(NetRequests, RepliesThatLieAboutTheirSizeAreDroppedWhole) {

@@ -139,6 +139,25 @@ TEST_F(TaskNameTest, ThePictureOfTheNameEntryMidComposition) {
     EXPECT_TRUE(matches(name, "name_entry"));
 }
 
+TEST_F(TaskNameTest, WithoutACaptionTheWindowHoldsTheEntryLineAlone) {
+    TaskName* name = window();
+    ASSERT_NE(name, nullptr);
+    name->setTag("");
+    name->open("Al", false, true);
+    frame();
+    // The top margin, the box (12 and its frame), the bottom margin: no
+    // caption's line above it and no separator.
+    EXPECT_EQ(name->boxHeight(), 2 + 14 + 2);
+    const qel::Surface& s = *name->target()->getTarget()->getSurface();
+    EXPECT_EQ(s.argb(3, 2), 0xFF000000u) << "the box's frame at the top margin";
+    EXPECT_TRUE(matches(name, "name_entry_without_caption"));
+    // A caption set again puts its line back above the box.
+    name->setTag("Name");
+    frame();
+    EXPECT_EQ(name->boxHeight(), 2 + 12 + 2 + 14 + 2);
+    EXPECT_EQ(s.argb(3, 16), 0xFF000000u);
+}
+
 TEST_F(TaskNameTest, ALongLineScrollsByWholeCharactersToKeepTheCaretInTheBox) {
     TaskName* name = window();
     ASSERT_NE(name, nullptr);
