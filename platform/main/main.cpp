@@ -21,6 +21,7 @@
 // QEL_INPUT_SCRIPT=file plays the keyboard from that file (input_script.h),
 // and the run then keeps game time in frames as an unthrottled one does;
 // QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends;
+// QEL_SOUND_RECORD=file (headless) writes what the sound mixes, raw;
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
 // the disc and kill the program at one (file_call_trace.h);
 // QEL_HUNG_QUIT_SECONDS=n gives a game that stops answering after a quit

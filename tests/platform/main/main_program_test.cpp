@@ -1623,10 +1623,10 @@ std::string wireText(const std::string& text) {
            static_cast<char>(text.size() >> 8) + text;
 }
 
-TEST_F(MainProgram, AServerNamedInTheConfigHearsHowTheAdventureEndedAndItsMessageIsShown) {
+TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventureEnded) {
     // A message server on this machine, named by config.txt alone. It
-    // answers every request, keeps the post that tells the adventure's end,
-    // and gives the next poll after it one message of its own.
+    // answers every request, gives the first poll one message of its own
+    // and keeps the post that tells the adventure's end.
     test::TestPeer server;
     const std::uint16_t receivePort = test::freePort();
     writeText(
@@ -1637,15 +1637,19 @@ TEST_F(MainProgram, AServerNamedInTheConfigHearsHowTheAdventureEndedAndItsMessag
     std::string post;
     std::int32_t postNumber = -1;
     std::thread serving([&] {
+        // Done, or given up: the program may end.
         struct Done {
             const std::filesystem::path marker;
             ~Done() { writeText(marker, ""); }
-        } done{dir / "answered.txt"};
+        } done{dir / "served.txt"};
+        bool told = false;
         // Each link lasts while requests are owed; a new one opens for the next.
-        for (int link = 0; link < 8; ++link) {
-            if (!acceptWithin(server) || !server.link(receivePort, 5)) return;
+        for (int link = 0; link < 8 && post.empty(); ++link) {
+            if (!acceptWithin(server) || !server.connectBack(receivePort) ||
+                !server.sendBytes(test::encode(5, 1, 1, ""))) {
+                return;
+            }
             std::uint32_t sequence = 2;
-            bool answered = false;
             while (const auto packet = server.readPacket()) {
                 if (packet->command == 0xFFFF) break;
                 const std::string body(packet->payload.begin(), packet->payload.end());
@@ -1657,10 +1661,11 @@ TEST_F(MainProgram, AServerNamedInTheConfigHearsHowTheAdventureEndedAndItsMessag
                 }
                 std::string reply(8, '\0');
                 reply[0] = 9;
-                if (packet->command == 3 && !post.empty()) {
+                if (packet->command == 3 && !told) {
                     reply += std::string("\1\0\0\0", 4) + wireText(message) + std::string(4, '\0') +
                              wireText("");
-                    answered = true;
+                    told = true;
+                    writeText(dir / "told.txt", "");
                 } else if (packet->command == 3) {
                     reply += std::string(4, '\0');
                 }
@@ -1668,37 +1673,43 @@ TEST_F(MainProgram, AServerNamedInTheConfigHearsHowTheAdventureEndedAndItsMessag
             }
             server.closeOut();
             server.closeIn();
-            if (answered) return;
         }
     });
-    // The goal at the new adventurer's feet: taken, the adventure ends. Once
-    // the server has answered, the end goes back to the opening.
-    writeText(dir / "start.lua", onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n")
-                                     .insert(0,
-                                             "local progress, frames = ProgressTurn, 0\n"
-                                             "function ProgressTurn(turns, command)\n"
-                                             "  local done = io.open('answered.txt')\n"
-                                             "  if done then\n"
-                                             "    done:close()\n"
-                                             "    frames = frames + 1\n"
-                                             "    if frames == 30 then C_GotoOpening() end\n"
-                                             "  end\n"
-                                             "  return progress(turns, command)\n"
-                                             "end\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"G"}) +
-                                    "until 40000 scene SceneOpening\n"
-                                    "texts texts.txt\nclose\n");
+    // Once the message has come, the adventurer takes the goal laid at its
+    // feet, and the adventure ends; once the server has the post, the end
+    // goes back to the opening.
+    writeText(dir / "start.lua",
+              "local input, progress, frames = InputPlayer, ProgressTurn, 0\n"
+              "local function there(name)\n"
+              "  local f = io.open(name) if f then f:close() return true end\n"
+              "end\n"
+              "function InputPlayer(command, player)\n"
+              "  local filled = input(command, player)\n"
+              "  if filled or floor ~= 1 or not there('told.txt') then return filled end\n"
+              "  frames = frames + 1\n"
+              "  if frames < 30 then return false end\n"
+              "  C_CreateItem(37):put(player:getPos())\n"
+              "  command:setType(C.Command.GET)\n"
+              "  return true\n"
+              "end\n"
+              "function ProgressTurn(turns, command)\n"
+              "  if there('served.txt') then C_GotoOpening() end\n"
+              "  return progress(turns, command)\n"
+              "end\n"
+              "C_GotoOpening()\n");
+    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                    "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n");
     std::string errors;
     const int status = run(45000, errors,
-                           "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=500 "
+                           "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000 "
                            "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt");
     serving.join();
     ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(readText(dir / "texts.txt").find(message), std::string::npos)
+        << "the server's message is shown in the log";
     EXPECT_EQ(post.substr(0, post.find("（")), "アルトは地下1階で暁の宝珠を手にした") << post;
     EXPECT_NE(post.find("（得点" + std::to_string(postNumber) + "）"), std::string::npos) << post;
     EXPECT_GT(postNumber, 10000) << "the goal's score";
-    EXPECT_NE(readText(dir / "texts.txt").find(message), std::string::npos)
-        << "the server's message is shown in the log";
 }
 
 TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
