@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -618,16 +619,28 @@ TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
 }
 
+// The recording QEL_SOUND_RECORD wrote.
+std::vector<std::int16_t> readRecording(const std::filesystem::path& path) {
+    const std::string raw = readText(path);
+    std::vector<std::int16_t> recording(raw.size() / 2);
+    std::memcpy(recording.data(), raw.data(), 2 * recording.size());
+    return recording;
+}
+
 // Where the left channel of a recording (44100 Hz stereo) holds the first
 // `count` samples of a 22050 Hz effect at the full volume (the mixer reads
 // the effect two output frames a sample, so every even frame from its start
 // is a sample), or -1. An effect that starts a frame after another shows
 // its first 16 ms alone.
 long whereRecordingHolds(const std::vector<std::int16_t>& recording,
-                         const std::vector<std::int16_t>& effect, std::size_t count) {
+                         const std::vector<std::int16_t>& played, std::size_t count,
+                         float gain = 1.0f) {
+    std::vector<std::int16_t> effect;
+    for (const std::int16_t sample : played)
+        effect.push_back(static_cast<std::int16_t>(std::lrint(sample * gain)));
     count = std::min(count, effect.size());
     std::size_t anchor = 0;
-    while (anchor < count && std::abs(effect[anchor]) < 4000) ++anchor;
+    while (anchor < count && std::abs(effect[anchor]) < 2000) ++anchor;
     if (anchor == count) return -1;
     constexpr int kTolerance = 2;
     const std::size_t frames = recording.size() / 2;
@@ -662,9 +675,7 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
         << errors;
     const std::string game = readText(dir / "game.txt");
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
-    const std::string raw = readText(dir / "sound.raw");
-    std::vector<std::int16_t> recording(raw.size() / 2);
-    std::memcpy(recording.data(), raw.data(), 2 * recording.size());
+    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
     ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
     int peak = 0;
     int jump = 0;
@@ -692,6 +703,24 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
         EXPECT_GE(whereRecordingHolds(recording, samples, effect.samples), 0)
             << effect.name << " is not heard";
     }
+}
+
+TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
+    // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
+    // decibel): the opening's confirm plays at 0.708 of its samples.
+    writeText(dir / "config.txt", "VOLUME = 0.97\n");
+    writeText(dir / "keys.txt", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n");
+    std::string errors;
+    ASSERT_EQ(run(20000, errors,
+                  "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw QEL_INPUT_SCRIPT=keys.txt"),
+              0)
+        << errors;
+    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
+    const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
+    ASSERT_FALSE(ok.empty());
+    const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
+    EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
+    EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
 }
 
 // The screen's picture as the program wrote it.
