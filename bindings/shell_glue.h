@@ -89,6 +89,10 @@ inline void statusViewDrawTextAt(TaskStatusView* self, int x, int y, const char*
                                  const Color* colour) {
     self->drawText(x, y, text, shell_glue::colourOr(colour));
 }
+inline void statusViewDrawSmallText(TaskStatusView* self, int x, int y, const char* text,
+                                    const Color* colour) {
+    self->drawSmallText(x, y, text, shell_glue::colourOr(colour));
+}
 inline void statusViewDrawTextAtPen(TaskStatusView* self, const char* text, const Color* colour) {
     self->drawText(text, shell_glue::colourOr(colour));
 }

@@ -84,6 +84,8 @@ endfunction()
 add_executable(contentgen ${CMAKE_SOURCE_DIR}/tools/contentgen/main.cpp)
 target_link_libraries(contentgen PRIVATE tools_lib)
 qel_link(tools_lib qel::vorbisenc)
+# The synthesiser decodes what it encoded to set its peak.
+qel_link(tools_lib qel::vorbisfile)
 qel_link(tools_lib qel::stb)
 
 # qel_generate_sound(<target> <description> <output>)

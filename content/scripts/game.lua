@@ -13,6 +13,12 @@ function Say(text)
 end
 local say = Say
 
+-- A sound effect of data/se/ by its name ("hit").
+function PlaySound(name)
+    C_PlaySE("data/se/" .. name .. ".ogg")
+end
+local sound = PlaySound
+
 -- ---- Keys -------------------------------------------------------------------
 
 -- Keys, by the names module C gives them.
@@ -283,6 +289,7 @@ local function nextFloor(player)
     C_GetDungeon():initLightState()
     if C_Redraw then C_Redraw() end
     say(Text("log.floor", floor))
+    if floor > 1 then sound("stairs") end
     SaveGameNow()
 end
 
@@ -305,6 +312,7 @@ local function gainExp(chara, amount)
         chara:addBaseStatus(S.LIFE, LEVEL_LIFE)
         chara:addLife(LEVEL_LIFE)
         say(Text("log.level_up", chara:getLevel()))
+        sound("levelup")
         up = chara:getExp() >= chara:getNextExp()
     end
     chara:setUpdate(true)
@@ -358,6 +366,7 @@ end
 -- removed and its slayer gains experience. Items' effects hurt through it.
 function Hurt(attacker, target, damage)
     target:addLife(-damage)
+    sound("hit")
     if C_CastObjectPlayer(target) then
         say(Text("log.hurt_player", attacker:getName(), damage))
     else
@@ -480,6 +489,15 @@ local function hideCursor()
     if cursor and cursor:getState() ~= 0 then cursor:setState(0) end
 end
 
+-- Whether a step by dir does something: a blow at the monster there, or a
+-- move onto a cell that takes the player.
+function StepPossible(player, dir)
+    local pos = player:getPos()
+    local x, y = pos._x + dir._x, pos._y + dir._y
+    local other = characterAt(x, y)
+    return (other and C_CastObjectNpc(other) ~= nil) or C_CheckMove(player, x, y)
+end
+
 local function readCommand(command, player)
     -- A player who fell between turns (hunger, poison) waits for the end.
     if player:isDead() then
@@ -500,6 +518,8 @@ local function readCommand(command, player)
     if open then return filled end
     local dir = stepAsked()
     if dir then
+        -- A step into a wall is no command: no turn passes and nothing is said.
+        if not StepPossible(player, dir) then return false end
         command:setType(C.Command.MOVE)
         command:setDir(dir)
         return true
@@ -555,7 +575,9 @@ local function playerCommand(command)
         if target and type == C.Command.FIRE then shoot(player, target) end
         if target and type == C.Command.MAGIC then cast(player, command:getAction(), target) end
     elseif type == C.Command.GET then
-        for _, item in ipairs(PickUp(player)) do
+        local picked = PickUp(player)
+        if #picked > 0 then sound("pickup") end
+        for _, item in ipairs(picked) do
             if item:getBaseId() == GOAL_ITEM then
                 say(Text("log.goal_taken"))
                 if C_GetWorld then C_GetWorld():setResult("clear") end
@@ -730,6 +752,10 @@ local function showEnd(player, cleared)
             or Text("ranking.fallen", player:getName(), floor)
         ranking:addData(entry, points)
     end
+    -- Players linked to a message server share how their adventures end.
+    C_SendNetworkMessage(Text(cleared and "net.cleared" or "net.fallen", player:getName(), floor,
+        points), points)
+    sound(cleared and "clear" or "death")
     EndSlot()
     local w = C_GetWindow(2)
     if not w then return end

@@ -298,6 +298,8 @@ steps.name = {
         ime:setDrawParam(LEFT, NAME_Y, LAYER, NAME_WIDTH)
         -- The entry starts in the language's own mode (its label shows it).
         ime:open(opening.typed or "", true, Text("opening.name_mode") == "hiragana")
+        -- Typing stops where the kept name ends.
+        ime:setLimit(NAME_LENGTH)
         opening.ime = ime
         opening.enterSeen = false
     end,
@@ -373,6 +375,7 @@ function InputOpening(param)
     if param:getRaceNum() == 0 or param:getClassNum() == 0 then return end
     if not opening then
         makeFonts()
+        C_SetVolume(SOUND_VOLUME)
         opening = {race = 0, class = 0, sex = C.SEX_MALE}
         enter(param, "top")
         return

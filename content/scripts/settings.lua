@@ -9,6 +9,21 @@ C.VERSION = "1.0"
 if type(LOCALE) == "string" then C.LOCALE = LOCALE end
 C.SE_OK = "data/se/ok.ogg"
 C.SE_CANCEL = "data/se/cancel.ogg"
+-- The loudness of every sound, 0 to 1: the opening sets it (1 plays the
+-- effects, which peak near full scale, as made; 0.75 is 25 dB lower).
+-- config.txt may set another: VOLUME = 0.9.
+SOUND_VOLUME = 1.0
+if type(VOLUME) == "number" then SOUND_VOLUME = math.max(0, math.min(1, VOLUME)) end
+-- The message server, switched on by config.txt naming it:
+-- MESSAGE_SERVER = "host" (and, when they are not 50001 and 50002,
+-- MESSAGE_SEND_PORT = n, MESSAGE_RECEIVE_PORT = n).
+if type(MESSAGE_SERVER) == "string" and MESSAGE_SERVER ~= "" then
+    C.NETWORK_ENABLE = true
+    C.NETWORK_SERVER = MESSAGE_SERVER
+    local function port(n) return type(n) == "number" and n >= 1 and n <= 65535 and math.floor(n) end
+    C.NETWORK_PORT_SEND = port(MESSAGE_SEND_PORT) or C.NETWORK_PORT_SEND
+    C.NETWORK_PORT_RECV = port(MESSAGE_RECEIVE_PORT) or C.NETWORK_PORT_RECV
+end
 C.RES_TEX_CHIP = "data/chip.png"
 
 -- Map drawing and sight.

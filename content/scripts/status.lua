@@ -7,6 +7,9 @@ local GOLD = C.Color(0xFFFFE080)
 local GREY = C.Color(0xFFB0B0B0)
 local LOW = C.Color(0xFFFF6040)
 local LINE = 20
+-- The bytes of a name the line holds in font 1 (8 pixels a byte, from x 4
+-- to the panel's 232).
+local NAME_BYTES_SHOWN = 28
 
 local function gauge(now, most)
     if most > 0 and now * 4 <= most then return LOW end
@@ -29,7 +32,15 @@ function DrawStatusView(player, view)
         view:drawText(x or 4, y, text, colour)
         y = y + LINE
     end
-    line(player:getName(), GOLD)
+    -- A name longer than the line holds in the panel's font (the longest
+    -- kept is 32 bytes) is written in the small font.
+    local own = player:getName()
+    if #own > NAME_BYTES_SHOWN then
+        view:drawSmallText(4, y, own, GOLD)
+        y = y + LINE
+    else
+        line(own, GOLD)
+    end
     line(Text("panel.race_class", player:getCharaRace(), player:getCharaClass()), GREY)
     line(Text("panel.level", player:getLevel()))
     line(Text("panel.exp", player:getExp(), player:getNextExp()))

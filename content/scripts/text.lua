@@ -243,6 +243,8 @@ TEXT = {
     ["end.back"] = "Enterで最初の画面に戻ります。",
     ["ranking.cleared"] = "%s　暁の宝珠を手にした",
     ["ranking.fallen"] = "%s　地下%d階で力尽きた",
+    ["net.cleared"] = "%sは地下%d階で暁の宝珠を手にした（得点%d）",
+    ["net.fallen"] = "%sは地下%d階で力尽きた（得点%d）",
 }
 
 TEXT_LANGUAGE = nil

@@ -47,6 +47,8 @@ void InputIME::start() {
         closeOnTab_ = false;
         closeOnEnter_ = false;
         active_ = true;
+        typedLimit_ = kMaxLength - 1;
+        lineLimit_ = kMaxLength;
     }
     tellSwitch(true);
 }
@@ -175,15 +177,19 @@ bool InputIME::apply(unsigned char code, unsigned char trail) {
             break;
     }
     if (isPrintable(code)) {
-        if (static_cast<int>(line_.size()) < kMaxLength - 1) {
+        if (static_cast<int>(line_.size()) < typedLimit_) {
             line_.insert(at, 1, static_cast<char>(code));
             ++cursor_;
+        } else {
+            refused_ = true;
         }
     } else if (isLead(code) && trail != 0) {
-        if (static_cast<int>(line_.size()) + 2 <= kMaxLength - 1) {
+        if (static_cast<int>(line_.size()) + 2 <= typedLimit_) {
             const char both[2] = {static_cast<char>(code), static_cast<char>(trail)};
             line_.insert(at, both, 2);
             cursor_ += 2;
+        } else {
+            refused_ = true;
         }
     }
     return false;
@@ -243,16 +249,34 @@ int InputIME::compositionCursor() const {
 
 void InputIME::setLine(std::string_view sjis) {
     ScopedLock hold(lock_);
+    setLineLocked(std::string(sjis));
+}
+
+void InputIME::setLineLocked(const std::string& text) {
     line_.clear();
-    const std::string text(sjis);
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t width = charWidth(text, i);
         if (width == 1 && isLead(static_cast<unsigned char>(text[i]))) break;
-        if (static_cast<int>(line_.size() + width) > kMaxLength) break;
+        if (static_cast<int>(line_.size() + width) > lineLimit_) break;
         line_.append(text, i, width);
         i += width;
     }
     cursor_ = static_cast<int>(line_.size());
+}
+
+void InputIME::setLimit(int bytes) {
+    ScopedLock hold(lock_);
+    typedLimit_ = std::clamp(bytes, 1, kMaxLength - 1);
+    lineLimit_ = typedLimit_;
+    if (static_cast<int>(line_.size()) > lineLimit_) {
+        const std::string whole = line_;
+        setLineLocked(whole);
+    }
+}
+
+int InputIME::limit() const {
+    ScopedLock hold(lock_);
+    return typedLimit_;
 }
 
 bool InputIME::takeFinished(std::string& out) {

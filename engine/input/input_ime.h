@@ -6,7 +6,8 @@
 //
 // What it keeps true: the line is always whole Shift-JIS characters and at
 // most kMaxLength bytes, of which typing fills at most kMaxLength - 1 (a
-// preset text may fill the last byte; typing then adds nothing); the queue holds fewer than
+// preset text may fill the last byte; typing then adds nothing), or at most
+// the limit an entry is given; the queue holds fewer than
 // kMaxQueue bytes and never half a character, except a lead byte last in it that waits for its
 // trail; a finished line goes into a ring of 16, the oldest dropped first;
 // a close the queue asks for runs after the lock is released.
@@ -90,8 +91,16 @@ public:
     int cursor() const;
     std::string composition() const;
     int compositionCursor() const;
-    // Puts text into the line (whole characters, at most kMaxLength bytes).
+    // Puts text into the line (whole characters, at most kMaxLength bytes,
+    // or the limit once one is set).
     void setLine(std::string_view sjis);
+    // The most bytes the line may hold, for an entry whose text is kept
+    // only so long (1 to kMaxLength - 1): the line is cut to it, typing
+    // stops there and a character that does not fit is refused as a commit
+    // without a Shift-JIS form is (takeRefused). start() goes back to the
+    // whole line.
+    void setLimit(int bytes);
+    int limit() const;
 
     // The next finished line not yet read; false when there is none.
     bool takeFinished(std::string& out);
@@ -106,6 +115,7 @@ private:
     // Applies one queued code; true when the entry is to close.
     bool apply(unsigned char code, unsigned char trail);
     void clearLineLocked();
+    void setLineLocked(const std::string& text);
 
     static void tellSwitch(bool on) {
         if (switchHook_) switchHook_(on);
@@ -128,6 +138,8 @@ private:
     int historyCount_ = 0;
     int mode_ = 2;
     bool refused_ = false;
+    int typedLimit_ = kMaxLength - 1;  // what typing fills
+    int lineLimit_ = kMaxLength;       // what a preset text fills
 };
 
 }  // namespace qel

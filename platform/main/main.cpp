@@ -21,12 +21,15 @@
 // QEL_INPUT_SCRIPT=file plays the keyboard from that file (input_script.h),
 // and the run then keeps game time in frames as an unthrottled one does;
 // QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends;
+// QEL_SOUND_RECORD=file (headless) writes what the sound mixes, raw;
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
 // the disc and kill the program at one (file_call_trace.h);
 // QEL_HUNG_QUIT_SECONDS=n gives a game that stops answering after a quit
 // signal or a window close n seconds instead of 15 before the system ends
 // it (a slow build, whose frames take longer than the game's bound of
 // frames allows).
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -36,6 +39,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/register.h"
+#include "engine/core/report.h"
 #include "engine/file/file_system.h"
 #include "engine/gfx/font.h"
 #include "engine/net/sys_socket_client.h"
@@ -62,6 +66,7 @@
 #include "platform/os/child_guard.h"
 #include "platform/os/file_instance_lock.h"
 #include "platform/os/posix_file_system.h"
+#include "platform/os/program_folder.h"
 #include "platform/os/quit_signals.h"
 #include "platform/os/utf8_log.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -132,6 +137,22 @@ struct Platform {
     qel::MessageBox::AskSink askRetry;
 };
 
+// QEL_SOUND_RECORD: what the headless sound mixes, as raw 44100 Hz 16-bit
+// stereo, appended to the file as the frame clock passes.
+void recordSound(qel::HeadlessAudioDevice& audio, const char* file) {
+    static std::FILE* out = std::fopen(file, "wb");
+    if (!out) {
+        qel::logMessage("%s: the sound cannot be recorded there", file);
+        return;
+    }
+    audio.record([](const std::int16_t* frames, std::size_t count) {
+        static std::atomic<bool> reported{false};
+        if (std::fwrite(frames, 2 * sizeof(std::int16_t), count, out) != count)
+            qel::reportOnce(reported, "QEL_SOUND_RECORD: the recording cannot be written");
+        std::fflush(out);
+    });
+}
+
 bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& made) {
     if (name == "sdl") {
         made.window = std::make_unique<qel::SdlWindow>();
@@ -142,7 +163,9 @@ bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& ma
     }
     if (name == "headless") {
         made.window = std::make_unique<qel::HeadlessWindow>();
-        made.audio = std::make_unique<qel::HeadlessAudioDevice>(headlessClock);
+        auto audio = std::make_unique<qel::HeadlessAudioDevice>(headlessClock);
+        if (const char* record = std::getenv("QEL_SOUND_RECORD")) recordSound(*audio, record);
+        made.audio = std::move(audio);
         made.showBox = &qel::logMessageBox;
         made.askRetry = &qel::logRetryBox;
         return true;
@@ -169,6 +192,9 @@ int main() {
         qel::FileSystem::install(&traced);
     }
     qel::setLogSink(&qel::writeUtf8LogLine);
+    // Started from another folder, the game runs in its own (program_folder.h).
+    if (std::string error; qel::ProgramFolder::enter("data", &error).empty() && !error.empty())
+        qel::logMessage("%s", error.c_str());
     static FrameClock frameClock;
     if (const char* ms = std::getenv("QEL_FRAME_CLOCK_MS"))
         frameClock.setFrameMs(static_cast<std::uint32_t>(std::strtoul(ms, nullptr, 10)));

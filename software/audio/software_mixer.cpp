@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/clock.h"
 #include "software/audio/mixer_buffer.h"
@@ -54,9 +55,16 @@ void SoftwareMixer::mixLocked(std::int16_t* out, std::size_t frames) {
 
 void SoftwareMixer::followClock(Clock* clock) {
     std::lock_guard guard(lock_);
+    // The time up to now is mixed by the clock it passed on.
+    catchUpLocked();
     clock_ = clock;
     clockFrames_ = 0;
     if (clock_) clockStartNs_ = clock_->nowNanoseconds();
+}
+
+void SoftwareMixer::setClockSink(Sink sink) {
+    std::lock_guard guard(lock_);
+    clockSink_ = std::move(sink);
 }
 
 void SoftwareMixer::catchUpLocked() {
@@ -67,9 +75,15 @@ void SoftwareMixer::catchUpLocked() {
     clockFrames_ = due;
     // In pieces, so a long pause needs no large accumulator.
     while (frames > 0) {
-        const std::int64_t piece = std::min<std::int64_t>(frames, 4096);
-        mixLocked(nullptr, static_cast<std::size_t>(piece));
-        frames -= piece;
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(frames, 4096));
+        if (clockSink_) {
+            sinkFrames_.resize(2 * piece);
+            mixLocked(sinkFrames_.data(), piece);
+            clockSink_(sinkFrames_.data(), piece);
+        } else {
+            mixLocked(nullptr, piece);
+        }
+        frames -= static_cast<std::int64_t>(piece);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     // From now on every buffer call first mixes, into nothing, the frames
     // the clock says have passed since the last such catch-up. Null stops it.
     void followClock(Clock* clock);
+    // What catching up with the clock mixes is handed to `sink` (interleaved
+    // stereo frames, as mix writes them) instead of going into nothing, so a
+    // run without a sound card can record what it would have played. The
+    // sink runs under the mixer's lock. Empty: into nothing again.
+    using Sink = std::function<void(const std::int16_t* frames, std::size_t count)>;
+    void setClockSink(Sink sink);
     std::size_t bufferCount() const;
 
 private:
@@ -54,6 +61,8 @@ private:
     std::vector<MixerBuffer*> buffers_;
     std::vector<float> accumulator_;
     Clock* clock_ = nullptr;
+    Sink clockSink_;
+    std::vector<std::int16_t> sinkFrames_;
     std::int64_t clockFrames_ = 0;  // output frames the clock has accounted for
     std::int64_t clockStartNs_ = 0;
 };

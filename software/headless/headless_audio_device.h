@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "software/audio/software_mixer.h"
 
@@ -29,6 +30,8 @@ public:
     std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
                                               std::uint32_t bytes) override;
     std::size_t bufferCount() const { return mixer_.bufferCount(); }
+    // Hands what the clock's time mixes to `sink` instead of dropping it.
+    void record(SoftwareMixer::Sink sink) { mixer_.setClockSink(std::move(sink)); }
 
 private:
     Clock& clock_;

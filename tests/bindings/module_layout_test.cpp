@@ -212,12 +212,13 @@ const TableNames kClasses[] = {
      "calWidth calHeight setDrawParam open close clear*2 drawText*2 drawLine drawRect "
      "drawFrame drawChip",
      "", ""},
-    {"TaskName", "setTag setDrawParam open close getInput", "", ""},
+    {"TaskName", "setTag setDrawParam open close setLimit getInput", "", ""},
     {"TaskCursor", "setPos getPos setChara getChara setFrame setState getState", "",
      "BLINK OFF ON"},
     {"AcquireSkill", "new new_local .call delete add clear .geti .seti size sort", "", ""},
     {"AcquireSkill.DATA", "", "_active _identify _level _skill", ""},
-    {"TaskStatusView", "new new_local .call delete redraw drawText*2 drawChip", "", ""},
+    {"TaskStatusView", "new new_local .call delete redraw drawText*2 drawSmallText drawChip", "",
+     ""},
     {"Tile",
      "new*5 new_local*5 .call*5 delete getTag getChip getColor getPos setTag getInfo "
      "setInfo isMove isWall isDig isRoom isLight isWater isSpecial setMove setWall setDig "
@@ -550,7 +551,7 @@ TEST_F(ModuleLayout, TheModuleItsStatusTableAndTheGlobalFunctions) {
         constantTotal += static_cast<int>(table.constants.size());
         arrayTotal += static_cast<int>(table.arrays.size());
     }
-    EXPECT_EQ(functionTotal, 1384);
+    EXPECT_EQ(functionTotal, 1386);
     EXPECT_EQ(variableTotal, 481);
     EXPECT_EQ(constantTotal, 460);
     EXPECT_EQ(arrayTotal, 3);

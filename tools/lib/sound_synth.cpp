@@ -2,11 +2,14 @@
 
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <sstream>
+#include <utility>
 
 namespace qel::tools {
 namespace {
@@ -159,6 +162,79 @@ std::vector<std::uint8_t> encodeOgg(const SynthSound& sound) {
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return bytes;
+}
+
+namespace {
+
+struct MemoryReader {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+};
+
+std::size_t readMemory(void* out, std::size_t size, std::size_t count, void* source) {
+    auto* m = static_cast<MemoryReader*>(source);
+    if (size == 0) return 0;
+    const std::size_t n = std::min(size * count, m->bytes->size() - m->at) / size;
+    std::memcpy(out, m->bytes->data() + m->at, n * size);
+    m->at += n * size;
+    return n;
+}
+
+float peakOf(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (const float s : samples) peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+}  // namespace
+
+float decodedPeak(const std::vector<std::uint8_t>& bytes) {
+    MemoryReader memory{&bytes};
+    OggVorbis_File file;
+    const ov_callbacks callbacks{&readMemory, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) return -1.0f;
+    float peak = 0.0f;
+    for (;;) {
+        float** pcm = nullptr;
+        int section = 0;
+        const long n = ov_read_float(&file, &pcm, 4096, &section);
+        if (n < 0) {
+            peak = -1.0f;
+            break;
+        }
+        if (n == 0) break;
+        const int channels = ov_info(&file, -1)->channels;
+        for (int c = 0; c < channels; ++c)
+            for (long i = 0; i < n; ++i) peak = std::max(peak, std::abs(pcm[c][i]));
+    }
+    ov_clear(&file);
+    return peak;
+}
+
+std::vector<std::uint8_t> encodeOggAtPeak(const SynthSound& sound, float peak) {
+    const float made = peakOf(sound.samples);
+    if (made <= 0.0f) return encodeOgg(sound);
+    SynthSound scaled = sound;
+    float gain = peak / made;
+    // The encoder is near linear: a correction or two lands the decoded
+    // peak within 1 % under `peak`. Of the rounds' results the loudest that
+    // stays at most `peak` is kept.
+    std::vector<std::uint8_t> best;
+    float bestPeak = -1.0f;
+    for (int round = 0; round < 8; ++round) {
+        for (std::size_t i = 0; i < sound.samples.size(); ++i)
+            scaled.samples[i] = sound.samples[i] * gain;
+        std::vector<std::uint8_t> bytes = encodeOgg(scaled);
+        const float decoded = decodedPeak(bytes);
+        if (bytes.empty() || decoded <= 0.0f) return {};
+        if (decoded <= peak && decoded > bestPeak) {
+            best = std::move(bytes);
+            bestPeak = decoded;
+        }
+        if (bestPeak >= peak * 0.99f) break;
+        gain *= peak * 0.995f / decoded;
+    }
+    return best;
 }
 
 }  // namespace qel::tools

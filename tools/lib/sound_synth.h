@@ -13,7 +13,9 @@
 //
 // What it keeps true: the same description gives the same bytes (fixed
 // stream serial number and noise seed); a line that is not a command, or a
-// number out of range, is refused with its line number.
+// number out of range, is refused with its line number. The volumes of a
+// description weigh its notes against each other: the game's effects are
+// written out at kEffectPeak whatever their loudest note.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +33,16 @@ struct SynthSound {
 bool synthesize(const std::string& description, SynthSound& out, std::string* error);
 // Ogg Vorbis bytes of the sound; empty when encoding failed.
 std::vector<std::uint8_t> encodeOgg(const SynthSound& sound);
+
+// The loudest a sound effect plays at: -1 dBFS, so one effect at the full
+// volume is plainly heard and a few at once clip only where they overlap.
+inline constexpr float kEffectPeak = 0.891f;
+// Ogg Vorbis bytes of the sound scaled so that what a decoder gives back
+// peaks at `peak` of full scale (encoding moves peaks: a noise burst's by
+// half again), never above it; empty when encoding failed.
+std::vector<std::uint8_t> encodeOggAtPeak(const SynthSound& sound, float peak);
+// The largest magnitude of the decoded Ogg Vorbis bytes (0 to 1 and above),
+// or -1 when they do not decode.
+float decodedPeak(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace qel::tools

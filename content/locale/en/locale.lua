@@ -229,4 +229,6 @@ TEXT_LANGUAGE = {
     ["end.back"] = "Enter goes back to the start.",
     ["ranking.cleared"] = "%s took the Orb of Dawn",
     ["ranking.fallen"] = "%s fell on floor %d",
+    ["net.cleared"] = "%s took the Orb of Dawn on floor %d (score %d)",
+    ["net.fallen"] = "%s fell on floor %d (score %d)",
 }

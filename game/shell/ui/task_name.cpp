@@ -173,3 +173,7 @@ void TaskName::release() {
     target_view::drop(kViewport, target_.get());
     entry().close();
 }
+
+void TaskName::setLimit(int bytes) {
+    entry().setLimit(bytes);
+}

@@ -42,6 +42,10 @@ public:
     // hiragana or alphanumeric input, and plays SE_OK when asked.
     void open(const char* text = "", bool playSound = true, bool hiragana = true);
     void close();
+    // The most bytes the open entry takes (its text is kept only so long):
+    // typing stops there, a character that does not fit is answered with
+    // SE_CANCEL. The next open takes the whole line again.
+    void setLimit(int bytes);
     bool isOpen() const { return (getEventMask() & kEventDraw) != 0; }
     // The oldest finished line not yet read, or "".
     std::string getInput();

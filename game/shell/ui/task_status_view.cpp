@@ -57,6 +57,12 @@ void TaskStatusView::drawText(int x, int y, const char* text, Color colour) {
     qel::SysRenderText::instance().drawText(kFont, kViewport, x, y, text ? text : "", colour);
 }
 
+void TaskStatusView::drawSmallText(int x, int y, const char* text, Color colour) {
+    qel::SysRenderText::instance().drawText(MINI_FONT, kViewport, x,
+                                            y + static_cast<int>(MINI_FONT_OFFSET_Y),
+                                            text ? text : "", colour);
+}
+
 void TaskStatusView::drawText(const char* text, Color colour) {
     qel::SysRenderText::instance().drawTextAtPen(kFont, kViewport, text ? text : "", colour);
 }

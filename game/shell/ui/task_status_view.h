@@ -35,6 +35,9 @@ public:
     // Text in font 1 at (x, y) of the panel, or at the text pen.
     void drawText(int x, int y, const char* text, Color colour);
     void drawText(const char* text, Color colour);
+    // Text in the small font (MINI_FONT) on the line at y, centred on it as
+    // the item list's long names are: a text too long for the panel's line.
+    void drawSmallText(int x, int y, const char* text, Color colour);
     // The chip (column, row) of the chip picture at (x, y), scaled to
     // ICON_WIDTH x ICON_HEIGHT.
     void drawChip(float x, float y, Point chip, Color colour);

@@ -88,6 +88,39 @@ TEST(InputIME, LimitsKeepWholeCharacters) {
     EXPECT_EQ(preset.line(), std::string(126, 'a') + "d") << "typing never passes 127 bytes";
 }
 
+TEST(InputIME, ALimitCutsTheLineStopsTypingThereAndRefusesWhatDoesNotFit) {
+    InputIME ime;
+    ime.start();
+    ime.setLine(std::string(40, 'a'));
+    ime.setLimit(32);
+    EXPECT_EQ(ime.line(), std::string(32, 'a')) << "the line is cut to the limit";
+    EXPECT_EQ(ime.cursor(), 32);
+    run(ime, {"b"});
+    EXPECT_EQ(ime.line(), std::string(32, 'a'));
+    EXPECT_TRUE(ime.takeRefused()) << "a key that does not fit is refused, not dropped silently";
+    run(ime, {InputIME::kBackspace, "あ"});
+    EXPECT_EQ(ime.line(), std::string(31, 'a')) << "a two-byte character across the limit";
+    EXPECT_TRUE(ime.takeRefused());
+    run(ime, {"b"});
+    EXPECT_EQ(ime.line(), std::string(31, 'a') + "b");
+    EXPECT_FALSE(ime.takeRefused()) << "what fits is taken";
+
+    // Sixteen two-byte characters fill 32 bytes; the seventeenth stays out.
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += "あ";
+    run(ime, {InputIME::kEscape, (sixteen + "い").c_str()});
+    EXPECT_EQ(ime.line(), sixteen);
+    EXPECT_TRUE(ime.takeRefused());
+    ime.setLine(sixteen + "い");
+    EXPECT_EQ(ime.line(), sixteen) << "a preset text keeps to the limit too";
+
+    ime.start();
+    EXPECT_EQ(ime.limit(), InputIME::kMaxLength - 1) << "a new entry takes the whole line";
+    const std::string ascii(200, 'a');
+    run(ime, {InputIME::kEscape, ascii.c_str()});
+    EXPECT_EQ(ime.line().size(), 127u);
+}
+
 TEST(InputIME, ARefusedCommitQueuesNothingAndAnInactiveEntryTakesNothing) {
     InputIME ime;
     run(ime, {"ignored"});

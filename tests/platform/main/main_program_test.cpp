@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +28,7 @@
 #include "tests/engine/net/test_peer.h"
 #include "tests/game/shell/ui/golden.h"
 #include "tests/platform/abstract_name_holder.h"
+#include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qel {
@@ -32,6 +36,13 @@ namespace {
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 struct MainProgram : ::testing::Test {
@@ -129,6 +140,32 @@ TEST_F(MainProgram, OneCopyRunsPerSaveFolder) {
     std::filesystem::copy(QEL_GAME_DATA, other / "data", std::filesystem::copy_options::recursive);
     EXPECT_EQ(run(10, errors, "SDL_VIDEODRIVER=dummy", other), 0) << errors;
     EXPECT_TRUE(std::filesystem::exists(other / "save/Vornhaldeen.lock"));
+}
+
+TEST_F(MainProgram, StartedByItsFullPathFromAnEmptyFolderItRunsInItsOwn) {
+    // The program and its data/ in a folder of their own, started from an
+    // empty folder elsewhere, as a desktop launcher or a shell does.
+    const std::filesystem::path home = dir / "game";
+    const std::filesystem::path elsewhere = dir / "elsewhere";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::rename(dir / "data", home / "data");
+    std::filesystem::copy_file(QEL_GAME_PROGRAM, home / "vornhaldeen");
+    writeText(dir / "keys.txt",
+              "until 12000 ready\ndump " + (dir / "title.txt").string() + "\nclose\n");
+    const std::string line = "cd '" + elsewhere.string() +
+                             "' && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                             "XDG_RUNTIME_DIR='" +
+                             dir.string() + "' QEL_INPUT_SCRIPT='" + (dir / "keys.txt").string() +
+                             "' '" + (home / "vornhaldeen").string() + "' 2>'" +
+                             (dir / "stderr.txt").string() + "'";
+    const int status = std::system(line.c_str());
+    const std::string errors = errorsOf(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_EQ(readTextFile(dir / "title.txt").substr(0, 17), "scene SceneTitle\n") << errors;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is left where it was started";
+    EXPECT_TRUE(std::filesystem::exists(home / "save/Vornhaldeen.lock")) << "its saves are its own";
 }
 
 // Headless, a message box's text goes to the error output in UTF-8.
@@ -610,6 +647,136 @@ TEST_F(MainProgram, ANewGameIsPlayedAFewStepsWithTheKeyboard) {
     EXPECT_NE(text.find("player 1 \"アルト\""), std::string::npos) << text;
     EXPECT_NE(text.find("  at 2,2\n"), std::string::npos) << "one step right, one down\n" << text;
     EXPECT_NE(text.find("script error none"), std::string::npos) << text;
+}
+
+TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
+    // The new adventurer stands in the painted floor's top left corner:
+    // up and left are walls. Held against one, nothing moves on.
+    writeText(dir / "keys.txt", kNewGame + "dump before.txt\ntexts drawn.txt\n" +
+                                    presses({"Up", "Left", "Home"}, 3) +
+                                    "hold Up\nwait 90\nrelease Up\nwait 10\n"
+                                    "dump after.txt\ntexts wall.txt\n" +
+                                    presses({"Right"}) + "wait 10\ndump step.txt\nclose\n");
+    std::string errors;
+    ASSERT_EQ(run(10000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
+        << errors;
+    const std::string before = readText(dir / "before.txt");
+    const std::string after = readText(dir / "after.txt");
+    ASSERT_NE(before.find("  at 1,1\n"), std::string::npos) << before;
+    EXPECT_EQ(after, before) << "no turn, no hunger, no monster's move";
+    EXPECT_EQ(readText(dir / "wall.txt"), "") << "nothing drawn anew: no line in the log";
+    const std::string step = readText(dir / "step.txt");
+    EXPECT_NE(step.find("  at 2,1\n"), std::string::npos) << step;
+    const auto turnOf = [](const std::string& dump) {
+        const std::size_t at = dump.find("\nturn ");
+        return at == std::string::npos ? std::string()
+                                       : dump.substr(at, dump.find('\n', at + 1) - at);
+    };
+    EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
+}
+
+// The recording QEL_SOUND_RECORD wrote.
+std::vector<std::int16_t> readRecording(const std::filesystem::path& path) {
+    const std::string raw = readText(path);
+    std::vector<std::int16_t> recording(raw.size() / 2);
+    std::memcpy(recording.data(), raw.data(), 2 * recording.size());
+    return recording;
+}
+
+// Where the left channel of a recording (44100 Hz stereo) holds the first
+// `count` samples of a 22050 Hz effect at the full volume (the mixer reads
+// the effect two output frames a sample, so every even frame from its start
+// is a sample), or -1. An effect that starts a frame after another shows
+// its first 16 ms alone.
+long whereRecordingHolds(const std::vector<std::int16_t>& recording,
+                         const std::vector<std::int16_t>& played, std::size_t count,
+                         float gain = 1.0f) {
+    std::vector<std::int16_t> effect;
+    for (const std::int16_t sample : played)
+        effect.push_back(static_cast<std::int16_t>(std::lrint(sample * gain)));
+    count = std::min(count, effect.size());
+    std::size_t anchor = 0;
+    while (anchor < count && std::abs(effect[anchor]) < 2000) ++anchor;
+    if (anchor == count) return -1;
+    constexpr int kTolerance = 2;
+    const std::size_t frames = recording.size() / 2;
+    for (std::size_t at = 2 * anchor; at < frames; ++at) {
+        if (std::abs(recording[2 * at] - effect[anchor]) > kTolerance) continue;
+        const std::size_t start = at - 2 * anchor;
+        if (start + 2 * count > frames) return -1;
+        bool whole = true;
+        for (std::size_t k = 0; k < count && whole; ++k)
+            whole = std::abs(recording[2 * (start + 2 * k)] - effect[k]) <= kTolerance;
+        if (whole) return static_cast<long>(start);
+    }
+    return -1;
+}
+
+TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
+    // The headless sound records what it mixes on the frame clock. The
+    // menus are confirmed one at a time, then the adventurer walks into the
+    // painted floor's monster, made sturdy so that the blows go on.
+    writeText(dir / "start.lua",
+              onTheFirstFloor("C_CastObjectNpc(C_GetObjectLinkType(1):getObj()):setLife(500)\n"));
+    std::string keys = "until 3000 scene SceneOpening\n";
+    for (int i = 0; i < 6; ++i) keys += "wait 30\npress Enter\n";
+    keys += "until 300 scene SceneGame\nwait 30\n" + presses({"Down", "Down"}) +
+            presses({"Right"}, 8) + "wait 60\ndump game.txt\nclose\n";
+    writeText(dir / "keys.txt", keys);
+    std::string errors;
+    ASSERT_EQ(run(20000, errors,
+                  "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw "
+                  "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
+              0)
+        << errors;
+    const std::string game = readText(dir / "game.txt");
+    EXPECT_NE(game.find("script error none"), std::string::npos) << game;
+    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
+    ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
+    int peak = 0;
+    int jump = 0;
+    for (std::size_t i = 0; i < recording.size(); ++i) {
+        peak = std::max(peak, std::abs(int{recording[i]}));
+        if (i >= 2) jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
+    }
+    EXPECT_GE(peak, 23197) << "the loudest moment at -3 dBFS or above";
+    EXPECT_LT(jump, 49152) << "effects that overlap are clamped, never wrapped round";
+    // Each effect plays whole where it plays alone: the confirm all of it,
+    // at -1 dBFS, and every blow's first 16 ms.
+    const struct {
+        const char* name;
+        std::size_t samples;
+    } effects[] = {{"ok", ~std::size_t{0}}, {"hit", 350}};
+    for (const auto& effect : effects) {
+        // The effect as the program decodes it (mono, 16 bits).
+        const std::vector<std::int16_t> samples =
+            test::decodePcm((dir / "data/se" / (std::string(effect.name) + ".ogg")).string());
+        ASSERT_FALSE(samples.empty()) << effect.name;
+        int own = 0;
+        for (const std::int16_t sample : samples) own = std::max(own, std::abs(int{sample}));
+        EXPECT_GE(own, 27000) << effect.name << " peaks near full scale";
+        EXPECT_LE(own, 29200) << effect.name << " and stays under -1 dBFS";
+        EXPECT_GE(whereRecordingHolds(recording, samples, effect.samples), 0)
+            << effect.name << " is not heard";
+    }
+}
+
+TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
+    // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
+    // decibel): the opening's confirm plays at 0.708 of its samples.
+    writeText(dir / "config.txt", "VOLUME = 0.97\n");
+    writeText(dir / "keys.txt", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n");
+    std::string errors;
+    ASSERT_EQ(run(20000, errors,
+                  "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw QEL_INPUT_SCRIPT=keys.txt"),
+              0)
+        << errors;
+    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
+    const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
+    ASSERT_FALSE(ok.empty());
+    const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
+    EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
+    EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
 }
 
 // The screen's picture as the program wrote it.
@@ -1572,6 +1739,101 @@ TEST_F(MainProgram, AServerThatFailsBeforeItsFirstPacketIsRetriedUntilAGoodOneAn
     EXPECT_NE(errors.find("network: the server sent nothing in time"), std::string::npos) << errors;
 }
 
+// A text of the wire: a u16 length and its bytes.
+std::string wireText(const std::string& text) {
+    return std::string(1, static_cast<char>(text.size() & 0xFF)) +
+           static_cast<char>(text.size() >> 8) + text;
+}
+
+TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventureEnded) {
+    // A message server on this machine, named by config.txt alone. It
+    // answers every request, gives the first poll one message of its own
+    // and keeps the post that tells the adventure's end.
+    test::TestPeer server;
+    const std::uint16_t receivePort = test::freePort();
+    writeText(
+        dir / "config.txt",
+        "MESSAGE_SERVER = \"127.0.0.1\"\nMESSAGE_SEND_PORT = " + std::to_string(server.port()) +
+            "\nMESSAGE_RECEIVE_PORT = " + std::to_string(receivePort) + "\n");
+    const std::string message = "ようこそ、冒険者";  // Shift-JIS, as the program holds it
+    std::string post;
+    std::int32_t postNumber = -1;
+    std::thread serving([&] {
+        // Done, or given up: the program may end.
+        struct Done {
+            const std::filesystem::path marker;
+            ~Done() { writeText(marker, ""); }
+        } done{dir / "served.txt"};
+        bool told = false;
+        // Each link lasts while requests are owed; a new one opens for the next.
+        for (int link = 0; link < 8 && post.empty(); ++link) {
+            if (!acceptWithin(server) || !server.connectBack(receivePort) ||
+                !server.sendBytes(test::encode(5, 1, 1, ""))) {
+                return;
+            }
+            std::uint32_t sequence = 2;
+            while (const auto packet = server.readPacket()) {
+                if (packet->command == 0xFFFF) break;
+                const std::string body(packet->payload.begin(), packet->payload.end());
+                if (packet->command == 2 && body.size() >= 2) {
+                    const std::size_t length = static_cast<unsigned char>(body[0]) |
+                                               static_cast<unsigned char>(body[1]) << 8;
+                    post = body.substr(2, length);
+                    if (body.size() >= 6 + length) std::memcpy(&postNumber, &body[2 + length], 4);
+                }
+                std::string reply(8, '\0');
+                reply[0] = 9;
+                if (packet->command == 3 && !told) {
+                    reply += std::string("\1\0\0\0", 4) + wireText(message) + std::string(4, '\0') +
+                             wireText("");
+                    told = true;
+                    writeText(dir / "told.txt", "");
+                } else if (packet->command == 3) {
+                    reply += std::string(4, '\0');
+                }
+                server.sendBytes(test::encode(5, sequence++, packet->command == 3 ? 3 : 1, reply));
+            }
+            server.closeOut();
+            server.closeIn();
+        }
+    });
+    // Once the message has come, the adventurer takes the goal laid at its
+    // feet, and the adventure ends; once the server has the post, the end
+    // goes back to the opening.
+    writeText(dir / "start.lua",
+              "local input, progress, frames = InputPlayer, ProgressTurn, 0\n"
+              "local function there(name)\n"
+              "  local f = io.open(name) if f then f:close() return true end\n"
+              "end\n"
+              "function InputPlayer(command, player)\n"
+              "  local filled = input(command, player)\n"
+              "  if filled or floor ~= 1 or not there('told.txt') then return filled end\n"
+              "  frames = frames + 1\n"
+              "  if frames < 30 then return false end\n"
+              "  C_CreateItem(37):put(player:getPos())\n"
+              "  command:setType(C.Command.GET)\n"
+              "  return true\n"
+              "end\n"
+              "function ProgressTurn(turns, command)\n"
+              "  if there('served.txt') then C_GotoOpening() end\n"
+              "  return progress(turns, command)\n"
+              "end\n"
+              "C_GotoOpening()\n");
+    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                    "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n");
+    std::string errors;
+    const int status = run(45000, errors,
+                           "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000 "
+                           "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt");
+    serving.join();
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(readText(dir / "texts.txt").find(message), std::string::npos)
+        << "the server's message is shown in the log";
+    EXPECT_EQ(post.substr(0, post.find("（")), "アルトは地下1階で暁の宝珠を手にした") << post;
+    EXPECT_NE(post.find("（得点" + std::to_string(postNumber) + "）"), std::string::npos) << post;
+    EXPECT_GT(postNumber, 10000) << "the goal's score";
+}
+
 TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
     // A wand of fire at the new adventurer's feet, and the painted floor's
     // monster brought into sight three cells away and made frail. The wand
@@ -1996,6 +2258,30 @@ TEST_F(MainProgram, EveryScreenMatchesItsGoldenPicture) {
         const std::string shot = std::string(screen) + ".png";
         EXPECT_TRUE(matchesGolden(dir, "japanese", {screen, shot.c_str(), 0, 0, 800, 600}));
     }
+}
+
+TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePanel) {
+    // Twenty two-byte characters typed: the entry keeps the sixteen the
+    // game keeps (32 bytes) and refuses the rest as they are typed.
+    const std::string sixteen = "あいうえおかきくけこさしすせそた";
+    writeText(dir / "keys.txt",
+              kToTheOpening + "wait 5\n" + presses({"Enter", "Enter", "Enter", "Enter"}) +
+                  "wait 10\ntexts before.txt\n"
+                  "type " +
+                  utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
+                  "\nwait 10\ntexts typed.txt\n"
+                  "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
+                  "shot game.png\ndump game.txt\nclose\n");
+    std::string errors;
+    ASSERT_EQ(run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
+        << errors;
+    const std::string typed = readText(dir / "typed.txt");
+    EXPECT_NE(typed.find(sixteen), std::string::npos) << "the entry shows the sixteen";
+    EXPECT_EQ(typed.find(sixteen + "ち"), std::string::npos) << "and takes no more";
+    const std::string game = readText(dir / "game.txt");
+    EXPECT_NE(game.find("player 1 \"" + sixteen + "\""), std::string::npos) << game;
+    // The status panel, the name in the small font within it.
+    EXPECT_TRUE(matchesGolden(dir, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
 }
 
 struct BrokenFolder {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/snd_player.h"
+#include "engine/sound/sound_buffer.h"
 #include "engine/sound/sys_sound.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/ogg_fixture.h"
@@ -61,6 +65,57 @@ TEST(HeadlessAudioDevice, ASoundEndsExactlyWhenTheClockPassesItsLength) {
     sound.term();
     EXPECT_EQ(device.bufferCount(), 0u);
     resources.term();
+}
+
+// A buffer of one second holding `value` in every sample, playing.
+std::unique_ptr<SoundBuffer> playingBuffer(AudioDevice& device, std::int16_t value) {
+    const WaveFormat mono{1, SoftwareMixer::kOutputRate, 16};
+    auto buffer = device.createBuffer(mono, mono.averageBytesPerSecond());
+    if (!buffer) return buffer;
+    void* first = nullptr;
+    void* second = nullptr;
+    std::uint32_t firstBytes = 0;
+    std::uint32_t secondBytes = 0;
+    if (!buffer->lock(0, 0, &first, &firstBytes, &second, &secondBytes)) return nullptr;
+    auto* samples = static_cast<std::int16_t*>(first);
+    std::fill(samples, samples + firstBytes / 2, value);
+    buffer->unlock();
+    buffer->play();
+    return buffer;
+}
+
+TEST(HeadlessAudioDevice, WhatTheClockMixesIsRecordedAndLoudSoundsTogetherClampNeverWrap) {
+    test::FakeClock clock;
+    HeadlessAudioDevice device(clock);
+    std::vector<std::int16_t> recorded;
+    device.record([&](const std::int16_t* frames, std::size_t count) {
+        recorded.insert(recorded.end(), frames, frames + 2 * count);
+    });
+    device.open();
+    // Two effects near full scale at once, then two of the other sign: their
+    // sums lie past what 16 bits hold.
+    const struct {
+        std::int16_t each;
+        std::int16_t heard;
+    } cases[] = {{30000, 32767}, {-30000, -32768}, {12000, 24000}};
+    for (const auto& c : cases) {
+        recorded.clear();
+        auto one = playingBuffer(device, c.each);
+        auto two = playingBuffer(device, c.each);
+        ASSERT_TRUE(one && two);
+        clock.advanceMs(10);
+        EXPECT_TRUE(one->isPlaying());  // catches up: 441 frames
+        ASSERT_EQ(recorded.size(), 2u * 441) << c.each;
+        for (std::size_t i = 0; i < recorded.size(); ++i)
+            ASSERT_EQ(recorded[i], c.heard) << c.each << " at " << i;
+    }
+    // Nothing playing: silence, still recorded, so the recording keeps time.
+    recorded.clear();
+    clock.advanceMs(10);
+    auto quiet = device.createBuffer(WaveFormat{1, 22050, 16}, 4410);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_FALSE(quiet->isPlaying());
+    EXPECT_EQ(recorded, std::vector<std::int16_t>(2 * 441, 0));
 }
 
 }  // namespace

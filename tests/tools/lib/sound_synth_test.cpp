@@ -72,6 +72,29 @@ TEST(SoundSynth, NotesMakeTheSoundAndItsBytesRepeat) {
     EXPECT_EQ(rate, 16000);
 }
 
+TEST(SoundSynth, AnEffectIsWrittenToPeakNearFullScaleWithoutClipping) {
+    // A quiet blip and a noise burst, whose peak the encoder raises by half
+    // again: both decode at the effects' peak, a hair under it at most.
+    const char* const descriptions[] = {
+        "tone square 880 0.05 0.25\ntone square 1320 0.07 0.25\n",
+        "noise 0.06 0.5\ntone saw 180 0.08 0.35 90\n",
+        "tone triangle 1200 0.03 0.2\n",
+    };
+    for (const char* text : descriptions) {
+        SynthSound sound;
+        std::string error;
+        ASSERT_TRUE(synthesize(text, sound, &error)) << error;
+        const std::vector<std::uint8_t> bytes = encodeOggAtPeak(sound, kEffectPeak);
+        const float peak = decodedPeak(bytes);
+        EXPECT_LE(peak, kEffectPeak) << text;
+        EXPECT_GE(peak, kEffectPeak * 0.97f) << text;
+        long rate = 0;
+        EXPECT_EQ(decodedSamples(bytes, rate), static_cast<long>(sound.samples.size())) << text;
+        EXPECT_EQ(encodeOggAtPeak(sound, kEffectPeak), bytes) << "the same bytes again";
+    }
+    EXPECT_LT(decodedPeak({1, 2, 3}), 0.0f) << "bytes that are not Ogg Vorbis";
+}
+
 TEST(SoundSynth, BadLinesAreRefusedByNumber) {
     const struct {
         const char* text;
