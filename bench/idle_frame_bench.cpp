@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/booted_game.h"
+#include "bench/run_range.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ void BM_IdleGameFrame(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_IdleGameFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_IdleGameFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Apply(bench::withRange);
 
 }  // namespace

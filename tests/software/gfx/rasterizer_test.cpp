@@ -603,7 +603,7 @@ TEST(RasterizerDifferential, VectorBlendIsExactForEveryAlphaSourceAndDestination
             want[k] = (k >> 8) * 0x01010101u;
             px::put<BlendMode::Alpha>(want[k], src[k], 0);
         }
-        for (int bits : {256, 512}) {
+        for (int bits : {128, 256, 512}) {
             px::limitVectorBits(bits);
             for (std::uint32_t k = 0; k < 65536; ++k) dst[k] = (k >> 8) * 0x01010101u;
             px::blendAlphaSpan(dst.data(), src.data(), dst.size(), 0, 0);
@@ -1165,6 +1165,18 @@ TEST(RasterizerDifferential, VectorSnapMatchesTheScalarSnap) {
             ASSERT_EQ(scalar, vector)
                 << "case " << i << ": " << in.x << " " << in.y << " " << in.u << " " << in.v;
         }
+    }
+}
+
+TEST(RasterizerDifferential, TheVectorLimitTextNamesAWidthOrLeavesTheWidest) {
+    const struct {
+        const char* text;
+        int bits;
+    } cases[] = {{nullptr, 512}, {"", 512},    {"512", 512},  {"1024", 512}, {"256", 256},
+                 {"300", 256},   {"128", 128}, {"64", 128},   {"1", 128},    {"0", 512},
+                 {"-256", 512},  {"abc", 512}, {"256x", 512}, {" 256", 256}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(px::vectorLimit(c.text), c.bits) << (c.text ? c.text : "(none)");
     }
 }
 
