@@ -14,7 +14,8 @@
 namespace {
 
 void BM_IdleGameFrame(benchmark::State& state) {
-    bench::BootedGame game;
+    // Booted once for every repetition: the engine starts once a process.
+    static bench::BootedGame game;
     if (!game.error().empty()) {
         state.SkipWithError(game.error().c_str());
         return;

@@ -219,9 +219,31 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         return;
     }
     if (_mm256_testz_si256(any, alphaBits) && dclear) return;
-    for (std::size_t i = 0; i < 2 * Rows; ++i) {
-        _mm256_storeu_si256(at(i),
-                            _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+    for (std::size_t r = 0; r < Rows; ++r) {
+        const __m256i left = v[2 * r];
+        const __m256i right = v[2 * r + 1];
+        std::uint32_t* row = dst + r * dstPitch;
+        // A sprite's middle rows: an opaque middle between ragged edges.
+        // The middle eight pixels are copied and the four at either end
+        // blended together, one blend where the halves took two.
+        const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
+        if (_mm256_testc_si256(middle, alphaBits)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4), _mm256_or_si256(middle, da));
+            auto* lo = reinterpret_cast<__m128i*>(row);
+            auto* hi = reinterpret_cast<__m128i*>(row + 12);
+            const __m256i ends = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
+            const __m256i out =
+                _mm256_or_si256(blendPixels256(_mm256_blend_epi32(left, right, 0xF0), ends), da);
+            _mm_storeu_si128(lo, _mm256_castsi256_si128(out));
+            _mm_storeu_si128(hi, _mm256_extracti128_si256(out, 1));
+            continue;
+        }
+        for (std::size_t h = 0; h < 2; ++h) {
+            const std::size_t i = 2 * r + h;
+            _mm256_storeu_si256(
+                at(i), _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+        }
     }
 }
 
