@@ -65,8 +65,8 @@ int vectorBits() {
 namespace {
 
 // A row of a blit sixteen wide in four 128-bit vectors, each decided on
-// its own: four pixels all opaque are copied, all clear left alone (when
-// no alpha is forced), others blended. Narrow vectors make the test cheap
+// its own: four pixels all opaque are copied, all clear left alone (but
+// for a forced alpha), others blended. Narrow vectors make the test cheap
 // against the blend, and a sprite's middle rows hold whole opaque vectors
 // beside their ragged edges.
 inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m128i sa, __m128i da,
@@ -81,8 +81,10 @@ inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m1
             _mm_storeu_si128(d, _mm_or_si128(s, da));
             continue;
         }
-        if (dclear && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
+            if (!dclear) _mm_storeu_si128(d, _mm_or_si128(_mm_loadu_si128(d), da));
             continue;
+        }
         _mm_storeu_si128(d, _mm_or_si128(blendPixels128(s, _mm_loadu_si128(d)), da));
     }
 }

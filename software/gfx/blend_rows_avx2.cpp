@@ -223,6 +223,16 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         const __m256i left = v[2 * r];
         const __m256i right = v[2 * r + 1];
         std::uint32_t* row = dst + r * dstPitch;
+        // A clear row (a sprite's border) leaves the destination as it is
+        // but for the forced alpha.
+        if (_mm256_testz_si256(_mm256_or_si256(left, right), alphaBits)) {
+            if (dclear) continue;
+            for (std::size_t h = 0; h < 2; ++h) {
+                const std::size_t i = 2 * r + h;
+                _mm256_storeu_si256(at(i), _mm256_or_si256(_mm256_loadu_si256(at(i)), da));
+            }
+            continue;
+        }
         // A sprite's middle rows: an opaque middle between ragged edges.
         // The middle eight pixels are copied and the four at either end
         // blended together, one blend where the halves took two.
