@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/monster_hall.h"
+#include "bench/run_range.h"
 #include "bindings/binding_support.h"
 #include "engine/core/critical_section.h"
 #include "engine/core/object_operation.h"
@@ -312,7 +313,8 @@ BENCHMARK(BM_BindingCostMonsterTurn)
     ->Arg(1000)
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 void BM_BindingCostMembers(benchmark::State& state) {
     timeBothSides(state, "BenchMembers", 10);
@@ -321,6 +323,7 @@ BENCHMARK(BM_BindingCostMembers)
     ->Arg(1000)
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 }  // namespace

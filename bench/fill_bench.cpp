@@ -4,7 +4,7 @@
 // not a byte repeated, so this is the device's own fill), and a viewport
 // narrower than its target (row by row). BM_ClearRatio prints
 // memset_over_ours (at least 1: the clear costs no more than memset).
-// QEL_BENCH_VECTOR_BITS=256 (or 128) holds the fill to narrower vectors.
+// QEL_VECTOR_BITS=256 (or 128) holds the fill to narrower vectors.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,13 +16,6 @@
 #include "software/gfx/rasterizer.h"
 
 namespace {
-
-const bool kVectorLimitRead = [] {
-    if (const char* bits = std::getenv("QEL_BENCH_VECTOR_BITS")) {
-        qel::px::limitVectorBits(std::atoi(bits));
-    }
-    return true;
-}();
 
 using Clock = std::chrono::steady_clock;
 

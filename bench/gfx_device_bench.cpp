@@ -10,7 +10,7 @@
 // reports over_copy_only (ours over it: the blending's cost above moving).
 // Goals: frame pixman_over_ours >= 1 and sdl_over_ours >= 4; stretch
 // pixman_over_ours >= 1 / 1.2 and ours under 1 ms.
-// QEL_BENCH_VECTOR_BITS=256 (or 128) holds the device to narrower vectors,
+// QEL_VECTOR_BITS=256 (or 128) holds the device to narrower vectors,
 // as on a processor without AVX-512 (or without AVX2).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/device_frame.h"
+#include "bench/run_range.h"
 #include "engine/gfx/font.h"
 #include "platform/font/font_face.h"
 #include "software/gfx/blend_rows.h"
@@ -33,14 +34,6 @@
 namespace {
 
 using namespace bench;
-
-// Read before any benchmark runs: the vector width is chosen once.
-const bool kVectorLimitRead = [] {
-    if (const char* bits = std::getenv("QEL_BENCH_VECTOR_BITS")) {
-        qel::px::limitVectorBits(std::atoi(bits));
-    }
-    return true;
-}();
 
 // pixman composites premultiplied colour: the atlas is handed over
 // premultiplied so that it shows the same picture.
@@ -346,7 +339,7 @@ void BM_FrameRatio(benchmark::State& state) {
     report(state, alternate(state, {[&] { ours.draw(); }, [&] { sdl.draw(); },
                                     [&] { pixman.draw(); }, [&] { copyOnly.draw(); }}));
 }
-BENCHMARK(BM_FrameRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRatio)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(bench::withRange);
 
 void BM_StretchRatio(benchmark::State& state) {
     OurStretch ours(qel::TextureFilter::Linear);
@@ -359,6 +352,6 @@ void BM_StretchRatio(benchmark::State& state) {
     report(state,
            alternate(state, {[&] { ours.draw(); }, [&] { sdl.draw(); }, [&] { pixman.draw(); }}));
 }
-BENCHMARK(BM_StretchRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchRatio)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(bench::withRange);
 
 }  // namespace

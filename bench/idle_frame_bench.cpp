@@ -9,11 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/booted_game.h"
+#include "bench/run_range.h"
 
 namespace {
 
 void BM_IdleGameFrame(benchmark::State& state) {
-    bench::BootedGame game;
+    // Booted once for every repetition: the engine starts once a process.
+    static bench::BootedGame game;
     if (!game.error().empty()) {
         state.SkipWithError(game.error().c_str());
         return;
@@ -25,6 +27,9 @@ void BM_IdleGameFrame(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_IdleGameFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_IdleGameFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(3000)
+    ->Apply(bench::withRange);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/run_range.h"
 #include "bench/thread_clock.h"
 #include "engine/core/memory_allocator.h"
 
@@ -80,7 +81,7 @@ void churnRatio(benchmark::State& state) {
 void BM_ChurnRatio(benchmark::State& state) {
     churnRatio(state);
 }
-BENCHMARK(BM_ChurnRatio)->Arg(16)->Arg(64);
+BENCHMARK(BM_ChurnRatio)->Arg(16)->Arg(64)->Apply(bench::withRange);
 
 void BM_PoolReallocGrow(benchmark::State& state) {
     auto& pool = qel::MemoryAllocator<qel::Pool::Script>::instance();
@@ -106,7 +107,7 @@ void BM_ChurnRatioThreaded(benchmark::State& state) {
     startSecondThread();
     churnRatio(state);
 }
-BENCHMARK(BM_ChurnRatioThreaded)->Arg(16)->Arg(64);
+BENCHMARK(BM_ChurnRatioThreaded)->Arg(16)->Arg(64)->Apply(bench::withRange);
 
 // The same through the process-wide entry points that pooled objects'
 // operator new and delete and the Lua heap use: the pool chosen by name, and
@@ -117,6 +118,6 @@ void BM_EntryChurnRatioThreaded(benchmark::State& state) {
         state, [](std::size_t size) { return qel::poolAllocate(qel::Pool::General, size); },
         [](void* p) { qel::poolFree(p); });
 }
-BENCHMARK(BM_EntryChurnRatioThreaded)->Arg(16)->Arg(64);
+BENCHMARK(BM_EntryChurnRatioThreaded)->Arg(16)->Arg(64)->Apply(bench::withRange);
 
 }  // namespace

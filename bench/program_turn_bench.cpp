@@ -27,6 +27,7 @@
 
 #include "bench/booted_game.h"
 #include "bench/monster_hall.h"
+#include "bench/run_range.h"
 #include "bench/turn_ratio.h"
 #include "engine/core/sys_rand.h"
 #include "engine/script/sys_lua.h"
@@ -162,7 +163,11 @@ BENCHMARK(BM_TurnMonsters)
 void BM_TurnMonstersRatio(benchmark::State& state) {
     bench::timeHundredAndThousand(state, programTurns());
 }
-BENCHMARK(BM_TurnMonstersRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnMonstersRatio)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 }  // namespace
 

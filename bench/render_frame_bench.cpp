@@ -10,7 +10,7 @@
 // in a release build) and outside_device_us, the frame's time spent
 // outside device calls (queuing, sorting, batching). The ratios come from
 // blocks timed on the thread's CPU clock; the split from frames of its own.
-// QEL_BENCH_VECTOR_BITS=256 (or 128) holds the device to narrower vectors.
+// QEL_VECTOR_BITS=256 (or 128) holds the device to narrower vectors.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/device_frame.h"
+#include "bench/run_range.h"
 #include "bench/thread_clock.h"
 #include "engine/gfx/font.h"
 #include "engine/render/data_only/sys_light.h"
@@ -44,14 +45,6 @@ using bench::kHeight;
 using bench::kTile;
 using bench::kWidth;
 using Clock = std::chrono::steady_clock;
-
-// Read before any benchmark runs: the vector width is chosen once.
-const bool kVectorLimitRead = [] {
-    if (const char* bits = std::getenv("QEL_BENCH_VECTOR_BITS")) {
-        qel::px::limitVectorBits(std::atoi(bits));
-    }
-    return true;
-}();
 
 constexpr int kMapWidth = 50;
 constexpr int kMapHeight = 30;
@@ -412,6 +405,9 @@ void BM_RenderFrameRatio(benchmark::State& state) {
     state.counters["sdl_us"] = s[1] * 1e6;
     state.counters["outside_device_us"] = (s[0] - inside) * 1e6;
 }
-BENCHMARK(BM_RenderFrameRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrameRatio)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 }  // namespace

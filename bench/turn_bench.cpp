@@ -27,6 +27,7 @@
 #include <string>
 
 #include "bench/monster_hall.h"
+#include "bench/run_range.h"
 #include "bench/turn_ratio.h"
 #include "engine/core/sys_rand.h"
 #include "engine/file/file_system.h"
@@ -196,6 +197,7 @@ void BM_ScriptTurnMonstersRatio(benchmark::State& state) {
 BENCHMARK(BM_ScriptTurnMonstersRatio)
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 }  // namespace

@@ -22,7 +22,7 @@
 // ours is faster; goals 1.5 and 5, and 1.2 over pixman at 256-bit vectors)
 // and the share of pixels where a peer's picture differs from ours by more
 // than a small tolerance (pixman_differs, sdl_differs); it fails when that
-// share is not small. QEL_BENCH_VECTOR_BITS=256 (or 128) holds the device
+// share is not small. QEL_VECTOR_BITS=256 (or 128) holds the device
 // to narrower vectors.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/device_frame.h"
+#include "bench/run_range.h"
 #include "engine/gfx/font.h"
 #include "platform/font/font_face.h"
 #include "software/gfx/blend_rows.h"
@@ -46,13 +47,6 @@ namespace {
 
 using bench::kHeight;
 using bench::kWidth;
-
-const bool kVectorLimitRead = [] {
-    if (const char* bits = std::getenv("QEL_BENCH_VECTOR_BITS")) {
-        qel::px::limitVectorBits(std::atoi(bits));
-    }
-    return true;
-}();
 
 // The targets, as the game makes them.
 constexpr int kTargetW = 1024;  // field, map and trail targets (power of two)
@@ -647,6 +641,49 @@ void BM_TypicalFrameRatio(benchmark::State& state) {
     state.counters["sdl_us"] = t[1] * 1e6;
     state.counters["pixman_us"] = t[2] * 1e6;
 }
-BENCHMARK(BM_TypicalFrameRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypicalFrameRatio)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
+
+// Our typical frame with each vector width the processor has, in
+// alternating blocks of one run: w256_over_512 and w128_over_512 are a
+// narrower width's time over the widest's (the goal at 256 bits: at most
+// 1.3). Each width draws on a device of its own, as a renderer of its own.
+void BM_TypicalFrameWidths(benchmark::State& state) {
+    const int before = qel::px::vectorBits();
+    std::vector<int> widths;
+    for (const int bits : {512, 256, 128}) {
+        qel::px::limitVectorBits(bits);
+        if (std::find(widths.begin(), widths.end(), qel::px::vectorBits()) == widths.end())
+            widths.push_back(qel::px::vectorBits());
+    }
+    std::vector<std::unique_ptr<OurTypicalFrame>> frames;
+    std::vector<std::function<void()>> renderers;
+    for (const int bits : widths) {
+        frames.push_back(std::make_unique<OurTypicalFrame>());
+        OurTypicalFrame* frame = frames.back().get();
+        if (!frame->ok()) {
+            state.SkipWithError("no font");
+            return;
+        }
+        renderers.push_back([frame, bits] {
+            qel::px::limitVectorBits(bits);
+            frame->draw();
+        });
+    }
+    const std::vector<double> t = bench::alternate(state, renderers);
+    qel::px::limitVectorBits(before);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const std::string bits = std::to_string(widths[i]);
+        state.counters["us_" + bits] = t[i] * 1e6;
+        if (i > 0 && t[0] > 0.0)
+            state.counters["w" + bits + "_over_" + std::to_string(widths[0])] = t[i] / t[0];
+    }
+}
+BENCHMARK(BM_TypicalFrameWidths)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::withRange);
 
 }  // namespace

@@ -927,9 +927,23 @@ MemoryAllocatorBase* poolById(Pool pool) {
     return nullptr;
 }
 
+namespace {
+// Each pool once poolAllocate has found it: the entry then reads one pointer
+// where poolById would test each pool's guard on the way.
+std::atomic<MemoryAllocatorBase*> g_poolOfIndex[kPoolCount] = {};
+}  // namespace
+
 void* poolAllocate(Pool pool, std::size_t size) noexcept {
-    MemoryAllocatorBase* p = poolById(pool);
-    return p ? p->allocate(size) : nullptr;
+    const int index = poolIndex(pool);
+    if (index < 0 || index >= kPoolCount) [[unlikely]]
+        return nullptr;
+    MemoryAllocatorBase* p = g_poolOfIndex[index].load(std::memory_order_acquire);
+    if (!p) [[unlikely]] {
+        p = poolById(pool);
+        if (!p) return nullptr;
+        g_poolOfIndex[index].store(p, std::memory_order_release);
+    }
+    return p->allocate(size);
 }
 
 void poolFree(void* p) noexcept {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "software/gfx/blend_loops.h"
@@ -17,20 +18,36 @@
 
 namespace qel::px {
 
+int vectorLimit(const char* text) {
+    if (text == nullptr) return 512;
+    char* end = nullptr;
+    const long bits = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || bits <= 0) return 512;
+    if (bits >= 512) return 512;
+    return bits >= 256 ? 256 : 128;
+}
+
 #if defined(QEL_GFX_AVX2)
 namespace {
 
-std::atomic<int> g_widest{512};
+// 0 until limitVectorBits sets it: the environment's limit holds.
+std::atomic<int> g_widest{0};
+
+int widest() {
+    if (const int set = g_widest.load(std::memory_order_relaxed); set != 0) return set;
+    static const int fromEnvironment = vectorLimit(std::getenv("QEL_VECTOR_BITS"));
+    return fromEnvironment;
+}
 
 bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
-    return have && g_widest.load(std::memory_order_relaxed) >= 256;
+    return have && widest() >= 256;
 }
 
 bool haveAvx512() {
     static const bool have =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return have && g_widest.load(std::memory_order_relaxed) >= 512;
+    return have && widest() >= 512;
 }
 
 }  // namespace
@@ -44,9 +61,67 @@ int vectorBits() {
     return 128;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A row of a blit sixteen wide in four 128-bit vectors, each decided on
+// its own: four pixels all opaque are copied, all clear left alone (but
+// for a forced alpha), others blended. Narrow vectors make the test cheap
+// against the blend, and a sprite's middle rows hold whole opaque vectors
+// beside their ragged edges.
+inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m128i sa, __m128i da,
+                              bool dclear) {
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaMask));
+    for (std::size_t q = 0; q < 4; ++q) {
+        const __m128i s =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q)), sa);
+        auto* d = reinterpret_cast<__m128i*>(dst + 4 * q);
+        const __m128i alpha = _mm_and_si128(s, alphaBits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+            _mm_storeu_si128(d, _mm_or_si128(s, da));
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
+            if (!dclear) _mm_storeu_si128(d, _mm_or_si128(_mm_loadu_si128(d), da));
+            continue;
+        }
+        _mm_storeu_si128(d, _mm_or_si128(blendPixels128(s, _mm_loadu_si128(d)), da));
+    }
+}
+
+// As blendAlphaBlitsAvx2: each blit's destination rows fetched into the
+// second-level cache two blits ahead, sixteen-wide ones by
+// blendRowOf16In128, other widths as rectangles.
+void blendAlphaBlits128(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
+                        std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
+    const __m128i sa = _mm_set1_epi32(static_cast<int>(salpha));
+    const __m128i da = _mm_set1_epi32(static_cast<int>(dalpha));
+    const auto fetch = [dstPitch](const RectBlit& b) {
+        if (b.rows > kFetchedRows) return;
+        for (std::size_t y = 0; y < b.rows; ++y) {
+            __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
+            __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
+        }
+    };
+    for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetch(blits[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kLead < count) fetch(blits[k + kLead]);
+        const RectBlit& b = blits[k];
+        if (b.width != 16 || b.rows > kFetchedRows) {
+            blendAlphaRect(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha, dalpha);
+            continue;
+        }
+        for (std::size_t y = 0; y < b.rows; ++y)
+            blendRowOf16In128(b.dst + y * dstPitch, b.src + y * srcPitch, sa, da, dalpha == 0);
+    }
+}
+
+}  // namespace
+#endif
+
 void limitVectorBits(int bits) {
 #if defined(QEL_GFX_AVX2)
-    g_widest.store(bits, std::memory_order_relaxed);
+    g_widest.store(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, std::memory_order_relaxed);
 #else
     (void)bits;
 #endif
@@ -85,10 +160,14 @@ void blendAlphaBlits(const RectBlit* blits, std::size_t count, std::size_t dstPi
         return;
     }
 #endif
+#if defined(__SSE2__)
+    blendAlphaBlits128(blits, count, dstPitch, srcPitch, salpha, dalpha);
+#else
     for (std::size_t k = 0; k < count; ++k) {
         const RectBlit& b = blits[k];
         blendAlphaRect(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha, dalpha);
     }
+#endif
 }
 
 void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
@@ -106,7 +185,8 @@ void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
     blendAlphaRow(dst, src, n, salpha, dalpha, color);
 }
 
-void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n) {
+void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n,
+                std::size_t rowLength) {
     plan.lanes = 0;
 #if defined(QEL_GFX_AVX2)
     if (haveAvx512()) {
@@ -129,6 +209,7 @@ void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n) {
         plan.first[p] = lo;
         plan.loaded[p] = hi - lo < lanes ? hi - lo + 1 : 0;
         if (plan.loaded[p] == 0) continue;
+        if (lo + lanes <= rowLength) plan.loaded[p] = static_cast<std::uint32_t>(lanes);
         for (std::size_t i = 0; i < m; ++i) plan.offsets[p * lanes + i] = c[i] - lo;
     }
 }
@@ -145,7 +226,23 @@ void gatherRow(std::uint32_t* out, const std::uint32_t* row, const std::uint32_t
         return;
     }
 #endif
-    for (std::size_t i = 0; i < n; ++i) out[i] = modulate(row[columns[i]] | salpha, color);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four texels read one by one, then forced and tinted together.
+    const __m128i sa = _mm_set1_epi32(static_cast<int>(salpha));
+    const Tint128 tint = tint128(color);
+    const bool tinted = color != 0xFFFFFFFFu;
+    for (; i + 4 <= n; i += 4) {
+        __m128i texels = _mm_or_si128(
+            _mm_setr_epi32(static_cast<int>(row[columns[i]]), static_cast<int>(row[columns[i + 1]]),
+                           static_cast<int>(row[columns[i + 2]]),
+                           static_cast<int>(row[columns[i + 3]])),
+            sa);
+        if (tinted) texels = modulate128(texels, tint);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
+    }
+#endif
+    for (; i < n; ++i) out[i] = modulate(row[columns[i]] | salpha, color);
 }
 
 // Words from which a fill takes the string store.

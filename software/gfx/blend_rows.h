@@ -38,14 +38,18 @@ void blendAlphaSpan(std::uint32_t* dst, const std::uint32_t* src, std::size_t n,
 // A point-sampled row's columns looked over once for all the rows a quad
 // gathers: a piece of a vector's lanes whose texels lie within one
 // vector's length of each other (a magnified or 1:1 row, mirrored or not)
-// is read as one load and a permutation, any other piece by a gather.
+// is read as one load and a permutation, any other piece by a gather. The
+// load is a whole vector where that stays within the row's rowLength
+// texels (a masked load costs several times a plain one on some
+// processors), else only the texels the piece reads.
 struct GatherPlan {
     int lanes = 0;       // lanes of a piece; 0: gathered
     PixelWords offsets;  // per column: from its piece's first texel
     PixelWords first;    // per piece: its lowest texel
     PixelWords loaded;   // per piece: texels loaded from first; 0: gathered
 };
-void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n);
+void planGather(GatherPlan& plan, const std::uint32_t* columns, std::size_t n,
+                std::size_t rowLength);
 
 // out[i] = modulate(row[columns[i]] | salpha, color) for n columns (a
 // point-sampled row, tinted as it is read: a row put again and again is
@@ -65,8 +69,14 @@ void copyRowsForced(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_
 
 // The widest vectors the two may use (512, 256, or 128 for the baseline),
 // whatever the processor has: the tests run each width's path on a machine
-// that has the widest.
+// that has the widest. The limit starts as QEL_VECTOR_BITS says
+// (vectorLimit), so the program and every benchmark can be run as on a
+// processor without AVX-512 or AVX2.
 void limitVectorBits(int bits);
+
+// The limit a QEL_VECTOR_BITS text gives: 512, 256 or 128 (a number below
+// 256 is the baseline); none, or not a positive number, leaves 512.
+int vectorLimit(const char* text);
 
 // The widest vectors the processor has within that limit: 512, 256 or 128.
 int vectorBits();

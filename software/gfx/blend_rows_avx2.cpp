@@ -219,9 +219,41 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         return;
     }
     if (_mm256_testz_si256(any, alphaBits) && dclear) return;
-    for (std::size_t i = 0; i < 2 * Rows; ++i) {
-        _mm256_storeu_si256(at(i),
-                            _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+    for (std::size_t r = 0; r < Rows; ++r) {
+        const __m256i left = v[2 * r];
+        const __m256i right = v[2 * r + 1];
+        std::uint32_t* row = dst + r * dstPitch;
+        // A clear row (a sprite's border) leaves the destination as it is
+        // but for the forced alpha.
+        if (_mm256_testz_si256(_mm256_or_si256(left, right), alphaBits)) {
+            if (dclear) continue;
+            for (std::size_t h = 0; h < 2; ++h) {
+                const std::size_t i = 2 * r + h;
+                _mm256_storeu_si256(at(i), _mm256_or_si256(_mm256_loadu_si256(at(i)), da));
+            }
+            continue;
+        }
+        // A sprite's middle rows: an opaque middle between ragged edges.
+        // The middle eight pixels are copied and the four at either end
+        // blended together, one blend where the halves took two.
+        const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
+        if (_mm256_testc_si256(middle, alphaBits)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4), _mm256_or_si256(middle, da));
+            auto* lo = reinterpret_cast<__m128i*>(row);
+            auto* hi = reinterpret_cast<__m128i*>(row + 12);
+            const __m256i ends = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
+            const __m256i out =
+                _mm256_or_si256(blendPixels256(_mm256_blend_epi32(left, right, 0xF0), ends), da);
+            _mm_storeu_si128(lo, _mm256_castsi256_si128(out));
+            _mm_storeu_si128(hi, _mm256_extracti128_si256(out, 1));
+            continue;
+        }
+        for (std::size_t h = 0; h < 2; ++h) {
+            const std::size_t i = 2 * r + h;
+            _mm256_storeu_si256(
+                at(i), _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+        }
     }
 }
 
@@ -295,17 +327,25 @@ __attribute__((target("avx2"), always_inline)) inline void gatherRowAvx2(
     const Tint256 tint = tint256(color);
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const auto* base = reinterpret_cast<const int*>(row);
+    // Held apart from the plan: the stores to out would have them read
+    // again on every piece.
+    const std::uint32_t* first = plan.first.data();
+    const std::uint32_t* loadedOf = plan.loaded.data();
+    const std::uint32_t* offsets = plan.offsets.data();
     for (std::size_t i = 0, p = 0; i < n; i += 8, ++p) {
         const __m256i lanes = lanesFrom256(i, n);
         __m256i texels;
-        if (const std::uint32_t loaded = plan.loaded[p]; loaded != 0) {
-            // Only the texels the piece reads: the last may end its row.
-            const __m256i near = _mm256_maskload_epi32(
-                base + plan.first[p],
-                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(loaded)), index));
+        if (const std::uint32_t loaded = loadedOf[p]; loaded != 0) {
+            // A whole vector, or only the texels the piece reads where a
+            // whole one would pass the row's end.
+            const __m256i near =
+                loaded == 8
+                    ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first[p]))
+                    : _mm256_maskload_epi32(
+                          base + first[p],
+                          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(loaded)), index));
             texels = _mm256_permutevar8x32_epi32(
-                near,
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.offsets.data() + i)));
+                near, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i)));
         } else {
             const __m256i at =
                 _mm256_maskload_epi32(reinterpret_cast<const int*>(columns + i), lanes);
@@ -313,7 +353,13 @@ __attribute__((target("avx2"), always_inline)) inline void gatherRowAvx2(
         }
         texels = _mm256_or_si256(texels, sa);
         if (Tinted) texels = modulate256(texels, tint);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, texels);
+        // A masked store costs several times a plain one on some
+        // processors: only the row's ragged end takes it.
+        if (i + 8 <= n) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, texels);
+        }
     }
 }
 

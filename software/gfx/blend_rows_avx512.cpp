@@ -186,16 +186,19 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void gatherRow
     std::uint32_t salpha, const GatherPlan& plan, std::uint32_t color) {
     const __m512i sa = _mm512_set1_epi32(static_cast<int>(salpha));
     const Tint512 tint = tint512(color);
+    const std::uint32_t* first = plan.first.data();
+    const std::uint32_t* loadedOf = plan.loaded.data();
+    const std::uint32_t* offsets = plan.offsets.data();
     for (std::size_t i = 0, p = 0; i < n; i += 16, ++p) {
         const __mmask16 lanes = lanesFrom(i, n);
         __m512i texels;
-        if (const std::uint32_t loaded = plan.loaded[p]; loaded != 0) {
-            // Only the texels the piece reads: the last may end its row.
+        if (const std::uint32_t loaded = loadedOf[p]; loaded != 0) {
+            // The texels the plan loads: a whole vector, or only those the
+            // piece reads where a whole one would pass the row's end.
             const __m512i near = _mm512_maskz_loadu_epi32(
-                static_cast<__mmask16>((1u << loaded) - 1u), row + plan.first[p]);
+                static_cast<__mmask16>((1u << loaded) - 1u), row + first[p]);
             // The masked form, as the gather's below.
-            texels = _mm512_maskz_permutexvar_epi32(
-                lanes, _mm512_loadu_si512(plan.offsets.data() + i), near);
+            texels = _mm512_maskz_permutexvar_epi32(lanes, _mm512_loadu_si512(offsets + i), near);
         } else {
             // The masked form: the plain one leaves GCC seeing an unset
             // register.

@@ -95,6 +95,25 @@ inline __m128i modulate128(__m128i s, const Tint128& tint) {
         _mm_mulhi_epu16(_mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFF00FF00u))), tint.odd));
     return _mm_or_si128(even, _mm_slli_epi16(odd, 8));
 }
+
+// blendAlpha() of four pixels (the destination's alpha weighed like any
+// channel), in 16-bit words: s x a + d x (255 - a) + 128, times 257 >> 16.
+inline __m128i blendPixels128(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i s16, __m128i d16) {
+        __m128i a = _mm_shufflelo_epi16(s16, 0xFF);
+        a = _mm_shufflehi_epi16(a, 0xFF);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, ia));
+        x = _mm_add_epi16(x, c128);
+        return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    return _mm_packus_epi16(lo, hi);
+}
 #endif
 
 // A row of source-over blends of the source modulated by color (white
@@ -111,8 +130,6 @@ inline void blendAlphaRow(std::uint32_t* dst, const std::uint32_t* src, std::siz
     const __m128i sa = _mm_set1_epi32(static_cast<int>(salpha));
     const __m128i da = _mm_set1_epi32(static_cast<int>(dalpha));
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaMask));
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i c128 = _mm_set1_epi16(128);
     const Tint128 tint = tint128(color);
     for (; i + 4 <= n; i += 4) {
         __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), sa);
@@ -129,18 +146,8 @@ inline void blendAlphaRow(std::uint32_t* dst, const std::uint32_t* src, std::siz
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
             continue;
         }
-        auto half = [&](__m128i s16, __m128i d16) {
-            __m128i a = _mm_shufflelo_epi16(s16, 0xFF);
-            a = _mm_shufflehi_epi16(a, 0xFF);
-            const __m128i ia = _mm_sub_epi16(c255, a);
-            __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, ia));
-            x = _mm_add_epi16(x, c128);
-            return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
-        };
-        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_or_si128(_mm_packus_epi16(lo, hi), da));
+                         _mm_or_si128(blendPixels128(s, d), da));
     }
 #endif
     for (; i < n; ++i) {

@@ -448,7 +448,7 @@ void SpriteRows::pointRows(const Job& job) {
     // rasterizer and cost the device frame's sprite blits five per cent
     // where they alternate with other renderers.
     thread_local px::GatherPlan plan;
-    px::planGather(plan, cols, width);
+    px::planGather(plan, cols, width, static_cast<std::size_t>(tex.width()));
     job.r.gathered_.resize(width);
     std::uint32_t* gathered = job.r.gathered_.data();
     // The source row gathered (and tinted) last: a copy magnified n times

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/gfx/font.h"
 
@@ -152,32 +157,78 @@ bool exactCover(std::span<const Vertex> vertices) {
     });
 }
 
+// The least and greatest x and y of the vertices whose x and y are both
+// finite, into box (left, top, right, bottom); the first vertex's must be.
+// Where SSE2 exists, two vertices side by side in one vector and four in
+// flight, so the minima and maxima do not wait on each other vertex by
+// vertex: minimum and maximum give the same numbers in any order.
+void finiteBounds(std::span<const Vertex> vertices, float box[4]) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + sizeof(float));
+    const auto xy = [&](std::size_t k) {
+        return reinterpret_cast<const __m64*>(&vertices[k].x);  // NOLINT: x, y side by side
+    };
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 infinity = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
+    __m128 first = _mm_loadl_pi(_mm_setzero_ps(), xy(0));
+    first = _mm_movelh_ps(first, first);
+    __m128 low[2] = {first, first};
+    __m128 high[2] = {first, first};
+    // Takes the pair p (x, y of one vertex, then of another), leaving out a
+    // vertex with a number that is not finite.
+    const auto take = [&](__m128 p, int k) {
+        const int finite = _mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(p, magnitude), infinity));
+        if (finite != 0xF) [[unlikely]] {
+            if ((finite & 0x3) != 0x3 && (finite & 0xC) != 0xC) return;
+            p = (finite & 0x3) == 0x3 ? _mm_movelh_ps(p, p) : _mm_movehl_ps(p, p);
+        }
+        low[k] = _mm_min_ps(low[k], p);
+        high[k] = _mm_max_ps(high[k], p);
+    };
+    for (; i + 4 <= vertices.size(); i += 4) {
+        take(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), xy(i)), xy(i + 1)), 0);
+        take(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), xy(i + 2)), xy(i + 3)), 1);
+    }
+    const __m128 lo = _mm_min_ps(low[0], low[1]);
+    const __m128 hi = _mm_max_ps(high[0], high[1]);
+    alignas(16) float l[4];
+    alignas(16) float h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    box[0] = std::min(l[0], l[2]);
+    box[1] = std::min(l[1], l[3]);
+    box[2] = std::max(h[0], h[2]);
+    box[3] = std::max(h[1], h[3]);
+#else
+    box[0] = box[2] = vertices[0].x;
+    box[1] = box[3] = vertices[0].y;
+#endif
+    for (; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+        box[0] = std::min(box[0], v.x);
+        box[1] = std::min(box[1], v.y);
+        box[2] = std::max(box[2], v.x);
+        box[3] = std::max(box[3], v.y);
+    }
+}
+
 // Every pixel of the vertices' bounding box, widened by a pixel for
-// rounding, within the clip.
+// rounding, within the clip. A non-finite position drops its triangle: it
+// bounds nothing drawn; the whole clip when the first vertex has one.
 Rect touchedBox(std::span<const Vertex> vertices, const Rect& clip) {
     if (vertices.empty()) return Rect{};
-    float left = vertices[0].x;
-    float right = left;
-    float top = vertices[0].y;
-    float bottom = top;
-    for (const Vertex& v : vertices) {
-        // A non-finite position drops its triangle: it bounds nothing drawn.
-        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-        top = std::min(top, v.y);
-        bottom = std::max(bottom, v.y);
-    }
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
-        !std::isfinite(bottom))
-        return clip;
+    if (!std::isfinite(vertices[0].x) || !std::isfinite(vertices[0].y)) return clip;
+    float box[4];
+    finiteBounds(vertices, box);
     const auto lower = [](float x) {
         return static_cast<int>(std::floor(std::clamp(static_cast<double>(x), -kFar, kFar))) - 1;
     };
     const auto upper = [](float x) {
         return static_cast<int>(std::ceil(std::clamp(static_cast<double>(x), -kFar, kFar))) + 2;
     };
-    return intersect(Rect{lower(left), lower(top), upper(right), upper(bottom)}, clip);
+    return intersect(Rect{lower(box[0]), lower(box[1]), upper(box[2]), upper(box[3])}, clip);
 }
 
 }  // namespace

@@ -819,6 +819,86 @@ TEST_F(MainProgram, TheMapViewShowsWhatThePlayerSeesAndFollowsTheSteps) {
     EXPECT_TRUE(moved) << "cell (3, 1) shows the player after two steps";
 }
 
+// The same seeded walk drawn with 512-, 256- and 128-bit vectors
+// (QEL_VECTOR_BITS, within what this processor has) and through the
+// general path alone (QEL_GFX_NO_FAST_PATHS): every screenshot the same to
+// the byte. The walk passes the title, the opening and the first floor with
+// the map zoomed in (magnified, half-way through the zoom and whole, the
+// blur trail behind the steps) and out again.
+TEST_F(MainProgram, AWalkDrawsTheSamePicturesAtEveryVectorWidthAndOnTheGeneralPath) {
+    const std::string keys =
+        "until 12000 ready\nwait 30\nshot title.png\n"
+        "press Enter\nuntil 300 scene SceneOpening\nwait 10\n"
+        "shot opening.png\n" +
+        kNewCharacter + "shot floor.png\n" + presses({"Right", "Down"}) +
+        "hold Tab\nwait 3\nshot zooming.png\nwait 40\nshot zoomed.png\n" +
+        presses({"Right", "Right"}) + "shot steps.png\n" +
+        "release Tab\nwait 40\nshot out.png\nclose\n";
+    const char* const shots[] = {"title.png",  "opening.png", "floor.png", "zooming.png",
+                                 "zoomed.png", "steps.png",   "out.png"};
+    struct Way {
+        const char* name;
+        const char* env;
+    };
+    const Way ways[] = {{"512", "QEL_VECTOR_BITS=512"},
+                        {"256", "QEL_VECTOR_BITS=256"},
+                        {"128", "QEL_VECTOR_BITS=128"},
+                        {"general", "QEL_GFX_NO_FAST_PATHS=1"}};
+    // The four copies run side by side, each in a folder of its own.
+    constexpr std::size_t kWays = std::size(ways);
+    std::vector<int> codes(kWays, -1);
+    std::vector<std::string> errors(kWays);
+    std::vector<std::thread> copies;
+    for (std::size_t i = 0; i < kWays; ++i) {
+        const std::filesystem::path folder = dir / ways[i].name;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(QEL_GAME_DATA, folder / "data",
+                              std::filesystem::copy_options::recursive);
+        writeText(folder / "keys.txt", keys);
+        copies.emplace_back([&, i, folder] {
+            codes[i] =
+                run(20000, errors[i],
+                    std::string("SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt ") +
+                        ways[i].env,
+                    folder);
+        });
+    }
+    for (std::thread& copy : copies) copy.join();
+    for (std::size_t i = 0; i < kWays; ++i) {
+        const Way& way = ways[i];
+        const std::filesystem::path folder = dir / way.name;
+        ASSERT_EQ(codes[i], 0) << way.name << ": " << errors[i];
+        for (const char* shot : shots) {
+            std::filesystem::copy_file(folder / shot, dir / (std::string(way.name) + "_" + shot),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    const std::filesystem::path first = dir / ways[0].name;
+    for (const char* shot : shots) {
+        const std::string expected = readText(first / shot);
+        ASSERT_FALSE(expected.empty()) << shot;
+        const SurfacePtr want = readShot(first / shot);
+        ASSERT_TRUE(want) << shot;
+        for (const Way& way : ways) {
+            if (readText(dir / way.name / shot) == expected) continue;
+            // Where the pictures part, for the report.
+            const SurfacePtr got = readShot(dir / way.name / shot);
+            ASSERT_TRUE(got) << way.name << " " << shot;
+            int differing = 0;
+            std::string firstAt;
+            for (int y = 0; y < want->height(); ++y)
+                for (int x = 0; x < want->width(); ++x)
+                    if (want->argb(x, y) != got->argb(x, y) && differing++ == 0)
+                        firstAt = std::to_string(x) + "," + std::to_string(y);
+            ADD_FAILURE() << shot << " drawn " << way.name << " differs from 512-bit vectors in "
+                          << differing << " pixels, the first at " << firstAt;
+        }
+    }
+    // The walk showed what it meant to: the zoomed map is not the map.
+    EXPECT_NE(readText(first / "zoomed.png"), readText(first / "floor.png"));
+    EXPECT_NE(readText(first / "zoomed.png"), readText(first / "steps.png"));
+}
+
 TEST_F(MainProgram, AStartScriptsFloorShowsInTheScreenshotAtItsCells) {
     // A wall everywhere, one lit room of floor, the player in it at (5, 4);
     // the game's own first floor never comes (floor is past 0).

@@ -603,7 +603,7 @@ TEST(RasterizerDifferential, VectorBlendIsExactForEveryAlphaSourceAndDestination
             want[k] = (k >> 8) * 0x01010101u;
             px::put<BlendMode::Alpha>(want[k], src[k], 0);
         }
-        for (int bits : {256, 512}) {
+        for (int bits : {128, 256, 512}) {
             px::limitVectorBits(bits);
             for (std::uint32_t k = 0; k < 65536; ++k) dst[k] = (k >> 8) * 0x01010101u;
             px::blendAlphaSpan(dst.data(), src.data(), dst.size(), 0, 0);
@@ -621,9 +621,11 @@ TEST(RasterizerDifferential, VectorBlendIsExactForEveryAlphaSourceAndDestination
 
 TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold) {
     // Blits sixteen wide (a sprite tile) whose rows are each all opaque, all
-    // clear, all half transparent or mixed, so that a pair of rows meets
-    // every combination, an odd last row included; against blendAlphaRect
-    // one blit at a time, which decides each piece of a row on its own.
+    // clear, all half transparent, mixed, or opaque but for a few pixels
+    // (so that a blit often has an opaque middle between ragged ends), so
+    // that a pair of rows meets every combination, an odd last row
+    // included; against blendAlphaRect one blit at a time, which decides
+    // each piece of a row on its own.
     atEachVectorWidth([&] {
         std::mt19937 rng(131);
         constexpr std::size_t kPitch = 61;
@@ -631,14 +633,16 @@ TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold
         for (int i = 0; i < 48; ++i) {
             std::vector<std::uint32_t> src(kPitch * kRows);
             for (std::size_t y = 0; y < kRows; ++y) {
-                const auto kind = rng() % 4;
+                const auto kind = rng() % 5;
                 for (std::size_t x = 0; x < kPitch; ++x) {
                     const auto colour = static_cast<std::uint32_t>(rng()) & 0x00FFFFFFu;
-                    const std::uint32_t alpha = kind == 0   ? 0xFFu
-                                                : kind == 1 ? 0u
-                                                : kind == 2
-                                                    ? 0x80u
-                                                    : static_cast<std::uint32_t>(rng()) & 0xFFu;
+                    const auto any = static_cast<std::uint32_t>(rng()) & 0xFFu;
+                    const std::uint32_t alpha = kind == 0        ? 0xFFu
+                                                : kind == 1      ? 0u
+                                                : kind == 2      ? 0x80u
+                                                : kind == 3      ? any
+                                                : rng() % 6 == 0 ? any
+                                                                 : 0xFFu;
                     src[y * kPitch + x] = alpha << 24 | colour;
                 }
             }
@@ -1165,6 +1169,18 @@ TEST(RasterizerDifferential, VectorSnapMatchesTheScalarSnap) {
             ASSERT_EQ(scalar, vector)
                 << "case " << i << ": " << in.x << " " << in.y << " " << in.u << " " << in.v;
         }
+    }
+}
+
+TEST(RasterizerDifferential, TheVectorLimitTextNamesAWidthOrLeavesTheWidest) {
+    const struct {
+        const char* text;
+        int bits;
+    } cases[] = {{nullptr, 512}, {"", 512},    {"512", 512},  {"1024", 512}, {"256", 256},
+                 {"300", 256},   {"128", 128}, {"64", 128},   {"1", 128},    {"0", 512},
+                 {"-256", 512},  {"abc", 512}, {"256x", 512}, {" 256", 256}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(px::vectorLimit(c.text), c.bits) << (c.text ? c.text : "(none)");
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "tests/support/gfx_test_support.h"
 
@@ -797,6 +799,55 @@ TEST(SoftwareGraphicsDevice, AHeldClearFillsOnlyWhatWasDrawnSinceTheLastWholeCle
     frame(2);
     EXPECT_EQ(d->clearedPixels() - before, 32u * 32u);
     EXPECT_EQ(hex(target->at(30, 30)), "FF000000");
+}
+
+// The next frame's held clear fills the box the last one drew in: the
+// least and greatest positions of the vertices whose x and y are finite,
+// widened for rounding (one pixel before, two after), or the whole target
+// when the first vertex has a number that is not finite. Each vertex here
+// is the only one at its extreme but v1, v3 and v6.
+TEST(SoftwareGraphicsDevice, ADrawnBoxLeavesOutOnlyTheVerticesThatAreNotFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int vertex;  // -1: none
+        bool onX;
+        float value;
+        std::uint64_t cleared;
+    };
+    // All: x 5.5 (v8) to 50.5 (v7), y 10.5 (v0) to 60.5 (v4): 4..53 x 9..63.
+    const Case cases[] = {
+        {-1, true, 0.0f, 49u * 54u}, {0, true, nan, 64u * 64u},
+        {0, false, -inf, 64u * 64u}, {7, true, nan, 39u * 54u},  // x up to 40.5 (v5): 4..43
+        {5, true, inf, 49u * 54u},                               // its neighbour v4 still counts
+        {4, false, nan, 49u * 49u},                              // y up to 55.5 (v8): 9..58
+        {8, false, -inf, 44u * 54u},  // the last, alone: x from 10.5: 9..53
+    };
+    for (const Case& c : cases) {
+        std::vector<Vertex> v = {
+            {10.5f, 10.5f, 0xFFFFFFFFu, 0, 0}, {20.5f, 10.5f, 0xFFFFFFFFu, 0, 0},
+            {10.5f, 20.5f, 0xFFFFFFFFu, 0, 0}, {30.5f, 12.5f, 0xFFFFFFFFu, 0, 0},
+            {12.5f, 60.5f, 0xFFFFFFFFu, 0, 0}, {40.5f, 40.5f, 0xFFFFFFFFu, 0, 0},
+            {11.5f, 11.5f, 0xFFFFFFFFu, 0, 0}, {50.5f, 11.5f, 0xFFFFFFFFu, 0, 0},
+            {5.5f, 55.5f, 0xFFFFFFFFu, 0, 0}};
+        if (c.vertex >= 0) (c.onX ? v[c.vertex].x : v[c.vertex].y) = c.value;
+        auto d = makeDevice();
+        auto target = d->createSurface(64, 64, PixelFormat::A8R8G8B8);
+        const auto frame = [&](bool draw) {
+            d->holdClears(true);
+            d->setRenderTarget(target);
+            d->clear(kClearTarget, 0xFF000000u);
+            d->setBlendMode(BlendMode::Off);
+            d->setTexture(nullptr);
+            if (draw) d->drawTriangles(v);
+            d->setRenderTarget(nullptr);
+            d->holdClears(false);
+        };
+        frame(true);
+        const std::uint64_t before = d->clearedPixels();
+        frame(false);
+        EXPECT_EQ(d->clearedPixels() - before, c.cleared) << "vertex " << c.vertex;
+    }
 }
 
 TEST(SoftwareGraphicsDevice, AClearOfATargetStillAsMadeToItsOwnColourWritesNothing) {
