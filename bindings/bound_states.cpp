@@ -474,6 +474,39 @@ void BoundStates::attach(lua_State* L) {
     qel::keepPushedClasses(L);
 }
 
+void BoundStates::pushIdentityTables(lua_State* L) {
+    if (!lua_checkstack(L, 8)) luaL_error(L, "stack overflow");
+    lua_newtable(L);  // +1 saved
+    const int saved = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {  // key mt
+        if (isClassMetatable(L)) {
+            lua_pushliteral(L, "tolua_ubox");  // +1
+            lua_rawget(L, -2);                 // its identity table or nil
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, -2);  // +1 mt
+                lua_insert(L, -2);     // mt table
+                lua_rawset(L, saved);  // -2 saved[mt] = table
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);  // -1 value, key stays for lua_next
+    }
+}
+
+void BoundStates::restoreIdentityTables(lua_State* L) {
+    if (!lua_checkstack(L, 6)) luaL_error(L, "stack overflow");
+    const int saved = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, saved)) {           // mt table
+        lua_pushliteral(L, "tolua_ubox");  // +1
+        lua_insert(L, -2);                 // mt key table
+        lua_rawset(L, -3);                 // -2 mt.tolua_ubox = table
+    }
+    lua_pop(L, 1);  // -1 saved
+}
+
 void BoundStates::noteScriptOwned(lua_State* L, const void* object, const std::type_info& type) {
     lua_pushlightuserdata(L, &scriptOwnedKey);  // +1
     lua_rawget(L, LUA_REGISTRYINDEX);           // the set or nil

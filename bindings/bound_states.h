@@ -39,6 +39,20 @@ public:
     // Lua error when the state cannot be listed.
     void attach(lua_State* L);
 
+    // tolua++ gives each class the identity table of its base when the
+    // base has one at the class's registration, and a table of its own
+    // otherwise: a class registered before its base keeps a table of its
+    // own, until a second registration on the same state hands it the
+    // base's. Values pushed before would then sit in a table no push reads
+    // any more, and the object would get a second value. So a registration
+    // pushes each class metatable's identity table beforehand
+    // (pushIdentityTables: a table metatable -> identity table, empty in a
+    // fresh state) and puts them back afterwards (restoreIdentityTables,
+    // which pops it): whatever the number of registrations, a class keeps
+    // the table its first one gave it. Both may raise a Lua error (memory).
+    static void pushIdentityTables(lua_State* L);
+    static void restoreIdentityTables(lua_State* L);
+
     // See forgetScriptObject() and claimScriptObject().
     void forget(const void* address);
     void claim(const void* address);

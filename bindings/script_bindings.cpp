@@ -110,7 +110,9 @@ static_assert(std::size(kUserTypes) == 85);
 int registerAll(lua_State* L) {
     tolua_open(L);
     for (const char* name : kUserTypes) tolua_usertype(L, name);
+    binding::BoundStates::pushIdentityTables(L);  // +1
     tolua_script_open(L);
+    binding::BoundStates::restoreIdentityTables(L);  // -1
     binding::BoundStates::instance().attach(L);
     return 0;
 }
