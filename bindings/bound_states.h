@@ -39,17 +39,20 @@ public:
     // Lua error when the state cannot be listed.
     void attach(lua_State* L);
 
-    // tolua++ gives each class the identity table of its base when the
-    // base has one at the class's registration, and a table of its own
-    // otherwise: a class registered before its base keeps a table of its
-    // own, until a second registration on the same state hands it the
-    // base's. Values pushed before would then sit in a table no push reads
-    // any more, and the object would get a second value. So a registration
-    // pushes each class metatable's identity table beforehand
-    // (pushIdentityTables: a table metatable -> identity table, empty in a
-    // fresh state) and puts them back afterwards (restoreIdentityTables,
-    // which pops it): whatever the number of registrations, a class keeps
-    // the table its first one gave it. Both may raise a Lua error (memory).
+    // tolua++ gives a class the identity table of its base when the base
+    // has one at the class's registration, and a new table otherwise. The
+    // bases without a class table (Core, CoreStruct, TaskBase,
+    // CharaDecorator) never have one, so every registration makes new
+    // tables for the classes right under them, which their own derived
+    // classes then take. A second registration on a state would leave the
+    // values pushed before in tables no push reads any more (while a push
+    // through a class pushScriptObject keeps reads the old one): an object
+    // would have two values. So a registration pushes each class
+    // metatable's identity table beforehand (pushIdentityTables: a table
+    // metatable -> identity table, empty in a fresh state) and puts them
+    // back afterwards (restoreIdentityTables, which pops it): whatever the
+    // number of registrations, a class keeps the table its first one gave
+    // it. Both may raise a Lua error (memory).
     static void pushIdentityTables(lua_State* L);
     static void restoreIdentityTables(lua_State* L);
 
