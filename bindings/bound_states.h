@@ -47,13 +47,15 @@ public:
     // classes then take. A second registration on a state would leave the
     // values pushed before in tables no push reads any more (while a push
     // through a class pushScriptObject keeps reads the old one): an object
-    // would have two values. So a registration pushes each class
-    // metatable's identity table beforehand (pushIdentityTables: a table
-    // metatable -> identity table, empty in a fresh state) and puts them
-    // back afterwards (restoreIdentityTables, which pops it): whatever the
-    // number of registrations, a class keeps the table its first one gave
-    // it. Both may raise a Lua error (memory).
-    static void pushIdentityTables(lua_State* L);
+    // would have two values. So a registration first keeps each class
+    // metatable's identity table in the registry (keepIdentityTables, in
+    // the protected registration: may raise a Lua error, memory, before it
+    // changed anything) and, whether it succeeded or failed, puts them back
+    // (restoreIdentityTables, outside any protected call: only raw reads
+    // and raw writes to keys that exist, which never allocate or raise;
+    // within the stack slots a host always has). Whatever the number of
+    // registrations, a class keeps the table its first one gave it.
+    static void keepIdentityTables(lua_State* L);
     static void restoreIdentityTables(lua_State* L);
 
     // See forgetScriptObject() and claimScriptObject().

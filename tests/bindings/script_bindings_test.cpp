@@ -1207,6 +1207,43 @@ TEST(ScriptBindingsRegistration, AFailedRegistrationIsReportedAndLeavesNothingBe
     EXPECT_GT(failures, 10);
 }
 
+// A second registration that runs out of memory part way, wherever that
+// is, leaves an object that was pushed before one value too.
+TEST(ScriptBindingsRegistration, ASecondRegistrationThatFailsLeavesEveryObjectOneValue) {
+    alignas(std::max_align_t) static unsigned char block[64];
+    int failures = 0;
+    bool succeeded = false;
+    for (std::size_t room = 0; !succeeded && room < 4 * 1024 * 1024; room += 8 * 1024) {
+        constexpr std::size_t kPlenty = 64 * 1024 * 1024;
+        Budget budget{kPlenty};
+        lua_State* L = lua_newstate(&budgetAllocate, &budget);
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(openScriptBindings(L), 1);
+        qel::pushScriptObject(L, block, "ObjectItem");  // +1
+        lua_setglobal(L, "held");                       // -1
+        const std::size_t spare = budget.left - room;
+        budget.left = room;
+        std::string error;
+        const int result = openScriptBindings(L, &error);
+        budget.left += spare;
+        if (result == 1) {
+            succeeded = true;
+        } else {
+            ++failures;
+            EXPECT_EQ(error, "not enough memory") << room;
+        }
+        const std::string built("ObjectItem");           // a name no push kept
+        qel::pushScriptObject(L, block, built.c_str());  // +1
+        lua_getglobal(L, "held");                        // +1
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "room for " << room << " bytes";
+        lua_pop(L, 2);
+        qel::forgetScriptObject(block);
+        lua_close(L);
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 10);
+}
+
 TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
     Point* shared = new Point(1, 1);
     ASSERT_NE(shared, nullptr);
