@@ -22,10 +22,11 @@ namespace {
 // Registry keys: the addresses of these objects, as light user data.
 char deletedMetatableKey;
 char sentinelKey;
-char scriptOwnedKey;  // address a script may delete -> the type made there
-char membersKey;      // owner -> set of the member addresses handed out of it
-char baseClassesKey;  // tolua's "tolua_super" table
-char collectorKey;    // tolua's "tolua_gc" table
+char scriptOwnedKey;     // address a script may delete -> the type made there
+char membersKey;         // owner -> set of the member addresses handed out of it
+char baseClassesKey;     // tolua's "tolua_super" table
+char collectorKey;       // tolua's "tolua_gc" table
+char identityTablesKey;  // metatable -> identity table, while a registration runs
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -472,6 +473,47 @@ void BoundStates::attach(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");     // +1
     lua_rawset(L, LUA_REGISTRYINDEX);                   // -2
     qel::keepPushedClasses(L);
+}
+
+void BoundStates::keepIdentityTables(lua_State* L) {
+    if (!lua_checkstack(L, 8)) luaL_error(L, "stack overflow");
+    const qel::LuaStackGuard guard(L);
+    lua_newtable(L);  // +1 kept
+    const int kept = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {  // key mt
+        if (isClassMetatable(L)) {
+            lua_pushliteral(L, "tolua_ubox");  // +1
+            lua_rawget(L, -2);                 // its identity table or nil
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, -2);  // +1 mt
+                lua_insert(L, -2);     // mt table
+                lua_rawset(L, kept);   // -2 kept[mt] = table
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);  // -1 value, key stays for lua_next
+    }
+    lua_pushlightuserdata(L, &identityTablesKey);  // +1
+    lua_insert(L, -2);                             // key kept
+    lua_rawset(L, LUA_REGISTRYINDEX);              // -2 registry[key] = kept
+}
+
+void BoundStates::restoreIdentityTables(lua_State* L) {
+    const qel::LuaStackGuard guard(L);
+    lua_pushlightuserdata(L, &identityTablesKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);              // kept or nil
+    if (!lua_istable(L, -1)) return;
+    const int kept = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, kept)) {            // mt table
+        lua_pushliteral(L, "tolua_ubox");  // +1 (a string the state holds: no allocation)
+        lua_insert(L, -2);                 // mt key table
+        lua_rawset(L, -3);                 // -2 mt.tolua_ubox = table (the key exists)
+    }
+    lua_pushvalue(L, LUA_REGISTRYINDEX);  // +1
+    rawRemoveLightKey(L, &identityTablesKey);
 }
 
 void BoundStates::noteScriptOwned(lua_State* L, const void* object, const std::type_info& type) {

@@ -39,6 +39,25 @@ public:
     // Lua error when the state cannot be listed.
     void attach(lua_State* L);
 
+    // tolua++ gives a class the identity table of its base when the base
+    // has one at the class's registration, and a new table otherwise. The
+    // bases without a class table (Core, CoreStruct, TaskBase,
+    // CharaDecorator) never have one, so every registration makes new
+    // tables for the classes right under them, which their own derived
+    // classes then take. A second registration on a state would leave the
+    // values pushed before in tables no push reads any more (while a push
+    // through a class pushScriptObject keeps reads the old one): an object
+    // would have two values. So a registration first keeps each class
+    // metatable's identity table in the registry (keepIdentityTables, in
+    // the protected registration: may raise a Lua error, memory, before it
+    // changed anything) and, whether it succeeded or failed, puts them back
+    // (restoreIdentityTables, outside any protected call: only raw reads
+    // and raw writes to keys that exist, which never allocate or raise;
+    // within the stack slots a host always has). Whatever the number of
+    // registrations, a class keeps the table its first one gave it.
+    static void keepIdentityTables(lua_State* L);
+    static void restoreIdentityTables(lua_State* L);
+
     // See forgetScriptObject() and claimScriptObject().
     void forget(const void* address);
     void claim(const void* address);

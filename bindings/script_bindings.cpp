@@ -110,6 +110,7 @@ static_assert(std::size(kUserTypes) == 85);
 int registerAll(lua_State* L) {
     tolua_open(L);
     for (const char* name : kUserTypes) tolua_usertype(L, name);
+    binding::BoundStates::keepIdentityTables(L);
     tolua_script_open(L);
     binding::BoundStates::instance().attach(L);
     return 0;
@@ -122,7 +123,8 @@ int openScriptBindings(lua_State* L, std::string* error) {
     int status = 0;
     {
         const qel::LuaStackGuard guard(L);
-        status = lua_cpcall(L, &registerAll, nullptr);  // +1 error object on failure
+        status = lua_cpcall(L, &registerAll, nullptr);   // +1 error object on failure
+        binding::BoundStates::restoreIdentityTables(L);  // also after a failure
         if (status != 0 && error) {
             const char* text = lua_tostring(L, -1);
             *error = text ? text : "script binding registration failed";

@@ -845,6 +845,61 @@ TEST_F(ScriptBindings, ForgettingAnAddressReachesItsValueUnderEveryClassItWasPus
     }
 }
 
+// One value per live object: a new object where a deleted one was is one
+// value however it is pushed (a constant class name, a name built at run
+// time, a base class), while the value a script kept of the deleted one
+// stays the deleted object's. The bindings opened a second time on the
+// state (the test fixtures do, and a boot run twice would) change no
+// class's identity table: tolua++ gives a class whose base has no table
+// (Core, CoreStruct, TaskBase) a new one at each registration, so values
+// pushed before would sit in a table no later push reads.
+TEST_F(ScriptBindings, AnObjectWhereADeletedOneWasIsOneValueAcrossRegistrations) {
+    lua_State* L = host_.state();
+    struct Case {
+        const char* type;  // the class the object is pushed as
+        const char* base;  // a base class it is pushed as too
+    };
+    const Case cases[] = {
+        {"ObjectItem", "ObjectBase"},
+        {"Point", "Point"},
+        {"TaskName", "TaskName"},
+    };
+    // Never read through: the values only stand for the address.
+    alignas(std::max_align_t) static unsigned char block[512];
+    const auto push = [&](const char* type, const char* global) {
+        qel::pushScriptObject(L, block, type);  // +1
+        lua_setglobal(L, global);               // -1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        push(c.type, "old");
+        EXPECT_EQ(run("old", "return tolua.type(old)"), c.type);
+        qel::forgetScriptObject(block);  // deleted; the script still holds its value
+        push(c.type, "first");           // the next object at its address
+        for (int registration = 0; registration < 2; ++registration) {
+            std::string error;
+            ASSERT_EQ(openScriptBindings(L, &error), 1) << error;
+            const std::string built(c.type);  // a text of its own: not the name kept
+            push(built.c_str(), "byName");
+            push(c.base, "asBase");
+            push(c.type, "again");
+            EXPECT_EQ(run("one value",
+                          "local t = {[first] = 'first'} "
+                          "return rawequal(first, byName), rawequal(first, asBase), "
+                          "rawequal(first, again), t[byName], t[asBase]"),
+                      "true, true, true, first, first")
+                << "registration " << registration + 2;
+        }
+        EXPECT_EQ(run("the old value",
+                      "return tolua.type(old), rawequal(old, first), pcall(function() "
+                      "return old.anything end)"),
+                  "deleted object, false, false, snippet:1: attempt to use a deleted object");
+        EXPECT_EQ(run("the new value", "return tolua.type(first)"), c.type);
+        qel::forgetScriptObject(block);
+        run("clear", "old = nil first = nil byName = nil asBase = nil again = nil");
+    }
+}
+
 // The argument tests remember which base classes a class was accepted as,
 // by the address of the name's text: a text at the same address naming
 // another class (a name built at run time) is tested afresh.
@@ -1147,6 +1202,43 @@ TEST(ScriptBindingsRegistration, AFailedRegistrationIsReportedAndLeavesNothingBe
         }
         lua_close(L);
         EXPECT_FALSE(binding::BoundStates::instance().isBound(L));
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 10);
+}
+
+// A second registration that runs out of memory part way, wherever that
+// is, leaves an object that was pushed before one value too.
+TEST(ScriptBindingsRegistration, ASecondRegistrationThatFailsLeavesEveryObjectOneValue) {
+    alignas(std::max_align_t) static unsigned char block[64];
+    int failures = 0;
+    bool succeeded = false;
+    for (std::size_t room = 0; !succeeded && room < 4 * 1024 * 1024; room += 8 * 1024) {
+        constexpr std::size_t kPlenty = 64 * 1024 * 1024;
+        Budget budget{kPlenty};
+        lua_State* L = lua_newstate(&budgetAllocate, &budget);
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(openScriptBindings(L), 1);
+        qel::pushScriptObject(L, block, "ObjectItem");  // +1
+        lua_setglobal(L, "held");                       // -1
+        const std::size_t spare = budget.left - room;
+        budget.left = room;
+        std::string error;
+        const int result = openScriptBindings(L, &error);
+        budget.left += spare;
+        if (result == 1) {
+            succeeded = true;
+        } else {
+            ++failures;
+            EXPECT_EQ(error, "not enough memory") << room;
+        }
+        const std::string built("ObjectItem");           // a name no push kept
+        qel::pushScriptObject(L, block, built.c_str());  // +1
+        lua_getglobal(L, "held");                        // +1
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "room for " << room << " bytes";
+        lua_pop(L, 2);
+        qel::forgetScriptObject(block);
+        lua_close(L);
     }
     EXPECT_TRUE(succeeded);
     EXPECT_GT(failures, 10);

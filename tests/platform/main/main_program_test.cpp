@@ -79,10 +79,14 @@ struct MainProgram : ::testing::Test {
     }
     std::string command(int frames, const std::string& video, const std::filesystem::path& folder,
                         const std::string& runAs = {}) const {
+        // No session bus: without one the desktop libraries fork a child
+        // that looks for dbus-launch along the PATH, a child of the game's
+        // own name until it finds the program (childOf below would take it
+        // for the box; on a loaded machine it lives long enough to be seen).
         return "cd '" + folder.string() + "' && exec env " + video +
-               " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + dir.string() +
-               "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) + " " + runAs + " '" +
-               QEL_GAME_PROGRAM "' 2>'" + (folder / "stderr.txt").string() + "'";
+               " SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR='" +
+               dir.string() + "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) + " " + runAs +
+               " '" + QEL_GAME_PROGRAM "' 2>'" + (folder / "stderr.txt").string() + "'";
     }
     static std::string errorsOf(const std::filesystem::path& folder) {
         std::ifstream in(folder / "stderr.txt");
@@ -228,6 +232,26 @@ pid_t childOf(pid_t pid) {
     }
     return 0;
 }
+
+// Whether `pid` has a Mesa driver (its DRI module) mapped: SDL loads one
+// for a GL renderer, and for the software renderer too, whose window surface
+// SDL puts on a GL texture unless SDL_FRAMEBUFFER_ACCELERATION=0. The thread
+// sanitizer, which sees no instrumentation in it, reports its threads as
+// racing among themselves.
+bool loadsGl(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("_dri.so") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The window on the virtual display as the tests run it: SDL's own software
+// renderer on a plain window surface, no GL (see loadsGl).
+const std::string kSoftwareWindow =
+    "SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software "
+    "SDL_FRAMEBUFFER_ACCELERATION=0 DISPLAY=";
 
 // Whether `pid` has ended (gone, or a zombie nobody reaped).
 bool ended(pid_t pid) {
@@ -416,22 +440,22 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::filesystem::rename(dir / "data/data01.dat", dir / "data01.dat");
     writeText(dir / "start.lua", "C.OpeningParam:new_local():loadRaceFile(nil)\n");
-    // SDL's own software renderer: the virtual display's GL is Mesa's, whose
-    // threads the thread sanitizer reports as racing among themselves.
     const pid_t game =
-        start(100000, "SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software DISPLAY=" + display.name() +
-                          " QEL_START_SCRIPT=start.lua");
+        start(100000, kSoftwareWindow + display.name() + " QEL_START_SCRIPT=start.lua");
     pid_t box = 0;
-    EXPECT_TRUE(within(120, [&] { return (box = childOf(game)) != 0 || ended(game); }))
+    // Bounds that only stop a hang: a loaded two-core machine running the
+    // sanitizers takes its time.
+    EXPECT_TRUE(within(240, [&] { return (box = childOf(game)) != 0 || ended(game); }))
         << errorsOf(dir);
     if (box == 0) {
         kill(game, SIGKILL);
         waitpid(game, nullptr, 0);
     }
     ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    EXPECT_FALSE(loadsGl(game)) << "the window loaded a GL driver";
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
-    const bool boxEnded = within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; });
+    const bool boxEnded = within(60, [&] { return waitpid(box, nullptr, WNOHANG) == box; });
     EXPECT_TRUE(boxEnded) << "the box outlived the program";
 
     // The next start, with a box that outlived the program still up.
@@ -1650,22 +1674,26 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
                                     "dump first.txt\n" + presses({"Right"}) +
                                     "until 100000 scene Nowhere\n");
-    const pid_t game = start(200000, "SDL_VIDEODRIVER=x11 DISPLAY=" + display.name() +
+    const pid_t game = start(200000, kSoftwareWindow + display.name() +
                                          " QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt "
                                          "QEL_START_SCRIPT=start.lua");
     pid_t box = 0;
-    EXPECT_TRUE(within(180, [&] { return (box = childOf(game)) != 0 || ended(game); }));
+    // Bounds that only stop a hang (a loaded machine takes its time): the
+    // exit status tells the signal's at-once end from the system's end of a
+    // hung program (an alarm, which kills).
+    EXPECT_TRUE(within(240, [&] { return (box = childOf(game)) != 0 || ended(game); }));
     if (box == 0) {
         kill(game, SIGKILL);
         waitpid(game, nullptr, 0);
     }
     ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    EXPECT_FALSE(loadsGl(game)) << "the window loaded a GL driver";
     kill(game, SIGTERM);
-    const std::optional<int> status = endOf(game, 20);
+    const std::optional<int> status = endOf(game, 60);
     ASSERT_TRUE(status) << "still running after the signal\n" << errorsOf(dir);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status << "\n"
                                                                              << errorsOf(dir);
-    EXPECT_TRUE(within(10, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
+    EXPECT_TRUE(within(60, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
         << "the box outlived the program";
     kill(box, SIGKILL);
     waitpid(box, nullptr, WNOHANG);
