@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -43,14 +44,16 @@ inline std::vector<unsigned char> encode(std::uint32_t connectionId, std::uint32
                                          std::uint16_t command, const std::string& payload,
                                          std::size_t lengthField = std::string::npos) {
     const std::size_t length = lengthField == std::string::npos ? payload.size() : lengthField;
-    std::vector<unsigned char> out(12);
+    // Sized once: GCC 12 at -O2 takes an insert after a 12-byte vector for a
+    // write past its end (-Warray-bounds).
+    std::vector<unsigned char> out(12 + payload.size());
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(connectionId >> (8 * i));
     for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<unsigned char>(sequence >> (8 * i));
     out[8] = static_cast<unsigned char>(command);
     out[9] = static_cast<unsigned char>(command >> 8);
     out[10] = static_cast<unsigned char>(length);
     out[11] = static_cast<unsigned char>(length >> 8);
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), out.begin() + 12);
     return out;
 }
 
