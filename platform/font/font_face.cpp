@@ -1,6 +1,5 @@
 #include "platform/font/font_face.h"
 
-#include <ft2build.h>
 #include <freetype/freetype.h>
 #include <freetype/ftsynth.h>
 
