@@ -30,6 +30,11 @@ if(QEL_TSAN)
   target_compile_options(qel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(qel_options INTERFACE -fsanitize=thread)
 endif()
+if(QEL_COVERAGE)
+  # Unoptimised, so that a line counts as run only when it ran.
+  target_compile_options(qel_options INTERFACE --coverage -O0)
+  target_link_options(qel_options INTERFACE --coverage)
+endif()
 if(QEL_SANITIZE)
   target_compile_options(qel_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
