@@ -24,15 +24,14 @@ ctest --test-dir "$build" --parallel "$jobs" --timeout 600 -E '\.Shuffled$' \
   --output-on-failure >"$build/coverage_tests.log" 2>&1 || failed=1
 
 # gcov prints each source file the counters touched, line by line: a count,
-# "#####"/"=====" for a line never run, "-" for a line without code. A line
-# is run when any object file ran it.
-gcov_out=$(mktemp -d)
-trap 'rm -rf "$gcov_out"' EXIT
-find "$build" -name '*.gcda' -print0 |
-  (cd "$gcov_out" && xargs -0 -n 32 -P "$jobs" sh -c \
-    'gcov --stdout --relative-only --source-prefix "$0" "$@" 2>/dev/null' "$top") |
+# "#####"/"=====" for a line never run, "-" for a line without code. The
+# compiler saw the sources relative to the build folder (../../engine/...;
+# the system's headers are absolute and left out). A line is run when any
+# object file ran it.
+(cd "$build" && find . -name '*.gcno' -print0 |
+  xargs -0 -n 32 -P "$jobs" sh -c 'gcov --stdout --relative-only "$@" 2>/dev/null; exit 0' gcov) |
   awk -F: '
-    /^ *-: *0:Source:/ { file = $4; next }
+    /^ *-: *0:Source:/ { file = $4; sub(/^(\.\.\/)+/, "", file); next }
     NF >= 3 && $2 ~ /^ *[0-9]+$/ && $2 + 0 > 0 {
       count = $1; gsub(/[ *]/, "", count)
       if (count == "-" || file == "") next
