@@ -1,57 +1,59 @@
-# cmake -DSOURCE_DIR=<repo> [-DGRAPH=<build>/layer_graph.cmake] -P CheckLayerIncludes.cmake
+# cmake -DSOURCE_DIR=<repo> -DGRAPH=<build>/layer_graph.cmake -P CheckLayerIncludes.cmake
 # Every build runs it before compiling any library (qel_check_layer_includes
 # in QelTargets.cmake), so a build of any kind stops at an upward include.
-# Fails when a file of the project's libraries includes what its layer may
-# not see:
-# - a file under engine/, game/, bindings/ or software/ includes what only
-#   platform/ may use: a platform/ header, SDL, POSIX (unistd.h, sys/*,
-#   fcntl.h, dirent.h, sockets, threads), iconv, FreeType or stb. The engine
-#   owns its interfaces and software/ and platform/ implement them, never the
-#   other way; software/ (the renderer, the mixer, the headless platform)
-#   talks to no OS.
-# - with GRAPH (the link graph configuring writes): a library's file includes
-#   a project header from outside its own folder and the folders of the
-#   libraries it links, directly or through the libraries they link, in
-#   quotes or in angle brackets. So an include points down the layers
-#   exactly as the links do. The programs
-#   (a library's main/ subfolder, tools/packer), the tests and the benchmarks
+# GRAPH is the link graph configuring writes from the library table of the
+# top CMakeLists.txt: every folder judged here comes from it. Fails when a
+# file of the project's libraries includes what its layer may not see:
+# - a file of a library that is not an OS one, or under a top folder that
+#   holds no OS library (engine/, game/, bindings/, software/), includes
+#   what only the OS libraries may use: a header of their top folders
+#   (platform/), SDL, POSIX (unistd.h, sys/*, fcntl.h, dirent.h, sockets,
+#   threads), iconv, FreeType or stb. The engine owns its interfaces and
+#   software/ and platform/ implement them, never the other way; software/
+#   (the renderer, the mixer, the headless platform) talks to no OS.
+# - a library's file includes a project header from outside its own folder
+#   and the folders of the libraries it links, directly or through the
+#   libraries they link, in quotes or in angle brackets. So an include
+#   points down the layers exactly as the links do. The programs (a
+#   library's main/ subfolder, tools/packer), the tests and the benchmarks
 #   are no library's and may include anything.
+# - such a file includes what the rule cannot judge: a name made by a macro
+#   (`#include HEADER`), a project file this rule does not read (an .inc or
+#   .inl, anything but .h, .hpp, .c, .cpp and .pkg), an absolute path or one
+#   climbing out of the tree.
+# A name is judged where the compiler finds it: in quotes, beside the
+# including file when it is there, else from the top; `..` and `.` are
+# resolved first, so "game/world/../shell/settings.h" is game/shell's.
 cmake_minimum_required(VERSION 3.25)
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "SOURCE_DIR is required")
-endif()
-
-set(forbidden
-  "platform/" "SDL" "unistd\\.h" "sys/" "fcntl\\.h" "dirent\\.h" "iconv\\.h" "ft2build\\.h"
-  "freetype/" "stb_" "pthread\\.h" "sched\\.h" "netinet/" "arpa/" "netdb\\.h" "poll\\.h")
-list(JOIN forbidden "|" alternatives)
-set(pattern "^[ \t]*[$]?#[ \t]*include[ \t]*[<\"](${alternatives})")
-
-set(found "")
-foreach(layer engine game bindings software)
-  file(GLOB_RECURSE files
-       ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.cpp
-       ${SOURCE_DIR}/${layer}/*.c ${SOURCE_DIR}/${layer}/*.pkg)
-  foreach(file ${files})
-    file(STRINGS ${file} lines REGEX "${pattern}")
-    foreach(line ${lines})
-      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-      string(STRIP "${line}" line)
-      list(APPEND found "${rel}: ${line}")
-    endforeach()
-  endforeach()
-endforeach()
-
-if(found)
-  list(JOIN found "\n  " report)
-  message(FATAL_ERROR "Only platform/ may include these:\n  ${report}")
-endif()
-message(STATUS "engine/, game/, bindings/ and software/ keep to their own includes")
-
-if(NOT GRAPH)
-  return()
+if(NOT SOURCE_DIR OR NOT GRAPH)
+  message(FATAL_ERROR "SOURCE_DIR and GRAPH are required")
 endif()
 include(${GRAPH})
+
+# The top folder of each library, and those that hold an OS library.
+set(project_tops "")
+set(os_tops "")
+foreach(lib ${QEL_LAYER_LIBRARIES})
+  string(REGEX REPLACE "/.*" "" top "${QEL_LAYER_FOLDER_${lib}}")
+  list(APPEND project_tops ${top})
+  if(lib IN_LIST QEL_LAYER_OS_LIBRARIES)
+    list(APPEND os_tops ${top})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES project_tops)
+list(REMOVE_DUPLICATES os_tops)
+
+set(forbidden "SDL" "unistd\\.h" "sys/" "fcntl\\.h" "dirent\\.h" "iconv\\.h" "ft2build\\.h"
+              "freetype/" "stb_" "pthread\\.h" "sched\\.h" "netinet/" "arpa/" "netdb\\.h"
+              "poll\\.h")
+set(os_names "")
+foreach(top ${os_tops})
+  list(PREPEND forbidden "${top}/")
+  list(APPEND os_names "${top}/")
+endforeach()
+list(JOIN forbidden "|" alternatives)
+set(forbidden_pattern "^(${alternatives})")
+list(JOIN os_names ", " os_names)
 
 # owner_of(<path> <out>): the library whose folder holds <path> (the
 # deepest such folder), or empty when no library's does; a main/ subfolder
@@ -74,60 +76,135 @@ function(owner_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-# Both forms: a project header named in angle brackets is held to the rule
-# as one in quotes. An angle-bracket name is the project's when it starts
-# with a library's top folder or names a file of the tree; anything else in
-# angle brackets (<vector>, <sys/types.h>, <gtest/gtest.h>) is the system's.
-set(include_pattern "^[ \t]*[$]?#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
-set(project_tops "")
-foreach(lib ${QEL_LAYER_LIBRARIES})
-  string(REGEX REPLACE "/.*" "" top "${QEL_LAYER_FOLDER_${lib}}")
-  list(APPEND project_tops ${top})
-endforeach()
-list(REMOVE_DUPLICATES project_tops)
+# Every preprocessor line (a package's `$#include` too; `%:` is `#` spelt
+# as a digraph). A comment between the `#` and the name is a space to the
+# compiler, so it is one here.
+set(directive_pattern "^[ \t]*[$]?(#|%:)")
+set(include_pattern "^[ \t]*[$]?(#|%:)[ \t]*include(_next)?([^A-Za-z0-9_]|$)")
+set(literal_pattern "^[ \t]*[$]?(#|%:)[ \t]*include(_next)?[ \t]*([<\"])([^>\"]+)[>\"]")
+# A directive whose name goes on after a backslash at the end of the line.
+set(split_pattern "^[ \t]*[$]?(#|%:)[ \t]*[A-Za-z_]*\\\\$")
+set(read_extensions .h .hpp .c .cpp .pkg)
+
+set(below_os "")
 set(upward "")
-foreach(lib ${QEL_LAYER_LIBRARIES})
-  set(folder ${QEL_LAYER_FOLDER_${lib}})
-  file(GLOB_RECURSE files
-       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.cpp
-       ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.pkg)
-  foreach(file ${files})
-    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-    owner_of(${rel} owner)
-    if(NOT owner STREQUAL lib)
-      continue()  # a deeper library's file, or a program's
+set(unjudged "")
+set(globs "")
+foreach(top ${project_tops})
+  foreach(ext ${read_extensions})
+    list(APPEND globs ${SOURCE_DIR}/${top}/*${ext})
+  endforeach()
+endforeach()
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${globs})
+list(SORT files)
+foreach(rel ${files})
+  owner_of(${rel} owner)
+  string(REGEX REPLACE "/.*" "" file_top "${rel}")
+  if(owner)
+    set(os_free TRUE)
+    if(owner IN_LIST QEL_LAYER_OS_LIBRARIES)
+      set(os_free FALSE)
     endif()
-    file(STRINGS ${file} lines REGEX "${include_pattern}")
-    foreach(line ${lines})
-      string(REGEX MATCH "${include_pattern}" ignored "${line}")
-      set(form "${CMAKE_MATCH_1}")
-      set(included "${CMAKE_MATCH_2}")
-      if(NOT included MATCHES "/")
-        continue()  # beside the including file, or a system header
+  elseif(file_top IN_LIST os_tops)
+    set(os_free FALSE)
+  else()
+    set(os_free TRUE)
+  endif()
+  if(NOT owner AND NOT os_free)
+    continue()  # a program's beside the OS libraries: it may include anything
+  endif()
+  get_filename_component(dir ${rel} DIRECTORY)
+  file(STRINGS ${SOURCE_DIR}/${rel} lines REGEX "${directive_pattern}")
+  foreach(line ${lines})
+    string(STRIP "${line}" shown)
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " line "${line}")
+    if(line MATCHES "${split_pattern}")
+      list(APPEND unjudged "${rel}: ${shown} (a directive split over lines)")
+      continue()
+    endif()
+    if(NOT line MATCHES "${include_pattern}")
+      continue()
+    endif()
+    if(NOT line MATCHES "${literal_pattern}")
+      list(APPEND unjudged "${rel}: ${shown} (not a name in quotes or angle brackets)")
+      continue()
+    endif()
+    set(form "${CMAKE_MATCH_3}")
+    set(name "${CMAKE_MATCH_4}")
+    if(IS_ABSOLUTE "${name}")
+      list(APPEND unjudged "${rel}: ${shown} (an absolute path)")
+      continue()
+    endif()
+    # Where the compiler finds it, relative to the top.
+    cmake_path(SET from_top NORMALIZE "${name}")
+    set(path "${from_top}")
+    set(project FALSE)
+    if(form STREQUAL "\"")
+      cmake_path(SET beside NORMALIZE "${dir}/${name}")
+      if(dir AND EXISTS ${SOURCE_DIR}/${beside} AND NOT beside MATCHES "^\\.\\./")
+        set(path "${beside}")
+        set(project TRUE)
+      elseif(name MATCHES "/" OR EXISTS ${SOURCE_DIR}/${from_top})
+        set(project TRUE)
       endif()
-      if(form STREQUAL "<")
-        string(REGEX REPLACE "/.*" "" top "${included}")
-        if(NOT top IN_LIST project_tops AND NOT EXISTS ${SOURCE_DIR}/${included})
-          continue()  # a system or third-party header
-        endif()
+    else()
+      string(REGEX REPLACE "/.*" "" top "${from_top}")
+      if(top IN_LIST project_tops OR top STREQUAL ".." OR EXISTS ${SOURCE_DIR}/${from_top})
+        set(project TRUE)
       endif()
-      owner_of(${included} target)
-      if(target STREQUAL lib OR target IN_LIST QEL_LAYER_USES_${lib})
-        continue()
-      endif()
-      if(target)
-        set(why "${lib} does not link ${target}")
-      else()
-        set(why "no library holds it")
-      endif()
-      string(STRIP "${line}" line)
-      list(APPEND upward "${rel}: ${line} (${why})")
-    endforeach()
+    endif()
+
+    if(os_free AND (name MATCHES "${forbidden_pattern}" OR path MATCHES "${forbidden_pattern}"))
+      list(APPEND below_os "${rel}: ${shown}")
+      continue()
+    endif()
+    if(NOT project)
+      continue()  # a system or third-party header
+    endif()
+    if(path MATCHES "^\\.\\.(/|$)")
+      list(APPEND unjudged "${rel}: ${shown} (climbs out of the tree)")
+      continue()
+    endif()
+    get_filename_component(ext "${path}" LAST_EXT)
+    if(NOT ext IN_LIST read_extensions)
+      list(APPEND unjudged "${rel}: ${shown} (a file the include rule does not read)")
+      continue()
+    endif()
+    if(NOT owner OR NOT path MATCHES "/")
+      continue()  # a program's file under the engine's folders, or one of the top's
+    endif()
+    owner_of(${path} target)
+    if(target STREQUAL owner OR target IN_LIST QEL_LAYER_USES_${owner})
+      continue()
+    endif()
+    if(target)
+      set(why "${owner} does not link ${target}")
+    else()
+      set(why "no library holds it")
+    endif()
+    if(NOT path STREQUAL name)
+      string(APPEND why ": it is ${path}")
+    endif()
+    list(APPEND upward "${rel}: ${shown} (${why})")
   endforeach()
 endforeach()
 
-if(upward)
-  list(JOIN upward "\n  " report)
-  message(FATAL_ERROR "Includes must point down the links:\n  ${report}")
+set(report "")
+if(below_os)
+  list(JOIN below_os "\n  " lines)
+  string(APPEND report "Only ${os_names} may include these:\n  ${lines}\n")
 endif()
-message(STATUS "every library includes only its own and the libraries' it links")
+if(upward)
+  list(JOIN upward "\n  " lines)
+  string(APPEND report "Includes must point down the links:\n  ${lines}\n")
+endif()
+if(unjudged)
+  list(JOIN unjudged "\n  " lines)
+  string(APPEND report "Includes the rule cannot judge (name a .h file in quotes or angle "
+                       "brackets, down the links):\n  ${lines}\n")
+endif()
+if(report)
+  message(FATAL_ERROR "${report}")
+endif()
+message(STATUS "every library includes only its own and the libraries' it links; "
+               "only ${os_names} include what talks to the OS")

@@ -30,6 +30,11 @@ if(QEL_TSAN)
   target_compile_options(qel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(qel_options INTERFACE -fsanitize=thread)
 endif()
+if(QEL_COVERAGE)
+  # Unoptimised, so that a line counts as run only when it ran.
+  target_compile_options(qel_options INTERFACE --coverage -O0)
+  target_link_options(qel_options INTERFACE --coverage)
+endif()
 if(QEL_SANITIZE)
   target_compile_options(qel_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -41,13 +46,14 @@ endif()
 add_library(qel_all INTERFACE)
 set_property(GLOBAL PROPERTY QEL_LIBRARIES "")
 
-# qel_add_library(<name> <folder> [DEPS <targets>...])
+# qel_add_library(<name> <folder> [OS] [DEPS <targets>...])
 # A static library of the .cpp files directly in <folder> and its
 # subfolders, except a subfolder named main (program entry points).
 # A folder without sources yet gives an interface library, so dependants
-# link against it all the same.
+# link against it all the same. OS: the library may talk to the operating
+# system (see qel_check_acyclic and cmake/CheckLayerIncludes.cmake).
 function(qel_add_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
@@ -61,6 +67,41 @@ function(qel_add_library name folder)
   target_link_libraries(qel_all INTERFACE ${name})
   set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY QEL_FOLDER_${name} ${folder})
+  set_property(GLOBAL PROPERTY QEL_OS_${name} ${ARG_OS})
+endfunction()
+
+# qel_library_folders(<out>): every library's folder, in creation order.
+function(qel_library_folders out)
+  get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
+  set(folders "")
+  foreach(lib ${libraries})
+    get_property(folder GLOBAL PROPERTY QEL_FOLDER_${lib})
+    list(APPEND folders ${folder})
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# qel_top_folders(<out> [OS_FREE]): the top folders of the libraries, in
+# creation order; OS_FREE: only those none of whose libraries is an OS one.
+function(qel_top_folders out)
+  cmake_parse_arguments(ARG "OS_FREE" "" "" ${ARGN})
+  get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
+  set(tops "")
+  set(os_tops "")
+  foreach(lib ${libraries})
+    get_property(folder GLOBAL PROPERTY QEL_FOLDER_${lib})
+    get_property(os GLOBAL PROPERTY QEL_OS_${lib})
+    string(REGEX REPLACE "/.*" "" top "${folder}")
+    list(APPEND tops ${top})
+    if(os)
+      list(APPEND os_tops ${top})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES tops)
+  if(ARG_OS_FREE AND os_tops)
+    list(REMOVE_ITEM tops ${os_tops})
+  endif()
+  set(${out} ${tops} PARENT_SCOPE)
 endfunction()
 
 # qel_link(<library> <targets>...): adds dependencies to a library made by
@@ -76,10 +117,11 @@ endfunction()
 
 # qel_check_acyclic(): stops the configuration when the project's libraries
 # use each other in a cycle (one folder using another that uses it), or when
-# an engine, game, bindings or software library uses a platform one. Call it once every
-# library has its dependencies. It also writes the link graph as the include
-# rule reads it (${CMAKE_BINARY_DIR}/layer_graph.cmake: each library's folder
-# and every library it links, however indirectly; see
+# a library that is not an OS one (engine, game, bindings, software) uses an
+# OS one (platform). Call it once every library has its dependencies. It also
+# writes the link graph as the include rule and tools/check_tidy.sh read it
+# (${CMAKE_BINARY_DIR}/layer_graph.cmake: each library's folder, every
+# library it links, however indirectly, and which may talk to the OS; see
 # cmake/CheckLayerIncludes.cmake).
 function(qel_check_acyclic)
   get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
@@ -123,16 +165,24 @@ function(qel_check_acyclic)
   endif()
   # Every library a library stands on, however indirectly. The engine, the
   # game and the bindings own interfaces that software/ and platform/
-  # implement; none of them, nor software/, may stand on platform/.
+  # implement; none of them, nor software/, may stand on an OS library.
   set(graph "# Written by qel_check_acyclic (cmake/QelTargets.cmake) at configure time.\n")
   string(APPEND graph "set(QEL_LAYER_LIBRARIES ${libraries})\n")
+  set(os_libraries "")
+  foreach(lib ${libraries})
+    get_property(os GLOBAL PROPERTY QEL_OS_${lib})
+    if(os)
+      list(APPEND os_libraries ${lib})
+    endif()
+  endforeach()
+  string(APPEND graph "set(QEL_LAYER_OS_LIBRARIES ${os_libraries})\n")
   foreach(lib ${libraries})
     set(seen "")
     set(todo ${deps_${lib}})
     while(todo)
       list(POP_FRONT todo dep)
-      if(dep MATCHES "^platform_" AND lib MATCHES "^(engine_|game_|bindings$|software_)")
-        message(FATAL_ERROR "${lib} uses ${dep}; only the programs and platform may")
+      if(dep IN_LIST os_libraries AND NOT lib IN_LIST os_libraries)
+        message(FATAL_ERROR "${lib} uses ${dep}; only the programs and the OS libraries may")
       endif()
       if(NOT dep IN_LIST seen)
         list(APPEND seen ${dep})
@@ -153,22 +203,14 @@ endfunction()
 # step runs again when a file of a library's folder changes.
 function(qel_check_layer_includes)
   get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
-  set(patterns "")
-  foreach(folder engine game bindings software)
-    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*)
-  endforeach()
-  foreach(lib ${libraries})
-    get_property(folder GLOBAL PROPERTY QEL_FOLDER_${lib})
-    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*)
-  endforeach()
+  qel_top_folders(tops)
   set(globs "")
-  foreach(pattern ${patterns})
+  foreach(top ${tops})
     foreach(ext h hpp cpp c pkg)
-      list(APPEND globs ${pattern}.${ext})
+      list(APPEND globs ${CMAKE_SOURCE_DIR}/${top}/*.${ext})
     endforeach()
   endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
-  list(REMOVE_DUPLICATES sources)
   set(script ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
   set(graph ${CMAKE_BINARY_DIR}/layer_graph.cmake)
   set(stamp ${CMAKE_BINARY_DIR}/layer_includes.stamp)

@@ -10,7 +10,8 @@ qel_pack_table(content_classes ${QEL_CONTENT_DIR}/tables/class.csv ${QEL_RUN_DAT
 qel_pack_table(content_actions ${QEL_CONTENT_DIR}/tables/action.csv ${QEL_RUN_DATA}/data06.dat TABLE)
 qel_pack_table(content_spells ${QEL_CONTENT_DIR}/tables/spell.csv ${QEL_RUN_DATA}/data08.dat TABLE)
 qel_pack_table(content_skills ${QEL_CONTENT_DIR}/tables/skill.csv ${QEL_RUN_DATA}/data07.dat TABLE)
-qel_pack_table(content_items ${QEL_CONTENT_DIR}/tables/item.csv ${QEL_RUN_DATA}/data04.dat TABLE CHIPS ${QEL_CHIP_ART})
+qel_pack_table(content_items ${QEL_CONTENT_DIR}/tables/item.csv ${QEL_RUN_DATA}/data04.dat TABLE CHIPS ${QEL_CHIP_ART}
+               NAMES ${QEL_CONTENT_DIR}/tables/name.csv)
 qel_pack_table(content_names ${QEL_CONTENT_DIR}/tables/name.csv ${QEL_RUN_DATA}/data03.dat TABLE)
 qel_pack_table(content_monsters ${QEL_CONTENT_DIR}/tables/monster.csv ${QEL_RUN_DATA}/data05.dat TABLE CHIPS ${QEL_CHIP_ART})
 qel_pack_table(content_distribution ${QEL_CONTENT_DIR}/tables/distribution.csv ${QEL_RUN_DATA}/enemy.dat TABLE)

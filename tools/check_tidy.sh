@@ -2,12 +2,16 @@
 # Runs clang-tidy (the checks in .clang-tidy: faults, not style) over the
 # project's C++ files that changed, and fails naming every finding. What
 # changed: what differs from where the branch left main (committed or not,
-# and new files), or on main itself what its last commit changed; a changed
-# header brings the .cpp file beside it. `--all` takes every file instead
-# (the better part of an hour on two cores); QEL_TIDY_BASE names another
-# commit to compare with. It reads the compile commands of the test build
-# (build/test), so that build must be configured first; QEL_JOBS sets how
-# many files are checked at once.
+# and new files), or on main itself what its last commit changed. A header
+# is checked inside a file the build compiles that includes it: the .cpp
+# named after it, else the nearest (one including it directly, else through
+# the fewest headers; the product's before the tests'), as clang-tidy sees a
+# header's code in any file that includes it. `--all` takes every file
+# instead (the better part of an hour on two cores); QEL_TIDY_BASE names
+# another commit to compare with. It reads the compile commands and the
+# library table (layer_graph.cmake) of the test build (build/test), so that
+# build must be configured first; findings in headers are reported for every
+# top folder of that table. QEL_JOBS sets how many files are checked at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tidy=clang-tidy-14
@@ -16,11 +20,26 @@ if ! command -v "$tidy" >/dev/null; then
   exit 1
 fi
 commands=build/test/compile_commands.json
-if [ ! -f "$commands" ]; then
-  echo "$commands is missing: configure the test build first (tools/test.sh)" >&2
+graph=build/test/layer_graph.cmake
+for needed in "$commands" "$graph"; do
+  if [ ! -f "$needed" ]; then
+    echo "$needed is missing: configure the test build first (tools/test.sh)" >&2
+    exit 1
+  fi
+done
+jobs=${QEL_JOBS:-$(nproc)}
+
+# Findings in a header count when it lies under a top folder of a library
+# of the table (the top CMakeLists.txt), the folders the include rule judges.
+top=$(pwd)
+tops=$(sed -n 's/^set(QEL_LAYER_FOLDER_[A-Za-z0-9_]* \([^/ )]*\).*/\1/p' "$graph" | sort -u |
+  paste -sd'|' -)
+if [ -z "$tops" ]; then
+  echo "$graph names no library folder" >&2
   exit 1
 fi
-jobs=${QEL_JOBS:-$(nproc)}
+escaped_top=$(printf '%s' "$top" | sed 's/[][\.*^$+?(){}|/]/\\&/g')
+header_filter="^$escaped_top/($tops)/"
 
 # The build's flags are GCC's: clang knows no Shift-JIS execution character
 # set and no -Wrestrict, and the checks need neither.
@@ -32,7 +51,6 @@ mv "$db/compile_commands.json.new" "$db/compile_commands.json"
 
 # Every source file the build compiles that is the project's own (not
 # generated into the build tree), relative to the top.
-top=$(pwd)
 mapfile -t compiled < <(grep -o '"file": *"[^"]*"' "$db/compile_commands.json" |
   sed -e 's/"file": *"//' -e 's/"$//' -e "s|^$top/||" | grep -v '^/' | grep -v '^build/' |
   sort -u)
@@ -54,13 +72,75 @@ else
     git diff --name-only --diff-filter=d "$base" -- '*.h' '*.hpp' '*.c' '*.cpp'
     git ls-files --others --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cpp'
   } | sort -u)
-  wanted=$(for f in $changed; do
-    case "$f" in
-      *.h | *.hpp) echo "${f%.*}.cpp" ;;
-      *) echo "$f" ;;
-    esac
-  done | sort -u)
-  mapfile -t files < <(comm -12 <(printf '%s\n' "${compiled[@]}") <(printf '%s\n' $wanted))
+  changed_headers=$(grep -E '\.(h|hpp)$' <<<"$changed" || true)
+  wanted=$(grep -vE '\.(h|hpp)$' <<<"$changed" || true)
+  if [ -n "$changed_headers" ]; then
+    scratch=$(mktemp -d)
+    # Who includes whom among the project's files ("<included> <includer>"):
+    # a name in quotes is looked for beside the including file, then from
+    # the top, a name in angle brackets from the top (dot segments resolved).
+    git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cpp' |
+      sort -u >"$scratch/project"
+    tr '\n' '\0' <"$scratch/project" |
+      xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' 2>/dev/null |
+      awk '
+        function normal(path,   parts, n, i, k, out, stack) {
+          n = split(path, parts, "/"); k = 0
+          for (i = 1; i <= n; i++) {
+            if (parts[i] == "" || parts[i] == ".") continue
+            if (parts[i] == ".." && k > 0 && stack[k] != "..") { k--; continue }
+            stack[++k] = parts[i]
+          }
+          out = ""
+          for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") stack[i]
+          return out
+        }
+        FILENAME != "-" { exists[$0] = 1; next }
+        {
+          at = index($0, ":"); file = substr($0, 1, at - 1); line = substr($0, at + 1)
+          match(line, /["<][^">]+[">]/)
+          form = substr(line, RSTART, 1); name = substr(line, RSTART + 1, RLENGTH - 2)
+          dir = file; sub(/\/?[^\/]*$/, "", dir)
+          target = ""
+          if (form == "\"" && dir != "" && (normal(dir "/" name) in exists)) target = normal(dir "/" name)
+          else if (normal(name) in exists) target = normal(name)
+          if (target != "") print target, file
+        }' "$scratch/project" - >"$scratch/edges"
+    printf '%s\n' "${compiled[@]}" >"$scratch/compiled"
+    printf '%s\n' "$changed_headers" >"$scratch/headers"
+    chosen=$(awk '
+      function rank(file) { return (file ~ /^(tests|bench)\//) ? 1 : 0 }
+      FILENAME == ARGV[1] { built[$0] = 1; next }
+      FILENAME == ARGV[2] { includers[$1] = includers[$1] " " $2; next }
+      $0 != "" {
+        header = $0
+        own = header; sub(/\.[^.\/]*$/, ".cpp", own)
+        if (own in built) { print own; next }
+        # Breadth first up the includers, one level at a time.
+        split("", seen); split("", level); seen[header] = 1; level[header] = 1; pick = ""; left = 1
+        while (pick == "" && left) {
+          split("", above); left = 0
+          for (file in level) {
+            m = split(includers[file], up, " ")
+            for (j = 1; j <= m; j++) {
+              if (up[j] in seen) continue
+              seen[up[j]] = 1
+              if (up[j] in built) {
+                if (pick == "" || rank(up[j]) < rank(pick) ||
+                    (rank(up[j]) == rank(pick) && up[j] < pick)) pick = up[j]
+              } else { above[up[j]] = 1; left = 1 }
+            }
+          }
+          split("", level)
+          for (file in above) level[file] = 1
+        }
+        if (pick != "") print pick
+        else print "clang-tidy: no file the build compiles includes " header > "/dev/stderr"
+      }' "$scratch/compiled" "$scratch/edges" "$scratch/headers")
+    rm -rf "$scratch"
+    wanted=$(printf '%s\n%s\n' "$wanted" "$chosen")
+  fi
+  mapfile -t files < <(comm -12 <(printf '%s\n' "${compiled[@]}") <(printf '%s\n' $wanted | sort -u))
 fi
 
 if [ ${#files[@]} -eq 0 ]; then
@@ -75,11 +155,11 @@ if [ "${1:-}" = "--all" ]; then seconds=${QEL_TIDY_SECONDS:-0}; fi  # 0: no limi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 echo "clang-tidy: ${#files[@]} file(s) on $jobs job(s), time limit ${seconds} s (0: none)"
-export tidy db logs
+export tidy db logs header_filter
 printf '%s\0' "${files[@]}" |
   timeout "$seconds" xargs -0 -n 1 -P "$jobs" sh -c '
     log="$logs/$(printf %s "$1" | tr / _)"
-    "$tidy" -p "$db" --quiet "$1" >"$log.out" 2>/dev/null
+    "$tidy" -p "$db" --quiet --header-filter="$header_filter" "$1" >"$log.out" 2>/dev/null
     echo $? >"$log.status"' tidy || true
 failed=0
 unchecked=()

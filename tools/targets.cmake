@@ -8,15 +8,17 @@ add_executable(packer ${CMAKE_SOURCE_DIR}/tools/packer/main.cpp)
 target_link_libraries(packer PRIVATE tools_lib platform_os)
 
 # qel_pack_table(<target> <input> <output> [KEY <key>] [TEXT] [TABLE]
-#                [CHIPS <chip art>])
+#                [CHIPS <chip art>] [NAMES <unidentified-name table>])
 # Scrambles one plain file (a CSV table, a picture) into <output> at build
 # time; KEY defaults to the game's file key. TEXT: the input is UTF-8 text,
 # converted to Shift-JIS first. TABLE: a UTF-8 data table whose rows are
 # checked against its header first (tools/lib/table_check.h); CHIPS: and
-# whose chips are checked against the chip sheet drawn from that file.
+# whose chips are checked against the chip sheet drawn from that file;
+# NAMES: the input is the item table, and that unidentified-name table must
+# hold a name of each type for every kind drawing one.
 # <target> is created and built by default; other targets may depend on it.
 function(qel_pack_table target input output)
-  cmake_parse_arguments(ARG "TEXT;TABLE" "KEY;CHIPS" "" ${ARGN})
+  cmake_parse_arguments(ARG "TEXT;TABLE" "KEY;CHIPS;NAMES" "" ${ARGN})
   set(command scramble)
   if(ARG_TEXT)
     set(command scramble-text)
@@ -26,12 +28,17 @@ function(qel_pack_table target input output)
   endif()
   set(extra "")
   set(depends "")
-  if(ARG_TABLE OR ARG_CHIPS)
+  if(ARG_TABLE OR ARG_CHIPS OR ARG_NAMES)
     set(command scramble-table)
     if(ARG_CHIPS)
       get_filename_component(chips "${ARG_CHIPS}" ABSOLUTE)
       set(extra ${chips})
       set(depends ${chips})
+    endif()
+    if(ARG_NAMES)
+      get_filename_component(names "${ARG_NAMES}" ABSOLUTE)
+      list(APPEND extra --names ${names})
+      list(APPEND depends ${names})
     endif()
   endif()
   get_filename_component(input "${input}" ABSOLUTE)

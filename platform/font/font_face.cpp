@@ -1,8 +1,7 @@
 #include "platform/font/font_face.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
+#include <freetype/freetype.h>
+#include <freetype/ftsynth.h>
 
 #include <cstring>
 

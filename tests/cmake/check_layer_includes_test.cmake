@@ -1,8 +1,10 @@
 # cmake -DSCRIPT=<cmake/CheckLayerIncludes.cmake> -DWORK=<scratch dir> -P check_layer_includes_test.cmake
-# Runs the include rule over a small tree of five libraries (engine_core at
-# the bottom; game_shell, software_headless and platform_net on it;
-# platform_sdl on software_headless) once per row, each row adding one file,
-# and fails naming every row whose verdict or message is wrong.
+# Runs the include rule over a small tree of seven libraries (engine_core at
+# the bottom; game_world, game_shell, software_headless, sound_mix and the OS
+# library platform_net on it; the OS library platform_sdl on
+# software_headless) once per row, each row adding one file, and fails naming
+# every row whose verdict or message is wrong. sound/ is a top folder only
+# the tree's library table names: the rule must hold there too.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SCRIPT OR NOT WORK)
   message(FATAL_ERROR "SCRIPT and WORK are required")
@@ -29,6 +31,27 @@ set(rows
   "platform down to the headless platform|platform/sdl/down.cpp|#include \"software/headless/window.h\"|pass"
   "sideways between platform libraries|platform/sdl/side.cpp|#include \"platform/net/socket.h\"|platform_sdl does not link platform_net"
   "sideways between platform and game|platform/sdl/side.cpp|#include <game/shell/settings.h>|platform_sdl does not link game_shell"
+  "dot segments staying inside|engine/core/dots.cpp|#include \"./core.h\"|pass"
+  "dot segments back into the own folder|engine/core/dots.cpp|#include <engine/core/../core/core.h>|pass"
+  "climbing into a sibling folder, quotes|game/world/w.cpp|#include \"game/world/../shell/settings.h\"|game/world/w.cpp: #include \"game/world/../shell/settings.h\" \\(game_world does not link game_shell: it is game/shell/settings.h\\)"
+  "climbing into a sibling folder, angle brackets|game/world/w.h|#include <game/world/../shell/settings.h>|game/world/w.h: #include <game/world/../shell/settings.h> \\(game_world does not link game_shell: it is game/shell/settings.h\\)"
+  "climbing from beside the file|game/world/w.cpp|#include \"../shell/settings.h\"|game_world does not link game_shell: it is game/shell/settings.h"
+  "climbing into platform|engine/core/p.cpp|#include \"engine/../platform/sdl/window.h\"|Only platform/ may include these:.*engine/core/p.cpp"
+  "climbing out of the tree|engine/core/out.cpp|#include <../outside.h>|engine/core/out.cpp: .*climbs out of the tree"
+  "absolute path|engine/core/abs.cpp|#include \"/usr/include/unistd.h\"|engine/core/abs.cpp: .*an absolute path"
+  "macro include|engine/core/m.cpp|#include HEADER|engine/core/m.cpp: #include HEADER \\(not a name in quotes or angle brackets\\)"
+  "macro include in an OS library|platform/sdl/m.cpp|#  include FT_FREETYPE_H|platform/sdl/m.cpp: .*not a name in quotes or angle brackets"
+  "macro include in a program|platform/main/main.cpp|#include FT_FREETYPE_H|pass"
+  "include split over lines|engine/core/s.cpp|#inc\\\nlude \"game/shell/settings.h\"|engine/core/s.cpp: .*a directive split over lines"
+  "name split over lines|engine/core/s.cpp|#include \"game/shell/\\\nsettings.h\"|engine/core/s.cpp: .*not a name in quotes or angle brackets"
+  "digraph|engine/core/d.cpp|%:include \"game/shell/settings.h\"|engine_core does not link game_shell"
+  "comment inside the directive|engine/core/c.cpp|#/* x */include <game/shell/settings.h>|engine_core does not link game_shell"
+  "include_next|engine/core/n.cpp|#include_next <SDL.h>|Only platform/ may include these:.*engine/core/n.cpp"
+  "an .inc file|engine/core/t.cpp|#include \"engine/core/table.inc\"|engine/core/t.cpp: .*a file the include rule does not read"
+  "an .inl file in angle brackets|game/shell/t.h|#include <engine/core/core.inl>|game/shell/t.h: .*a file the include rule does not read"
+  "an .inl file beside|engine/core/t.h|#include \"core.inl\"|engine/core/t.h: .*a file the include rule does not read"
+  "SDL in a top folder only the table names|sound/mix/sdl.cpp|#include <SDL.h>|Only platform/ may include these:.*sound/mix/sdl.cpp"
+  "upward from a top folder only the table names|sound/mix/up.cpp|#include \"game/shell/settings.h\"|sound_mix does not link game_shell"
 )
 
 set(wrong "")
@@ -48,11 +71,19 @@ foreach(row ${rows})
   file(WRITE ${tree}/platform/sdl/window.h "#pragma once\n#include <SDL.h>\n")
   file(WRITE ${tree}/platform/net/socket.h "#pragma once\n#include <sys/socket.h>\n")
   file(WRITE ${tree}/software/headless/window.h "#pragma once\n#include \"engine/core/core.h\"\n")
+  file(WRITE ${tree}/engine/core/core.inl "\n")
+  file(WRITE ${tree}/engine/core/table.inc "\n")
+  file(WRITE ${tree}/game/world/world.h "#pragma once\n#include \"engine/core/core.h\"\n")
+  file(WRITE ${tree}/sound/mix/mix.h "#pragma once\n#include \"engine/core/core.h\"\n")
   file(WRITE ${tree}/tests/support/fake.h "#pragma once\n")
   file(WRITE ${tree}/graph.cmake
-       "set(QEL_LAYER_LIBRARIES engine_core game_shell software_headless platform_net platform_sdl)\n"
+       "set(QEL_LAYER_LIBRARIES engine_core game_world game_shell software_headless sound_mix "
+       "platform_net platform_sdl)\n"
+       "set(QEL_LAYER_OS_LIBRARIES platform_net platform_sdl)\n"
        "set(QEL_LAYER_FOLDER_engine_core engine/core)\nset(QEL_LAYER_USES_engine_core)\n"
+       "set(QEL_LAYER_FOLDER_game_world game/world)\nset(QEL_LAYER_USES_game_world engine_core)\n"
        "set(QEL_LAYER_FOLDER_game_shell game/shell)\nset(QEL_LAYER_USES_game_shell engine_core)\n"
+       "set(QEL_LAYER_FOLDER_sound_mix sound/mix)\nset(QEL_LAYER_USES_sound_mix engine_core)\n"
        "set(QEL_LAYER_FOLDER_software_headless software/headless)\n"
        "set(QEL_LAYER_USES_software_headless engine_core)\n"
        "set(QEL_LAYER_FOLDER_platform_net platform/net)\n"

@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "       packer package OUT [NAME=]FILE...\n"
     "       packer list PACKAGE\n"
     "       packer scramble-text KEY IN OUT\n"
-    "       packer scramble-table KEY IN OUT [CHIPS]\n"
+    "       packer scramble-table KEY IN OUT [CHIPS] [--names NAMES]\n"
     "       packer package-text OUT [NAME=]FILE...\n"
     "       packer copy-script IN OUT\n"
     "KEY: decimal, 0x-prefixed hexadecimal, or \"file\" for the game's file key\n";
@@ -139,7 +139,8 @@ bool scrambleTextFile(std::uint32_t key, const std::string& in, const std::strin
 }
 
 bool scrambleTableFile(std::uint32_t key, const std::string& in, const std::string& out,
-                       const std::string& chipArt, std::string& error) {
+                       const std::string& chipArt, std::string& error,
+                       const std::string& nameTable) {
     ChipPicture sheet;
     if (!chipArt.empty()) {
         std::vector<unsigned char> art;
@@ -159,6 +160,18 @@ bool scrambleTableFile(std::uint32_t key, const std::string& in, const std::stri
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!checkTable(text, in, chipArt.empty() ? nullptr : &sheet, error)) return false;
+    if (!nameTable.empty()) {
+        std::vector<unsigned char> nameBytes;
+        if (!File::readWhole(nameTable, nameBytes)) {
+            error = "cannot read " + nameTable;
+            return false;
+        }
+        const std::string_view names(reinterpret_cast<const char*>(nameBytes.data()),
+                                     nameBytes.size());
+        if (!checkTable(names, nameTable, nullptr, error) ||
+            !checkUnidentifiedNames(text, in, names, nameTable, error))
+            return false;
+    }
     return scrambleTextFile(key, in, out, error);
 }
 
@@ -255,13 +268,20 @@ int runPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         ok = scrambleTextFile(key, args[2], args[3], error);
     } else if (command == "scramble-table") {
-        if (args.size() != 4 && args.size() != 5) return usage();
+        if (args.size() < 4) return usage();
+        std::vector<std::string> rest(args.begin() + 4, args.end());
+        std::string names;
+        if (rest.size() >= 2 && rest[rest.size() - 2] == "--names") {
+            names = rest.back();
+            rest.resize(rest.size() - 2);
+        }
+        if (rest.size() > 1 || (rest.size() == 1 && rest[0].starts_with("--"))) return usage();
         std::uint32_t key = 0;
         if (!parseKey(args[1], key)) {
             err << "packer: bad key " << args[1] << '\n';
             return 2;
         }
-        ok = scrambleTableFile(key, args[2], args[3], args.size() == 5 ? args[4] : "", error);
+        ok = scrambleTableFile(key, args[2], args[3], rest.empty() ? "" : rest[0], error, names);
     } else if (command == "package-text") {
         if (args.size() < 2) return usage();
         std::vector<PackageSource> sources;

@@ -17,11 +17,14 @@
 //                                  (script_compile.h)
 //   packer copy-script IN OUT      the Lua script IN, compiled without
 //                                  running, copied to OUT as it is
-//   packer scramble-table KEY IN OUT [CHIPS]
+//   packer scramble-table KEY IN OUT [CHIPS] [--names NAMES]
 //                                  scramble-text of a data table whose rows
 //                                  match its header and whose chips the chip
 //                                  sheet drawn from CHIPS (chip_art.h) has
-//                                  (table_check.h)
+//                                  (table_check.h); with --names, IN is the
+//                                  item table and NAMES the unidentified-name
+//                                  table, which must hold enough names of
+//                                  every type for the kinds drawing them
 //
 // KEY is decimal, hexadecimal with 0x, or "file" for the game's file key.
 // OUT is replaced only when everything was written; on any failure the old
@@ -54,9 +57,12 @@ bool writePackage(const std::string& out, const std::vector<PackageSource>& sour
 bool listPackage(const std::string& path, std::ostream& out, std::string& error);
 bool scrambleTextFile(std::uint32_t key, const std::string& in, const std::string& out,
                       std::string& error);
-// `chipArt` empty: no chip sheet to check the chips against.
+// `chipArt` empty: no chip sheet to check the chips against. `nameTable`
+// not empty: `in` is the item table, checked against that unidentified-name
+// table (checkUnidentifiedNames).
 bool scrambleTableFile(std::uint32_t key, const std::string& in, const std::string& out,
-                       const std::string& chipArt, std::string& error);
+                       const std::string& chipArt, std::string& error,
+                       const std::string& nameTable = "");
 bool writeTextPackage(const std::string& out, const std::vector<PackageSource>& sources,
                       std::string& error);
 bool copyScriptFile(const std::string& in, const std::string& out, std::string& error);

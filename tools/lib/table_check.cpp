@@ -1,6 +1,9 @@
 #include "tools/lib/table_check.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "game/data/csv_reader.h"
@@ -47,10 +50,7 @@ bool chipDrawn(const ChipPicture& sheet, const Point& chip) {
     return false;
 }
 
-}  // namespace
-
-bool checkTable(std::string_view text, const std::string& name, const ChipPicture* chips,
-                std::string& error) {
+std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -60,6 +60,85 @@ bool checkTable(std::string_view text, const std::string& name, const ChipPictur
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
+    return lines;
+}
+
+// The rows of a table that passed checkTable, each as its cells by column
+// name (a list's cells left out).
+std::vector<std::map<std::string_view, std::string_view>> readRows(std::string_view text) {
+    std::vector<std::map<std::string_view, std::string_view>> rows;
+    const std::vector<std::string_view> lines = splitLines(text);
+    if (lines.empty() || lines[0].empty()) return rows;
+    const std::vector<std::string_view> header =
+        splitCells(lines[0].substr(0, lines[0].size() - 1));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty()) break;
+        const std::vector<std::string_view> cells =
+            splitCells(lines[i].substr(0, lines[i].size() - 1));
+        std::map<std::string_view, std::string_view>& row = rows.emplace_back();
+        std::size_t at = 0;
+        for (const std::string_view column : header) {
+            if (at >= cells.size()) break;
+            if (isList(column)) {
+                while (at < cells.size() && !endsList(cells[at])) ++at;
+            } else {
+                row[column] = cells[at];
+            }
+            ++at;
+        }
+    }
+    return rows;
+}
+
+// How many distinct positive keys of each type a table's rows hold, the
+// rows `counts` admits only.
+template <typename Admit>
+std::map<std::string, int> countByType(std::string_view text, std::string_view keyColumn,
+                                       std::string_view typeColumn, Admit counts) {
+    std::map<std::string, int> byType;
+    std::set<std::int32_t> seen;
+    for (const auto& row : readRows(text)) {
+        const auto key = row.find(keyColumn);
+        const auto type = row.find(typeColumn);
+        if (key == row.end() || type == row.end()) continue;
+        const std::int32_t number = CsvReader::toInt(key->second, -1);
+        if (number <= 0 || !seen.insert(number).second) continue;
+        if (counts(row)) ++byType[std::string(type->second)];
+    }
+    return byType;
+}
+
+}  // namespace
+
+bool checkUnidentifiedNames(std::string_view items, const std::string& itemsName,
+                            std::string_view names, const std::string& namesName,
+                            std::string& error) {
+    const std::map<std::string, int> kinds =
+        countByType(items, "id", "nameType", [](const auto& row) {
+            const auto identify = row.find("identify");
+            const auto type = row.find("nameType");
+            return identify != row.end() && CsvReader::toInt(identify->second, -1) == 0 &&
+                   !type->second.empty() && type->second[0] != '0';
+        });
+    const std::map<std::string, int> drawn =
+        countByType(names, "number", "type", [](const auto&) { return true; });
+    error.clear();
+    for (const auto& [type, count] : kinds) {
+        const auto found = drawn.find(type);
+        const int have = found == drawn.end() ? 0 : found->second;
+        if (have >= count) continue;
+        if (!error.empty()) error += "\n";
+        error += itemsName + ": name type " + type + ": " + std::to_string(count) +
+                 " item kinds are unidentified at the start but " + namesName + " has " +
+                 std::to_string(have) +
+                 " names of that type (a kind without one shows as ??? in the game)";
+    }
+    return error.empty();
+}
+
+bool checkTable(std::string_view text, const std::string& name, const ChipPicture* chips,
+                std::string& error) {
+    std::vector<std::string_view> lines = splitLines(text);
     // Blank lines may end the table, never come between its rows.
     while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string_view::npos)
         lines.pop_back();

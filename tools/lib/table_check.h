@@ -31,4 +31,16 @@ namespace qel::tools {
 bool checkTable(std::string_view text, const std::string& name, const ChipPicture* chips,
                 std::string& error);
 
+// The item table (`items`, named `itemsName` in messages) against the
+// unidentified-name table (`names`): when a game starts, every item kind
+// unknown at the start (identify 0) whose nameType cell names a type (not a
+// colour beginning with '0') draws a name of that type, each name once, so a
+// type needs at least as many names as it has such kinds; a kind left
+// without one would show as "???". Rows the game skips (an id or number of
+// 0 or less, or one already read) count for nothing. Both tables must have
+// passed checkTable. Every short type is named with both counts.
+bool checkUnidentifiedNames(std::string_view items, const std::string& itemsName,
+                            std::string_view names, const std::string& namesName,
+                            std::string& error);
+
 }  // namespace qel::tools
