@@ -415,7 +415,7 @@ TEST_F(MainProgram, ObjectsAScriptKeepsToTheEndGoWhileTheGameStillStands) {
 // A sparse file of 4 GiB: no disc and no time to make, and far past every
 // file's bound.
 void makeHuge(const std::filesystem::path& path) {
-    std::ofstream{path, std::ios::app};
+    { std::ofstream made(path, std::ios::app); }
     std::filesystem::resize_file(path, std::uint64_t{4} << 30);
 }
 
