@@ -132,7 +132,9 @@ local LOG_TAIL_BYTES = 4096
 local continued = false
 
 -- The slot's log file's last lines (at most `count`, the last one last);
--- none without a slot or a file.
+-- none without a slot or a readable file (in save/ io.open opens a plain
+-- file only: a fifo or a link there gives nil and the reason, and the
+-- program's own append to the log reports it).
 local function lastLogLines(count)
     local id = C.CURRENT_PLAYER_ID
     if id == 0 then return {} end

@@ -1,5 +1,6 @@
 #include "engine/file/file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -183,6 +184,26 @@ void removeLeftovers(const std::string& folder, const std::string& replaced) {
 
 }  // namespace
 
+std::uint64_t largestRead(ReadKind kind) {
+    constexpr std::uint64_t kMiB = 1u << 20;
+    // The sample content's largest of each kind is a few hundred KiB.
+    switch (kind) {
+        case ReadKind::Table:
+            return 16 * kMiB;
+        case ReadKind::Package:
+            return 64 * kMiB;
+        case ReadKind::Script:
+            return 16 * kMiB;
+        case ReadKind::Picture:
+            return 64 * kMiB;
+        case ReadKind::Sound:
+            return 256 * kMiB;
+        case ReadKind::Other:
+            break;
+    }
+    return 256 * kMiB;
+}
+
 File::File() = default;
 
 File::File(const std::string& path, int mode, std::uint32_t key) {
@@ -223,7 +244,7 @@ void File::reset() {
     eof_ = fail_ = false;
 }
 
-bool File::open(const std::string& path, int mode, std::uint32_t key) {
+bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind kind) {
     if (isOpen()) close();
     tooLarge_ = false;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
@@ -253,7 +274,8 @@ bool File::open(const std::string& path, int mode, std::uint32_t key) {
     switch (mode) {
         case MODE_READ:
         case MODE_READ_SCRAMBLED:
-            ok = fs.readWhole(full, in_, !closed_, largest_, tooLarge_);
+            ok =
+                fs.readWhole(full, in_, !closed_, std::min(largest_, largestRead(kind)), tooLarge_);
             if (ok && mode == MODE_READ_SCRAMBLED) ScrambleBytes(key, in_.size(), in_.data());
             break;
         case MODE_WRITE:
@@ -400,12 +422,23 @@ bool File::write(const void* src, std::size_t size) {
 }
 
 bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
-                     std::uint32_t key) {
+                     std::uint32_t key, ReadKind kind, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     if (mode != MODE_READ && mode != MODE_READ_SCRAMBLED) return false;
     File source;
-    if (!source.open(path, mode, key)) return false;
-    out.resize(source.getSize());
-    return source.read(out.data(), out.size());
+    if (!source.open(path, mode, key, kind)) {
+        if (tooLarge) *tooLarge = source.tooLarge();
+        return false;
+    }
+    out = std::exchange(source.in_, {});
+    return true;
+}
+
+std::string File::unreadReason(bool tooLarge, ReadKind kind) {
+    if (tooLarge)
+        return "larger than " + std::to_string(largestRead(kind)) +
+               " bytes, the most such a file may hold";
+    return "no such file, or it cannot be read";
 }
 
 bool File::readUntil(char delimiter, std::string& out) {
@@ -492,6 +525,51 @@ FileKind File::kind(const std::string& path) {
     FileSystem& fs = FileSystem::current();
     const TreeRule rule = ruleFor(fs, full);
     return rule.reachable ? fs.kind(full) : FileKind::Other;
+}
+
+bool File::inClosedTree(const std::string& path) {
+    const std::string full = nativeName(path);
+    if (full.empty()) return false;
+    std::vector<ClosedTree> trees;
+    {
+        const std::lock_guard<std::mutex> hold(treesLock);
+        trees = closedTrees();
+    }
+    for (const ClosedTree& tree : trees) {
+        std::error_code ec;
+        std::string root = std::filesystem::absolute(tree.root, ec).lexically_normal().string();
+        if (ec) continue;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        if (full.starts_with(root) && (full.size() == root.size() || full[root.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string* error) {
+    const auto fail = [&](const char* reason) -> std::FILE* {
+        if (error) *error = path + ": " + reason;
+        return nullptr;
+    };
+    const std::string full = nativeName(path);
+    if (full.empty()) return fail("no such file");
+    FileSystem& fs = FileSystem::current();
+    const bool closed = inClosedTree(full);
+    const TreeRule rule = ruleFor(fs, full);
+    if (!rule.reachable) return fail("the way there passes something other than folders");
+    const FileKind what = fs.kind(full);
+    if (what == FileKind::None) return fail("no such file");
+    if (closed && what != FileKind::File) return fail("not a plain file (a link is not followed)");
+    bool tooLarge = false;
+    const std::uint64_t largest = std::min(rule.largest, largestRead(kind));
+    std::FILE* stream = fs.openStream(full, !closed, largest, tooLarge);
+    if (stream) return stream;
+    if (tooLarge) {
+        const std::string reason =
+            "larger than " + std::to_string(largest) + " bytes, the most such a file may hold";
+        return fail(reason.c_str());
+    }
+    return fail("not a plain file that may be read");
 }
 
 void File::closeTree(const std::string& root, std::uint64_t largest) {

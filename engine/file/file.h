@@ -12,8 +12,11 @@
 //     new ones, so the other names keep their bytes.
 //   - A File destroyed while an exception unwinds (its writer stopped
 //     half-way) discards instead of committing; otherwise it closes.
-//   - The read modes hold the whole (descrambled) content in a heap buffer;
-//     a read past the end copies what is left, zeroes the rest of the
+//   - The read modes hold the whole (descrambled) content in a heap buffer,
+//     of at most the bound of the read's kind (ReadKind, far above what
+//     content needs): a larger file is refused before a byte of it is read
+//     (tooLarge tells), so no file makes the program take all memory. A
+//     read past the end copies what is left, zeroes the rest of the
 //     destination and sets the failed state, which the caller tests.
 //   - Inside a closed tree (closeTree: the save folder) no link is
 //     followed: every folder on the way from the tree's root must be a
@@ -30,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,6 +48,18 @@ using FileKind = FileSystem::Kind;
 
 // The one key that scrambles every data file and save file.
 inline constexpr std::uint32_t FILE_KEY = 0x5E71A2C4u;
+
+// What a read is for. Each kind has the largest file it takes
+// (largestRead); a closed tree's own limit holds as well.
+enum class ReadKind {
+    Table,    // a data table, a locale's table
+    Package,  // the script package
+    Script,   // a script or configuration file run as Lua text
+    Picture,  // a picture file before decoding
+    Sound,    // a sound file, kept whole in memory
+    Other,    // anything else: the widest bound
+};
+std::uint64_t largestRead(ReadKind kind);
 
 class File : public Core {
 public:
@@ -66,10 +82,11 @@ public:
 
     // Closes any open file first. False (and closed) when the file cannot
     // be opened in the mode or the mode is unknown. The key is used by the
-    // scrambled modes only.
-    bool open(const std::string& path, int mode, std::uint32_t key = 0);
+    // scrambled modes only; `kind` bounds what the read modes take.
+    bool open(const std::string& path, int mode, std::uint32_t key = 0,
+              ReadKind kind = ReadKind::Other);
     // Whether the last open failed because the file was larger than its
-    // closed tree allows.
+    // kind or its closed tree allows.
     bool tooLarge() const { return tooLarge_; }
     // Commits what the write modes collected. False when it did not reach
     // the disc (the old file is then unchanged). Closing a closed file is
@@ -110,10 +127,14 @@ public:
     // Reads bytes up to `delimiter` (consumed, not stored) or the end, like
     // std::getline: the end sets eof, and nothing read at all also fails.
     bool readUntil(char delimiter, std::string& out);
-    // Opens `path` in a read mode and takes its whole content into `out`
-    // (on the heap, whatever its size); false when it cannot be read.
+    // Opens `path` in a read mode and takes its whole content into `out`;
+    // false when it cannot be read, with `tooLarge` (when given) telling a
+    // file past its kind's bound.
     static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
-                          int mode = MODE_READ, std::uint32_t key = 0);
+                          int mode = MODE_READ, std::uint32_t key = 0,
+                          ReadKind kind = ReadKind::Other, bool* tooLarge = nullptr);
+    // Why a read of `kind` failed, for a message that names the file.
+    static std::string unreadReason(bool tooLarge, ReadKind kind);
 
     // Two-way transfers: read in the read modes, write otherwise.
     bool serializeBytes(void* data, std::size_t size);
@@ -149,6 +170,13 @@ public:
     // What is at the path, not following a final link; Other inside a
     // closed tree when the way to it passes anything but folders.
     static FileKind kind(const std::string& path);
+    // Whether `path` is a closed tree's root or anything below it.
+    static bool inClosedTree(const std::string& path);
+    // Opens a plain file for reading as a C stream the caller closes, by
+    // the read modes' rules: never waiting, at most the kind's bound, and
+    // inside a closed tree no link followed and folders only on the way.
+    // Null, with a one-line reason naming the path, otherwise.
+    static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error);
     // Makes `root` (relative to the working folder at each use, or
     // absolute) a closed tree whose files are at most `largest` bytes. A
     // root that is a link itself is followed: the tree starts where it

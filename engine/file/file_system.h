@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     // size, which is never read.
     virtual bool readWhole(const std::string& path, std::vector<unsigned char>& out,
                            bool followLinks, std::uint64_t largest, bool& tooLarge) = 0;
+    // The same file as readWhole takes, opened for reading as a C stream
+    // that the caller closes; null for anything else. The open never waits
+    // (a fifo is refused, not waited on).
+    virtual std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                                  bool& tooLarge) = 0;
     // Appends the names in the folder, "." and ".." included, unsorted;
     // false when it cannot be read to its end.
     virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;

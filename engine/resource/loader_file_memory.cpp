@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/file/file.h"
 
 namespace qel {
@@ -14,7 +15,15 @@ bool LoaderFileMemory::load() {
     target.clear();
     setState(kLoading);
     std::vector<unsigned char> bytes;
-    const bool ok = File::readWhole(getPath(), bytes) && target.adopt(std::move(bytes));
+    bool tooLarge = false;
+    const bool read =
+        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge);
+    // A file too large to keep is never silent; a missing one is the
+    // caller's to report.
+    if (tooLarge)
+        logMessage("sound %s cannot be loaded: %s", getPath().c_str(),
+                   File::unreadReason(true, ReadKind::Sound).c_str());
+    const bool ok = read && target.adopt(std::move(bytes));
     return finish(target, ok);
 }
 

@@ -16,13 +16,16 @@ bool LoaderTexture::load() {
     ResTexture& target = *target_;
     std::vector<unsigned char> bytes;
     SurfacePtr surface;
-    const bool read = File::readWhole(getPath(), bytes);
+    bool tooLarge = false;
+    const bool read =
+        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Picture, &tooLarge);
     if (decoder_ && read) surface = decoder_->decode(bytes, colorKey_);
     if (!surface) {
         // A picture that fails is never silent: whoever looks at a blank
         // screen learns which file and why.
+        const std::string unread = File::unreadReason(tooLarge, ReadKind::Picture);
         logMessage("picture %s cannot be loaded: %s", getPath().c_str(),
-                   !read       ? "no such file, or it cannot be read"
+                   !read       ? unread.c_str()
                    : !decoder_ ? "no picture decoder is installed"
                                : "damaged, or not a PNG or BMP picture this program reads");
         return finish(target, false);

@@ -66,8 +66,15 @@ int LuaTextLoader::loadPieces(lua_State* L) {
 
 int LuaTextLoader::pushFileChunk(lua_State* L, const char* path) {
     std::vector<unsigned char> text;
-    if (!File::readWhole(path, text)) {
-        lua_pushnil(L);                              // +1
+    bool tooLarge = false;
+    if (!File::readWhole(path, text, File::MODE_READ, 0, ReadKind::Script, &tooLarge)) {
+        lua_pushnil(L);  // +1
+        if (tooLarge) {
+            const std::string reason =
+                std::string(path) + ": " + File::unreadReason(true, ReadKind::Script);
+            lua_pushlstring(L, reason.data(), reason.size());  // +1
+            return kRefused;
+        }
         lua_pushfstring(L, "cannot open %s", path);  // +1
         return kMissing;
     }

@@ -13,6 +13,7 @@
 #include "engine/file/file.h"
 #include "engine/file/scramble_bytes.h"
 #include "engine/file/string_util.h"
+#include "engine/script/lua_file_guard.h"
 #include "engine/script/lua_stack_guard.h"
 #include "engine/script/lua_text_loader.h"
 #include "engine/script/script_object_hook.h"
@@ -240,6 +241,7 @@ int SysLua::openBody(lua_State* L) {
     }
     lua_pop(L, 1);  // -1 math
     LuaTextLoader::install(L);
+    LuaFileGuard::install(L);
     return 0;
 }
 
@@ -351,8 +353,11 @@ int SysLua::runBody(lua_State* L) {
 bool SysLua::runFile(const char* path) {
     if (!state_ || !path) return false;
     std::vector<unsigned char> text;
-    if (!File::readWhole(path, text)) {
-        const std::string message = std::string("cannot open ") + path;
+    bool tooLarge = false;
+    if (!File::readWhole(path, text, File::MODE_READ, 0, ReadKind::Script, &tooLarge)) {
+        const std::string message =
+            tooLarge ? std::string(path) + ": " + File::unreadReason(true, ReadKind::Script)
+                     : std::string("cannot open ") + path;
         keepText(message.c_str(), message.size());
         return false;
     }

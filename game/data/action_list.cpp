@@ -25,12 +25,11 @@ ActionList& ActionList::instance() {
 
 bool ActionList::loadLocale(const std::string& path) {
     // Cells: name, tag, message, explanation.
-    applyLocaleTable(path, 4, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 4, [this](const std::vector<std::string>& cells) {
         Action* action = get(cells[1]);
         if (!action) return;
         action->setName(cells[0]);
         action->setMsg(cells[2]);
         action->setExplain(cells[3]);
     });
-    return true;
 }

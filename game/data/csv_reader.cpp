@@ -55,7 +55,7 @@ void writeLoadMessage(LoadMessage message, const char* format, ...) {
 CsvReader::CsvReader() = default;
 
 CsvReader::CsvReader(const std::string& path) {
-    file_.open(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    file_.open(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY, qel::ReadKind::Table);
 }
 
 CsvReader::~CsvReader() {
@@ -179,6 +179,12 @@ bool CsvReader::toChip(std::string_view text, qel::Point& chip) {
 bool loadCsvTable(const CsvTableLoad& table, LoadMessage message) {
     CsvReader reader(table.path);
     if (!reader.isGood()) {
+        // A table past the bound is damage, never taken for a missing one.
+        if (reader.tooLarge()) {
+            writeLoadMessage(message, "%s is %s", table.path.c_str(),
+                             qel::File::unreadReason(true, qel::ReadKind::Table).c_str());
+            return false;
+        }
         if (table.notFoundFormat)
             writeLoadMessage(message, table.notFoundFormat, table.path.c_str());
         return table.resultWhenMissing;

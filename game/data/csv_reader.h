@@ -33,6 +33,10 @@
 inline constexpr std::size_t kLoadMessageSize = 256;
 using LoadMessage = std::span<char, kLoadMessageSize>;
 
+// A row whose record the pool could not make: its line and a label (the
+// row's key or the table's name).
+inline constexpr const char* kRowNoMemory = "メモリが足りません。 line%d : %s";
+
 // Formats into a temporary and copies the result into `message`, so an
 // argument may point into `message` itself. Always NUL-terminated; a text
 // too long is cut without splitting a two-byte character.
@@ -54,6 +58,8 @@ public:
     // The stream is good: opened, not at its end, not failed. Tested once
     // after opening to tell a missing table.
     bool isGood() const { return file_.good(); }
+    // The table was refused unread for its size.
+    bool tooLarge() const { return file_.tooLarge(); }
     // The data has run out.
     bool atEnd() const { return file_.eof() || !file_.isOpen(); }
 

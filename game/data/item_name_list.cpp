@@ -84,7 +84,7 @@ void ItemNameList::forEachEntry(const std::function<void(const ItemNameEntry&)>&
 }
 
 bool ItemNameList::loadLocale(const std::string& path) {
-    applyLocaleTable(path, 4, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 4, [this](const std::vector<std::string>& cells) {
         const std::int32_t number = CsvReader::toInt(cells[0], -1);
         for (ItemNameEntry* entry : master_[cells[1]]) {
             if (entry->number != number) continue;
@@ -92,5 +92,4 @@ bool ItemNameList::loadLocale(const std::string& path) {
             entry->secondName = cells[3];
         }
     });
-    return true;
 }

@@ -2,17 +2,17 @@
 
 #include "game/data/csv_reader.h"
 
-void applyLocaleTable(const std::string& path, std::size_t cellCount,
+bool applyLocaleTable(const std::string& path, std::size_t cellCount,
                       const std::function<void(const std::vector<std::string>& cells)>& apply) {
     CsvReader reader(path);
-    if (!reader.isGood()) return;
+    if (!reader.isGood()) return !reader.tooLarge();
     reader.skipLine();
     std::vector<std::string> cells(cellCount);
     for (;;) {
         for (std::string& cell : cells) cell = reader.readText();
         // The data ran out before the separator after the last cell: the
         // row is cut short (or there is none).
-        if (reader.atEnd()) return;
+        if (reader.atEnd()) return true;
         apply(cells);
         reader.skipLine();
     }

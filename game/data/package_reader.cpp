@@ -25,7 +25,10 @@ bool PackageReader::load(const std::string& path, std::string* error) {
         return false;
     };
     qel::File file;
-    if (!file.open(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY)) {
+    if (!file.open(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY, qel::ReadKind::Package)) {
+        if (file.tooLarge())
+            return fail("the script package " + path + " is " +
+                        qel::File::unreadReason(true, qel::ReadKind::Package));
         return fail("cannot open the script package " + path);
     }
     // Each failure names the entry it found damaged: its number from 1 and,

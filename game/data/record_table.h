@@ -146,8 +146,7 @@ private:
     bool loadRow(const Keys& keys, CsvReader& reader, LoadMessage message, int line) {
         Record* record = new Record();
         if (!record) {
-            writeLoadMessage(message, "メモリが足りません。 line%d : %s", line,
-                             keys.label().c_str());
+            writeLoadMessage(message, kRowNoMemory, line, keys.label().c_str());
             return false;
         }
         if (!Traits::parse(*record, keys, reader, message, line)) {

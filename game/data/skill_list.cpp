@@ -30,8 +30,7 @@ void SkillTable::writeDuplicate(LoadMessage message, const Keys& keys, const Ski
 }
 
 bool SkillList::loadLocale(const std::string& path) {
-    applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
         if (Skill* skill = get(cells[1])) skill->setLocaleName(cells[0]);
     });
-    return true;
 }

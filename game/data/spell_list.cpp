@@ -26,8 +26,7 @@ SpellList& SpellList::instance() {
 
 bool SpellList::loadLocale(const std::string& path) {
     // Cells: name, tag.
-    applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
         if (Spell* spell = get(cells[1])) spell->setName(cells[0]);
     });
-    return true;
 }

@@ -51,6 +51,11 @@ bool readCreationTable(const std::string& path, std::vector<Record*>& records, c
     table.readKeys = [&id](CsvReader& reader) { id = reader.readInt(-1); };
     table.loadRow = [&](CsvReader& reader, int line) {
         auto* record = new Record();
+        // The records' pool has run out: the table cannot be whole.
+        if (!record) {
+            writeLoadMessage(message, kRowNoMemory, line, path.c_str());
+            return false;
+        }
         if (!record->parse(reader, id)) {
             writeLoadMessage(message, badRow, line, record->name().c_str());
             delete record;

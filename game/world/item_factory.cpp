@@ -298,7 +298,7 @@ void ItemFactory::refreshFalseNames() {
 }
 
 bool ItemFactory::loadLocale(const std::string& path) {
-    applyLocaleTable(path, 5, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 5, [this](const std::vector<std::string>& cells) {
         ItemBase* base = getBaseId(CsvReader::toInt(cells[0], -1));
         if (!base) return;
         ItemName& name = base->getItemName();
@@ -307,5 +307,4 @@ bool ItemFactory::loadLocale(const std::string& path) {
         base->setDenom(cells[3]);
         base->setExplain(cells[4]);
     });
-    return true;
 }

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The box's text when a language table fails, the table's name after it.
+constexpr const char* kLocaleFailure = "言語ファイルの読み込みに失敗しました : ";
+
 // Tells the player, and ends the game at the next frame.
 void failAndQuit(const char* text) {
     qel::MessageBox::show(text, qel::Window::instance().title());
@@ -60,11 +63,14 @@ void applyCreationTable(const std::string& locale, const char* table,
                         const std::vector<Record*>& records) {
     const std::string folder = Localize::folderOf(locale);
     if (folder.empty()) return;
-    applyLocaleTable(folder + table, 4, [&records](const std::vector<std::string>& cells) {
-        const std::int32_t id = CsvReader::toInt(cells[0], -1);
-        for (Record* record : records)
-            if (record && record->id() == id) record->setTexts(cells[1], cells[2], cells[3]);
-    });
+    const std::string path = folder + table;
+    const bool applied =
+        applyLocaleTable(path, 4, [&records](const std::vector<std::string>& cells) {
+            const std::int32_t id = CsvReader::toInt(cells[0], -1);
+            for (Record* record : records)
+                if (record && record->id() == id) record->setTexts(cells[1], cells[2], cells[3]);
+        });
+    if (!applied) failAndQuit((std::string(kLocaleFailure) + path).c_str());
 }
 
 }  // namespace
@@ -86,7 +92,15 @@ bool Localize::exec_lua(lua_State* L, const std::string& locale) {
     if (folder.empty() || !L) return true;
     const std::string path = folder + kLocaleScript;
     std::vector<unsigned char> text;
-    if (!qel::File::readWhole(path, text)) return true;  // no script: nothing to run
+    bool tooLarge = false;
+    if (!qel::File::readWhole(path, text, qel::File::MODE_READ, 0, qel::ReadKind::Script,
+                              &tooLarge)) {
+        if (!tooLarge) return true;  // no script: nothing to run
+        qel::logMessage("%s: %s", path.c_str(),
+                        qel::File::unreadReason(true, qel::ReadKind::Script).c_str());
+        failAndQuit("locale.lua error");
+        return false;
+    }
     const qel::LuaStackGuard guard(L);
     const std::string chunkName = "@" + path;
     const bool ran = qel::LuaTextLoader::load(L, reinterpret_cast<const char*>(text.data()),
@@ -102,9 +116,7 @@ bool Localize::exec_data(const std::string& locale) {
     if (folder.empty()) return true;
     for (const LocaleStep& step : kSteps) {
         if (!step.apply(folder + step.table)) {
-            const std::string text =
-                "言語ファイルの読み込みに失敗しました : " + folder + step.table;
-            failAndQuit(text.c_str());
+            failAndQuit((std::string(kLocaleFailure) + folder + step.table).c_str());
             return false;
         }
     }

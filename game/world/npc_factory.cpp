@@ -90,8 +90,7 @@ ObjectNpc* NpcFactory::createRandom(const Point& point) const {
 }
 
 bool NpcFactory::loadLocale(const std::string& path) {
-    applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
+    return applyLocaleTable(path, 2, [this](const std::vector<std::string>& cells) {
         if (NpcBase* base = getBaseId(CsvReader::toInt(cells[0], -1))) base->name = cells[1];
     });
-    return true;
 }

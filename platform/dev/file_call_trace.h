@@ -32,6 +32,10 @@ public:
                    std::uint64_t largest, bool& tooLarge) override {
         return inner_.readWhole(path, out, followLinks, largest, tooLarge);
     }
+    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override {
+        return inner_.openStream(path, followLinks, largest, tooLarge);
+    }
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         return inner_.listFolder(folder, names);
     }

@@ -104,6 +104,31 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
     return ok;
 }
 
+std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks,
+                                       std::uint64_t largest, bool& tooLarge) {
+    tooLarge = false;
+    // Non-blocking for the open, as readWhole; reads of a regular file
+    // never wait either way.
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > largest) {
+        tooLarge = true;
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) stream = ::fdopen(fd, "rb");
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 bool PosixFileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return false;

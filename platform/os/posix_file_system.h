@@ -17,6 +17,8 @@ public:
     std::uint64_t linkCount(const std::string& path) override;
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, bool& tooLarge) override;
+    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool replaceable(const std::string& path) override;
     std::string replaceTarget(const std::string& path) override;

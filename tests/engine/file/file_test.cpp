@@ -367,6 +367,98 @@ TEST_F(FileTest, AClosedTreeFollowsNoLinkAndHoldsItsSizeLimit) {
     File::closeTree(path("tree"), UINT64_MAX);
 }
 
+// Sparse files: their size costs no disc and no time to make.
+TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
+    const struct {
+        const char* name;
+        ReadKind kind;
+    } kinds[] = {{"table", ReadKind::Table},   {"package", ReadKind::Package},
+                 {"script", ReadKind::Script}, {"picture", ReadKind::Picture},
+                 {"sound", ReadKind::Sound},   {"other", ReadKind::Other}};
+    put("huge.dat", {});
+    fs::resize_file(path("huge.dat"), std::uint64_t{4} << 30);
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        // Far above what content needs, far below what breaks the program.
+        EXPECT_GE(largestRead(k.kind), std::uint64_t{16} << 20);
+        EXPECT_LE(largestRead(k.kind), std::uint64_t{256} << 20);
+        File f;
+        EXPECT_FALSE(f.open(path("huge.dat"), File::MODE_READ_SCRAMBLED, FILE_KEY, k.kind));
+        EXPECT_TRUE(f.tooLarge());
+        Bytes read;
+        bool tooLarge = false;
+        EXPECT_FALSE(
+            File::readWhole(path("huge.dat"), read, File::MODE_READ, 0, k.kind, &tooLarge));
+        EXPECT_TRUE(tooLarge);
+        EXPECT_TRUE(read.empty());
+        fs::resize_file(path("huge.dat"), largestRead(k.kind) + 1);
+        EXPECT_FALSE(f.open(path("huge.dat"), File::MODE_READ, 0, k.kind));
+        EXPECT_TRUE(f.tooLarge());
+        fs::resize_file(path("huge.dat"), std::uint64_t{4} << 30);
+    }
+    // The bound itself is read, and a missing file is no large one.
+    fs::resize_file(path("huge.dat"), largestRead(ReadKind::Table));
+    File f;
+    EXPECT_TRUE(f.open(path("huge.dat"), File::MODE_READ, 0, ReadKind::Table));
+    EXPECT_EQ(f.getSize(), largestRead(ReadKind::Table));
+    EXPECT_FALSE(f.open(path("missing.dat"), File::MODE_READ, 0, ReadKind::Table));
+    EXPECT_FALSE(f.tooLarge());
+    EXPECT_NE(File::unreadReason(true, ReadKind::Table).find("16777216 bytes"), std::string::npos);
+}
+
+TEST_F(FileTest, AStreamOpensOnlyWhatTheReadModesWouldRead) {
+    fs::create_directories(dir_ / "tree" / "slot");
+    fs::create_directories(dir_ / "outside");
+    put("outside/text.txt", bytesOf("outside\n"));
+    put("tree/slot/log.txt", bytesOf("one\ntwo\n"));
+    put("tree/slot/big.txt", Bytes(9, 'x'));
+    ASSERT_EQ(::mkfifo(path("tree/slot/fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("outside/fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "tree" / "slot" / "zero.txt");
+    fs::create_symlink(dir_ / "outside" / "text.txt", dir_ / "tree" / "slot" / "linked.txt");
+    fs::create_symlink(dir_ / "outside" / "text.txt", dir_ / "outlink.txt");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "tree" / "away");
+    File::closeTree(path("tree"), 8);
+    const auto readAll = [](std::FILE* f) {
+        std::string text;
+        for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+        std::fclose(f);
+        return text;
+    };
+    std::string error;
+    std::FILE* f = File::openStream(path("tree/slot/log.txt"), ReadKind::Script, &error);
+    ASSERT_NE(f, nullptr) << error;
+    EXPECT_EQ(readAll(f), "one\ntwo\n");
+    f = File::openStream(path("outlink.txt"), ReadKind::Script, &error);
+    ASSERT_NE(f, nullptr) << error;
+    EXPECT_EQ(readAll(f), "outside\n") << "outside a tree a link is followed";
+
+    // None of these waits, follows a link in the tree or reads a device.
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"tree/slot/fifo.txt", "not a plain file"},
+                   {"tree/slot/zero.txt", "not a plain file"},
+                   {"tree/slot/linked.txt", "not a plain file"},
+                   {"tree/away/text.txt", "something other than folders"},
+                   {"tree/slot/big.txt", "larger than 8 bytes"},
+                   {"tree/slot/none.txt", "no such file"},
+                   {"tree/slot", "not a plain file"},
+                   {"outside/fifo.txt", "not a plain file"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        error.clear();
+        EXPECT_EQ(File::openStream(path(r.name), ReadKind::Script, &error), nullptr);
+        EXPECT_NE(error.find(path(r.name) + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+    }
+    EXPECT_TRUE(File::inClosedTree(path("tree")));
+    EXPECT_TRUE(File::inClosedTree(path("tree/slot/../slot/log.txt")));
+    EXPECT_FALSE(File::inClosedTree(path("treetop/x")));
+    EXPECT_FALSE(File::inClosedTree(path("outside/text.txt")));
+    File::closeTree(path("tree"), UINT64_MAX);
+}
+
 TEST_F(FileTest, ReplacingKeepsPermissionsAndRefusesReadOnlyFiles) {
     using fs::perms;
     for (int mode : {File::MODE_WRITE, File::MODE_WRITE_SCRAMBLED, File::MODE_APPEND}) {
@@ -489,6 +581,10 @@ public:
     bool readWhole(const std::string& p, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, bool& tooLarge) override {
         return os_.readWhole(p, out, followLinks, largest, tooLarge);
+    }
+    std::FILE* openStream(const std::string& p, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override {
+        return os_.openStream(p, followLinks, largest, tooLarge);
     }
     bool listFolder(const std::string& f, std::vector<std::string>& names) override {
         return os_.listFolder(f, names);

@@ -18,6 +18,7 @@
 #include "game/world/object_player.h"
 #include "game/world/race_base.h"
 #include "game/world/world.h"
+#include "tests/engine/script/pool_hog.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/message_box_recorder.h"
 
@@ -197,6 +198,24 @@ TEST_F(OpeningParamTest, BadTablesAreReportedAndKeepNothing) {
     EXPECT_FALSE(param_.readClassFile(missing));
     std::snprintf(expected, sizeof expected, OpeningParam::kClassNotFound, missing.c_str());
     EXPECT_STREQ(param_.message(), expected);
+}
+
+TEST_F(OpeningParamTest, AnExhaustedPoolOrATableTooLargeFailsWithItsMessage) {
+    const std::string path = put("races.dat", table({Row{}}, true));
+    {
+        const qel::test::PoolHog hog(qel::Pool::Resources);
+        EXPECT_FALSE(param_.readRaceFile(path));
+    }
+    EXPECT_EQ(param_.message(), format(kRowNoMemory, 1, path.c_str()));
+    EXPECT_EQ(param_.getRaceNum(), 0);
+    EXPECT_TRUE(param_.readRaceFile(path)) << "the pool back, the table loads";
+
+    // A sparse 4 GiB table is refused before a byte of it is read.
+    std::filesystem::resize_file(path, std::uint64_t{4} << 30);
+    EXPECT_FALSE(param_.readRaceFile(path));
+    EXPECT_EQ(param_.message(),
+              path + " is larger than 16777216 bytes, the most such a file may hold");
+    EXPECT_EQ(param_.getRaceNum(), 0);
 }
 
 TEST_F(OpeningParamTest, AMissingTableEndsTheGameInOrder) {

@@ -529,21 +529,42 @@ TEST_F(MainProgram, ObjectsAScriptKeepsToTheEndGoWhileTheGameStillStands) {
     EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
 }
 
-TEST_F(MainProgram, AMissingRaceTableEndsTheGameFromTheGameThread) {
-    std::filesystem::remove(dir / "data/data01.dat");
-    writeText(dir / "start.lua",
-              "local loaded = C.OpeningParam:new_local():loadRaceFile(nil)\n"
-              "local f = io.open('marker.txt', 'w') f:write(tostring(loaded)) f:close()\n");
-    std::string errors;
-    EXPECT_EQ(run(600, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 255) << errors;
-    EXPECT_NE(errors.find(utf8(u8"エラー: データファイルの読み込みに失敗しました")),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find(utf8(u8"種族リストファイルが見つかりません : data/data01.dat")),
-              std::string::npos)
-        << errors;
-    EXPECT_FALSE(std::filesystem::exists(dir / "marker.txt"))
-        << "the call answers nothing: the script stops there";
+// A sparse file of 4 GiB: no disc and no time to make, and far past every
+// file's bound.
+void makeHuge(const std::filesystem::path& path) {
+    { std::ofstream made(path, std::ios::app); }
+    std::filesystem::resize_file(path, std::uint64_t{4} << 30);
+}
+
+TEST_F(MainProgram, AMissingOrHugeRaceTableEndsTheGameFromTheGameThread) {
+    const struct {
+        const char* name;
+        void (*breakIt)(const std::filesystem::path& table);
+        const char8_t* named;
+    } cases[] = {
+        {"missing", [](auto& t) { std::filesystem::remove(t); },
+         u8"種族リストファイルが見つかりません : data/data01.dat"},
+        {"4 GiB", [](auto& t) { makeHuge(t); }, u8"data/data01.dat is larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        SetUp();
+        c.breakIt(dir / "data/data01.dat");
+        writeText(dir / "start.lua",
+                  "local loaded = C.OpeningParam:new_local():loadRaceFile(nil)\n"
+                  "local f = io.open('marker.txt', 'w') f:write(tostring(loaded)) f:close()\n");
+        std::string errors;
+        EXPECT_EQ(run(600, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 255)
+            << errors;
+        EXPECT_NE(errors.find(utf8(u8"エラー: データファイルの読み込みに失敗しました")),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(utf8(c.named)), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "marker.txt"))
+            << "the call answers nothing: the script stops there";
+    }
 }
 
 TEST_F(MainProgram, AFixedSeedReplaysTheRandomDraws) {
@@ -1421,6 +1442,43 @@ TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
     EXPECT_NE(moved.find("  at 3,1\n"), std::string::npos) << moved;
     EXPECT_EQ(readText(dir / "reloaded.txt"), moved);
     EXPECT_NE(moved.find("script error none"), std::string::npos) << moved;
+}
+
+// The content reads the slot's log when an adventure goes on; what stands
+// at the log's name is judged as the program judges it.
+TEST_F(MainProgram, AFifoOrALinkToADeviceAtTheLogLeavesTheGameGoingOn) {
+    const std::string env =
+        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
+    const std::string saveAndEnd = presses({"S", "Enter"}) + "until 600 scene Nowhere\n";
+    writeText(dir / "keys.txt", kNewGame + saveAndEnd);
+    std::string errors;
+    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    const std::filesystem::path log = dir / "save/data01/log.txt";
+    const std::string player = readText(dir / "save/data01/player.dat");
+    const struct {
+        const char* name;
+        void (*put)(const std::filesystem::path& log);
+    } cases[] = {
+        {"fifo", [](auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](auto& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        c.put(log);
+        // Continued, played a step, saved from the menu and ended.
+        writeText(dir / "keys.txt", kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
+                                        "press Enter\nuntil 300 scene SceneGame\nwait 10\n" +
+                                        "dump loaded.txt\n" + presses({"Right"}) + saveAndEnd);
+        std::remove((dir / "loaded.txt").c_str());
+        ASSERT_EQ(run(20000, errors, env), 0) << errors;
+        const std::string loaded = readText(dir / "loaded.txt");
+        EXPECT_NE(loaded.find("slot 1\n"), std::string::npos) << loaded;
+        EXPECT_NE(loaded.find("script error none"), std::string::npos) << loaded;
+        EXPECT_NE(errors.find("save/data01/log.txt"), std::string::npos) << errors;
+        EXPECT_TRUE(std::filesystem::is_symlink(log) || std::filesystem::is_fifo(log));
+        EXPECT_NE(readText(dir / "save/data01/player.dat"), player) << "the step was saved";
+    }
 }
 
 TEST_F(MainProgram, SavesWithNothingToldBetweenThemLeaveOneLineInTheLog) {
@@ -2396,7 +2454,8 @@ struct BrokenFolder {
     const char* name;
     void (*breakIt)(const std::filesystem::path& dir);
     int exitCode;
-    const char8_t* box;  // expected on the error output; null: no box at all
+    const char8_t* box;           // expected on the error output; null: no box at all
+    const char* named = nullptr;  // also expected there: the file and why
 };
 
 const BrokenFolder kBrokenFolders[] = {
@@ -2423,6 +2482,14 @@ const BrokenFolder kBrokenFolders[] = {
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeText(d / "config.txt", "x = = 1\n"); }, 0,
      u8"Vornhaldeen: config read error"},
+    {"action table of 4 GiB", [](auto& d) { makeHuge(d / "data/data06.dat"); }, 255,
+     u8"エラー: データファイルの読み込みに失敗しました", "data/data06.dat is larger than"},
+    {"script package of 4 GiB", [](auto& d) { makeHuge(d / "data/data09.dat"); }, 255,
+     u8"エラー: データファイルの読み込みに失敗しました", "data/data09.dat is larger than"},
+    {"title picture of 4 GiB", [](auto& d) { makeHuge(d / "data/title.dat"); }, 0, nullptr,
+     "picture data/title.dat cannot be loaded: larger than"},
+    {"config.txt of 4 GiB", [](auto& d) { makeHuge(d / "config.txt"); }, 0,
+     u8"Vornhaldeen: config read error", "config.txt: larger than"},
     {"read-only config.txt is not run",
      [](auto& d) {
          writeText(d / "config.txt", "x = = 1\n");
@@ -2443,6 +2510,9 @@ TEST_F(MainProgram, BrokenDataFoldersEndAsTheyShould) {
         // finds it, however slowly the machine loads; the frame limit ends
         // only the runs that go on.
         EXPECT_EQ(run(folder.exitCode == 0 ? 120 : 6000, errors), folder.exitCode) << errors;
+        if (folder.named) {
+            EXPECT_NE(errors.find(folder.named), std::string::npos) << errors;
+        }
         if (folder.box) {
             EXPECT_NE(errors.find(utf8(folder.box)), std::string::npos) << errors;
         } else {

@@ -1,0 +1,38 @@
+// The scripts' own file access inside the program's closed trees (the save
+// folder).
+//
+// What it keeps true: a script reaches a closed tree's files only by the
+// rules the program keeps there. Inside one, io.open (modes "r" and "rb"),
+// io.lines and io.input open a plain file only, follow no link, never wait
+// (a fifo is refused) and refuse a file past the tree's bound, with a
+// message naming the path; every way of changing the tree (io.open for
+// writing, io.output, os.remove, os.rename) is refused the same way, as the
+// program alone writes there. Outside the trees the functions work as Lua's
+// own. (loadfile, dofile and require read through the file layer and keep
+// its rules already.)
+#pragma once
+
+#include <lua.hpp>
+
+namespace qel {
+
+class LuaFileGuard {
+public:
+    // Wraps the io and os library functions above; the libraries are open.
+    static void install(lua_State* L);
+
+private:
+    static int open(lua_State* L);
+    static int lines(lua_State* L);
+    static int input(lua_State* L);
+    static int output(lua_State* L);
+    static int remove(lua_State* L);
+    static int rename(lua_State* L);
+    static int readLine(lua_State* L);
+    // Pushes a file handle of Lua's io library on the stream of `path`, or
+    // nil and the reason (2 pushed). The handle shares the environment of
+    // io.open (at `ioOpen`), whose __close closes it.
+    static int pushStream(lua_State* L, const char* path, int ioOpen);
+};
+
+}  // namespace qel

@@ -1,0 +1,135 @@
+#include "engine/script/lua_file_guard.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/file/file.h"
+#include "engine/script/sys_lua.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scripts' io and os functions over a closed tree "tree" holding a
+// plain file, a fifo, a link to /dev/zero and a link out of the tree, with
+// a plain file "outside" it.
+class LuaFileGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "tree" / "slot");
+        write("tree/slot/log.txt", "one\ntwo\n");
+        write("outside.txt", "kept\n");
+        ASSERT_EQ(::mkfifo((dir / "tree/slot/fifo.txt").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", dir / "tree/slot/zero.txt");
+        fs::create_symlink(dir / "outside.txt", dir / "tree/slot/out.txt");
+        File::closeTree((dir / "tree").string(), 1u << 20);
+        ASSERT_TRUE(lua.init());
+        L = lua.state();
+        lua_pushstring(L, (dir.string() + "/").c_str());
+        lua_setglobal(L, "D");
+    }
+    void TearDown() override { File::closeTree((dir / "tree").string(), UINT64_MAX); }
+    void write(const char* name, const char* text) { std::ofstream(dir / name) << text; }
+    std::string read(const char* name) {
+        std::ifstream in(dir / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Runs `chunk`, which leaves its answer in the global `got`.
+    std::string run(const std::string& chunk) {
+        EXPECT_TRUE(lua.runBuffer(chunk.c_str(), 0, "=test")) << lua.lastError();
+        lua_getglobal(L, "got");  // +1
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+        lua_pop(L, 1);  // -1
+        return text;
+    }
+
+    test::ScratchFolder scratch;
+    const fs::path& dir = scratch.path();
+    SysLua lua;
+    lua_State* L = nullptr;
+};
+
+TEST_F(LuaFileGuardTest, APlainFileOfTheTreeReadsAsWithLuasOwnFunctions) {
+    EXPECT_EQ(run("local f = assert(io.open(D .. 'tree/slot/log.txt', 'rb'))\n"
+                  "local size = f:seek('end') f:seek('set', 4)\n"
+                  "got = size .. ':' .. f:read('*a') f:close()\n"
+                  "got = got .. io.type(f)"),
+              "8:two\nclosed file");
+    EXPECT_EQ(run("got = '' for line in io.lines(D .. 'tree/slot/log.txt') do\n"
+                  "got = got .. line .. ';' end"),
+              "one;two;");
+    EXPECT_EQ(run("io.input(D .. 'tree/slot/log.txt') got = io.read('*l') .. io.read('*l')\n"
+                  "io.input():close() io.input(io.stdin)"),
+              "onetwo");
+    // A handle dropped open is closed by the collector.
+    EXPECT_EQ(run("io.open(D .. 'tree/slot/log.txt') collectgarbage() got = 'collected'"),
+              "collected");
+}
+
+TEST_F(LuaFileGuardTest, InsideTheTreeNothingButAPlainFileIsReadAndNothingChanged) {
+    const struct {
+        const char* call;    // a Lua expression
+        bool raises;         // an error, as Lua's own raises; else nil and the reason
+        const char* reason;  // after the path
+    } cases[] = {
+        {"io.open(D .. 'tree/slot/fifo.txt')", false, "not a plain file"},
+        {"io.open(D .. 'tree/slot/zero.txt', 'rb')", false, "not a plain file"},
+        {"io.open(D .. 'tree/slot/out.txt')", false, "not a plain file"},
+        {"io.open(D .. 'tree/slot/log.txt', 'w')", false, "scripts only read here"},
+        {"io.open(D .. 'tree/slot/log.txt', 'r+')", false, "scripts only read here"},
+        {"io.open(D .. 'tree/slot/log.txt', 'a')", false, "scripts only read here"},
+        {"io.open(D .. 'tree/slot/new.txt', 'w')", false, "scripts only read here"},
+        {"io.open(D .. 'tree/slot', 'r')", false, "not a plain file"},
+        {"io.open(D .. 'tree/slot/none.txt')", false, "no such file"},
+        {"io.lines(D .. 'tree/slot/fifo.txt')", true, "not a plain file"},
+        {"io.lines(D .. 'tree/slot/zero.txt')", true, "not a plain file"},
+        {"io.input(D .. 'tree/slot/fifo.txt')", true, "not a plain file"},
+        {"io.output(D .. 'tree/slot/log.txt')", true, "scripts only read here"},
+        {"os.remove(D .. 'tree/slot/log.txt')", false, "scripts only read here"},
+        {"os.remove(D .. 'tree/slot/zero.txt')", false, "scripts only read here"},
+        {"os.rename(D .. 'tree/slot/log.txt', D .. 'moved.txt')", false, "scripts only read here"},
+        {"os.rename(D .. 'outside.txt', D .. 'tree/slot/log.txt')", false,
+         "scripts only read here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string got = run(std::string("local r = {pcall(function() return ") + c.call +
+                                    " end)}\n"
+                                    "got = tostring(r[1]) .. '|' .. tostring(r[2])\n"
+                                    "if r[1] then got = got .. '|' .. tostring(r[3]) end");
+        EXPECT_EQ(got.substr(0, 9), c.raises ? "false|tes" : "true|nil|") << got;
+        EXPECT_NE(got.find("tree/slot"), std::string::npos) << got;
+        EXPECT_NE(got.find(std::string(": ") + c.reason), std::string::npos) << got;
+    }
+    EXPECT_EQ(read("tree/slot/log.txt"), "one\ntwo\n");
+    EXPECT_EQ(read("outside.txt"), "kept\n");
+    EXPECT_FALSE(fs::exists(dir / "moved.txt"));
+    EXPECT_FALSE(fs::exists(dir / "tree/slot/new.txt"));
+    EXPECT_TRUE(fs::is_fifo(dir / "tree/slot/fifo.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "tree/slot/zero.txt"));
+}
+
+TEST_F(LuaFileGuardTest, OutsideTheTreeTheFunctionsAreLuasOwn) {
+    EXPECT_EQ(
+        run("local f = assert(io.open(D .. 'outside.txt', 'a')) f:write('more\\n') f:close()\n"
+            "got = '' for line in io.lines(D .. 'outside.txt') do got = got .. line .. ';' end\n"
+            "assert(os.rename(D .. 'outside.txt', D .. 'renamed.txt'))\n"
+            "assert(os.remove(D .. 'renamed.txt'))"),
+        "kept;more;");
+    EXPECT_FALSE(fs::exists(dir / "renamed.txt"));
+    // The path lists no closed tree, so Lua's own message comes back.
+    EXPECT_EQ(run("local f, e = io.open(D .. 'none/x.txt') got = e"),
+              dir.string() + "/none/x.txt: No such file or directory");
+}
+
+}  // namespace
+}  // namespace qel
