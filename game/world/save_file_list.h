@@ -8,10 +8,11 @@
 // be lost or older than the slot), nor a folder that is no plain folder of
 // the save tree: its folder holds at most leftovers of a save that never
 // counted, and is emptied before the slot is handed out. A removed slot's
-// save stops counting at once and its folder goes once a list without it
-// has been saved, so a stop in between leaves the slot listed with its save
-// or gone with it. The save code installs how folders are probed, emptied
-// and retired. A failed read leaves the list as it was.
+// number is taken by no new slot until a list without it has been saved,
+// and its save counts until then; its folder goes with that save, so a stop
+// in between leaves the slot listed with its save or gone with it. The save
+// code installs how folders are probed, emptied and retired. A failed read
+// leaves the list as it was.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,8 @@ public:
     // tells whether the folder holds a committed save (or one retired whose
     // removal no saved list has confirmed yet); `foreign` whether
     // something other than a plain folder is in the folder's place (never
-    // used); `retire` makes a removed slot's save stop counting and has its
-    // files deleted once a list without it is saved. Unset, nothing is
+    // used); `retire` has a removed slot's files deleted once a list
+    // without it is saved. Unset, nothing is
     // removed and no folder holds a save or is foreign.
     struct SlotFolders {
         bool (*remove)(std::int32_t id) = nullptr;

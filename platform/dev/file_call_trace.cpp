@@ -4,12 +4,56 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
+
 namespace qel {
 
-void FileCallTrace::changing(const char* call, const std::string& path) {
+bool FileCallTrace::setFailures(const std::string& rules) {
+    std::vector<Failure> parsed;
+    std::istringstream list(rules);
+    for (std::string rule; std::getline(list, rule, ',');) {
+        const std::size_t first = rule.find(':');
+        const std::size_t last = rule.rfind(':');
+        if (first == std::string::npos || last == first) return false;
+        Failure failure{rule.substr(0, first), rule.substr(first + 1, last - first - 1), 0, false};
+        char* end = nullptr;
+        const std::string count = rule.substr(last + 1);
+        failure.left = std::strtoull(count.c_str(), &end, 10);
+        if (count.empty() || *end != '\0' || failure.pathEnd.empty() ||
+            (failure.call != "onto" && failure.call != "list"))
+            return false;
+        failure.always = failure.left == 0;
+        parsed.push_back(failure);
+    }
+    const std::lock_guard<std::mutex> hold(failuresLock_);
+    failures_ = std::move(parsed);
+    return true;
+}
+
+bool FileCallTrace::fails(const char* call, const std::string& path) {
+    const std::lock_guard<std::mutex> hold(failuresLock_);
+    for (Failure& failure : failures_) {
+        if (failure.call != call || !path.ends_with(failure.pathEnd)) continue;
+        if (failure.always) return true;
+        if (failure.left == 0) continue;
+        --failure.left;
+        return true;
+    }
+    return false;
+}
+
+bool FileCallTrace::listFolder(const std::string& folder, std::vector<std::string>& names) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return !fails("list", path) && inner_.listFolder(folder, names);
+}
+
+void FileCallTrace::changing(const char* call, const std::string& path, bool failed) {
     const std::uint64_t n = ++calls_;
     if (!tracePath_.empty()) {
-        const std::string line = std::to_string(n) + " " + call + " " + path + "\n";
+        const std::string line =
+            std::to_string(n) + " " + call + " " + path + (failed ? " failed" : "") + "\n";
         const int fd = ::open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd >= 0) {
             static_cast<void>(::write(fd, line.data(), line.size()));
@@ -26,7 +70,13 @@ int FileCallTrace::createNew(const std::string& path, bool& taken) {
 
 bool FileCallTrace::replace(int handle, const std::string& path, const std::string& target,
                             std::span<const unsigned char> data) {
-    changing("replace", target);
+    const bool failed = fails("onto", target);
+    changing("replace", target, failed);
+    if (failed) {
+        // As a disc without room: the new file never takes the target's place.
+        inner_.close(handle);
+        return false;
+    }
     return inner_.replace(handle, path, target, data);
 }
 
@@ -47,8 +97,9 @@ bool FileCallTrace::remove(const std::string& path) {
 }
 
 bool FileCallTrace::rename(const std::string& from, const std::string& to) {
-    changing("rename", from + " " + to);
-    return inner_.rename(from, to);
+    const bool failed = fails("onto", to);
+    changing("rename", from + " " + to, failed);
+    return !failed && inner_.rename(from, to);
 }
 
 bool FileCallTrace::makeFolder(const std::string& path) {

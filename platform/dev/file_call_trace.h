@@ -6,14 +6,23 @@
 // trace of a whole run, a test stops the real program at each such call in
 // turn and shows what the next start makes of the disc.
 //
-// What it keeps true: the calls reach the wrapped file system unchanged;
-// the trace is appended and flushed line by line, so a line is whole even
-// when the kill follows it. Any thread.
+// QEL_FAIL_FILE_CALLS=rule,rule... makes calls fail as a full disc or a
+// refused folder would, so that a kill can follow a failure: a rule
+// "onto:<path end>:<n>" fails the first n replaces or renames whose target
+// path ends so (the data never takes the target's place; the trace line
+// ends in " failed"), "list:<path end>:<n>" the first n listings of such a
+// folder; n 0 fails every one. Calls are counted and killed as usual.
+//
+// What it keeps true: the calls reach the wrapped file system unchanged,
+// unless a rule fails them; the trace is appended and flushed line by line,
+// so a line is whole even when the kill follows it. Any thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/file/file_system.h"
 
@@ -24,6 +33,10 @@ public:
     // `tracePath` empty writes no trace; `killAt` 0 kills never.
     FileCallTrace(FileSystem& inner, std::string tracePath, std::uint64_t killAt)
         : inner_(inner), tracePath_(std::move(tracePath)), killAt_(killAt) {}
+
+    // The rules of QEL_FAIL_FILE_CALLS; false (nothing set) for a text that
+    // is none.
+    bool setFailures(const std::string& rules);
 
     bool exists(const std::string& path) override { return inner_.exists(path); }
     Kind kind(const std::string& path) override { return inner_.kind(path); }
@@ -36,9 +49,7 @@ public:
                           bool& tooLarge) override {
         return inner_.openStream(path, followLinks, largest, tooLarge);
     }
-    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-        return inner_.listFolder(folder, names);
-    }
+    bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
     std::string replaceTarget(const std::string& path) override {
         return inner_.replaceTarget(path);
@@ -57,8 +68,20 @@ public:
     std::string processTag() override { return inner_.processTag(); }
 
 private:
+    struct Failure {
+        std::string call;  // "onto" or "list"
+        std::string pathEnd;
+        std::uint64_t left;  // 0: every call
+        bool always;
+    };
+
     // Counts the call, writes its line, and kills the process at its turn.
-    void changing(const char* call, const std::string& path);
+    void changing(const char* call, const std::string& path, bool failed = false);
+    // Whether a rule fails this call (and uses up one of its failures).
+    bool fails(const char* call, const std::string& path);
+
+    std::mutex failuresLock_;
+    std::vector<Failure> failures_;
 
     FileSystem& inner_;
     std::string tracePath_;

@@ -23,7 +23,8 @@
 // QEL_SCREENSHOT=file.png writes the last frame drawn as the program ends;
 // QEL_SOUND_RECORD=file (headless) writes what the sound mixes, raw;
 // QEL_FILE_TRACE and QEL_KILL_AT_FILE_CALL trace the file calls that change
-// the disc and kill the program at one (file_call_trace.h);
+// the disc and kill the program at one, and QEL_FAIL_FILE_CALLS fails some
+// as a full disc would (file_call_trace.h);
 // QEL_HUNG_QUIT_SECONDS=n gives a game that stops answering after a quit
 // signal or a window close n seconds instead of 15 before the system ends
 // it (a slow build, whose frames take longer than the game's bound of
@@ -186,9 +187,14 @@ int main() {
     qel::FileSystem::install(&qel::PosixFileSystem::instance());
     const char* trace = std::getenv("QEL_FILE_TRACE");
     const char* killAt = std::getenv("QEL_KILL_AT_FILE_CALL");
-    if (trace || killAt) {
+    const char* failures = std::getenv("QEL_FAIL_FILE_CALLS");
+    if (trace || killAt || failures) {
         static qel::FileCallTrace traced(qel::PosixFileSystem::instance(), trace ? trace : "",
                                          killAt ? std::strtoull(killAt, nullptr, 10) : 0);
+        if (failures && !traced.setFailures(failures)) {
+            std::fprintf(stderr, "QEL_FAIL_FILE_CALLS: no rules in \"%s\"\n", failures);
+            return 1;
+        }
         qel::FileSystem::install(&traced);
     }
     qel::setLogSink(&qel::writeUtf8LogLine);

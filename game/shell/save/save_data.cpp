@@ -32,9 +32,12 @@
 namespace {
 
 constexpr const char* kPlayerFile = "player.dat";
-// A retired slot's player file: the save no longer counts unless the list
-// still names the slot.
+// An older program set an ended slot's player file aside under this name
+// before its record was written.
 constexpr const char* kRetiredFile = "player.end";
+// In save/: the slots whose adventure ended, while the record staged
+// without them takes its place.
+constexpr const char* kEndedFile = "ended.lst";
 constexpr const char* kBadSuffix = ".bad";
 
 // The save tree is closed from the first use of any save on.
@@ -47,6 +50,10 @@ bool g_globalBad = false;
 
 // Slots out of the list whose files go with the next saved record.
 std::set<std::int32_t> g_retired;
+
+// The slots a committed record ended while that record could not be put in
+// place yet: no save of theirs is listed again.
+std::vector<std::int32_t> g_pendingEnded;
 
 // Slot folders already reported as foreign.
 std::set<std::int32_t> g_reportedForeign;
@@ -270,6 +277,14 @@ std::string asideName(const std::string& path) {
     return {};
 }
 
+// The file a write was refused at: `staged` when something other than a
+// plain file is in its place (the program's own name, so the player must
+// hear which), else `path`.
+std::string refusedName(const std::string& staged, const std::string& path) {
+    const qel::FileKind kind = qel::File::kind(staged);
+    return kind == qel::FileKind::None || kind == qel::FileKind::File ? path : staged;
+}
+
 bool startWrite(VersionFile& file) {
     file.setVersion(FILE_VERSION);
     return file.serializeVersion();
@@ -357,7 +372,11 @@ bool SaveData::saveGame(std::int32_t level) const {
     GameData& data = game();
     const std::string name = data.getDungeon()->getTag();
     const std::int32_t floor = data.getDungeon()->getLevel();
-    if (!recover() || !createDirectory(true)) return false;
+    if (!recover()) {
+        showError(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+        return false;
+    }
+    if (!createDirectory(true)) return false;
     std::string refused;
     const std::string floorFile = floorPath(name, floor, &refused);
     if (floorFile.empty()) {
@@ -374,7 +393,9 @@ bool SaveData::saveGame(std::int32_t level) const {
     VersionFile player(commit.stagePath(kPlayerFile), qel::File::MODE_WRITE_SCRAMBLED,
                        qel::FILE_KEY);
     if (!player.isOpen()) {
-        showError(format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
+        showError(format(
+            kGameOpenFailed,
+            refusedName(commit.stagePath(kPlayerFile), folder() + "/" + kPlayerFile).c_str()));
         return false;
     }
     std::uint32_t nextId = ObjectBase::GetNextId();
@@ -396,7 +417,8 @@ bool SaveData::saveGame(std::int32_t level) const {
                         qel::FILE_KEY);
     if (!dungeon.isOpen()) {
         player.discard();
-        showError(format(kFloorOpenFailed, floorFile.c_str()));
+        showError(
+            format(kFloorOpenFailed, refusedName(commit.stagePath(floorName), floorFile).c_str()));
         return false;
     }
     if (!startWrite(dungeon) || !writeFloorBody(dungeon)) {
@@ -434,10 +456,6 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string& message) 
         message = kFloorFailed;
         return -1;
     }
-    if (file.getVersion() > kLargestVersion) {
-        message = format(kFloorDamaged, path.c_str());
-        return -1;
-    }
     if (file.getVersion() > FILE_VERSION) {
         message = versionText(kFloorVersion, file.getVersion());
         return -1;
@@ -465,10 +483,6 @@ bool SaveData::loadGame(std::string& message) const {
     }
     if (!file.serializeVersion()) {
         message = kObjectsFailed;
-        return false;
-    }
-    if (file.getVersion() > kLargestVersion) {
-        message = format(kGameDamaged, path.c_str());
         return false;
     }
     if (file.getVersion() < kOldestGameVersion || file.getVersion() > FILE_VERSION) {
@@ -507,7 +521,11 @@ bool SaveData::loadGame(std::string& message) const {
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
-    if (!recover() || !createDirectory(true)) return false;
+    if (!recover()) {
+        showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+        return false;
+    }
+    if (!createDirectory(true)) return false;
     removeUnkeepObject(level);
     data.getObjectManager()->exeRemove();
     const ObjectBase::FrozenWorld frozen;
@@ -563,7 +581,12 @@ bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
 }
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {
-    if (!chara || !recover() || !createDirectory(true)) return false;
+    if (!chara) return false;
+    if (!recover()) {
+        showError(format(kCharaOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+        return false;
+    }
+    if (!createDirectory(true)) return false;
     ObjectManager* manager = game().getObjectManager();
     manager->exeRemove();
     const ObjectBase::FrozenWorld frozen;
@@ -593,10 +616,6 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
         return nullptr;
     }
     if (!file.serializeVersion()) return nullptr;
-    if (file.getVersion() > kLargestVersion) {
-        showError(format(kCharaDamaged, path.c_str()));
-        return nullptr;
-    }
     if (file.getVersion() > FILE_VERSION) {
         showError(versionText(kCharaVersion, file.getVersion()));
         return nullptr;
@@ -656,71 +675,152 @@ bool SaveData::appendLog(std::string_view text) const {
 }
 
 bool SaveData::saveGlobal() {
-    // The slots ended since the last record are set aside while the record
-    // without them is written; when it cannot be, their saves count again,
-    // since the record on the disc may never have listed them (begun while
-    // records failed too), and a start finds them again rather than
-    // removing what an ended slot leaves.
-    SaveFileList& list = *game().getSaveFileList();
-    const auto setAside = [&](bool aside) {
-        for (const std::int32_t id : g_retired) {
-            const SaveData slot(id);
-            const std::string player = slot.folder() + "/" + kPlayerFile;
-            const std::string retired = slot.folder() + "/" + kRetiredFile;
-            if (list.hasId(id) || qel::File::kind(slot.folder()) != qel::FileKind::Folder) continue;
-            const std::string& from = aside ? player : retired;
-            if (qel::File::exists(from)) qel::File::rename(from, aside ? retired : player);
-        }
-    };
-    const auto failed = [&] {
-        setAside(false);
-        return false;
-    };
-    setAside(true);
+    const std::string path = globalPath();
     if (!qel::File::makeFolder(kRoot)) {
         showError(kFolderFailed);
-        return failed();
+        return false;
     }
-    const std::string path = globalPath();
+    // A record commit cut off before is finished or cleared first.
+    if (std::string blocked; !finishRecord(&blocked)) {
+        showError(blocked.empty() ? std::string(kGlobalOpenFailed)
+                                  : format(kGlobalBlocked, blocked.c_str()));
+        return false;
+    }
+    // A failure names the file when something other than a plain file
+    // stands at one of the record's names.
+    const auto refused = [](const std::string& file) {
+        showError(refusedName(file, {}).empty() ? std::string(kGlobalOpenFailed)
+                                                : format(kGlobalBlocked, file.c_str()));
+        return false;
+    };
     if (g_globalBad && qel::File::exists(path)) {
         // The record that could not be read is kept for whoever wants it back.
         const std::string aside = asideName(path);
-        if (aside.empty() || !qel::File::rename(path, aside)) {
-            showError(kGlobalOpenFailed);
-            return failed();
-        }
+        if (aside.empty() || !qel::File::rename(path, aside)) return refused(path);
     }
     g_globalBad = false;
+    SaveFileList& list = *game().getSaveFileList();
+    // The slots whose adventure ended since the last record: their saves
+    // count until the record without them is in place.
+    std::vector<std::int32_t> ended;
+    for (const std::int32_t id : g_retired) {
+        if (!list.hasId(id) && qel::File::kind(SaveData(id).folder()) == qel::FileKind::Folder)
+            ended.push_back(id);
+    }
+    // Without an ended slot the record replaces the old one in one step;
+    // with one it is staged, and the marker naming the ended slots is what
+    // makes it count (see save_data.h).
+    const std::string written = ended.empty() ? path : path + SlotCommit::kStageSuffix;
+    if (!ended.empty()) {
+        // A record that may not be replaced (read-only) is not renamed over.
+        qel::File probe(path, qel::File::MODE_WRITE);
+        if (!probe.isOpen()) return refused(path);
+        probe.discard();
+    }
     GameData& data = game();
-    VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
-    if (!file.isOpen()) {
-        showError(kGlobalOpenFailed);
-        return failed();
+    {
+        VersionFile file(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
+        if (!file.isOpen()) return refused(written);
+        if (!startWrite(file) || !data.getSaveFileList()->serialize(file) ||
+            !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
+            !data.getGlobalRecord()->serialize(file)) {
+            file.discard();
+            showError(kGlobalOpenFailed);
+            return false;
+        }
+        if (!runSerializer(script_callback::SerializeGlobal, file)) {
+            file.discard();
+            showError(kScriptGlobalSaveFailed);
+            return false;
+        }
+        if (!file.close()) {
+            showError(kGlobalOpenFailed);
+            return false;
+        }
     }
-    if (!startWrite(file) || !data.getSaveFileList()->serialize(file) ||
-        !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
-        !data.getGlobalRecord()->serialize(file)) {
-        file.discard();
-        showError(kGlobalOpenFailed);
-        return failed();
+    if (!ended.empty()) {
+        std::string text;
+        for (const std::int32_t id : ended) text += format("data%02d", id) + "\n";
+        text += "end\n";
+        qel::File marker(recordMarkerPath(), qel::File::MODE_WRITE);
+        if (!marker.isOpen() || !marker.write(text.data(), text.size()) || !marker.close()) {
+            qel::File::remove(written);
+            return refused(recordMarkerPath());
+        }
+        // From here the new record counts: a failure after this point is
+        // never taken back (a stop in between would have found it in
+        // force), the next access finishes it instead.
+        if (!finishRecord())
+            qel::logMessage(
+                "save: %s could not be put in place yet; the saved record counts "
+                "and is put in place at the next access",
+                path.c_str());
     }
-    if (!runSerializer(script_callback::SerializeGlobal, file)) {
-        file.discard();
-        showError(kScriptGlobalSaveFailed);
-        return failed();
-    }
-    if (!file.close()) {
-        showError(kGlobalOpenFailed);
-        return failed();
-    }
-    // The record no longer names the retired slots: their files may go.
-    for (const std::int32_t id : std::exchange(g_retired, {})) {
-        if (!list.hasId(id)) SaveData(id).removeData();
-    }
+    // The record on the disc is the list in memory now.
+    g_retired.clear();
     return true;
 }
 
+std::string SaveData::recordMarkerPath() {
+    return format("%s/%s", kRoot, kEndedFile);
+}
+
+bool SaveData::finishRecord(std::string* blocked) {
+    g_pendingEnded.clear();
+    const std::string marker = recordMarkerPath();
+    const std::string staged = globalPath() + SlotCommit::kStageSuffix;
+    const qel::FileKind kind = qel::File::kind(marker);
+    if (kind == qel::FileKind::None) {
+        // Without a marker a staged record never counted.
+        if (qel::File::kind(staged) == qel::FileKind::File) qel::File::remove(staged);
+        return true;
+    }
+    std::vector<std::int32_t> ids;
+    bool whole = false;
+    if (kind == qel::FileKind::File) {
+        qel::File in(marker, qel::File::MODE_READ);
+        std::string line;
+        while (in.isOpen() && in.readUntil('\n', line)) {
+            if (line == "end") {
+                whole = true;
+                break;
+            }
+            const std::int32_t id = slotIdOf(line);
+            if (id <= 0) break;
+            ids.push_back(id);
+        }
+    }
+    if (!whole) {
+        // Not one the program wrote (a marker is replaced whole): it is
+        // left alone and stops every record, saying so.
+        qel::logMessage(
+            "save: %s is not a list of ended slots the program wrote; it is left "
+            "alone and no global record is saved until it is gone",
+            marker.c_str());
+        if (blocked) *blocked = marker;
+        return false;
+    }
+    if (qel::File::exists(staged) && !qel::File::rename(staged, globalPath())) {
+        // The staged record counts all the same: it is the one read, and
+        // the ended slots stay out of the list until it is in place.
+        g_pendingEnded = ids;
+        return false;
+    }
+    // The record no longer names the ended slots: their files go, the
+    // player file first.
+    bool gone = true;
+    for (const std::int32_t id : ids) {
+        SaveData(id).removeData();
+        gone = gone && !holdsSave(id);
+    }
+    // While a save of one of them is still there, the marker stays: without
+    // it that save would be found again beside its ranking entry.
+    return gone && qel::File::remove(marker);
+}
+
 bool SaveData::loadGlobal() {
+    if (std::string blocked; !finishRecord(&blocked) && !blocked.empty())
+        showError(format(kGlobalBlocked, blocked.c_str()));
     const bool loaded = readGlobal();
     tidySlots();
     return loaded;
@@ -728,13 +828,17 @@ bool SaveData::loadGlobal() {
 
 void SaveData::tidySlots() {
     SaveFileList& list = *game().getSaveFileList();
-    // A slot set aside by an adventure's end that was cut off before the
-    // record without it was written is still the record's: it goes on.
-    for (std::int32_t i = 0; i < list.getDataNum(); ++i) {
-        const SaveData slot(list.getEntry(i)->id);
-        const std::string player = slot.folder() + "/" + kPlayerFile;
-        const std::string retired = slot.folder() + "/" + kRetiredFile;
-        if (!foreignFolder(slot.id_) && qel::File::exists(retired) && !qel::File::exists(player))
+    // A player file set aside by an older program's adventure end is a save
+    // again: without a marker nothing tells whether the record that ended
+    // it was ever written.
+    std::vector<std::string> paths;
+    qel::File::listFiles(kRoot, paths);
+    for (const std::string& path : paths) {
+        const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
+        if (id <= 0 || qel::File::kind(path) != qel::FileKind::Folder) continue;
+        const std::string player = path + "/" + kPlayerFile;
+        const std::string retired = path + "/" + kRetiredFile;
+        if (qel::File::exists(retired) && !qel::File::exists(player))
             qel::File::rename(retired, player);
     }
     for (const std::int32_t id : list.dropUnsaved())
@@ -743,9 +847,7 @@ void SaveData::tidySlots() {
     // The record may be missing, damaged or older than a slot's first save
     // (cut off between the two): a committed save is never left unnamed.
     listSavedSlots();
-    // What is left of an ended adventure or of one that never saved.
-    std::vector<std::string> paths;
-    qel::File::listFiles(kRoot, paths);
+    // What is left of an adventure that never saved.
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
         // The running adventure's folder may hold no save yet (a script can
@@ -760,7 +862,9 @@ void SaveData::tidySlots() {
 }
 
 bool SaveData::readGlobal() {
-    const std::string path = globalPath();
+    const std::string staged = globalPath() + SlotCommit::kStageSuffix;
+    const std::string path =
+        !g_pendingEnded.empty() && qel::File::exists(staged) ? staged : globalPath();
     if (!qel::File::exists(path)) return true;
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
@@ -772,7 +876,6 @@ bool SaveData::readGlobal() {
     if (!file.isOpen())
         return fail(file.tooLarge() ? format(kGlobalDamaged, path.c_str()) : kGlobalOpenFailed);
     if (!file.serializeVersion()) return fail(kGlobalReadFailed);
-    if (file.getVersion() > kLargestVersion) return fail(format(kGlobalDamaged, path.c_str()));
     if (file.getVersion() > FILE_VERSION)
         return fail(versionText(kGlobalVersion, file.getVersion()));
     if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
@@ -787,21 +890,22 @@ bool SaveData::readGlobal() {
 bool SaveData::foreignFolder(std::int32_t id) {
     const SaveData slot(id);
     const qel::FileKind kind = qel::File::kind(slot.folder());
-    if (kind == qel::FileKind::None || kind == qel::FileKind::Folder) return false;
+    if (kind == qel::FileKind::None) return false;
+    std::vector<std::string> names;
+    // A folder the program cannot open (no permission) could be neither
+    // emptied for a new adventure nor saved into.
+    if (kind == qel::FileKind::Folder && qel::File::listFiles(slot.folder(), names)) return false;
     if (g_reportedForeign.insert(id).second)
-        qel::logMessage(
-            "save: %s is not a folder (a link or another kind of file); it is left "
-            "alone and no adventure takes its number",
-            slot.folder().c_str());
+        qel::logMessage(kind == qel::FileKind::Folder
+                            ? "save: %s cannot be opened; it is left alone and no adventure "
+                              "takes its number"
+                            : "save: %s is not a folder (a link or another kind of file); it is "
+                              "left alone and no adventure takes its number",
+                        slot.folder().c_str());
     return true;
 }
 
 void SaveData::retire(std::int32_t id) {
-    const SaveData slot(id);
-    if (qel::File::kind(slot.folder()) != qel::FileKind::Folder) return;
-    slot.recover();
-    const std::string player = slot.folder() + "/" + kPlayerFile;
-    if (qel::File::exists(player)) qel::File::rename(player, slot.folder() + "/" + kRetiredFile);
     g_retired.insert(id);
 }
 
@@ -820,7 +924,9 @@ std::vector<std::int32_t> SaveData::savedSlots() {
     std::vector<std::int32_t> ids;
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        if (id > 0 && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
+        const bool ended =
+            std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
+        if (id > 0 && !ended && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;

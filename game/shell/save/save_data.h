@@ -27,18 +27,31 @@
 //   - The save tree is the program's own: no link in it is followed, only
 //     its plain files and folders are read, written or deleted, and only
 //     names it writes itself are deleted. A slot folder that is a link, a
-//     plain file or anything else is left alone (reported once) and its
-//     number is taken by no new adventure.
+//     plain file or anything else, or one the program cannot open, is left
+//     alone (reported once) and its number is taken by no new adventure.
+//     Something other than a plain file at a name the program writes
+//     (commit.lst, a staged file, the record's) fails the save that meets
+//     it with a box naming it.
 //   - No file of the tree is read or written larger than kLargestFile; a
-//     larger one, or one whose version field holds no version, is reported
-//     as damaged, naming it.
-//   - The slot list changes so that a stop at any file call leaves the old
-//     state or the new: a removed slot's save stops counting (its player
-//     file is set aside as player.end) before the record without it is
-//     written, and its files go after. At load a slot set aside while still
-//     listed gets its save back; a listed slot named twice is merged and one
-//     without a committed save dropped; an unlisted folder without a
-//     committed save is debris and goes.
+//     larger one is reported as damaged, naming it. A version field is
+//     never damage by itself: the scripts may set FILE_VERSION to any u32,
+//     so every file written reads back whatever the setting holds, and one
+//     above the setting is a newer program's, refused with both versions
+//     and never written over (a global record is kept aside whole).
+//   - The slot list changes so that a stop at any file call, after any
+//     earlier failure, leaves each adventure playable or ranked once: an
+//     ended slot's save counts until the record without it (and with its
+//     ranking entry) is in place. That record is staged as global.dat.new,
+//     then save/ended.lst names the ended slots: from here the staged
+//     record counts (a later failure is finished, never taken back); it is
+//     renamed over global.dat, the slots' files go (the player file first)
+//     and the marker last. Every access first finishes a marked commit
+//     (reading the staged record while it cannot be put in place) and
+//     drops a staged record without a marker, so the record on the disc is
+//     never the only judge of a slot's files. At load
+//     a listed slot named twice is merged and one without a committed save
+//     dropped; an unlisted folder with a committed save is listed again,
+//     one without is debris and goes.
 // Game thread (the boot loads the global record on its own thread while
 // nothing else runs).
 #pragma once
@@ -82,6 +95,9 @@ public:
         "キャラクターデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
     static constexpr const char* kGlobalOpenFailed = "グローバルデータファイルのオープンに失敗";
+    // A file of the program's own name that it did not write stops the
+    // record: its path.
+    static constexpr const char* kGlobalBlocked = "グローバルデータファイルのオープンに失敗 : %s";
     static constexpr const char* kGlobalVersion =
         "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -95,9 +111,6 @@ public:
     static constexpr const char* kGlobalDamaged = "グローバルデータファイルが壊れています : %s";
     // Larger than any file of the save tree the program writes.
     static constexpr std::uint64_t kLargestFile = 16u << 20;
-    // No version the program ever wrote is larger (999.99): such a field
-    // is damage, not a newer program's file.
-    static constexpr std::uint32_t kLargestVersion = 99999;
     // The oldest player file version this program reads.
     static constexpr std::uint32_t kOldestGameVersion = 104;
     static constexpr std::size_t kMessageSize = 256;
@@ -151,8 +164,8 @@ public:
     // Whether the slot's folder holds a committed save (a cut-off commit is
     // finished or cleared first).
     static bool holdsSave(std::int32_t id);
-    // Whether something other than a plain folder is in the slot folder's
-    // place (reported the first time it is seen).
+    // Whether something other than a plain folder the program can open is
+    // in the slot folder's place (reported the first time it is seen).
     static bool foreignFolder(std::int32_t id);
     // The slot left the list: its save stops counting now and its files go
     // once a list without it has been saved.
@@ -176,6 +189,13 @@ private:
     // passed, or -1 with the reason in `message`.
     std::int32_t readFloor(const std::string& path, std::string& message) const;
     static bool readGlobal();
+    // save/ended.lst.
+    static std::string recordMarkerPath();
+    // Finishes a record commit cut off after its marker (the staged record
+    // put in place, the ended slots' files deleted, the marker removed) or
+    // deletes a staged record without one. False when it could not be
+    // finished; `blocked` then names a marker the program did not write.
+    static bool finishRecord(std::string* blocked = nullptr);
     static void listSavedSlots();
     // The slot list against the slot folders, at load.
     static void tidySlots();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "engine/file/file.h"
 #include "engine/file/string_util.h"
 
@@ -99,6 +100,10 @@ void SlotCommit::staged(const std::string& name) {
     step("stage");
 }
 
+std::string SlotCommit::recordPath(const std::string& folder) {
+    return folder + "/" + kRecordName;
+}
+
 void SlotCommit::abandon() {
     for (const std::string& name : names_) qel::File::remove(stagePath(name));
     names_.clear();
@@ -131,6 +136,15 @@ bool SlotCommit::commit() {
 
 bool SlotCommit::recover(const std::string& folder) {
     const std::string recordPath = folder + "/" + kRecordName;
+    if (const qel::FileKind kind = qel::File::kind(recordPath);
+        kind != qel::FileKind::None && kind != qel::FileKind::File) {
+        // Not a record the program wrote, and nothing it may delete.
+        qel::logMessage(
+            "save: %s is not a plain file; it is left alone and no save of its "
+            "folder is made until it is gone",
+            recordPath.c_str());
+        return false;
+    }
     if (qel::File::exists(recordPath)) {
         std::vector<std::string> names;
         if (readRecord(recordPath, names)) {

@@ -57,8 +57,11 @@ public:
     bool commit();
 
     // Finishes a recorded commit or deletes leftovers. False when a
-    // recorded commit could not be finished.
+    // recorded commit could not be finished, or something other than a
+    // plain file is in the record's place (left alone, logged): no commit
+    // can be made until it is gone.
     static bool recover(const std::string& folder);
+    static std::string recordPath(const std::string& folder);
 
 private:
     void abandon();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -385,26 +386,93 @@ Found countsOf(const std::string& state) {
     return found;
 }
 
+// What a start finds, adventure by adventure: each listed slot's
+// adventurer (loaded) and the ranking's texts; "unloadable" for a listed
+// slot that does not load.
+const std::string kReadAdventures =
+    "local f = io.open('state.txt', 'w')\n"
+    "local list = C_GetSaveFileList()\n"
+    "for i = 0, list:getDataNum() - 1 do\n"
+    "  local id = list:getId(i)\n"
+    "  if C.SaveData:new_local(id):loadGame() then\n"
+    "    local p = C_GetPlayer()\n"
+    "    f:write('slot ', p and p:getName() or '?', '\\n')\n"
+    "  else\n"
+    "    f:write('slot unloadable\\n')\n"
+    "  end\n"
+    "end\n"
+    "local r = C_GetRanking()\n"
+    "for i = 0, r:getDataMax() - 1 do\n"
+    "  local e = r:getData(i)\n"
+    "  if e and e:getText() ~= '' then f:write('rank ', e:getText(), '\\n') end\n"
+    "end\n"
+    "f:close()\n"
+    "C_EndGame()\n";
+
+Found countsOfAdventures(const std::string& state) {
+    Found found;
+    std::istringstream lines(state);
+    std::string line;
+    while (std::getline(lines, line)) {
+        found.slots += line.starts_with("slot ") && line != "slot unloadable";
+        found.unloadable += line == "slot unloadable";
+        found.entries += line.starts_with("rank ");
+    }
+    return found;
+}
+
+// Adventure n of a run (its adventurer is named "adv<n>" before its first
+// save): 0 not found, 1 playable, 2 ranked, 3 both; -1 for an unloadable
+// slot anywhere.
+std::vector<int> adventuresIn(const std::string& state, int count) {
+    std::vector<int> found(static_cast<std::size_t>(count), 0);
+    std::istringstream lines(state);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "slot unloadable") return {-1};
+        for (int n = 1; n <= count; ++n) {
+            const std::string name = "adv" + std::to_string(n);
+            const bool named =
+                line.find(name) != std::string::npos && line.find(name + "0") == std::string::npos;
+            if (named && line.starts_with("slot ")) found[static_cast<std::size_t>(n - 1)] |= 1;
+            if (named && line.starts_with("rank ")) found[static_cast<std::size_t>(n - 1)] |= 2;
+        }
+    }
+    return found;
+}
+
 // Two adventurers fall in one run as the game plays a fall (the log's
-// line, the ranking, the slot's end, Enter back to the opening), killed at
-// each file call from the first fall to the program's end. Each adventure
-// is then either a slot that loads or a ranking entry, never both, never
-// neither; nothing outside save/ changes; and a fall after the restart
-// lands in the ranking beside what was there.
-TEST_F(SaveTree, AKillAnywhereInTwoFallsInARowLeavesEachAdventurePlayableOrRankedOnce) {
-    // Every adventurer falls at its first look at the first floor.
-    writeText(dir / "fall.lua", kMark +
-                                    "local input = InputPlayer\n"
-                                    "local marked = false\n"
-                                    "function InputPlayer(command, player)\n"
-                                    "  local filled = input(command, player)\n"
-                                    "  if floor == 1 and not player:isDead() then\n"
-                                    "    if not marked then marked = true mark('begin') end\n"
-                                    "    player:addLife(-99999)\n"
-                                    "  end\n"
-                                    "  return filled\n"
-                                    "end\n"
-                                    "C_GotoOpening()\n");
+// line, the ranking, the slot's end, Enter back to the opening), after a
+// sequence of failures (record writes refused as on a full disc, a slot
+// save that cannot be written), killed at each file call from the first
+// fall to the program's end. Each adventure is then playable or
+// ranked, never both; once found it is never lost, and once ranked never
+// playable again; nothing outside save/ changes; and a fall after the
+// restart lands in the ranking beside what was there.
+TEST_F(SaveTree, AKillAnywhereAfterFailedWritesLeavesEachAdventurePlayableOrRankedOnce) {
+    writeText(dir / "fall.lua",
+              kMark +
+                  "local input, newSlot, saveNow = InputPlayer, NewSlot, SaveGameNow\n"
+                  "local count, marked = 0, false\n"
+                  "function NewSlot(name)\n"
+                  "  count = count + 1\n"
+                  "  newSlot(name)\n"
+                  "end\n"
+                  "function SaveGameNow()\n"
+                  "  local p = C_GetPlayer()\n"
+                  "  if p then p:setName('adv' .. count) end\n"
+                  "  return saveNow()\n"
+                  "end\n"
+                  "function InputPlayer(command, player)\n"
+                  "  local filled = input(command, player)\n"
+                  "  if floor == 1 and not player:isDead() then\n"
+                  "    if not marked then marked = true mark('begin') end\n"
+                  "    player:addLife(-99999)\n"
+                  "  end\n"
+                  "  return filled\n"
+                  "end\n"
+                  "C_GotoOpening()\n");
+    writeText(dir / "adventures.lua", kReadAdventures);
     const std::string fall = kNewCharacter + "wait 30\npress Enter\nuntil 300 scene SceneOpening\n";
     writeText(dir / "two.txt", "until 3000 scene SceneOpening\n" + fall + fall + "close\n");
     writeText(dir / "one.txt", "until 3000 scene SceneOpening\n" + fall + "close\n");
@@ -412,86 +480,222 @@ TEST_F(SaveTree, AKillAnywhereInTwoFallsInARowLeavesEachAdventurePlayableOrRanke
 
     const auto prepare = [&](const fs::path& folder) {
         makeFolder(folder);
-        for (const char* name : {"fall.lua", "two.txt", "one.txt"})
+        for (const char* name : {"fall.lua", "two.txt", "one.txt", "adventures.lua"})
             fs::copy(dir / name, folder / name);
+    };
+    const auto adventures = [&](const fs::path& folder) {
+        std::string errors;
+        EXPECT_EQ(
+            run(folder, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=adventures.lua", errors, 100000), 0)
+            << errors;
+        return readText(folder / "state.txt");
     };
     // What lies outside save/, the program's own output files aside.
     const auto outside = [](const fs::path& folder) {
         std::map<std::string, std::string> files;
         for (const auto& [name, bytes] : filesUnder(folder))
             if (!name.starts_with("save/") && !name.starts_with("data/") && name != "stderr.txt" &&
-                name != "state.txt" && name != "check.lua" && name != "trace.txt")
+                name != "state.txt" && name != "trace.txt")
                 files[name] = bytes;
         return files;
     };
 
-    const fs::path traced = dir / "traced";
-    prepare(traced);
-    std::string errors;
-    ASSERT_EQ(run(traced, env + " QEL_INPUT_SCRIPT=two.txt QEL_FILE_TRACE=trace.txt", errors), 0)
-        << errors;
-    const std::string trace = readText(traced / "trace.txt");
-    const std::vector<int> calls = callsBetweenMarks(trace);
-    ASSERT_GT(calls.size(), 10u) << trace;
-    const Found whole = countsOf(stateOf(traced));
-    EXPECT_EQ(whole.slots, 0);
-    EXPECT_EQ(whole.entries, 2) << "both falls ranked";
-
-    // The states in the order the run passes them: the first adventure
-    // going on, ranked, then the second going on, ranked; -1 for any other.
-    const auto stageOf = [](const Found& found) {
-        const std::pair<int, int> kStages[] = {{1, 0}, {0, 1}, {1, 1}, {0, 2}};
-        for (int i = 0; i < 4; ++i)
-            if (kStages[i] == std::pair(found.slots, found.entries)) return i;
-        return -1;
+    // The failures, in the order the run meets them: the record's
+    // renames (the new adventure's, its first save's, its fall's), and
+    // the first slot save's staged player file.
+    const struct {
+        const char* name;
+        const char* failures;
+    } kSequences[] = {
+        {"no failure", ""},
+        {"one failed record", "onto:/save/global.dat:1"},
+        {"two failed records", "onto:/save/global.dat:2"},
+        {"three failed records", "onto:/save/global.dat:3"},
+        {"a failed slot save and two failed records",
+         "onto:/player.dat.new:1,onto:/save/global.dat:2"},
     };
-    std::map<int, int> stages;
-    std::atomic<std::size_t> next{0};
-    std::mutex lock;
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < calls.size(); i = next++) {
-            const int call = calls[i];
-            const fs::path folder = dir / ("killed" + std::to_string(call));
-            prepare(folder);
-            const auto before = outside(folder);
-            std::string killedErrors;
-            const int code =
-                run(folder,
-                    env + " QEL_INPUT_SCRIPT=two.txt QEL_KILL_AT_FILE_CALL=" + std::to_string(call),
-                    killedErrors);
-            const std::string state = stateOf(folder);
-            const Found found = countsOf(state);
-            // A fall after the restart.
-            std::string laterErrors;
-            const int later = run(folder, env + " QEL_INPUT_SCRIPT=one.txt", laterErrors);
-            const std::string laterState = stateOf(folder);
-            const Found after = countsOf(laterState);
-            const auto left = outside(folder);
+    int sequences = 0, points = 0, loadable = 0;
+    for (const auto& sequence : kSequences) {
+        SCOPED_TRACE(sequence.name);
+        const std::string failing =
+            env + (*sequence.failures ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
+                                      : std::string());
+        const fs::path traced = dir / "traced";
+        fs::remove_all(traced);
+        prepare(traced);
+        std::string errors;
+        ASSERT_EQ(
+            run(traced, failing + " QEL_INPUT_SCRIPT=two.txt QEL_FILE_TRACE=trace.txt", errors), 0)
+            << errors;
+        const std::string trace = readText(traced / "trace.txt");
+        const std::vector<int> calls = callsBetweenMarks(trace);
+        ASSERT_GT(calls.size(), 10u) << trace;
+        EXPECT_EQ(trace.find(" failed\n") != std::string::npos, *sequence.failures != '\0')
+            << "the failures happened";
+        EXPECT_EQ(adventuresIn(adventures(traced), 2), (std::vector<int>{2, 2}))
+            << "both falls ranked\n"
+            << readText(traced / "state.txt");
 
-            const std::lock_guard<std::mutex> hold(lock);
-            SCOPED_TRACE("killed at call " + std::to_string(call) + "\n" + state);
-            EXPECT_EQ(code, 128 + SIGKILL) << killedErrors;
-            EXPECT_EQ(found.unloadable, 0);
-            stages[call] = stageOf(found);
-            EXPECT_GE(stages[call], 0) << found.slots << " slots, " << found.entries << " entries";
-            EXPECT_EQ(later, 0) << laterErrors;
-            EXPECT_EQ(after.slots, found.slots) << laterState;
-            EXPECT_EQ(after.unloadable, 0) << laterState;
-            EXPECT_EQ(after.entries, found.entries + 1) << "the next fall lands\n" << laterState;
-            EXPECT_EQ(left, before);
+        std::map<int, std::vector<int>> states;
+        std::atomic<std::size_t> next{0};
+        std::mutex lock;
+        const auto worker = [&] {
+            for (std::size_t i = next++; i < calls.size(); i = next++) {
+                const int call = calls[i];
+                const fs::path folder = dir / ("killed" + std::to_string(call));
+                fs::remove_all(folder);
+                prepare(folder);
+                const auto before = outside(folder);
+                std::string killedErrors;
+                const int code = run(folder,
+                                     failing + " QEL_INPUT_SCRIPT=two.txt QEL_KILL_AT_FILE_CALL=" +
+                                         std::to_string(call),
+                                     killedErrors);
+                const std::string state = adventures(folder);
+                const std::vector<int> found = adventuresIn(state, 2);
+                const Found counts = countsOfAdventures(state);
+                // A fall after the restart, with nothing failing (after the
+                // run without failures: every later start meets a state of
+                // that run's).
+                std::string laterErrors, laterState;
+                int later = 0;
+                Found after = counts;
+                ++after.entries;
+                if (!*sequence.failures) {
+                    later = run(folder, env + " QEL_INPUT_SCRIPT=one.txt", laterErrors);
+                    laterState = adventures(folder);
+                    after = countsOfAdventures(laterState);
+                }
+                const auto left = outside(folder);
+                fs::remove_all(folder);
+
+                const std::lock_guard<std::mutex> hold(lock);
+                SCOPED_TRACE("killed at call " + std::to_string(call) + "\n" + state);
+                EXPECT_EQ(code, 128 + SIGKILL) << killedErrors;
+                states[call] = found;
+                EXPECT_EQ(counts.unloadable, 0);
+                EXPECT_EQ(later, 0) << laterErrors;
+                EXPECT_EQ(after.slots, counts.slots) << laterState;
+                EXPECT_EQ(after.unloadable, 0) << laterState;
+                EXPECT_EQ(after.entries, counts.entries + 1) << "the next fall lands\n"
+                                                             << laterState;
+                EXPECT_EQ(left, before);
+                ++points;
+                const bool good =
+                    found.size() == 2 && found[0] != 3 && found[1] != 3 && counts.unloadable == 0;
+                loadable += good;
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int i = 0; i < 4; ++i) workers.emplace_back(worker);
+        for (std::thread& t : workers) t.join();
+        // Per adventure, in call order: never both, never lost once found,
+        // never playable again once ranked.
+        std::vector<int> reached(2, 0);
+        for (const auto& [call, found] : states) {
+            ASSERT_EQ(found.size(), 2u) << "killed at call " << call << ": a slot does not load";
+            for (std::size_t n = 0; n < 2; ++n) {
+                EXPECT_NE(found[n], 3) << "adventure " << n + 1 << " both playable and ranked, "
+                                       << "killed at call " << call;
+                EXPECT_GE(found[n], reached[n]) << "adventure " << n + 1 << " went back from "
+                                                << reached[n] << ", killed at call " << call;
+                reached[n] = std::max(reached[n], found[n]);
+            }
         }
-    };
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 4; ++i) workers.emplace_back(worker);
-    for (std::thread& t : workers) t.join();
-    // A state never comes back once a later one was reached: a ranked
-    // adventure found playable again would show as the first after the second.
-    int reached = 0;
-    for (const auto& [call, stage] : stages) {
-        EXPECT_GE(stage, reached) << "killed at call " << call;
-        reached = std::max(reached, stage);
+        EXPECT_EQ(reached, (std::vector<int>{2, 2}));
+        ++sequences;
     }
-    EXPECT_EQ(reached, 3);
+    std::printf(
+        "failure sequences: %d; kill points: %d; runs loadable afterwards, each adventure "
+        "playable or ranked once: %d\n",
+        sequences, points, loadable);
+    EXPECT_EQ(loadable, points);
+}
+
+// From the opening, the first slot continued.
+const std::string kContinue =
+    "wait 5\npress Down\nwait 5\npress Enter\nwait 5\npress Enter\nuntil 300 scene SceneGame\n"
+    "wait 10\n";
+
+// The scripts may set FILE_VERSION to any value: whatever it holds, what
+// the program saved is read back at the next start and continued, and the
+// record with its ranking stays where it is. config.txt sets the version
+// as the content's own scripts would, before the boot reads the record (as
+// the package defines LoadItemGroupPer, which the boot calls just before).
+TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARestart) {
+    for (const std::string version : {"100000", "2147483647"}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(dir / "save");
+        writeText(dir / "config.txt",
+                  "setmetatable(_G, {__newindex = function(t, k, v)\n"
+                  "  if k == 'LoadItemGroupPer' then\n"
+                  "    rawset(t, k, function(...) C.FILE_VERSION = " +
+                      version +
+                      " return v(...) end)\n"
+                      "  else\n"
+                      "    rawset(t, k, v)\n"
+                      "  end\n"
+                      "end})\n");
+        writeText(dir / "first.lua", "C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n");
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                        "dump saved.txt\n" + kSaveAndQuit);
+        std::string errors;
+        ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=first.lua", errors),
+                  0)
+            << errors;
+        writeText(dir / "keys.txt", kToTheOpening + kContinue + "dump loaded.txt\n" + kSaveAndQuit);
+        ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+        const std::string saved = readText(dir / "saved.txt");
+        EXPECT_NE(saved.find("slot 1\n"), std::string::npos) << saved;
+        EXPECT_EQ(readText(dir / "loaded.txt"), saved);
+        EXPECT_EQ(errors, "");
+        EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
+        std::vector<unsigned char> record;
+        ASSERT_TRUE(File::readWhole((dir / "save/global.dat").string(), record,
+                                    File::MODE_READ_SCRAMBLED, FILE_KEY));
+        ASSERT_GE(record.size(), 4u);
+        std::uint32_t written = 0;
+        std::memcpy(&written, record.data(), 4);
+        EXPECT_EQ(std::to_string(written), version);
+        EXPECT_EQ(stateOf(dir), "slot 1 true\nrank kept\n");
+    }
+    fs::remove(dir / "config.txt");
+}
+
+// A commit record of a slot that is not a plain file (here a folder)
+// cannot be finished or removed: every save of the slot fails, saying
+// which file stops it, and the last save continues.
+TEST_F(SaveTree, ACommitRecordThatIsNoPlainFileIsNamedWhenItStopsASave) {
+    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
+    std::string errors;
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    fs::create_directories(dir / "save/data01/commit.lst/inside");
+    writeText(dir / "keys.txt",
+              kToTheOpening + kContinue + "press S\nwait 6\npress Enter\nwait 6\nclose\n");
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    EXPECT_NE(errors.find("save/data01/commit.lst"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::is_directory(dir / "save/data01/commit.lst/inside"));
+    fs::remove_all(dir / "save/data01/commit.lst");
+    EXPECT_EQ(stateOf(dir), "slot 1 true\n");
+}
+
+// A slot folder the program cannot open (its listing refused, as a folder
+// without permission refuses its user; the tests run as the superuser,
+// whom permissions do not stop) is no new adventure's.
+TEST_F(SaveTree, ASlotFolderThatCannotBeOpenedIsTakenByNoNewAdventure) {
+    fs::create_directories(dir / "save/data01");
+    writeText(dir / "save/data01/log.txt", "somebody's");
+    writeText(dir / "keys.txt", kNewGame + "dump first.txt\n" + kSaveAndQuit);
+    std::string errors;
+    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_FAIL_FILE_CALLS=list:save/data01:0",
+                  errors),
+              0)
+        << errors;
+    EXPECT_NE(readText(dir / "first.txt").find("slot 2\n"), std::string::npos)
+        << readText(dir / "first.txt");
+    EXPECT_NE(errors.find("save/data01 cannot be opened"), std::string::npos) << errors;
+    EXPECT_EQ(readText(dir / "save/data01/log.txt"), "somebody's");
+    EXPECT_EQ(stateOf(dir), "slot 2 true\n");
 }
 
 // An adventure begun and ended while the record cannot be written (made

@@ -288,9 +288,9 @@ TEST_F(RecordsTest, SavesTheGlobalFileDoesNotNameAreListedAndNeverTaken) {
 }
 
 // At load the list is matched against the folders: a slot named twice is
-// merged, one with no committed save dropped, a save set aside by an end
-// cut off before its record was written is given back, and folders holding
-// no save that no slot names (debris) go.
+// merged, one with no committed save dropped, a player file an older
+// program set aside (player.end) is a save again, listed or not, and
+// folders holding no save that no slot names (debris) go.
 TEST_F(RecordsTest, AtLoadTheListIsMatchedAgainstTheSlotFolders) {
     buildWorld();
     for (const int id : {1, 2, 6, 7}) ASSERT_TRUE(SaveData(id).saveGame());
@@ -310,11 +310,10 @@ TEST_F(RecordsTest, AtLoadTheListIsMatchedAgainstTheSlotFolders) {
     std::string shown;
     for (int i = 0; i < list.getDataNum(); ++i)
         shown += std::to_string(list.getEntry(i)->id) + list.getEntry(i)->name + " ";
-    EXPECT_EQ(shown, "1a 2b 7cut ");
-    EXPECT_FALSE(std::filesystem::exists("save/data06")) << "an ended adventure's rest";
+    EXPECT_EQ(shown, "6data06 1a 2b 7cut ");
     EXPECT_TRUE(std::filesystem::exists("save/data05/notes.txt")) << "only its own files go";
     EXPECT_FALSE(std::filesystem::exists("save/data05/log.txt"));
-    for (const int id : {1, 2, 7}) {
+    for (const int id : {1, 2, 6, 7}) {
         manager_->clearAll();
         std::string message;
         EXPECT_TRUE(SaveData(id).loadGame(message)) << id << ": " << message;
@@ -327,7 +326,7 @@ TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
     ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
     GameData& data = GameData::instance();
     SaveFileList& list = *data.getSaveFileList();
-    EXPECT_FALSE(SaveData::holdsSave(1)) << "set aside at once";
+    EXPECT_TRUE(SaveData::holdsSave(1)) << "the save counts until the record";
     // Stopped here: the record on the disc still lists the slot.
     list.clear();
     data.getRanking()->clear();

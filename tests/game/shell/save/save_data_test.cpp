@@ -13,6 +13,7 @@
 
 #include "game/shell/save/slot_commit.h"
 #include "game/world/object_linker.h"
+#include "platform/os/posix_file_system.h"
 #include "tests/game/shell/save/save_fixture.h"
 
 namespace {
@@ -401,6 +402,128 @@ TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone
     EXPECT_TRUE(fs::is_fifo("save/data04"));
 }
 
+// Something other than a plain file at a name the program writes fails
+// the save that meets it with a box naming it, and is left where it is.
+TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
+    namespace fs = std::filesystem;
+    enum class Kind { Folder, Fifo, Link };
+    const struct {
+        const char* path;
+        Kind kind;
+        bool global;
+        const char* box;
+    } kCases[] = {
+        {"save/data01/commit.lst", Kind::Folder, false,
+         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+        {"save/data01/commit.lst", Kind::Fifo, false,
+         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+        {"save/data01/commit.lst", Kind::Link, false,
+         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+        {"save/data01/player.dat.new", Kind::Folder, false,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new"},
+        {"save/data01/cave002.dat.new", Kind::Folder, false,
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat.new"},
+        {"save/global.dat", Kind::Folder, true,
+         "グローバルデータファイルのオープンに失敗 : save/global.dat"},
+        {"save/ended.lst", Kind::Folder, true,
+         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+        {"save/ended.lst", Kind::Fifo, true,
+         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+    };
+    buildWorld();
+    for (const auto& bad : kCases) {
+        SCOPED_TRACE(std::string(bad.path) + " " + std::to_string(static_cast<int>(bad.kind)));
+        fs::remove_all("save");
+        ASSERT_TRUE(SaveData(1).saveGame());
+        switch (bad.kind) {
+            case Kind::Folder:
+                fs::create_directories(std::string(bad.path) + "/inside");
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(bad.path, 0600), 0);
+                break;
+            case Kind::Link:
+                fs::create_symlink(scratch_.path() / "elsewhere", bad.path);
+                break;
+        }
+        const std::size_t before = boxes_.boxes().size();
+        EXPECT_FALSE(bad.global ? SaveData::saveGlobal() : SaveData(1).saveGame());
+        ASSERT_EQ(boxes_.boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, bad.box);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(bad.path))) << "left where it is";
+        manager_->clearAll();
+        std::string message;
+        EXPECT_TRUE(bad.global || SaveData(1).loadGame(message)) << message;
+        manager_->clearAll();
+        buildWorld();
+    }
+}
+
+// The real file system, with the listing of one folder refused as a folder
+// without permission refuses it to its user (the tests run as the
+// superuser, whom permissions do not stop).
+class UnlistableFolder final : public qel::FileSystem {
+public:
+    explicit UnlistableFolder(std::string end) : end_(std::move(end)) {
+        qel::FileSystem::install(this);
+    }
+    ~UnlistableFolder() override { qel::FileSystem::install(&os_); }
+    bool exists(const std::string& path) override { return os_.exists(path); }
+    Kind kind(const std::string& path) override { return os_.kind(path); }
+    std::uint64_t linkCount(const std::string& path) override { return os_.linkCount(path); }
+    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override {
+        return os_.readWhole(path, out, followLinks, largest, tooLarge);
+    }
+    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
+        std::string path = folder;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return !path.ends_with(end_) && os_.listFolder(folder, names);
+    }
+    bool replaceable(const std::string& path) override { return os_.replaceable(path); }
+    std::string replaceTarget(const std::string& path) override { return os_.replaceTarget(path); }
+    int createNew(const std::string& path, bool& taken) override {
+        return os_.createNew(path, taken);
+    }
+    bool replace(int handle, const std::string& path, const std::string& target,
+                 std::span<const unsigned char> data) override {
+        return os_.replace(handle, path, target, data);
+    }
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                   bool& shared) override {
+        return os_.openAppend(path, length, ownOnly, shared);
+    }
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
+        return os_.append(handle, length, data);
+    }
+    void close(int handle) override { os_.close(handle); }
+    bool remove(const std::string& path) override { return os_.remove(path); }
+    bool rename(const std::string& from, const std::string& to) override {
+        return os_.rename(from, to);
+    }
+    bool makeFolder(const std::string& path) override { return os_.makeFolder(path); }
+    bool removeFolder(const std::string& path) override { return os_.removeFolder(path); }
+    std::string processTag() override { return os_.processTag(); }
+
+private:
+    qel::PosixFileSystem& os_ = qel::PosixFileSystem::instance();
+    std::string end_;
+};
+
+// A slot folder the program cannot open is no new adventure's: it could
+// neither be emptied nor saved into. It is left alone and reported.
+TEST_F(SaveDataTest, ASlotFolderThatCannotBeOpenedIsTakenByNoNewAdventure) {
+    ASSERT_TRUE(SaveData(1).appendLog("somebody's"));
+    const UnlistableFolder refused("save/data01");
+    SaveFileList& list = *GameData::instance().getSaveFileList();
+    SaveData::loadGlobal();
+    EXPECT_TRUE(SaveData::foreignFolder(1));
+    EXPECT_EQ(list.newData("hero"), 2);
+    EXPECT_TRUE(std::filesystem::exists("save/data01/log.txt")) << "left alone";
+    buildWorld();
+    EXPECT_TRUE(SaveData(2).saveGame());
+}
+
 // What the program writes itself goes with a slot; anything else put in
 // its folder stays, and the folder with it.
 TEST_F(SaveDataTest, RemovingASlotDeletesOnlyTheProgramsOwnFiles) {
@@ -420,37 +543,25 @@ TEST_F(SaveDataTest, RemovingASlotDeletesOnlyTheProgramsOwnFiles) {
 
 // A file larger than any the program writes is refused unread; a file of
 // random bytes is damaged, not a newer version. Each is named.
-TEST_F(SaveDataTest, OversizedAndRandomFilesAreReportedAsDamaged) {
+TEST_F(SaveDataTest, OversizedFilesAreReportedAsDamaged) {
     buildWorld();
     ASSERT_TRUE(SaveData(1).saveGame());
     ASSERT_TRUE(SaveData::saveGlobal());
-    const std::string random = "\x8e\x13\xf7\x52\x01\xaa\x90\x33\x7c\xe1\x08\x5d";
     const struct {
         const char* file;
-        bool sparse;
         std::string message;
     } kCases[] = {
-        {"save/data01/player.dat", true,
-         "ゲームデータファイルが壊れています : save/data01/player.dat"},
-        {"save/data01/player.dat", false,
-         "ゲームデータファイルが壊れています : save/data01/player.dat"},
-        {"save/data01/cave002.dat", true,
+        {"save/data01/player.dat", "ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"save/data01/cave002.dat",
          "ダンジョンデータファイルが壊れています : save/data01/cave002.dat"},
-        {"save/data01/cave002.dat", false,
-         "ダンジョンデータファイルが壊れています : save/data01/cave002.dat"},
-        {"save/global.dat", true, "グローバルデータファイルが壊れています : save/global.dat"},
-        {"save/global.dat", false, "グローバルデータファイルが壊れています : save/global.dat"},
+        {"save/global.dat", "グローバルデータファイルが壊れています : save/global.dat"},
     };
     const auto tree = saveTree();
     for (const auto& bad : kCases) {
-        SCOPED_TRACE(std::string(bad.file) + (bad.sparse ? " sparse" : " random"));
+        SCOPED_TRACE(bad.file);
         for (const auto& [path, bytes] : tree) std::ofstream(path, std::ios::binary) << bytes;
-        if (bad.sparse) {
-            // 512 MiB of nothing, which a whole read would allocate.
-            std::filesystem::resize_file(bad.file, std::uintmax_t{512} << 20);
-        } else {
-            std::ofstream(bad.file, std::ios::binary) << random;
-        }
+        // 512 MiB of nothing, which a whole read would allocate.
+        std::filesystem::resize_file(bad.file, std::uintmax_t{512} << 20);
         manager_->clearAll();
         std::string message;
         if (std::string_view(bad.file) == "save/global.dat") {
@@ -467,6 +578,71 @@ TEST_F(SaveDataTest, OversizedAndRandomFilesAreReportedAsDamaged) {
             ASSERT_FALSE(boxes_.boxes().empty());
             EXPECT_EQ(boxes_.boxes().back().text, bad.message);
         }
+    }
+}
+
+// The scripts may set FILE_VERSION to any u32: every file written under
+// a version reads back under it, and under the version below it each is
+// refused as a newer program's, naming both versions, and left as it was.
+TEST_F(SaveDataTest, EveryVersionASettingHoldsReadsBackAndTheOneAboveIsRefused) {
+    const std::uint32_t kVersions[] = {104, 100000, 2147483647u, 4294967295u};
+    GameData& data = GameData::instance();
+    for (const std::uint32_t version : kVersions) {
+        SCOPED_TRACE(version);
+        std::filesystem::remove_all("save");
+        manager_->clearAll();
+        buildWorld();
+        ObjectPlayer* hero = data.getPlayer();
+        ASSERT_NE(hero, nullptr);
+        const std::uint32_t heroId = hero->getId();
+        const std::string world = describe();
+        data.getRanking()->clear();
+        data.getRanking()->addData("kept", 5);
+        data.getSaveFileList()->clear();
+        data.getSaveFileList()->adoptData(1, "hero");
+        FILE_VERSION = version;
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(SaveData(1).saveCharacter(hero));
+        ASSERT_TRUE(SaveData::saveGlobal());
+        manager_->clearAll();
+        std::string message;
+        EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+        EXPECT_EQ(describe(), world);
+        EXPECT_NE(SaveData(1).loadCharacter(heroId), nullptr);
+        data.getRanking()->clear();
+        data.getSaveFileList()->clear();
+        EXPECT_TRUE(SaveData::loadGlobal());
+        ASSERT_NE(data.getRanking()->getData(0), nullptr);
+        EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "kept");
+        EXPECT_TRUE(data.getSaveFileList()->hasId(1));
+
+        // The same files under the version below.
+        const auto hundredths = [](std::uint32_t v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", v * 0.01);
+            return std::string(text);
+        };
+        const std::string both = " セーブファイルバージョン:" + hundredths(version) +
+                                 " 現行ファイルバージョン:" + hundredths(version - 1);
+        FILE_VERSION = version - 1;
+        const auto tree = saveTree();
+        const std::size_t before = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData(1).loadGame(message));
+        EXPECT_EQ(message, "ゲームデータのファイルバージョンが未対応です" + both);
+        EXPECT_EQ(SaveData(1).loadDungeon(SaveData::KEEP_ALL, "cave", 2), -1);
+        EXPECT_EQ(SaveData(1).loadCharacter(heroId), nullptr);
+        EXPECT_FALSE(SaveData::loadGlobal());
+        std::vector<std::string> shown;
+        for (std::size_t i = before; i < boxes_.boxes().size(); ++i)
+            shown.push_back(boxes_.boxes()[i].text);
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             "ダンジョンデータのファイルバージョンが未対応です" + both,
+                             "キャラクターデータのファイルバージョンが未対応です" + both,
+                             "グローバルデータのファイルバージョンが未対応です" + both}));
+        EXPECT_EQ(saveTree(), tree) << "nothing refused is changed";
+        // The refused record is kept aside whole before the next one is saved.
+        ASSERT_TRUE(SaveData::saveGlobal());
+        EXPECT_EQ(saveTree()["save/global.dat.bad"], tree.at("save/global.dat"));
     }
 }
 
