@@ -475,6 +475,10 @@ public:
                    std::uint64_t largest, bool& tooLarge) override {
         return os_.readWhole(path, out, followLinks, largest, tooLarge);
     }
+    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override {
+        return os_.openStream(path, followLinks, largest, tooLarge);
+    }
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         std::string path = folder;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
