@@ -19,7 +19,10 @@
 # keeps each failing program's folder (its transcript,
 # replayable with run.sh, and error output) in
 # build/fuzz/findings/script_interface/seed_<n>/ and prints the programs,
-# calls and functions reached. reduce.py there cuts a finding down.
+# calls, hook calls and functions reached. reduce.py there cuts a finding
+# down. FUZZ_BUILD=<build folder> runs the game of a build made beforehand
+# instead (build/release: the optimised program players run), as it is;
+# its state and findings go in build/fuzz/script_interface-<folder name>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-all}"
@@ -29,18 +32,25 @@ jobs="${FUZZ_JOBS:-1}"
 bash tools/setup.sh
 
 if [ "$target" = script_interface ]; then
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON > /dev/null
-  nice cmake --build build/test --parallel "$(nproc)" --target vornhaldeen
+  build="${FUZZ_BUILD:-}"
+  suffix=""
+  if [ -z "$build" ]; then
+    build=build/test
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON > /dev/null
+    nice cmake --build build/test --parallel "$(nproc)" --target vornhaldeen
+  else
+    suffix="-$(basename "$build")"
+  fi
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   if [ -d /dev/shm ] && [ -z "${TMPDIR:-}" ]; then export TMPDIR=/dev/shm; fi
-  state=build/fuzz/script_interface
-  findings=build/fuzz/findings/script_interface
+  state=build/fuzz/script_interface$suffix
+  findings=build/fuzz/findings/script_interface$suffix
   mkdir -p "$state/summaries" "$findings"
   seed="${FUZZ_SEED:-$(cat "$state/next_seed" 2> /dev/null || echo 1000)}"
   ticks="${FUZZ_TICKS:-600}"
-  game="$PWD/build/test/run/vornhaldeen"
-  data="$PWD/build/test/run/data"
+  game="$PWD/$build/run/vornhaldeen"
+  data="$PWD/$build/run/data"
   end=$(($(date +%s) + minutes * 60))
   one() {
     local n="$1" keep="$state/runs/seed_$1"
@@ -75,13 +85,16 @@ if [ "$target" = script_interface ]; then
   if [ ${#summaries[@]} -gt 0 ]; then
     awk '$1 == "reached" { fn[$2] = 1; split($2, p, "."); if ($2 ~ /^C_/) g++; }
          $1 == "complete" || $1 == "statements" || $1 == "calls" || $1 == "ok" || $1 == "failed" ||
-         $1 == "floors" || $1 == "adventures" || $1 == "saves" { sum[$1] += $2 }
+         $1 == "floors" || $1 == "adventures" || $1 == "saves" || $1 == "hooks" ||
+         $1 == "exhausted" || $1 == "hook_errors" { sum[$1] += $2 }
+         $1 == "exit_status" { sum["exits"]++ }
          $1 == "interface_functions" { total = $2 } $1 == "interface_classes" { classes = $2 }
          END {
            n = 0; cl = 0
            for (f in fn) { n++; c = f; sub(/\..*$/, "", c); sub(/\(\)$/, "", c); if (f !~ /^C_/ && f !~ /^op/) seen[c] = 1 }
            for (c in seen) cl++
            printf "script_interface: %d programs run to their end, %d statements, %d calls (%d returned, %d raised errors), %d floors, %d adventures, %d saves\n", sum["complete"], sum["statements"], sum["calls"], sum["ok"], sum["failed"], sum["floors"], sum["adventures"], sum["saves"]
+           printf "hook calls: %d; heap exhausted in hooks: %d; hooks ended by their own error: %d; programs ended by os.exit: %d\n", sum["hooks"], sum["exhausted"], sum["hook_errors"], sum["exits"]
            printf "reached: %d of %d functions, %d of %d classes\n", n, total, cl, classes
          }' "${summaries[@]}"
   fi

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/object_operation.h"
 #include "engine/file/file.h"
@@ -58,21 +60,29 @@ void SysLua::close() {
     traceback_ = nullptr;
     tracebackRef_ = LUA_NOREF;
     collectionOwed_ = false;
+    refused_ = false;
+    exhaustionReported_ = false;
+    exitRequested_ = false;
+    exitStatus_ = 0;
+    exitUnwinding_ = false;
+    savedHook_ = nullptr;
     hasLastError_ = false;
     lastError_[0] = '\0';
 }
 
-void* SysLua::allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+void* SysLua::allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
     if (newSize == 0) {
         poolFree(block);
         return nullptr;
     }
-    if (!block) return poolAllocate(Pool::Script, newSize);
-    void* moved = poolReallocate(block, newSize);
+    void* given = block ? poolReallocate(block, newSize) : poolAllocate(Pool::Script, newSize);
     // The pool shrinks in place; should it ever refuse, the old block is
     // still large enough, and Lua cannot handle a failed shrink.
-    if (!moved && newSize <= oldSize) return block;
-    return moved;
+    if (!given && block && newSize <= oldSize) return block;
+    // Lua raises its memory error now; a script's pcall may catch it, so the
+    // host learns of it here rather than from the run's result.
+    if (!given && userData) static_cast<SysLua*>(userData)->refused_ = true;
+    return given;
 }
 
 int SysLua::silentPrint(lua_State* L) {
@@ -127,7 +137,17 @@ void SysLua::keepText(const char* text, std::size_t length) {
     hasLastError_ = true;
 }
 
-bool SysLua::protect(lua_CFunction body, void* context) {
+namespace {
+
+bool scriptHeapHasRoom() {
+    void* room = poolAllocate(Pool::Script, SysLua::kExhaustedBelow);
+    if (room) poolFree(room);
+    return room != nullptr;
+}
+
+}  // namespace
+
+bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     // Every run of a script is an operation on objects: what it deletes
     // waits for the outermost one (the caller may go on with it), and goes
     // after the state is released.
@@ -136,6 +156,10 @@ bool SysLua::protect(lua_CFunction body, void* context) {
     ScopedLock running(scriptStateLock());
     applyDeferredScriptEdits();  // objects freed elsewhere since the last run
     const LuaStackGuard guard(L);
+    // A memory error a script caught with its own pcall: Lua 5.1 never
+    // collects after one, so the heap would stay as full as the runaway
+    // left it for every later run.
+    if (refused_) recoverMemory(L, what);
     ++runDepth_;
     const int status = lua_cpcall(L, body, context);  // +1 error object on failure
     --runDepth_;
@@ -143,23 +167,140 @@ bool SysLua::protect(lua_CFunction body, void* context) {
         keepError(L, -1);
         collectionOwed_ = true;
     }
-    // A failed run may have lost a finalizer on its way: Lua 5.1 drops one
-    // whose call cannot start (at the C call limit of a runaway recursion)
-    // and the object it would have freed stays. Once the outermost run
-    // ends, far from that limit, a full collection and the bindings' sweep
-    // free it. Only after a failure: runs of sound scripts never pay for it.
-    if (runDepth_ == 0 && collectionOwed_) {
+    // No script runs in a state that os.exit is unwinding once the
+    // outermost run has ended: the saves on the way out run as usual.
+    if (runDepth_ == 0 && exitUnwinding_) endExitUnwinding();
+    if (refused_ || status == LUA_ERRMEM) {
+        // At any depth: the script around a nested run goes on at once.
+        recoverMemory(L, what);
+    } else if (runDepth_ == 0 && collectionOwed_) {
+        // A failed run may have lost a finalizer on its way: Lua 5.1 drops
+        // one whose call cannot start (at the C call limit of a runaway
+        // recursion) and the object it would have freed stays. Once the
+        // outermost run ends, far from that limit, a full collection and the
+        // bindings' sweep free it. Only after a failure: runs of sound
+        // scripts never pay for it.
         collectionOwed_ = false;
         lua_cpcall(L, &SysLua::collectBody, nullptr);  // a failure here keeps no error
     }
+    // A heap reported full that has room again: the next exhaustion is news.
+    if (exhaustionReported_ && runDepth_ == 0 && scriptHeapHasRoom()) exhaustionReported_ = false;
     applyDeferredScriptEdits();
     return status == 0;
+}
+
+void SysLua::recoverMemory(lua_State* L, const char* what) {
+    if (runDepth_ == 0) collectionOwed_ = false;
+    // A failure leaves its error object for the caller's stack guard.
+    lua_cpcall(L, &SysLua::collectBody, nullptr);
+    refused_ = false;
+    if (scriptHeapHasRoom()) {
+        exhaustionReported_ = false;
+        return;
+    }
+    if (exhaustionReported_) return;
+    exhaustionReported_ = true;
+    logMessage("script memory exhausted: %s", what ? what : "(a run)");
 }
 
 int SysLua::collectBody(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     afterFullCollection(L);
     return 0;
+}
+
+namespace {
+
+struct IsFunctionContext {
+    const char* name;
+    bool answer = false;
+};
+
+}  // namespace
+
+int SysLua::isFunctionBody(lua_State* L) {
+    auto* c = static_cast<IsFunctionContext*>(lua_touserdata(L, 1));
+    lua_getglobal(L, c->name);  // +1 (dropped with the call)
+    c->answer = lua_isfunction(L, -1);
+    return 0;
+}
+
+std::optional<bool> SysLua::isFunction(const char* name) {
+    if (!state_ || !name) return std::nullopt;
+    IsFunctionContext context{name};
+    if (!protect(&SysLua::isFunctionBody, &context, name)) return std::nullopt;
+    return context.answer;
+}
+
+// os.exit's replacement. The status is Lua 5.1's (a number, by default
+// EXIT_SUCCESS), or a boolean as later Luas take it.
+int SysLua::scriptExit(lua_State* L) {
+    auto* host = static_cast<SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int status = EXIT_SUCCESS;
+    if (lua_isboolean(L, 1)) {
+        status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+    } else if (!lua_isnoneornil(L, 1)) {
+        const double d = luaL_checknumber(L, 1);
+        status = std::isfinite(d) ? static_cast<int>(static_cast<std::int64_t>(std::fmod(d, 256.0)))
+                                  : EXIT_FAILURE;
+    }
+    host->beginExit(L, status);
+    lua_pushstring(L, kExitMessage);  // +1
+    return lua_error(L);
+}
+
+void SysLua::beginExit(lua_State* L, int status) {
+    if (!exitRequested_) {
+        exitRequested_ = true;
+        exitStatus_ = status;
+        if (exitHandler_) exitHandler_(status);
+    }
+    if (!exitUnwinding_ && state_) {
+        exitUnwinding_ = true;
+        savedHook_ = lua_gethook(state_);
+        savedHookMask_ = lua_gethookmask(state_);
+        savedHookCount_ = lua_gethookcount(state_);
+    }
+    // Every instruction of the main thread (and of the coroutine that
+    // asked) raises the exit again until the outermost run has unwound.
+    if (state_) lua_sethook(state_, &SysLua::exitHook, LUA_MASKCOUNT, 1);
+    if (L != state_) lua_sethook(L, &SysLua::exitHook, LUA_MASKCOUNT, 1);
+}
+
+// xpcall whose message handler does not run while os.exit unwinds: Lua
+// calls a handler with hooks off when the error came from a hook, so the
+// exit's own hook could not stop it.
+int SysLua::scriptXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);                                    // f handler
+    lua_pushvalue(L, lua_upvalueindex(1));               // +1 the host
+    lua_insert(L, 2);                                    // f host handler
+    lua_pushcclosure(L, &SysLua::guardedHandler, 2);     // f guarded
+    lua_insert(L, 1);                                    // guarded f
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);  // -1 +results or +error
+    lua_pushboolean(L, status == 0);                     // +1
+    lua_replace(L, 1);                                   // in the guard's place
+    return lua_gettop(L);
+}
+
+int SysLua::guardedHandler(lua_State* L) {
+    const auto* host = static_cast<const SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (host->exitUnwinding_) return 1;     // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(2));  // +1 the script's handler
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);  // -all +1
+    return 1;
+}
+
+void SysLua::exitHook(lua_State* L, lua_Debug*) {
+    lua_pushstring(L, kExitMessage);  // +1 (or the memory error instead)
+    lua_error(L);
+}
+
+void SysLua::endExitUnwinding() {
+    exitUnwinding_ = false;
+    if (state_) lua_sethook(state_, savedHook_, savedHookMask_, savedHookCount_);
+    savedHook_ = nullptr;
 }
 
 namespace {
@@ -239,7 +380,17 @@ int SysLua::openBody(lua_State* L) {
         lua_pushcfunction(L, &SysLua::mathRandomSeed);
         lua_setfield(L, -2, "randomseed");
     }
-    lua_pop(L, 1);  // -1 math
+    lua_pop(L, 1);           // -1 math
+    lua_getglobal(L, "os");  // +1 os
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, host);               // +1
+        lua_pushcclosure(L, &SysLua::scriptExit, 1);  // -1 +1
+        lua_setfield(L, -2, "exit");                  // -1
+    }
+    lua_pop(L, 1);                                  // -1 os
+    lua_pushlightuserdata(L, host);                 // +1
+    lua_pushcclosure(L, &SysLua::scriptXpcall, 1);  // -1 +1
+    lua_setglobal(L, "xpcall");                     // -1
     LuaTextLoader::install(L);
     LuaFileGuard::install(L);
     return 0;
@@ -292,11 +443,11 @@ int SysLua::mathRandomSeed(lua_State* L) {
 
 bool SysLua::init() {
     if (state_) return true;
-    lua_State* L = lua_newstate(&SysLua::allocate, nullptr);
+    lua_State* L = lua_newstate(&SysLua::allocate, this);
     if (!L) return false;
     lua_atpanic(L, &SysLua::panic);
     state_ = L;
-    if (!protect(&SysLua::openBody, this)) {
+    if (!protect(&SysLua::openBody, this, "init")) {
         lua_close(L);
         state_ = nullptr;
         traceback_ = nullptr;
@@ -328,7 +479,7 @@ int SysLua::callBody(lua_State* L) {
 
 bool SysLua::call(const char* name, int resultCount, const LuaParam* args, LuaParam* results) {
     CallContext context{this, name, resultCount, args, results};
-    const bool ran = state_ && name && protect(&SysLua::callBody, &context);
+    const bool ran = state_ && name && protect(&SysLua::callBody, &context, name);
     if (results && !(ran && context.succeeded)) results->clear();
     return ran && context.succeeded;
 }
@@ -370,19 +521,19 @@ bool SysLua::runFile(const char* path) {
     const std::string chunkName = std::string("@") + path;
     RunContext context{this, reinterpret_cast<const char*>(text.data()) + start,
                        text.size() - start, chunkName.c_str()};
-    return protect(&SysLua::runBody, &context) && context.succeeded;
+    return protect(&SysLua::runBody, &context, path) && context.succeeded;
 }
 
 bool SysLua::runBuffer(const char* text, std::int32_t length, const char* chunkName) {
     if (!state_ || !text || length < 0) return false;
     const std::size_t size = length == 0 ? std::strlen(text) : static_cast<std::size_t>(length);
     RunContext context{this, text, size, chunkName};
-    return protect(&SysLua::runBody, &context) && context.succeeded;
+    return protect(&SysLua::runBody, &context, chunkName) && context.succeeded;
 }
 
-bool SysLua::runProtected(lua_CFunction fn, void* userData) {
+bool SysLua::runProtected(lua_CFunction fn, void* userData, const char* what) {
     if (!state_ || !fn) return false;
-    return protect(fn, userData);
+    return protect(fn, userData, what);
 }
 
 }  // namespace qel

@@ -10,6 +10,16 @@
 //   - Only script text is loaded, never a precompiled chunk (LuaTextLoader).
 //   - Script errors are never shown or logged; the text of the last one is
 //     kept for the scripts to read back (C_GetLuaError).
+//   - After a run that met a memory error (its own, or one a script's pcall
+//     caught: the allocation function notes every refusal), a full
+//     collection runs before anything else touches the state. A heap still
+//     full after it is logged once ("script memory exhausted", naming the
+//     run), until a later collection finds room again.
+//   - os.exit never ends the process from inside a script: it unwinds every
+//     script under way (a pcall that catches it meets it again at its next
+//     instruction), notes the status and hands it to the exit handler (the
+//     game ends as its quit flag ends it). Runs after the unwinding, such as
+//     the saves on the way out, run as usual.
 // The state is used by one thread at a time (the boot loader, then the game
 // thread). While it runs the state (every call, load and the close) the
 // host holds scriptStateLock(), so that objects freed on another thread
@@ -19,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <lua.hpp>
+#include <optional>
 
 #include "engine/core/core.h"
 #include "engine/script/lua_param.h"
@@ -69,8 +80,25 @@ public:
     // Runs fn(L) with `userData` as its only argument (a light user data at
     // index 1) inside a protected call; for work such as registering
     // bindings that raises Lua errors on failure. Values fn leaves are
-    // dropped; on error the text is kept and the answer is false.
-    bool runProtected(lua_CFunction fn, void* userData);
+    // dropped; on error the text is kept and the answer is false. `what`
+    // names the run in a report of an exhausted heap.
+    bool runProtected(lua_CFunction fn, void* userData, const char* what = "protected call");
+
+    // Whether the global `name` is a function, asked inside a protected call
+    // (a name not yet interned allocates); no answer without a state or when
+    // the question itself fails (a full heap).
+    std::optional<bool> isFunction(const char* name);
+
+    // The text a script's os.exit unwinds the scripts with.
+    static constexpr const char* kExitMessage = "os.exit";
+    // Told the status of the first os.exit (any thread that runs scripts).
+    using ExitHandler = void (*)(int status);
+    void setExitHandler(ExitHandler handler) { exitHandler_ = handler; }
+    bool exitRequested() const { return exitRequested_; }
+    int exitStatus() const { return exitStatus_; }
+    // Free room a full collection must leave in the script pool, or the heap
+    // counts as still full.
+    static constexpr std::size_t kExhaustedBelow = std::size_t{256} << 10;
 
     lua_State* state() const { return state_; }
     // The last script error (load, run or call), with its traceback when the
@@ -78,7 +106,8 @@ public:
     const char* lastError() const { return hasLastError_ ? lastError_ : nullptr; }
 
     // Lua's allocation function over the script pool. A shrinking reallocation never
-    // fails (Lua 5.1 relies on that).
+    // fails (Lua 5.1 relies on that). `userData` is the host (or null): a
+    // refusal is noted there.
     static void* allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize);
     // Replacement for the global print: converts each argument with the
     // global tostring (so __tostring still runs) and writes nothing.
@@ -100,10 +129,23 @@ private:
     static int callBody(lua_State* L);
     static int runBody(lua_State* L);
     static int panic(lua_State* L);
+    static int isFunctionBody(lua_State* L);
+    static int scriptExit(lua_State* L);
+    static int scriptXpcall(lua_State* L);
+    static int guardedHandler(lua_State* L);
+    static void exitHook(lua_State* L, lua_Debug* ar);
 
     // Runs `body` under lua_cpcall and restores the stack; keeps the error
-    // text when the protected call itself failed.
-    bool protect(lua_CFunction body, void* context);
+    // text when the protected call itself failed. `what` names the run.
+    bool protect(lua_CFunction body, void* context, const char* what);
+    // The full collection after a memory error, and the report of a heap it
+    // leaves full.
+    void recoverMemory(lua_State* L, const char* what);
+    // os.exit: note the status, tell the handler, unwind (hook every thread
+    // the request came through).
+    void beginExit(lua_State* L, int status);
+    // Once the outermost run has unwound: the threads' own hook back.
+    void endExitUnwinding();
     // Pushes the message handler and returns its index, or 0 without one.
     int pushHandler(lua_State* L) const;
     void keepError(lua_State* L, int index);
@@ -119,6 +161,17 @@ private:
     // full collection (see protect).
     int runDepth_ = 0;
     bool collectionOwed_ = false;
+    // The allocation function refused a request since the last collection.
+    bool refused_ = false;
+    bool exhaustionReported_ = false;
+    ExitHandler exitHandler_ = nullptr;
+    bool exitRequested_ = false;
+    int exitStatus_ = 0;
+    // Scripts are being unwound by os.exit; the main thread's hook before it.
+    bool exitUnwinding_ = false;
+    lua_Hook savedHook_ = nullptr;
+    int savedHookMask_ = 0;
+    int savedHookCount_ = 0;
     bool hasLastError_ = false;
     char lastError_[kLastErrorSize] = {};
 };

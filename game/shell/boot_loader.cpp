@@ -114,6 +114,22 @@ bool BootLoader::loadTables() {
     return !stop();
 }
 
+namespace {
+
+struct OpenContext {
+    BootLoader::OpenInterface open;
+    std::string error;
+    int result = 0;
+};
+
+int openInterfaceBody(lua_State* L) {
+    auto* c = static_cast<OpenContext*>(lua_touserdata(L, 1));
+    c->result = c->open(L, &c->error);
+    return 0;
+}
+
+}  // namespace
+
 BootLoader::Result BootLoader::run() {
     auto finish = [this](Result r) {
         result_.store(r);
@@ -129,9 +145,12 @@ BootLoader::Result BootLoader::run() {
         if (stop()) return false;
         if (L) {
             if (OpenInterface open = g_openInterface.load()) {
-                std::string error;
-                if (open(L, &error) != 1)
-                    qel::logMessage("boot: script interface: %s", error.c_str());
+                // Inside the host's protected run: its lock, and its
+                // collection should the registration meet a full heap.
+                OpenContext context{open, {}, 0};
+                if (!lua.runProtected(&openInterfaceBody, &context, "script interface") ||
+                    context.result != 1)
+                    qel::logMessage("boot: script interface: %s", context.error.c_str());
             }
         }
         if (!runPackage()) return false;

@@ -38,6 +38,14 @@ qel::SysScene* sceneManager() {
     return qel::Register<qel::SysScene>::instance().getSingle();
 }
 
+// A script's os.exit: the program ends as its quit flag ends it (the
+// shutdown hook saves, the threads are joined) with the script's status.
+void endAsTheScriptAsks(int status) {
+    qel::SysMain& app = qel::SysMain::instance();
+    app.setExitCode(status);
+    app.requestQuit();
+}
+
 }  // namespace
 
 bool mayEndNow() {
@@ -87,6 +95,7 @@ bool gameInitHook() {
     SaveData::installHooks();
     if (qel::Viewport* viewport = qel::SysCamera::instance().getViewport(0))
         viewport->clearColors[0] = qel::Color::BLACK.argb();
+    qel::SysLua::instance().setExitHandler(&endAsTheScriptAsks);
     qel::SysLua::instance().init();
     // Every screen writes with font 1 from its first frame.
     qel::SysRenderText::instance().createFont(FONT_NAME, kGameFont, static_cast<int>(FONT_HEIGHT),

@@ -4,13 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <lua.hpp>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
-#include "engine/script/lua_stack_guard.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/message_box.h"
 #include "game/shell/save/slot_commit.h"
@@ -104,13 +104,12 @@ GameData& game() {
 // every value moved.
 bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
     qel::SysLua& lua = qel::SysLua::instance();
-    lua_State* L = lua.state();
-    if (!L) return true;
-    {
-        const qel::LuaStackGuard guard(L);
-        lua_getglobal(L, callback.name);  // +1
-        if (!lua_isfunction(L, -1)) return true;
-    }
+    if (!lua.state()) return true;
+    // Asked inside a protected call: a name not yet interned allocates, and
+    // a full heap must fail the question, never reach Lua's panic.
+    const std::optional<bool> defined = lua.isFunction(callback.name);
+    if (!defined) return false;
+    if (!*defined) return true;
     LuaSerializer serializer(&file);
     ScriptCall call(callback);
     const bool answer = call.temporary(&serializer, "LuaSerializer").askBoolean();

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/script_object.h"
@@ -66,6 +67,38 @@ TEST(ObjectOperation, AnOperationLeftByAnExceptionLeavesItsDeletionsToTheNext) {
     EXPECT_FALSE(qel::ObjectOperation::active());
     { const qel::ObjectOperation next; }
     EXPECT_EQ(g_log, (std::vector<std::string>{"a"}));
+}
+
+// A thread's own objects go in the reverse order of their making: one made
+// before the thread's first operation goes after the line of waiting
+// deletions (as a root object does at a thread's or the process's end).
+struct LateHolder {
+    Doomed* doomed = nullptr;
+    ~LateHolder() {
+        if (doomed) ran = !qel::ObjectOperation::deleteWhenIdle(doomed, &finish);
+    }
+    static inline bool ran = false;
+};
+
+TEST(ObjectOperation, AThreadsEndRunsWhatWaitsAndAnythingAskedForAfterwardsAtOnce) {
+    g_log.clear();
+    LateHolder::ran = false;
+    Doomed late{"late"};
+    Doomed left{"left"};
+    std::thread worker([&] {
+        thread_local LateHolder holder;  // made first, so it goes last
+        holder.doomed = &late;
+        try {
+            const qel::ObjectOperation operation;
+            qel::ObjectOperation::deleteWhenIdle(&left, &finish);
+            throw std::runtime_error("the thread ends while a deletion waits");
+        } catch (const std::runtime_error&) {
+        }
+    });
+    worker.join();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"left", "late"}))
+        << "the waiting one as the line goes, the late one at once";
+    EXPECT_TRUE(LateHolder::ran);
 }
 
 std::vector<const void*> g_forgotten;

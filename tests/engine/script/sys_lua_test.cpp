@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/object_operation.h"
 #include "engine/file/scramble_bytes.h"
@@ -653,6 +657,161 @@ TEST_F(SysLuaTest, AnExhaustedPoolFailsTheCallCleanly) {
     ASSERT_TRUE(lua.call("small", 1, &args, &results));
     EXPECT_STREQ(results.toString(), "still alive!");
     EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
+// Free room in the script pool for a block the size of the "still full"
+// mark: what a full collection should have left after a runaway.
+bool scriptPoolHasRoom() {
+    void* room = poolAllocate(Pool::Script, SysLua::kExhaustedBelow);
+    if (room) poolFree(room);
+    return room != nullptr;
+}
+
+std::vector<std::string> g_logged;
+void keepLogLine(const char* line) {
+    g_logged.emplace_back(line);
+}
+
+TEST_F(SysLuaTest, AMemoryErrorIsCollectedBeforeTheNextRunWhoeverCaughtIt) {
+    // Lua 5.1 never collects after a memory error: a runaway's garbage would
+    // fill the heap for every later run.
+    ASSERT_TRUE(lua.runProtected(&installNested, &lua));
+    define(
+        "local function runaway() local t = {} for i = 1, 1e9 do t[i] = {i} end end\n"
+        "function Caught() local ok, e = pcall(runaway) caught = e end\n"
+        "function Uncaught() runaway() end\n"
+        "function inner() local ok, e = pcall(runaway) caught = e return 1 end\n"
+        "function Nested() nested(1) roomInside = tostring(collectgarbage('count') < 1024) end\n"
+        "function Small(s) return s .. '!' end");
+    const struct {
+        const char* name;
+        const char* hook;
+        bool ran;
+    } runs[] = {
+        {"the script's own pcall", "Caught", true},
+        {"the hook's error", "Uncaught", false},
+        {"a nested run's pcall, before the outer script goes on", "Nested", true},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(lua.call(r.hook, 0, nullptr, nullptr), r.ran) << lua.lastError();
+        EXPECT_TRUE(scriptPoolHasRoom()) << "collected as the run ended";
+        for (int turn = 0; turn < 10; ++turn) {
+            LuaParam args;
+            args.addString("turn");
+            LuaParam results;
+            ASSERT_TRUE(lua.call("Small", 1, &args, &results)) << lua.lastError();
+            EXPECT_STREQ(results.toString(), "turn!");
+        }
+    }
+    EXPECT_EQ(globalText("caught"), "not enough memory");
+    EXPECT_EQ(globalText("roomInside"), "true") << "the outer script met an emptied heap";
+    EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
+// The script heap taken from under a running script, as a runaway kept in
+// a global would take it, until the test gives it back.
+std::unique_ptr<test::PoolHog> g_hog;
+int starve(lua_State*) {
+    g_hog = std::make_unique<test::PoolHog>(Pool::Script);
+    return 0;
+}
+
+TEST_F(SysLuaTest, AHeapStillFullAfterTheCollectionIsReportedOnceNamingTheRun) {
+    lua_register(L, "starve", &starve);
+    define(
+        "function Keep() starve() pcall(function() local t = {} for i = 1, 1e6 do t[i] = {} end "
+        "end) end\n"
+        "function Small(s) return s .. '!' end");
+    g_logged.clear();
+    const LogSink before = setLogSink(&keepLogLine);
+    const auto reports = [] {
+        int n = 0;
+        for (const std::string& line : g_logged) {
+            if (line.find("script memory exhausted") == std::string::npos) continue;
+            ++n;
+            EXPECT_EQ(line, "script memory exhausted: Keep");
+        }
+        return n;
+    };
+    for (int episode = 1; episode <= 2; ++episode) {
+        SCOPED_TRACE(episode);
+        lua.call("Keep", 0, nullptr, nullptr);
+        for (int turn = 0; turn < 5; ++turn) {
+            LuaParam args;
+            args.addString("turn");
+            lua.call("Small", 1, &args, nullptr);  // fails cleanly, or runs
+        }
+        EXPECT_EQ(reports(), episode) << "once while the heap stays full";
+        g_hog.reset();
+        LuaParam args;
+        args.addString("after");
+        LuaParam results;
+        EXPECT_TRUE(lua.call("Small", 1, &args, &results)) << lua.lastError();
+        EXPECT_STREQ(results.toString(), "after!");
+    }
+    setLogSink(before);
+    EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
+TEST_F(SysLuaTest, AQuestionAboutAGlobalUnderAFullHeapFailsInsteadOfPanicking) {
+    define("function Defined() end");
+    EXPECT_EQ(lua.isFunction("Defined"), std::optional<bool>(true));
+    EXPECT_EQ(lua.isFunction("NeverNamedBefore1"), std::optional<bool>(false));
+    {
+        test::PoolHog hog(Pool::Script);
+        EXPECT_EQ(lua.isFunction("NeverNamedBefore2"), std::nullopt);
+    }
+    EXPECT_EQ(lua.isFunction("NeverNamedBefore2"), std::optional<bool>(false));
+}
+
+// What the exit handler heard.
+std::vector<int> g_exits;
+void noteExit(int status) {
+    g_exits.push_back(status);
+}
+
+TEST(SysLuaExitTest, OsExitUnwindsEveryScriptUnderWayAndHandsOverItsStatus) {
+    struct Case {
+        const char* name;
+        const char* go;  // the body of Go, which sets `after` if it goes on
+        int status;
+    };
+    const Case cases[] = {
+        {"a status", "os.exit(3) after = 1", 3},
+        {"no status", "os.exit() after = 1", 0},
+        {"a boolean", "os.exit(false) after = 1", 1},
+        {"caught by the script's pcall", "pcall(os.exit, 4) after = 1", 4},
+        {"caught again and again", "for i = 1, 3 do pcall(os.exit, 5) end after = 1", 5},
+        {"a message handler", "xpcall(function() os.exit(6) end, function(e) after = 1 end)", 6},
+        {"a nested run", "nested(7) after = 1", 7},
+        {"on a coroutine",
+         "coroutine.resume(coroutine.create(function() os.exit(8) end)) after = 1", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_exits.clear();
+        SysLua lua;
+        ASSERT_TRUE(lua.init());
+        lua.setExitHandler(&noteExit);
+        ASSERT_TRUE(lua.runProtected(&installNested, &lua));
+        const std::string chunk = std::string("function Go() ") + c.go +
+                                  " end\n"
+                                  "function inner(x) pcall(os.exit, x) innerAfter = 1 end\n"
+                                  "function Save() saved = after == nil and innerAfter == nil end";
+        ASSERT_TRUE(lua.runBuffer(chunk.c_str(), 0, "=exit"));
+        EXPECT_FALSE(lua.call("Go", 0, nullptr, nullptr));
+        EXPECT_TRUE(lua.exitRequested());
+        EXPECT_EQ(lua.exitStatus(), c.status);
+        EXPECT_EQ(g_exits, std::vector<int>{c.status});
+        // The saves on the way out still run, and see nothing of the rest.
+        ASSERT_TRUE(lua.call("Save", 0, nullptr, nullptr)) << lua.lastError();
+        ASSERT_TRUE(lua.runBuffer("assert(saved)", 0, "=check")) << lua.lastError();
+        // A second exit keeps the first status.
+        EXPECT_FALSE(lua.runBuffer("os.exit(9)", 0, "=again"));
+        EXPECT_EQ(lua.exitStatus(), c.status);
+        EXPECT_EQ(g_exits.size(), 1u);
+    }
 }
 
 TEST(SysLuaAllocateTest, FollowsLuaAllocationContract) {

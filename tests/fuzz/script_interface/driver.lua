@@ -13,7 +13,12 @@
 -- collected, killed or left behind by a floor change while the turns go
 -- on; members and elements of records deleted; the debug library's calls;
 -- statements run on a coroutine's thread, at once or paused until a later
--- hook. Statements run between the game's frames (in the
+-- hook; the heap exhausted inside a hook (a runaway table or string caught
+-- by the statement's pcall, one kept for a while, one that ends the hook in
+-- the memory error) and the game played on; a hook ended by an error of its
+-- own; and, in some programs, os.exit at a random point (a tick, a draw or
+-- any hook), which must end the game in order with the status given.
+-- Statements run between the game's frames (in the
 -- hooks the game calls every frame: InputPlayer, ProgressTurn,
 -- InputOpening, whose answers also play turns) and inside every hook the
 -- program calls, where they work on what the hook was handed (deleting it
@@ -36,7 +41,8 @@
 -- class names whose values are never kept in a slot }, skip = { functions
 -- never called: "Class.name", "C_Name" or "Class()" }, collectAtEnd = true
 -- (the slots emptied and Lua's objects collected before the game ends, so
--- none is left for the Lua state's closing). The transcript's header records
+-- none is left for the Lua state's closing), exits = false (no program ends
+-- with os.exit). The transcript's header records
 -- avoid and collectAtEnd, so a replay keeps what the run kept.
 
 local cfg = FUZZ or {}
@@ -242,7 +248,8 @@ end
 -- ---- Counting ---------------------------------------------------------------
 
 local stats = {statements = 0, calls = 0, ok = 0, failed = 0, hooks = 0, ticks = 0,
-               floors = 0, adventures = 0, saves = 0, driver_errors = 0}
+               floors = 0, adventures = 0, saves = 0, driver_errors = 0, exhausted = 0,
+               hook_errors = 0}
 local driverError  -- the first error of the driver itself, for the summary
 local reached = {}  -- function key -> true once it returned without an error
 local tried = {}    -- function key -> true once called
@@ -358,6 +365,57 @@ function R.op(k, op, a, b)
 end
 function R.gc()
     collectgarbage("collect")
+end
+
+-- The heap exhausted inside a hook. "table", "string" and "rep" run away
+-- under the statement's pcall (the garbage is the host's to collect);
+-- "kept" holds its runaway array until R.unhog; "escape" runs away once the hook's
+-- statements are done, outside every pcall, so the hook ends in the memory
+-- error.
+local function runaway(kind)
+    if kind == "string" then
+        local s = "x"
+        while true do s = s .. s .. "y" end
+    elseif kind == "rep" then
+        return string.rep("z", 2 ^ 30)
+    end
+    local t = {}
+    for i = 1, 1e9 do t[i] = {i} end
+end
+function R.exhaust(kind)
+    stats.exhausted = stats.exhausted + 1
+    if kind == "kept" then
+        -- A runaway array kept: its last growth failed, what it holds (up
+        -- to some forty percent of the heap) stays taken until R.unhog, or
+        -- the twentieth hook call from now at the latest.
+        R.hog = {}
+        local hog = R.hog
+        pcall(function() for i = 1, 1e9 do hog[i] = i end end)
+        R.hogCalls = 20
+    elseif kind == "escape" then
+        R.pendingRunaway = true
+    else
+        pcall(runaway, kind)
+    end
+end
+function R.unhog()
+    R.hog = nil
+end
+-- The hook that runs this statement ends in an error of its own.
+function R.fail()
+    R.pendingError = true
+end
+
+local finish
+-- os.exit at this point: the summary first (the game ends with it), then
+-- the exit, plain or inside a pcall that tries to go on.
+function R.exit(status, caught)
+    finish(status)
+    if caught then
+        pcall(os.exit, status)
+        R.afterExit = true  -- never runs
+    end
+    os.exit(status)
 end
 
 -- Lets go of the object in slot k in one of the ways an object goes: the
@@ -539,6 +597,8 @@ local function anyValue()
 end
 
 local generateStatement, handOff, recordMember, debugCall
+-- The hooks the game calls every frame, whose answers play the turns.
+local TICK_HOOKS = {InputPlayer = true, ProgressTurn = true, InputOpening = true}
 
 -- An expression for an argument of the wanted kind; may first write a
 -- statement that makes one.
@@ -816,6 +876,13 @@ generateStatement = function(hookKey, n, args, depth, made, focus)
                 text = methodCall("v[" .. focus .. "]", kindOf(x), chance(0.4))
             end
         end
+        if not text and depth == 0 and hookKey and chance(0.004) then
+            text = string.format("R.exhaust(%q)", pick({"table", "string", "rep", "kept", "escape"}))
+        elseif not text and depth == 0 and hookKey and R.hog and chance(0.05) then
+            text = "R.unhog()"
+        elseif not text and depth == 0 and hookKey and not TICK_HOOKS[hookKey] and chance(0.01) then
+            text = "R.fail()"
+        end
         if not text and depth == 0 and chance(0.08) then
             -- one of the families of letting go
             local family = rand(3)
@@ -926,7 +993,6 @@ end
 
 -- ---- Hooks and frames --------------------------------------------------------
 
-local TICK_HOOKS = {InputPlayer = true, ProgressTurn = true, InputOpening = true}
 -- Every script function the program calls, with what it reads back.
 local HOOKS = {
     InputPlayer = "boolean", ProgressTurn = "boolean", ProgressTurnChange = "boolean",
@@ -942,11 +1008,13 @@ local HOOKS = {
 local hookNames = sortedKeys(HOOKS)
 
 local calls = {}  -- hook name -> calls so far
+-- Where this program calls os.exit, if it does (generating only).
+local exitPlan
 local depth = 0
 local budget = cfg.statements or 4000
 local finished = false
 
-local function finish()
+finish = function(exitStatus)
     if finished then return end
     finished = true
     local f = cfg.summary and io.open(cfg.summary, "w")
@@ -964,6 +1032,7 @@ local function finish()
         local functions = #globalNames
         for _, name in ipairs(classNames) do functions = functions + #classes[name].methods end
         f:write("complete 1\n")
+        if exitStatus then f:write("exit_status ", exitStatus, "\n") end
         for _, k in ipairs(sortedKeys(stats)) do f:write(k, " ", stats[k], "\n") end
         f:write("interface_classes ", #classNames, "\n")
         f:write("interface_functions ", functions, "\n")
@@ -978,6 +1047,7 @@ local function finish()
     end
     if out then out:close() end
     out = nil
+    if exitStatus then return end
     if header.collectAtEnd then
         for i = 1, SLOTS do v[i] = nil end
         collectgarbage("collect")
@@ -1011,6 +1081,12 @@ local function play(name, args)
     if name == "InputPlayer" and n == 1 then
         -- the game starts without an adventurer: the opening makes one first
         emit(name, n, "R.opening()", args)
+        return nil
+    end
+    if exitPlan and stats.ticks >= exitPlan.tick and (exitPlan.where == "any" or
+        (exitPlan.where == "tick" and isTick) or exitPlan.where == name) then
+        emit(name, n, string.format("R.exit(%d, %s)", exitPlan.status, tostring(exitPlan.caught)),
+             args)
         return nil
     end
     local focus
@@ -1088,6 +1164,13 @@ local function installHook(name)
     _G[name] = function(...)
         local args = {...}
         depth = depth + 1
+        -- The driver's own run keeps the collector stopped; the host's
+        -- collection after a memory error restarts it.
+        collectgarbage("stop")
+        if R.hog then
+            R.hogCalls = R.hogCalls - 1
+            if R.hogCalls <= 0 then R.hog = nil end
+        end
         local ok, decision = pcall(play, name, args)
         if not ok then
             stats.driver_errors = stats.driver_errors + 1
@@ -1095,6 +1178,16 @@ local function installHook(name)
             decision = nil
         end
         depth = depth - 1
+        if R.pendingRunaway then
+            R.pendingRunaway = nil
+            stats.hook_errors = stats.hook_errors + 1
+            runaway("table")
+        end
+        if R.pendingError then
+            R.pendingError = nil
+            stats.hook_errors = stats.hook_errors + 1
+            error("a hook's own error")
+        end
         if finished then return false end
         if decision then
             local kind = decision[1]
@@ -1158,6 +1251,10 @@ else
               avoid = cfg.avoid}
     seedRandom(header.seed)
     for _ = 1, 5 do nextRandom() end
+    if cfg.exits ~= false and chance(0.4) then
+        exitPlan = {tick = rand(header.ticks), where = pick({"tick", "DrawStatusView", "any"}),
+                    status = pick({0, 0, 1, 3, 77}), caught = chance(0.3)}
+    end
     out = io.open(cfg.transcript or "transcript.lua", "w")
     write("-- A program over the script interface; replay it with tests/fuzz/script_interface/run.sh.")
     local avoid = {}

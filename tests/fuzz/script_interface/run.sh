@@ -5,9 +5,10 @@
 #   run.sh <game> <data folder> seed <n> [ticks]      a generated program
 #   run.sh <game> <data folder> replay <program.lua>  a kept one, replayed
 #
-# Passes (exit 0) when the game ends on its own with exit code 0, the
-# program ran to its end and the error output holds no sanitizer report and
-# no pool's refusal of a free.
+# Passes (exit 0) when the game ends on its own with exit code 0 (or, after
+# the program's os.exit, with the status it gave: its summary's
+# exit_status), the program ran to its end and the error output holds no
+# sanitizer report and no pool's refusal of a free.
 # On a failure the scratch folder (transcript, error output, summary) is
 # kept and named; SCRIPT_FUZZ_KEEP=<folder> keeps it in any case, there.
 # SCRIPT_FUZZ_TIMEOUT (seconds, default 600) ends a program that hangs;
@@ -69,9 +70,11 @@ frames=$((ticks * 40 + 20000))
 status=$?
 
 pool_refusal="no pool has a block in use at|a block it does not hold ignored"
+expected="$(sed -n 's/^exit_status //p' "$work/summary.txt" 2> /dev/null | head -1)"
+expected="${expected:-0}"
 fault=""
-if [ "$status" -ne 0 ]; then
-  fault="exit status $status"
+if [ "$status" -ne "$expected" ]; then
+  fault="exit status $status (expected $expected)"
 elif grep -q -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:" "$work/stderr.txt"; then
   fault="sanitizer report"
 elif grep -q -E "$pool_refusal" "$work/stderr.txt"; then
@@ -83,7 +86,7 @@ elif ! grep -q '^complete 1' "$work/summary.txt" 2> /dev/null; then
 fi
 
 if [ -f "$work/summary.txt" ]; then
-  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|driver_errors|classes_reached) ' \
+  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|driver_errors|classes_reached|exhausted|hook_errors|exit_status) ' \
     "$work/summary.txt" | tr '\n' ' '
   echo
 fi

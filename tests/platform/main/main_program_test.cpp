@@ -1802,6 +1802,139 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
 
 // The client's connect, waited for up to a minute (the peer's own waits
 // are 10 s; a failed link is retried 30 s of game time later).
+// The game's last dump and the turn it shows.
+std::string turnOf(const std::string& dump) {
+    const std::size_t at = dump.find("turn ");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find(' ', at + 5) - at);
+}
+
+TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
+    // The content's author runs away inside InputPlayer on the first floor
+    // and catches the memory error. Garbage left by it is collected as the
+    // hook ends, so the turns go on and the close saves the global record;
+    // a runaway kept in a global fills the heap for good: it is reported
+    // once, the calls fail cleanly and the program still ends in order
+    // (it used to end through Lua's panic inside the saves on the way out).
+    struct Case {
+        const char* what;
+        const char* runaway;
+        const char* turn;  // the dump's turn: ten played, or none
+        int reports;       // of "script memory exhausted"
+    };
+    const Case cases[] = {
+        {"caught and dropped", "local t = {} for i = 1, 1e9 do t[i] = {i} end\n", "turn 11", 0},
+        {"caught and kept",
+         "hog = {} local last = hog\n"
+         "for i = 1, 1e9 do local n = {string.rep('h', 100) .. i} last.n = n last = n end\n",
+         "turn 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        writeText(dir / "start.lua", std::string("local input = InputPlayer\n"
+                                                 "local done = false\n"
+                                                 "function InputPlayer(command, player)\n"
+                                                 "  if not done and floor == 1 then\n"
+                                                 "    done = true\n"
+                                                 "    pcall(function()\n") +
+                                         c.runaway +
+                                         "    end)\n"
+                                         "  end\n"
+                                         "  return input(command, player)\n"
+                                         "end\n"
+                                         "C_GotoOpening()\n");
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                        presses({"Right", "Left"}, 5) + "wait 10\n" +
+                                        "dump game.txt\nclose\n");
+        std::string errors;
+        EXPECT_EQ(run(20000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
+                  0)
+            << errors;
+        const std::string dump = readText(dir / "game.txt");
+        EXPECT_EQ(turnOf(dump), c.turn) << dump;
+        int reports = 0;
+        for (std::size_t at = errors.find("script memory exhausted: InputPlayer");
+             at != std::string::npos;
+             at = errors.find("script memory exhausted: InputPlayer", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.reports) << errors;
+        EXPECT_EQ(errors.find("script memory exhausted:", errors.find("exhausted: Input") + 1),
+                  std::string::npos)
+            << "reported once: " << errors;
+        if (c.reports == 0) {
+            ASSERT_TRUE(std::filesystem::exists(dir / "save/global.dat"));
+            EXPECT_GE(std::filesystem::last_write_time(dir / "save/global.dat"),
+                      std::filesystem::last_write_time(dir / "game.txt"))
+                << "the global record is written as the game closes";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "save"))
+            EXPECT_NE(entry.path().extension(), ".tmp")
+                << "a save left half done: " << entry.path();
+    }
+}
+
+TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
+    // os.exit from a hook (caught by the script's own pcall, which must not
+    // let it go on) and from a draw: the game ends in order, the adventure
+    // saved as a close saves it, with the status the script gave; nothing
+    // of the script after the exit runs.
+    struct Case {
+        const char* what;
+        std::string lua;
+        int status;
+    };
+    const Case cases[] = {
+        {"in a hook",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  if moves == 3 then\n"
+         "    pcall(os.exit, 7)\n"
+         "    io.open('after.txt', 'w'):close()\n"
+         "  end\n"
+         "  return filled\n"
+         "end\n",
+         7},
+        {"in a draw",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  return filled\n"
+         "end\n"
+         "local draw = DrawStatusView\n"
+         "function DrawStatusView(...)\n"
+         "  if moves == 3 then os.exit(5) io.open('after.txt', 'w'):close() end\n"
+         "  if draw then return draw(...) end\n"
+         "end\n",
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        writeText(dir / "start.lua", c.lua + "C_GotoOpening()\n");
+        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                        presses({"Right"}, 5) + "until 6000 scene Nowhere\n");
+        std::string errors;
+        EXPECT_EQ(run(20000, errors,
+                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
+                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
+                  c.status)
+            << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "after.txt"));
+        const std::string continued = continuedAdventure(*this);
+        EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
+        EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
+            << "saved as it stood, after its steps\n"
+            << continued;
+    }
+}
+
 bool acceptWithin(test::TestPeer& peer) {
     for (int i = 0; i < 6; ++i)
         if (peer.acceptClient()) return true;
