@@ -208,7 +208,7 @@ struct MemoryAllocatorBase::HeapSet {
 
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::MemoryAllocatorBase(std::size_t arenaSize,
                                                                  std::size_t quarantineBytes)
-    : quarantineLimit_(quarantineBytes) {
+    : quarantineLimit_(quarantineBytes), keepsFreed_(quarantineBytes != 0) {
     arenaSize = arenaSize & ~std::size_t{15};
     if (arenaSize < kHeaderSize + kMinPayload || arenaSize - kHeaderSize > kMaxRequest) return;
     if (kServeFromHeap) {
@@ -548,6 +548,9 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateListed(s
     if (size > kMaxRequest) [[unlikely]]
         return nullptr;
     if (kServeFromHeap) return heapAllocate(size);
+    if (handingBack_) [[unlikely]] {
+        if (void* p = takeHandedBack(size)) return p;
+    }
     const std::size_t want = roundRequest(size);
     int list = 0;
     Header* h = findFree(want, list);
@@ -561,7 +564,7 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateListed(s
 QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size) {
     if (void* p = allocateListed(size)) [[likely]]
         return p;
-    if (kServeFromHeap || quarantineCount_ == 0) return nullptr;
+    if (kServeFromHeap || (quarantineCount_ == 0 && handBackCount_ == 0)) return nullptr;
     releaseQuarantineHeld();
     return allocateListed(size);
 }
@@ -610,8 +613,12 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h)
         return;
     }
     poisonBytes(h->data(), h->payload());
-    if (quarantineLimit_ == 0) {
+    if (!keepsFreed_) [[likely]] {
         freeBlock(h);
+        return;
+    }
+    if (handingBack_) {
+        handBack(h);
         return;
     }
     quarantine(h);
@@ -648,6 +655,7 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::releaseOldest() {
 void MemoryAllocatorBase::releaseQuarantineHeld() {
     while (releaseOldest()) {
     }
+    if (handBackCount_ != 0) releaseHandedBack(nullptr);
 }
 
 void MemoryAllocatorBase::releaseQuarantine() {
@@ -658,7 +666,87 @@ void MemoryAllocatorBase::releaseQuarantine() {
 void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
     PoolGuard guard(lock_);
     quarantineLimit_ = bytes;
+    keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
     while (quarantineBytes_ > quarantineLimit_) releaseOldest();
+}
+
+// Larger blocks are freed at once: the free lists serve them last in, first
+// out, unless the block merged with a free neighbour.
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::handBack(Header* h) {
+    const std::size_t payload = h->payload();
+    if (payload > kHandBackLargest) {
+        freeBlock(h);
+        return;
+    }
+    Header*& head = handedBack_[payload / 16 - 1];
+    h->pool = nullptr;
+    h->nextQuarantined() = head;
+    head = h;
+    handBackBytes_ += h->total();
+    ++handBackCount_;
+    if (handBackBytes_ > arenaSize_ / 4) releaseHandedBack(h);
+}
+
+// A block cut from a larger one may have kept up to 16 bytes more than its
+// request when the rest could not hold a block (as may a block shrunk in
+// place): the list of that size is looked at second.
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::takeHandedBack(
+    std::size_t size) {
+    const std::size_t want = roundRequest(size);
+    for (std::size_t payload = want; payload <= want + 16 && payload <= kHandBackLargest;
+         payload += 16) {
+        Header*& head = handedBack_[payload / 16 - 1];
+        Header* h = head;
+        if (!h) continue;
+        head = h->nextQuarantined();
+        handBackBytes_ -= h->total();
+        --handBackCount_;
+        h->pool = this;
+        unpoisonBytes(h->data(), size);
+        return h->data();
+    }
+    return nullptr;
+}
+
+QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::releaseHandedBack(Header* keep) {
+    for (Header*& head : handedBack_) {
+        for (Header* h = std::exchange(head, nullptr); h;) {
+            Header* next = h->nextQuarantined();
+            if (h != keep) {
+                h->pool = this;
+                freeBlock(h);
+            }
+            h = next;
+        }
+    }
+    handBackBytes_ = 0;
+    handBackCount_ = 0;
+    if (keep) {
+        handedBack_[keep->payload() / 16 - 1] = keep;
+        keep->nextQuarantined() = nullptr;
+        handBackBytes_ = keep->total();
+        handBackCount_ = 1;
+    }
+}
+
+void MemoryAllocatorBase::setHandBack(bool on) {
+    PoolGuard guard(lock_);
+    if (on) {
+        while (releaseOldest()) {
+        }
+    } else if (handBackCount_ != 0) {
+        releaseHandedBack(nullptr);
+    }
+    handingBack_ = on;
+    keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
+}
+
+bool MemoryAllocatorBase::handBackAsked() {
+    static const bool asked = [] {
+        const char* value = std::getenv("QEL_POOL_REUSE");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return asked;
 }
 
 // With more than one thread: frees p under the lock, taken with one exchange
@@ -891,7 +979,20 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     for (int f = 0; f < kFirstLevels; ++f) {
         if (((firstLevel_ >> f) & 1u) != (secondLevel_[f] != 0)) return false;
     }
-    // The quarantine lists every retired block once, oldest first.
+    // The lists of the hand-back mode and the quarantine, oldest first,
+    // together list every retired block once.
+    std::size_t waiting = 0, waitingBytes = 0;
+    for (int i = 0; i < kHandBackLists; ++i) {
+        for (Header* h = handedBack_[i]; h && waiting <= retired; h = h->nextQuarantined()) {
+            if (!h->retired() || h->payload() != 16 * std::size_t(i + 1)) return false;
+            ++waiting;
+            waitingBytes += h->total();
+        }
+    }
+    if (waiting > retired || waiting != handBackCount_ || waitingBytes != handBackBytes_)
+        return false;
+    retired -= waiting;
+    retiredBytes -= waitingBytes;
     std::size_t queued = 0;
     Header* last = nullptr;
     for (Header* h = quarantineHead_; h && queued <= retired; h = h->nextQuarantined()) {

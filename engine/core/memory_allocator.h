@@ -46,6 +46,20 @@
 // the statistics, and freeing it again is reported as a use of poisoned
 // memory.
 //
+// A pool may instead hand freed blocks back (a test mode, the opposite of
+// the quarantine: QEL_POOL_REUSE=1 in the environment when the process's
+// pools start, in any build): a freed block up to kHandBackLargest bytes
+// waits, poisoned and marked as a quarantined one, in a last-in first-out
+// list of its payload size, and the next request of that size takes the
+// block freed last. So a new object takes the address of the one of its
+// size deleted just before, whatever the neighbours of that block, and a
+// fault that shows only when an address comes back (a value a script still
+// holds of the deleted object taken for the new one) shows at once. Larger
+// blocks are freed at once, to the free lists' heads, which are last-in
+// first-out too. The waiting blocks are bounded as the quarantine's (a
+// quarter of the arena): past the bound every block but the one just freed
+// is really freed, as is every waiting block when a request finds no room.
+//
 // Freeing trusts nothing it reads before a pointer until it knows a block
 // starts there: a pointer is a block of a pool only when it lies in that
 // pool's arena and the pool's map of block starts (one bit per 16 bytes,
@@ -162,18 +176,30 @@ public:
     struct Stats {
         std::size_t usedBlocks = 0, usedBytes = 0;
         std::size_t freeBlocks = 0, freeBytes = 0, largestFree = 0;
-        // Freed, waiting in the quarantine (payload bytes).
+        // Freed, waiting in the quarantine or to be handed back (payload
+        // bytes).
         std::size_t quarantinedBlocks = 0, quarantinedBytes = 0;
     };
     // Walks the arena: for tests and diagnostics, not for hot paths.
     Stats stats() const;
     bool checkConsistency() const;
-    // Really frees every block waiting in the quarantine.
+    // Really frees every block waiting in the quarantine or to be handed
+    // back.
     void releaseQuarantine();
     // How much freed memory may wait in the quarantine; a smaller limit
     // frees the oldest blocks at once (0 turns the quarantine off).
     std::size_t quarantineLimit() const { return quarantineLimit_; }
     void setQuarantineLimit(std::size_t bytes);
+    // The hand-back mode (see the top of this file). While it is on, the
+    // quarantine keeps its limit but holds nothing; turning the mode on
+    // frees what the quarantine held, turning it off what waits to be
+    // handed back. No effect where the heap serves the pool.
+    static constexpr std::size_t kHandBackLargest = 4096;
+    bool handsBackFreedBlocks() const { return handingBack_; }
+    void setHandBack(bool on);
+    // Whether the environment asks the process's pools to hand freed blocks
+    // back (QEL_POOL_REUSE=1), read once.
+    static bool handBackAsked();
 
 private:
     struct Header;
@@ -202,7 +228,14 @@ private:
     void retire(Header* h);
     void quarantine(Header* h);
     bool releaseOldest();
+    // Frees every block waiting in the quarantine or to be handed back.
     void releaseQuarantineHeld();
+    // The hand-back mode's lists: keeping a freed block, taking one back
+    // for a request (null when none of its size waits), and freeing every
+    // waiting block but `keep`.
+    void handBack(Header* h);
+    void* takeHandedBack(std::size_t size);
+    void releaseHandedBack(Header* keep);
     // True when p is a block of this pool waiting in the quarantine.
     bool holdsRetired(const void* p) const;
     Header* findFree(std::size_t size, int& list);
@@ -244,6 +277,18 @@ private:
     std::size_t quarantineLimit_ = 0;
     std::size_t quarantineBytes_ = 0;
     std::size_t quarantineCount_ = 0;
+    // Whether a freed block waits at all (a quarantine limit, or the
+    // hand-back mode): the one test on the path that frees.
+    bool keepsFreed_ = false;
+
+    // The hand-back mode: list i holds the waiting blocks of payload
+    // 16 * (i + 1), the last freed first, linked through the first word of
+    // each block's payload.
+    static constexpr int kHandBackLists = static_cast<int>(kHandBackLargest / 16);
+    bool handingBack_ = false;
+    Header* handedBack_[kHandBackLists] = {};
+    std::size_t handBackBytes_ = 0;
+    std::size_t handBackCount_ = 0;
 
     // The heap-served variant (QEL_POOL_MALLOC).
     void* heapAllocate(std::size_t size);
@@ -270,7 +315,9 @@ public:
 
 private:
     MemoryAllocator()
-        : MemoryAllocatorBase(arenaSizeOf(P), kAddressSanitizer ? arenaSizeOf(P) / 4 : 0) {}
+        : MemoryAllocatorBase(arenaSizeOf(P), kAddressSanitizer ? arenaSizeOf(P) / 4 : 0) {
+        if (handBackAsked()) setHandBack(true);
+    }
     static void* storage() {
         alignas(MemoryAllocator) static std::byte bytes[sizeof(MemoryAllocator)];
         return bytes;

@@ -369,9 +369,11 @@ TEST(MemoryAllocator, MessagesAreWrittenOutsideThePoolsWork) {
 TEST(MemoryAllocator, RandomChurnKeepsInvariantsAndContents) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        // Odd seeds churn with a quarantine, which also fills up and empties
-        // when the arena runs short.
-        TestPool pool(64 * 1024, seed % 2 ? 16 * 1024 : 0);
+        // A third of the seeds churn with a quarantine, a third handing
+        // freed blocks back; both also fill up and empty when the arena runs
+        // short.
+        TestPool pool(64 * 1024, seed % 3 == 1 ? 16 * 1024 : 0);
+        pool.setHandBack(seed % 3 == 2);
         std::mt19937 rng(seed);
         struct Live {
             unsigned char* p;
@@ -419,6 +421,89 @@ TEST(MemoryAllocator, RandomChurnKeepsInvariantsAndContents) {
         EXPECT_EQ(pool.stats().freeBlocks, 1u);
         EXPECT_TRUE(pool.checkConsistency());
     }
+}
+
+// In the hand-back mode the next request of a freed block's size gets that
+// block, the one freed last first, whichever of its neighbours are free and
+// whatever larger holes wait in the free lists; it stays poisoned until then.
+TEST(MemoryAllocator, HandBackServesTheBlockFreedLastOfItsSize) {
+    TestPool pool(64 * 1024, 16 * 1024);  // a quarantine, unused while handing back
+    pool.setHandBack(true);
+    void* hole = pool.allocate(200);  // large enough for every request below
+    void* a = pool.allocate(48);
+    void* b = pool.allocate(48);  // freed after a, its left neighbour
+    void* c = pool.allocate(96);
+    void* d = pool.allocate(48);  // the free rest of the arena on its right
+    ASSERT_TRUE(hole && a && b && c && d);
+    for (void* p : {hole, a, b, c, d}) pool.free(p);
+    EXPECT_EQ(pool.stats().quarantinedBlocks, 5u);
+    EXPECT_TRUE(pool.checkConsistency());
+    if (kAddressSanitizer) {
+        EXPECT_TRUE(isPoisoned(d));
+    }
+    if (!kAddressSanitizer) {  // a second free: refused (the sanitizer reports it)
+        testing::internal::CaptureStderr();
+        pool.free(d);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("does not hold"), std::string::npos);
+    }
+    const struct {
+        std::size_t size;
+        void* expected;
+    } requests[] = {{48, d}, {40, b}, {96, c}, {33, a}, {200, hole}};
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.size);
+        void* p = pool.allocate(r.size);
+        EXPECT_EQ(p, r.expected);
+        if (kAddressSanitizer && p) {
+            EXPECT_FALSE(isPoisoned(bytes(p) + r.size - 1));
+        }
+    }
+    EXPECT_EQ(pool.stats().quarantinedBlocks, 0u);
+    EXPECT_TRUE(pool.checkConsistency());
+
+    // A block that kept 16 bytes more than its request (the rest could not
+    // hold a block) comes back for that request too.
+    pool.setHandBack(false);
+    pool.free(c);  // a 96-byte hole between blocks in use
+    pool.setHandBack(true);
+    void* e = pool.allocate(80);
+    ASSERT_EQ(e, c);
+    pool.free(e);
+    EXPECT_EQ(pool.allocate(80), e);
+    pool.free(e);
+
+    // Turning the mode off frees what waits.
+    for (void* p : {hole, a, b, d}) pool.free(p);
+    pool.setHandBack(false);
+    EXPECT_EQ(pool.stats().quarantinedBlocks, 0u);
+    EXPECT_EQ(pool.stats().freeBlocks, 1u);
+    EXPECT_TRUE(pool.checkConsistency());
+}
+
+// The blocks waiting to be handed back are bounded by a quarter of the
+// arena, the one freed last always kept; a request the arena cannot
+// otherwise meet frees them all.
+TEST(MemoryAllocator, HandBackIsBoundedAndGivesWayToALargeRequest) {
+    TestPool pool(64 * 1024);
+    pool.setHandBack(true);
+    std::vector<void*> blocks;
+    while (void* p = pool.allocate(1000)) blocks.push_back(p);
+    ASSERT_GT(blocks.size(), 40u);
+    for (void* p : blocks) {
+        pool.free(p);
+        ASSERT_LE(pool.stats().quarantinedBytes, pool.arenaSize() / 4);
+        ASSERT_TRUE(pool.checkConsistency());
+    }
+    EXPECT_GT(pool.stats().quarantinedBlocks, 0u);
+    void* last = pool.allocate(1000);
+    EXPECT_EQ(last, blocks.back());
+    pool.free(last);
+    void* all = pool.allocate(pool.arenaSize() - MemoryAllocatorBase::kHeaderSize);
+    EXPECT_NE(all, nullptr);
+    pool.free(all);
+    pool.releaseQuarantine();
+    EXPECT_EQ(pool.stats().freeBlocks, 1u);
+    EXPECT_TRUE(pool.checkConsistency());
 }
 
 // A freed block waits in the quarantine, oldest out first, before a later
@@ -520,6 +605,8 @@ TEST(MemoryAllocatorDeathTest, StaleAndStrayUsesOfPooledObjectsAreReported) {
     } cases[] = {
         {"read after delete",
          [] {
+             // Whatever mode the process's pools run in, c waits in the quarantine.
+             MemoryAllocator<Pool::General>::instance().setHandBack(false);
              Counted* c = new Counted;
              delete c;
              for (int i = 0; i < 100; ++i) delete new Counted;  // no reuse of c's block
@@ -539,6 +626,35 @@ TEST(MemoryAllocatorDeathTest, StaleAndStrayUsesOfPooledObjectsAreReported) {
     };
     for (const auto& c : cases) {
         EXPECT_DEATH(c.use(), "AddressSanitizer: use-after-poison") << c.name;
+    }
+}
+
+// QEL_POOL_REUSE=1 in the environment puts the process's pools, as they
+// start, in the hand-back mode: a deleted object's block is the next one's.
+TEST(MemoryAllocatorDeathTest, TheEnvironmentAsksThePoolsToHandFreedBlocksBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process, its pools new
+    const char* was = std::getenv("QEL_POOL_REUSE");
+    const std::string old = was ? was : "";
+    setenv("QEL_POOL_REUSE", "1", 1);
+    EXPECT_EXIT(
+        {
+            bool all = true;
+            for (int n = 0; n < kPoolCount; ++n)
+                all = all && poolById(static_cast<Pool>(n))->handsBackFreedBlocks();
+            Counted* c = new Counted;
+            const void* deleted = c;
+            delete c;
+            Counted* next = new Counted;
+            const bool same = next == deleted;
+            delete next;
+            std::fprintf(stderr, "all pools %d, same block %d\n", all, same);
+            std::exit(all && same ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "all pools 1, same block 1");
+    if (was) {
+        setenv("QEL_POOL_REUSE", old.c_str(), 1);
+    } else {
+        unsetenv("QEL_POOL_REUSE");
     }
 }
 
@@ -599,7 +715,7 @@ TEST(MemoryAllocator, ThreadsSharingAPoolKeepTheirBlocks) {
 // pool's invariants (they hold whenever the lock is free), and another keeps
 // freeing members of blocks that are alive, which must be refused each time
 // and change nothing. With and without a quarantine (the sanitizer builds'
-// pools keep one).
+// pools keep one), and handing freed blocks back.
 TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
     struct Block {
         unsigned char* p;
@@ -612,10 +728,15 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
             std::strstr(line, "does not hold") != nullptr)
             ++refusals;
     });
-    for (const std::size_t quarantine : {std::size_t{0}, std::size_t{32 * 1024}}) {
-        SCOPED_TRACE(quarantine);
+    const struct {
+        std::size_t quarantine;
+        bool handBack;
+    } modes[] = {{0, false}, {32 * 1024, false}, {0, true}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(testing::Message() << mode.quarantine << (mode.handBack ? " hand-back" : ""));
         refusals = 0;
-        TestPool pool(512 * 1024, quarantine);
+        TestPool pool(512 * 1024, mode.quarantine);
+        pool.setHandBack(mode.handBack);
         std::mutex mailboxLock;
         std::vector<Block> mailbox;
         std::atomic<bool> intact{true};
