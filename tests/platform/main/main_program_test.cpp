@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,12 @@ struct MainProgram : ::testing::Test {
         if (pid == 0) {
             execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
             _exit(127);
+        }
+        // A failed fork's -1 handed to kill() would signal every process of
+        // the user: the run stops here instead.
+        if (pid < 0) {
+            std::perror("fork");
+            std::abort();
         }
         return pid;
     }
