@@ -21,15 +21,18 @@ char moreTablesKey;  // address -> set of the further tables holding a value of 
 
 char keepClassesKey;  // the main thread of a state that keeps its classes for the push
 
-// A class pushScriptObject met: its metatable and identity table as
-// references in the registry of `state`, found by the address of the name's
-// text and checked against `name`, the class name the state keeps.
+// A class pushScriptObject met: its metatable and identity table in the
+// registry of `state` under the addresses of `mt` and `table` (light keys: a
+// registry whose growth failed for want of memory hides the integer keys that
+// still sit in its hash part, so a reference could read nil until it grows
+// again), found by the address of the name's text and checked against
+// `name`, the class name the state keeps.
 struct PushedClass {
     const lua_State* state;
     const char* type;
     const char* name;
-    int mt;
-    int table;
+    char mt;
+    char table;
 };
 constexpr std::size_t kPushedClassSlots = 512;
 // Direct-mapped; read and written only by the thread running the scripts.
@@ -41,6 +44,13 @@ PushedClass& pushedClassSlot(const lua_State* L, const char* type) {
     return g_pushedClasses[(h ^ (h >> 31)) % kPushedClassSlots];
 }
 
+// registry[key] = the value at `index`. May raise a Lua error (memory).
+void setLightKey(lua_State* L, char* key, int index) {
+    lua_pushlightuserdata(L, key);     // +1
+    lua_pushvalue(L, index);           // +1
+    lua_rawset(L, LUA_REGISTRYINDEX);  // -2
+}
+
 // Keeps the class at `mt` (its identity table at `table`) in `slot`, when
 // the state keeps its classes. May raise a Lua error (memory).
 void notePushedClass(lua_State* L, PushedClass& slot, const char* type, int mt, int table) {
@@ -50,25 +60,19 @@ void notePushedClass(lua_State* L, PushedClass& slot, const char* type, int mt, 
     // Only the main thread keeps classes. A coroutine's thread shares the
     // registry but may be collected while the state lives, its address then
     // another thread's or another state's, which would read this state's
-    // references; and each thread would take references of its own.
+    // entries.
     if (lua_touserdata(L, -1) != L) return;
     lua_pushvalue(L, mt);              // +1
     lua_rawget(L, LUA_REGISTRYINDEX);  // registry[mt]: the class name
     const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     if (!name || std::strcmp(name, type) != 0) return;
-    if (slot.state != L) {
-        // The references are the slot's for as long as the state lives.
-        lua_pushvalue(L, mt);                              // +1
-        const int mtRef = luaL_ref(L, LUA_REGISTRYINDEX);  // -1
-        lua_pushvalue(L, table);                           // +1
-        const int tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        slot = PushedClass{L, nullptr, nullptr, mtRef, tableRef};
-    } else {
-        lua_pushvalue(L, mt);                           // +1
-        lua_rawseti(L, LUA_REGISTRYINDEX, slot.mt);     // -1 (an existing key)
-        lua_pushvalue(L, table);                        // +1
-        lua_rawseti(L, LUA_REGISTRYINDEX, slot.table);  // -1
-    }
+    // Kept by no state until both entries are written: a memory error
+    // between them leaves no slot pairing one class's metatable with
+    // another's table.
+    slot.state = nullptr;
+    setLightKey(L, &slot.mt, mt);
+    setLightKey(L, &slot.table, table);
+    slot.state = L;
     slot.type = type;
     slot.name = name;  // kept by registry[mt] while the state lives
 }
@@ -148,8 +152,8 @@ void pushObject(lua_State* L, void* object, const char* type, bool constantName)
     const int box = top + 3;
     PushedClass& slot = pushedClassSlot(L, type);
     if (keeps(slot, L, type, constantName)) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.mt);     // mt
-        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.table);  // table
+        pushRecord(L, &slot.mt);     // mt
+        pushRecord(L, &slot.table);  // table
     } else {
         luaL_getmetatable(L, type);  // mt or nil
         if (lua_istable(L, mt)) {

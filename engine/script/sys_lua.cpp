@@ -181,7 +181,7 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
         // bindings' sweep free it. Only after a failure: runs of sound
         // scripts never pay for it.
         collectionOwed_ = false;
-        lua_cpcall(L, &SysLua::collectBody, nullptr);  // a failure here keeps no error
+        collect(L);
     }
     // A heap reported full that has room again: the next exhaustion is news.
     if (exhaustionReported_ && runDepth_ == 0 && scriptHeapHasRoom()) exhaustionReported_ = false;
@@ -191,8 +191,7 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
 
 void SysLua::recoverMemory(lua_State* L, const char* what) {
     if (runDepth_ == 0) collectionOwed_ = false;
-    // A failure leaves its error object for the caller's stack guard.
-    lua_cpcall(L, &SysLua::collectBody, nullptr);
+    collect(L);
     refused_ = false;
     if (scriptHeapHasRoom()) {
         exhaustionReported_ = false;
@@ -201,6 +200,33 @@ void SysLua::recoverMemory(lua_State* L, const char* what) {
     if (exhaustionReported_) return;
     exhaustionReported_ = true;
     logMessage("script memory exhausted: %s", what ? what : "(a run)");
+}
+
+namespace {
+
+// Registry key of collectBody, kept there at init (a light key: never hidden
+// by a registry growth that failed).
+char collectKey;
+
+}  // namespace
+
+void SysLua::collect(lua_State* L) {
+    // lua_cpcall makes a closure for every call: in a heap filled to its last
+    // block the collection that would empty it could never start. The
+    // function kept in the registry, called with lua_pcall, needs no block (a
+    // host boundary leaves the stack and the call records room).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int top = lua_gettop(L);
+        lua_pushlightuserdata(L, &collectKey);  // +1 (in the slots every boundary leaves)
+        lua_rawget(L, LUA_REGISTRYINDEX);       // collectBody, or nil before init ends
+        const int status = lua_iscfunction(L, -1)
+                               ? lua_pcall(L, 0, 0, 0)  // -1, +1 error object on failure
+                               : lua_cpcall(L, &SysLua::collectBody, nullptr);
+        lua_settop(L, top);
+        // The sweep's end shrinks the string table, which takes a new block;
+        // the sweep before it freed the garbage: once more.
+        if (status != LUA_ERRMEM) return;
+    }
 }
 
 int SysLua::collectBody(lua_State* L) {
@@ -369,6 +395,9 @@ int SysLua::openBody(lua_State* L) {
         lua_pushcfunction(L, host->traceback_);                // +1 handler
         host->tracebackRef_ = luaL_ref(L, LUA_REGISTRYINDEX);  // -1 into the registry
     }
+    lua_pushlightuserdata(L, &collectKey);  // +1
+    lua_pushcfunction(L, &SysLua::collectBody);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // -2 called with no allocation
     keepSafeLibraries(L);
     lua_register(L, "print", &SysLua::silentPrint);
     // The scripts draw from the calling thread's runtime generator, the one

@@ -141,6 +141,9 @@ private:
     // The full collection after a memory error, and the report of a heap it
     // leaves full.
     void recoverMemory(lua_State* L, const char* what);
+    // A full collection and the bindings' sweep in a protected call that
+    // allocates nothing to start; errors are dropped.
+    void collect(lua_State* L);
     // os.exit: note the status, tell the handler, unwind (hook every thread
     // the request came through).
     void beginExit(lua_State* L, int status);

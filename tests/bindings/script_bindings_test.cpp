@@ -1244,6 +1244,64 @@ TEST(ScriptBindingsRegistration, ASecondRegistrationThatFailsLeavesEveryObjectOn
     EXPECT_GT(failures, 10);
 }
 
+// Objects of several classes pushed into `pushed` (the first value of each
+// class in its state), then each pushed again and checked: one value per
+// object, with its class's metatable. The context is the objects' block.
+constexpr const char* kPushedTypes[] = {"ObjectItem", "ObjectNpc", "Point", "Vector2", "Point"};
+int pushEveryClass(lua_State* L) {
+    auto* at = static_cast<unsigned char*>(lua_touserdata(L, 1));
+    lua_newtable(L);  // +1
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "pushed");
+    for (int i = 0; i < 5; ++i) {
+        qel::pushScriptObject(L, at + 8 * i, kPushedTypes[i]);  // +1
+        lua_rawseti(L, -2, i + 1);                              // -1
+    }
+    return 0;
+}
+int checkEveryClass(lua_State* L) {
+    auto* at = static_cast<unsigned char*>(lua_touserdata(L, 1));
+    for (int i = 0; i < 5; ++i) {
+        qel::pushScriptObject(L, at + 8 * i, kPushedTypes[i]);  // +1
+        qel::pushScriptObject(L, at + 8 * i, kPushedTypes[i]);  // +1
+        luaL_getmetatable(L, kPushedTypes[i]);                  // +1
+        EXPECT_EQ(lua_type(L, -2), LUA_TUSERDATA) << kPushedTypes[i];
+        EXPECT_TRUE(lua_rawequal(L, -2, -3)) << kPushedTypes[i];
+        EXPECT_TRUE(lua_getmetatable(L, -2) && lua_rawequal(L, -1, -2)) << kPushedTypes[i];
+        lua_settop(L, 1);
+    }
+    return 0;
+}
+
+TEST(ScriptBindingsRegistration, PushesThatRunOutOfMemoryAtAnyStepRaiseAndLeaveOneValue) {
+    alignas(std::max_align_t) static unsigned char objects[64];
+    int failures = 0;
+    bool succeeded = false;
+    for (std::size_t room = 0; !succeeded && room < 64 * 1024; room += 24) {
+        constexpr std::size_t kPlenty = 64 * 1024 * 1024;
+        Budget budget{kPlenty};
+        lua_State* L = lua_newstate(&budgetAllocate, &budget);
+        ASSERT_NE(L, nullptr);
+        ASSERT_EQ(openScriptBindings(L), 1);
+        const std::size_t spare = budget.left - room;
+        budget.left = room;
+        const int status = lua_cpcall(L, &pushEveryClass, objects);
+        budget.left += spare;
+        if (status == 0) {
+            succeeded = true;
+        } else {
+            ++failures;
+            EXPECT_EQ(status, LUA_ERRMEM) << room;
+        }
+        lua_settop(L, 0);
+        ASSERT_EQ(lua_cpcall(L, &checkEveryClass, objects), 0) << "room for " << room;
+        for (int i = 0; i < 5; ++i) qel::forgetScriptObject(objects + 8 * i);
+        lua_close(L);
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 10);
+}
+
 TEST(ScriptBindingsRegistration, ClosingAStateTakesItOffTheList) {
     Point* shared = new Point(1, 1);
     ASSERT_NE(shared, nullptr);

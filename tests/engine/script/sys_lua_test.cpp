@@ -754,6 +754,83 @@ TEST_F(SysLuaTest, AHeapStillFullAfterTheCollectionIsReportedOnceNamingTheRun) {
     EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
 }
 
+// A value whose collector gives the hog's blocks back: the last blocks of
+// the heap kept by a script, freed when it lets go of them.
+int releaseHog(lua_State*) {
+    g_hog.reset();
+    return 0;
+}
+int lastBlocksHolder(lua_State* L) {
+    lua_newuserdata(L, 1);  // +1
+    lua_newtable(L);        // +1
+    lua_pushcfunction(L, &releaseHog);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);  // -1
+    return 1;
+}
+
+TEST_F(SysLuaTest, AHeapFilledToItsLastBlockIsStillCollectedAndPlaysOnOnceFreed) {
+    // The collection after a memory error must start with no block left:
+    // otherwise garbage filling the heap stays for good and no call runs.
+    lua_register(L, "starve", &starve);
+    lua_register(L, "holder", &lastBlocksHolder);
+    define(
+        "local function runaway(t) for i = 1, 1e9 do t[i] = {i} end end\n"
+        "function Garbage() last = holder() pcall(runaway, {}) starve() last = nil end\n"
+        "function Keep() keep = {last = holder()} pcall(runaway, keep) starve() end\n"
+        "function Small(s) return s .. '!' end");
+    g_logged.clear();
+    const LogSink before = setLogSink(&keepLogLine);
+    const auto reports = [] {
+        std::vector<std::string> said;
+        for (const std::string& line : g_logged) {
+            if (line.find("script memory exhausted") != std::string::npos) said.push_back(line);
+        }
+        return said;
+    };
+    // Ten turns, each played or (`mayFail`: a heap still full) failed cleanly.
+    const auto playTurns = [this](bool mayFail) {
+        for (int turn = 0; turn < 10; ++turn) {
+            LuaParam args;
+            args.addString("turn");
+            LuaParam results;
+            const bool played = lua.call("Small", 1, &args, &results);
+            if (!mayFail) {  // (under a full heap the results' own copy may fail)
+                ASSERT_TRUE(played) << lua.lastError();
+                EXPECT_STREQ(results.toString(), "turn!");
+            }
+            EXPECT_EQ(lua_gettop(L), 1);
+        }
+    };
+
+    // The runaway's garbage and the blocks after it: all of it collected.
+    lua.call("Garbage", 0, nullptr, nullptr);
+    EXPECT_EQ(g_hog, nullptr) << "the last blocks' holder was collected";
+    EXPECT_TRUE(scriptPoolHasRoom());
+    playTurns(false);
+    EXPECT_TRUE(reports().empty());
+
+    // A runaway the script keeps: the heap stays full, said once, and every
+    // call fails cleanly until the script lets go of it.
+    lua.call("Keep", 0, nullptr, nullptr);
+    ASSERT_NE(g_hog, nullptr);
+    playTurns(true);
+    EXPECT_EQ(reports(), std::vector<std::string>{"script memory exhausted: Keep"});
+    // What a script's `keep = nil` does; no call can start to run one. A
+    // raw write of nil to an existing global takes no block.
+    lua_pushnil(L);
+    lua_setglobal(L, "keep");
+    // The next call may still meet the full heap: its refusal collects.
+    lua.call("Small", 0, nullptr, nullptr);
+    playTurns(false);
+    EXPECT_EQ(g_hog, nullptr);
+    EXPECT_TRUE(scriptPoolHasRoom());
+    EXPECT_EQ(reports().size(), 1u);
+    setLogSink(before);
+    g_hog.reset();
+    EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
 TEST_F(SysLuaTest, AQuestionAboutAGlobalUnderAFullHeapFailsInsteadOfPanicking) {
     define("function Defined() end");
     EXPECT_EQ(lua.isFunction("Defined"), std::optional<bool>(true));
