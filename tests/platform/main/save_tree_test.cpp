@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -441,6 +442,20 @@ std::vector<int> adventuresIn(const std::string& state, int count) {
     return found;
 }
 
+// The failures, in the order the run meets them: the record's
+// renames (the new adventure's, its first save's, its fall's), and
+// the first slot save's staged player file.
+const struct FailureSequence {
+    const char* name;
+    const char* failures;
+} kSequences[] = {
+    {"no failure", ""},
+    {"one failed record", "onto:/save/global.dat:1"},
+    {"two failed records", "onto:/save/global.dat:2"},
+    {"three failed records", "onto:/save/global.dat:3"},
+    {"a failed slot save and two failed records", "onto:/player.dat.new:1,onto:/save/global.dat:2"},
+};
+
 // Two adventurers fall in one run as the game plays a fall (the log's
 // line, the ranking, the slot's end, Enter back to the opening), after a
 // sequence of failures (record writes refused as on a full disc, a slot
@@ -449,7 +464,11 @@ std::vector<int> adventuresIn(const std::string& state, int count) {
 // ranked, never both; once found it is never lost, and once ranked never
 // playable again; nothing outside save/ changes; and a fall after the
 // restart lands in the ranking beside what was there.
-TEST_F(SaveTree, AKillAnywhereAfterFailedWritesLeavesEachAdventurePlayableOrRankedOnce) {
+// One test a sequence, so that each stays within a test's time and the
+// sequences run side by side.
+struct SaveTreeAfterFailures : SaveTree, ::testing::WithParamInterface<int> {};
+
+TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOnce) {
     writeText(dir / "fall.lua",
               kMark +
                   "local input, newSlot, saveNow = InputPlayer, NewSlot, SaveGameNow\n"
@@ -500,22 +519,9 @@ TEST_F(SaveTree, AKillAnywhereAfterFailedWritesLeavesEachAdventurePlayableOrRank
         return files;
     };
 
-    // The failures, in the order the run meets them: the record's
-    // renames (the new adventure's, its first save's, its fall's), and
-    // the first slot save's staged player file.
-    const struct {
-        const char* name;
-        const char* failures;
-    } kSequences[] = {
-        {"no failure", ""},
-        {"one failed record", "onto:/save/global.dat:1"},
-        {"two failed records", "onto:/save/global.dat:2"},
-        {"three failed records", "onto:/save/global.dat:3"},
-        {"a failed slot save and two failed records",
-         "onto:/player.dat.new:1,onto:/save/global.dat:2"},
-    };
     int sequences = 0, points = 0, loadable = 0;
-    for (const auto& sequence : kSequences) {
+    {
+        const FailureSequence& sequence = kSequences[GetParam()];
         SCOPED_TRACE(sequence.name);
         const std::string failing =
             env + (*sequence.failures ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
@@ -611,6 +617,15 @@ TEST_F(SaveTree, AKillAnywhereAfterFailedWritesLeavesEachAdventurePlayableOrRank
         sequences, points, loadable);
     EXPECT_EQ(loadable, points);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, SaveTreeAfterFailures,
+                         ::testing::Range(0, static_cast<int>(std::size(kSequences))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name;
+                             for (const char* c = kSequences[info.param].name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // From the opening, the first slot continued.
 const std::string kContinue =
