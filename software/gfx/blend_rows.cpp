@@ -64,28 +64,58 @@ int vectorBits() {
 #if defined(__SSE2__)
 namespace {
 
-// A row of a blit sixteen wide in four 128-bit vectors, each decided on
-// its own: four pixels all opaque are copied, all clear left alone (but
-// for a forced alpha), others blended. Narrow vectors make the test cheap
-// against the blend, and a sprite's middle rows hold whole opaque vectors
-// beside their ragged edges.
+// A row of a blit sixteen wide in four 128-bit vectors. A row whose twelve
+// middle pixels are opaque (a sprite's middle rows: an opaque middle
+// between soft edges) copies them and blends the two pixels at either end
+// together, one blend where the pieces took two; any other row decides each
+// piece of four on its own: all opaque copied, all clear left alone (but
+// for a forced alpha), others blended. Narrow vectors make the tests cheap
+// against the blend.
 inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m128i sa, __m128i da,
                               bool dclear) {
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaMask));
+    __m128i s[4];
+    __m128i opaque[4];
     for (std::size_t q = 0; q < 4; ++q) {
-        const __m128i s =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q)), sa);
-        auto* d = reinterpret_cast<__m128i*>(dst + 4 * q);
-        const __m128i alpha = _mm_and_si128(s, alphaBits);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
-            _mm_storeu_si128(d, _mm_or_si128(s, da));
+        s[q] = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q)), sa);
+        opaque[q] = _mm_cmpeq_epi32(_mm_and_si128(s[q], alphaBits), alphaBits);
+    }
+    // Bit i: pixel i is opaque.
+    const int opaqueBits = _mm_movemask_epi8(_mm_packs_epi16(
+        _mm_packs_epi32(opaque[0], opaque[1]), _mm_packs_epi32(opaque[2], opaque[3])));
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    if ((opaqueBits & 0x3FFC) == 0x3FFC) {
+        if (opaqueBits == 0xFFFF) {
+            for (std::size_t q = 0; q < 4; ++q) _mm_storeu_si128(d + q, _mm_or_si128(s[q], da));
+            return;
+        }
+        // Pixels 0, 1, 14 and 15 in one vector, source and destination.
+        const __m128i ends =
+            _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s[0]), _mm_castsi128_pd(s[3]), 0x2));
+        const __m128i under = _mm_castpd_si128(_mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(d)), reinterpret_cast<const double*>(dst + 14)));
+        const __m128i out = blendPixels128(ends, under);
+        const __m128i first =
+            _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(out), _mm_castsi128_pd(s[0]), 0x2));
+        const __m128i last =
+            _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s[3]), _mm_castsi128_pd(out), 0x2));
+        _mm_storeu_si128(d, _mm_or_si128(first, da));
+        _mm_storeu_si128(d + 1, _mm_or_si128(s[1], da));
+        _mm_storeu_si128(d + 2, _mm_or_si128(s[2], da));
+        _mm_storeu_si128(d + 3, _mm_or_si128(last, da));
+        return;
+    }
+    for (std::size_t q = 0; q < 4; ++q) {
+        if (_mm_movemask_epi8(opaque[q]) == 0xFFFF) {
+            _mm_storeu_si128(d + q, _mm_or_si128(s[q], da));
             continue;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
-            if (!dclear) _mm_storeu_si128(d, _mm_or_si128(_mm_loadu_si128(d), da));
+        if (_mm_movemask_epi8(
+                _mm_cmpeq_epi32(_mm_and_si128(s[q], alphaBits), _mm_setzero_si128())) == 0xFFFF) {
+            if (!dclear) _mm_storeu_si128(d + q, _mm_or_si128(_mm_loadu_si128(d + q), da));
             continue;
         }
-        _mm_storeu_si128(d, _mm_or_si128(blendPixels128(s, _mm_loadu_si128(d)), da));
+        _mm_storeu_si128(d + q, _mm_or_si128(blendPixels128(s[q], _mm_loadu_si128(d + q)), da));
     }
 }
 
