@@ -184,6 +184,39 @@ __attribute__((target("avx2"), flatten)) void blendAlphaRectAvx2(
 
 namespace {
 
+// Two rows of sixteen, v their halves (first row's left and right, then
+// the second's), whose pixels 2 to 13 are opaque: pixels 0, 1, 14 and 15
+// of both rows blended in one vector, the rest copied. The ends are placed
+// as the first row's left pair, the second's left pair, the second's right
+// pair, the first's right pair, so that each row's pairs go back into its
+// halves by a blend within 128-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::uint32_t* dst,
+                                                                         std::size_t dstPitch,
+                                                                         const __m256i* v,
+                                                                         __m256i da) {
+    std::uint32_t* row0 = dst;
+    std::uint32_t* row1 = dst + dstPitch;
+    const auto pairAt = [](const std::uint32_t* p) {
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
+    const auto second = [](const std::uint32_t* p, __m128d low) {
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(p)));
+    };
+    const __m256i under =
+        _mm256_set_m128i(second(row0 + 14, pairAt(row1 + 14)), second(row1, pairAt(row0)));
+    const __m256i first = _mm256_blend_epi32(v[0], v[1], 0xC0);
+    const __m256i next =
+        _mm256_shuffle_epi32(_mm256_blend_epi32(v[2], v[3], 0xC0), _MM_SHUFFLE(1, 0, 3, 2));
+    const __m256i out = blendPixels256(_mm256_blend_epi32(first, next, 0x3C), under);
+    const __m256i outNext = _mm256_shuffle_epi32(out, _MM_SHUFFLE(1, 0, 3, 2));
+    auto* d0 = reinterpret_cast<__m256i*>(row0);
+    auto* d1 = reinterpret_cast<__m256i*>(row1);
+    _mm256_storeu_si256(d0, _mm256_or_si256(_mm256_blend_epi32(v[0], out, 0x03), da));
+    _mm256_storeu_si256(d0 + 1, _mm256_or_si256(_mm256_blend_epi32(v[1], out, 0xC0), da));
+    _mm256_storeu_si256(d1, _mm256_or_si256(_mm256_blend_epi32(v[2], outNext, 0x03), da));
+    _mm256_storeu_si256(d1 + 1, _mm256_or_si256(_mm256_blend_epi32(v[3], outNext, 0xC0), da));
+}
+
 // Up to two rows of a blit sixteen wide, a vector per half row, decided
 // together: a blend weighs an opaque source pixel to itself and a clear one
 // to the destination exactly, so the rows are copied only when all of them
@@ -219,6 +252,19 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         return;
     }
     if (_mm256_testz_si256(any, alphaBits) && dclear) return;
+    if constexpr (Rows == 2) {
+        // Two of a sprite's middle rows, pixels 2 to 13 opaque in both: the
+        // middles are copied and the two pixels at either end of both rows
+        // blended as one vector, one blend where the rows took two.
+        const int a = static_cast<int>(kAlphaMask);
+        const __m256i lows = _mm256_and_si256(v[0], v[2]);
+        const __m256i highs = _mm256_and_si256(v[1], v[3]);
+        if (_mm256_testc_si256(lows, _mm256_setr_epi32(0, 0, a, a, a, a, a, a)) &&
+            _mm256_testc_si256(highs, _mm256_setr_epi32(a, a, a, a, a, a, 0, 0))) {
+            blendEndsOf16(dst, dstPitch, v, da);
+            return;
+        }
+    }
     for (std::size_t r = 0; r < Rows; ++r) {
         const __m256i left = v[2 * r];
         const __m256i right = v[2 * r + 1];

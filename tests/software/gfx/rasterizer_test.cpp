@@ -632,7 +632,7 @@ TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold
         std::mt19937 rng(131);
         constexpr std::size_t kPitch = 61;
         constexpr std::size_t kRows = 40;
-        for (int i = 0; i < 48; ++i) {
+        for (int i = 0; i < 200; ++i) {
             std::vector<std::uint32_t> src(kPitch * kRows);
             for (std::size_t y = 0; y < kRows; ++y) {
                 const auto kind = rng() % 6;
