@@ -207,14 +207,16 @@ __attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::ui
     const __m256i first = _mm256_blend_epi32(v[0], v[1], 0xC0);
     const __m256i next =
         _mm256_shuffle_epi32(_mm256_blend_epi32(v[2], v[3], 0xC0), _MM_SHUFFLE(1, 0, 3, 2));
-    const __m256i out = blendPixels256(_mm256_blend_epi32(first, next, 0x3C), under);
+    // Only the blended pixels take the forced alpha: opaque ones have it.
+    const __m256i out =
+        _mm256_or_si256(blendPixels256(_mm256_blend_epi32(first, next, 0x3C), under), da);
     const __m256i outNext = _mm256_shuffle_epi32(out, _MM_SHUFFLE(1, 0, 3, 2));
     auto* d0 = reinterpret_cast<__m256i*>(row0);
     auto* d1 = reinterpret_cast<__m256i*>(row1);
-    _mm256_storeu_si256(d0, _mm256_or_si256(_mm256_blend_epi32(v[0], out, 0x03), da));
-    _mm256_storeu_si256(d0 + 1, _mm256_or_si256(_mm256_blend_epi32(v[1], out, 0xC0), da));
-    _mm256_storeu_si256(d1, _mm256_or_si256(_mm256_blend_epi32(v[2], outNext, 0x03), da));
-    _mm256_storeu_si256(d1 + 1, _mm256_or_si256(_mm256_blend_epi32(v[3], outNext, 0xC0), da));
+    _mm256_storeu_si256(d0, _mm256_blend_epi32(v[0], out, 0x03));
+    _mm256_storeu_si256(d0 + 1, _mm256_blend_epi32(v[1], out, 0xC0));
+    _mm256_storeu_si256(d1, _mm256_blend_epi32(v[2], outNext, 0x03));
+    _mm256_storeu_si256(d1 + 1, _mm256_blend_epi32(v[3], outNext, 0xC0));
 }
 
 // Up to two rows of a blit sixteen wide, a vector per half row, decided
@@ -222,8 +224,10 @@ __attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::ui
 // to the destination exactly, so the rows are copied only when all of them
 // are opaque, left alone only when all are clear and no alpha is forced,
 // and otherwise blended
-// whole, with one test where each half row took two.
-template <std::size_t Rows>
+// whole, with one test where each half row took two. Opaque pixels are
+// stored as they are (they have any forced alpha), and a source with an
+// alpha of its own is not given one (ForceSource false).
+template <std::size_t Rows, bool ForceSource>
 __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
     std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
     __m256i sa, __m256i da, bool dclear) {
@@ -231,9 +235,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
     __m256i v[2 * Rows];
     for (std::size_t r = 0; r < Rows; ++r) {
         for (std::size_t h = 0; h < 2; ++h) {
-            v[2 * r + h] = _mm256_or_si256(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + r * srcPitch + 8 * h)),
-                sa);
+            v[2 * r + h] =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + r * srcPitch + 8 * h));
+            if (ForceSource) v[2 * r + h] = _mm256_or_si256(v[2 * r + h], sa);
         }
     }
     __m256i all = v[0];
@@ -246,9 +250,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         return reinterpret_cast<__m256i*>(dst + (i / 2) * dstPitch + 8 * (i % 2));
     };
     if (_mm256_testc_si256(all, alphaBits)) {
-        for (std::size_t i = 0; i < 2 * Rows; ++i) {
-            _mm256_storeu_si256(at(i), _mm256_or_si256(v[i], da));
-        }
+        for (std::size_t i = 0; i < 2 * Rows; ++i) _mm256_storeu_si256(at(i), v[i]);
         return;
     }
     if (_mm256_testz_si256(any, alphaBits) && dclear) return;
@@ -284,7 +286,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         // blended together, one blend where the halves took two.
         const __m256i middle = _mm256_permute2x128_si256(left, right, 0x21);
         if (_mm256_testc_si256(middle, alphaBits)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4), _mm256_or_si256(middle, da));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4), middle);
             auto* lo = reinterpret_cast<__m128i*>(row);
             auto* hi = reinterpret_cast<__m128i*>(row + 12);
             const __m256i ends = _mm256_inserti128_si256(
@@ -303,6 +305,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
     }
 }
 
+template <bool ForceSource>
 __attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const RectBlit& b,
                                                                          std::size_t dstPitch,
                                                                          std::size_t srcPitch,
@@ -310,12 +313,12 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const R
                                                                          bool dclear) {
     std::size_t y = 0;
     for (; y + 2 <= b.rows; y += 2) {
-        blendRowsOf16<2>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch, srcPitch, sa, da,
-                         dclear);
+        blendRowsOf16<2, ForceSource>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch,
+                                      srcPitch, sa, da, dclear);
     }
     if (y < b.rows) {
-        blendRowsOf16<1>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch, srcPitch, sa, da,
-                         dclear);
+        blendRowsOf16<1, ForceSource>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch,
+                                      srcPitch, sa, da, dclear);
     }
 }
 
@@ -330,11 +333,10 @@ __attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std:
     }
 }
 
-}  // namespace
-
 // As blendBlitsWith, with the sprites sixteen wide (the common tile) taken
 // by blendBlitOf16.
-__attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
+template <bool ForceSource>
+__attribute__((target("avx2"), always_inline)) inline void blendBlits256(
     const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
     std::uint32_t salpha, std::uint32_t dalpha) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
@@ -347,11 +349,23 @@ __attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
             blendRectWith<Rows256, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
                                                 salpha, dalpha, 0xFFFFFFFFu);
         } else if (b.width == 16) {
-            blendBlitOf16(b, dstPitch, srcPitch, sa, da, dalpha == 0);
+            blendBlitOf16<ForceSource>(b, dstPitch, srcPitch, sa, da, dalpha == 0);
         } else {
             blendRectWith<Rows256, false, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
                                                  salpha, dalpha, 0xFFFFFFFFu);
         }
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"), flatten)) void blendAlphaBlitsAvx2(
+    const RectBlit* blits, std::size_t count, std::size_t dstPitch, std::size_t srcPitch,
+    std::uint32_t salpha, std::uint32_t dalpha) {
+    if (salpha != 0) {
+        blendBlits256<true>(blits, count, dstPitch, srcPitch, salpha, dalpha);
+    } else {
+        blendBlits256<false>(blits, count, dstPitch, srcPitch, salpha, dalpha);
     }
 }
 
