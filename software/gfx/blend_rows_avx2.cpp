@@ -324,12 +324,18 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const R
 
 // As prefetchBlit, into the second-level cache: on the device frame this
 // measured a few per cent faster than fetching into the first level, whose
-// fill buffers the blit being blended needs for its own rows.
-__attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std::size_t dstPitch) {
+// fill buffers the blit being blended needs for its own rows. The source
+// rows are fetched too, into the first level: a frame's background copy
+// streams through the second-level cache and leaves little of the
+// sprites' texture there.
+__attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std::size_t dstPitch,
+                                                         std::size_t srcPitch) {
     if (b.rows > kFetchedRows) return;
     for (std::size_t y = 0; y < b.rows; ++y) {
         __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
         __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
+        __builtin_prefetch(b.src + y * srcPitch, 0, 3);
+        __builtin_prefetch(b.src + y * srcPitch + b.width - 1, 0, 3);
     }
 }
 
@@ -341,9 +347,10 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlits256(
     std::uint32_t salpha, std::uint32_t dalpha) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
     const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
-    for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetchBlitToL2(blits[k], dstPitch);
+    for (std::size_t k = 0; k < std::min(count, kLead); ++k)
+        fetchBlitToL2(blits[k], dstPitch, srcPitch);
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kLead < count) fetchBlitToL2(blits[k + kLead], dstPitch);
+        if (k + kLead < count) fetchBlitToL2(blits[k + kLead], dstPitch, srcPitch);
         const RectBlit& b = blits[k];
         if (b.rows > kFetchedRows) {
             blendRectWith<Rows256, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
