@@ -13,16 +13,41 @@ namespace qel::px {
 
 namespace {
 
+// The constants of blendPixels256. A loop that blends in several places
+// makes them once and hides their values from the compiler (opaque), which
+// would otherwise build each again from a general register wherever it is
+// used: three instructions each, a sixth of a sprite row's.
+struct Blend256 {
+    __m256i flip;        // 32768 in each word
+    __m256i thirds;      // 257 in each word
+    __m256i bias;        // 128 in each byte
+    __m256i oddBytes;    // the high byte of each word
+    __m256i alphaBytes;  // pshufb's spread of each pixel's alpha
+};
+
+__attribute__((target("avx2"), always_inline)) inline Blend256 blend256() {
+    return {_mm256_set1_epi16(static_cast<short>(0x8000)), _mm256_set1_epi16(257),
+            _mm256_set1_epi8(static_cast<char>(0x80)),
+            _mm256_set1_epi16(static_cast<short>(0xFF00)),
+            _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7,
+                             7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)};
+}
+
+__attribute__((target("avx2"), always_inline)) inline Blend256 opaque(Blend256 k) {
+    asm("" : "+x"(k.flip), "+x"(k.thirds), "+x"(k.bias), "+x"(k.oddBytes), "+x"(k.alphaBytes));
+    return k;
+}
+
 // Four pixels' channels, each byte beside the destination's, weighed by
 // alpha and 255 - alpha in one multiply-add of byte pairs. Both taken less
 // 128 (signed bytes), the sum s x a + d x (255 - a) - 128 x 255 fits a
 // 16-bit word exactly; adding 32768 gives s x a + d x (255 - a) + 128,
 // divided by 255 as the scalar blend rounds: (v x 257) >> 16.
 __attribute__((target("avx2"), always_inline)) inline __m256i weighPairs256(__m256i pairs,
-                                                                            __m256i weights) {
-    const __m256i v = _mm256_xor_si256(_mm256_maddubs_epi16(weights, pairs),
-                                       _mm256_set1_epi16(static_cast<short>(0x8000)));
-    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+                                                                            __m256i weights,
+                                                                            const Blend256& k) {
+    const __m256i v = _mm256_xor_si256(_mm256_maddubs_epi16(weights, pairs), k.flip);
+    return _mm256_mulhi_epu16(v, k.thirds);
 }
 
 // Each channel is paired with the destination's in place, without
@@ -32,22 +57,21 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighPairs256(__m2
 // its pixel is a shuffle, and the results go back together by a shift, not
 // a pack: eight pixels take one shuffle, not the five of unpacking and
 // packing, and the shuffle unit is what a blended row waits on.
-__attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d) {
-    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i oddBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+__attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d,
+                                                                             const Blend256& k) {
     // Alpha, 255 - alpha in each word of a pixel.
-    const __m256i weights = _mm256_xor_si256(
-        _mm256_shuffle_epi8(
-            s, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3,
-                                7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)),
-        oddBytes);
-    const __m256i sb = _mm256_xor_si256(s, bias);
-    const __m256i db = _mm256_xor_si256(d, bias);
+    const __m256i weights = _mm256_xor_si256(_mm256_shuffle_epi8(s, k.alphaBytes), k.oddBytes);
+    const __m256i sb = _mm256_xor_si256(s, k.bias);
+    const __m256i db = _mm256_xor_si256(d, k.bias);
     const __m256i even =
-        _mm256_or_si256(_mm256_andnot_si256(oddBytes, sb), _mm256_slli_epi16(db, 8));
-    const __m256i odd = _mm256_or_si256(_mm256_srli_epi16(sb, 8), _mm256_and_si256(db, oddBytes));
-    return _mm256_or_si256(weighPairs256(even, weights),
-                           _mm256_slli_epi16(weighPairs256(odd, weights), 8));
+        _mm256_or_si256(_mm256_andnot_si256(k.oddBytes, sb), _mm256_slli_epi16(db, 8));
+    const __m256i odd = _mm256_or_si256(_mm256_srli_epi16(sb, 8), _mm256_and_si256(db, k.oddBytes));
+    return _mm256_or_si256(weighPairs256(even, weights, k),
+                           _mm256_slli_epi16(weighPairs256(odd, weights, k), 8));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i blendPixels256(__m256i s, __m256i d) {
+    return blendPixels256(s, d, blend256());
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i div255Words256(__m256i x) {
@@ -190,10 +214,8 @@ namespace {
 // as the first row's left pair, the second's left pair, the second's right
 // pair, the first's right pair, so that each row's pairs go back into its
 // halves by a blend within 128-bit lanes.
-__attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::uint32_t* dst,
-                                                                         std::size_t dstPitch,
-                                                                         const __m256i* v,
-                                                                         __m256i da) {
+__attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(
+    std::uint32_t* dst, std::size_t dstPitch, const __m256i* v, __m256i da, const Blend256& k) {
     std::uint32_t* row0 = dst;
     std::uint32_t* row1 = dst + dstPitch;
     const auto pairAt = [](const std::uint32_t* p) {
@@ -209,7 +231,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::ui
         _mm256_shuffle_epi32(_mm256_blend_epi32(v[2], v[3], 0xC0), _MM_SHUFFLE(1, 0, 3, 2));
     // Only the blended pixels take the forced alpha: opaque ones have it.
     const __m256i out =
-        _mm256_or_si256(blendPixels256(_mm256_blend_epi32(first, next, 0x3C), under), da);
+        _mm256_or_si256(blendPixels256(_mm256_blend_epi32(first, next, 0x3C), under, k), da);
     const __m256i outNext = _mm256_shuffle_epi32(out, _MM_SHUFFLE(1, 0, 3, 2));
     auto* d0 = reinterpret_cast<__m256i*>(row0);
     auto* d1 = reinterpret_cast<__m256i*>(row1);
@@ -230,7 +252,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEndsOf16(std::ui
 template <std::size_t Rows, bool ForceSource>
 __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
     std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch,
-    __m256i sa, __m256i da, bool dclear) {
+    __m256i sa, __m256i da, bool dclear, const Blend256& k) {
     const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(kAlphaMask));
     __m256i v[2 * Rows];
     for (std::size_t r = 0; r < Rows; ++r) {
@@ -263,7 +285,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         const __m256i highs = _mm256_and_si256(v[1], v[3]);
         if (_mm256_testc_si256(lows, _mm256_setr_epi32(0, 0, a, a, a, a, a, a)) &&
             _mm256_testc_si256(highs, _mm256_setr_epi32(a, a, a, a, a, a, 0, 0))) {
-            blendEndsOf16(dst, dstPitch, v, da);
+            blendEndsOf16(dst, dstPitch, v, da, k);
             return;
         }
     }
@@ -292,7 +314,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
             const __m256i ends = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
             const __m256i out =
-                _mm256_or_si256(blendPixels256(_mm256_blend_epi32(left, right, 0xF0), ends), da);
+                _mm256_or_si256(blendPixels256(_mm256_blend_epi32(left, right, 0xF0), ends, k), da);
             _mm_storeu_si128(lo, _mm256_castsi256_si128(out));
             _mm_storeu_si128(hi, _mm256_extracti128_si256(out, 1));
             continue;
@@ -300,25 +322,23 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
         for (std::size_t h = 0; h < 2; ++h) {
             const std::size_t i = 2 * r + h;
             _mm256_storeu_si256(
-                at(i), _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i))), da));
+                at(i), _mm256_or_si256(blendPixels256(v[i], _mm256_loadu_si256(at(i)), k), da));
         }
     }
 }
 
 template <bool ForceSource>
-__attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(const RectBlit& b,
-                                                                         std::size_t dstPitch,
-                                                                         std::size_t srcPitch,
-                                                                         __m256i sa, __m256i da,
-                                                                         bool dclear) {
+__attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(
+    const RectBlit& b, std::size_t dstPitch, std::size_t srcPitch, __m256i sa, __m256i da,
+    bool dclear, const Blend256& k) {
     std::size_t y = 0;
     for (; y + 2 <= b.rows; y += 2) {
         blendRowsOf16<2, ForceSource>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch,
-                                      srcPitch, sa, da, dclear);
+                                      srcPitch, sa, da, dclear, k);
     }
     if (y < b.rows) {
         blendRowsOf16<1, ForceSource>(b.dst + y * dstPitch, dstPitch, b.src + y * srcPitch,
-                                      srcPitch, sa, da, dclear);
+                                      srcPitch, sa, da, dclear, k);
     }
 }
 
@@ -347,6 +367,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlits256(
     std::uint32_t salpha, std::uint32_t dalpha) {
     const __m256i sa = _mm256_set1_epi32(static_cast<int>(salpha));
     const __m256i da = _mm256_set1_epi32(static_cast<int>(dalpha));
+    const Blend256 constants = opaque(blend256());
     for (std::size_t k = 0; k < std::min(count, kLead); ++k)
         fetchBlitToL2(blits[k], dstPitch, srcPitch);
     for (std::size_t k = 0; k < count; ++k) {
@@ -356,7 +377,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlits256(
             blendRectWith<Rows256, true, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
                                                 salpha, dalpha, 0xFFFFFFFFu);
         } else if (b.width == 16) {
-            blendBlitOf16<ForceSource>(b, dstPitch, srcPitch, sa, da, dalpha == 0);
+            blendBlitOf16<ForceSource>(b, dstPitch, srcPitch, sa, da, dalpha == 0, constants);
         } else {
             blendRectWith<Rows256, false, false>(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows,
                                                  salpha, dalpha, 0xFFFFFFFFu);
