@@ -262,32 +262,35 @@ __attribute__((target("avx2"), always_inline)) inline void blendRowsOf16(
             if (ForceSource) v[2 * r + h] = _mm256_or_si256(v[2 * r + h], sa);
         }
     }
-    __m256i all = v[0];
-    __m256i any = v[0];
-    for (std::size_t i = 1; i < 2 * Rows; ++i) {
-        all = _mm256_and_si256(all, v[i]);
-        any = _mm256_or_si256(any, v[i]);
-    }
     const auto at = [&](std::size_t i) {
         return reinterpret_cast<__m256i*>(dst + (i / 2) * dstPitch + 8 * (i % 2));
     };
-    if (_mm256_testc_si256(all, alphaBits)) {
-        for (std::size_t i = 0; i < 2 * Rows; ++i) _mm256_storeu_si256(at(i), v[i]);
-        return;
-    }
-    if (_mm256_testz_si256(any, alphaBits) && dclear) return;
     if constexpr (Rows == 2) {
         // Two of a sprite's middle rows, pixels 2 to 13 opaque in both: the
         // middles are copied and the two pixels at either end of both rows
-        // blended as one vector, one blend where the rows took two.
+        // blended as one vector, one blend where the rows took two. Tested
+        // first: a sprite's rows are mostly these, and rows all opaque are
+        // among them.
         const int a = static_cast<int>(kAlphaMask);
         const __m256i lows = _mm256_and_si256(v[0], v[2]);
         const __m256i highs = _mm256_and_si256(v[1], v[3]);
         if (_mm256_testc_si256(lows, _mm256_setr_epi32(0, 0, a, a, a, a, a, a)) &&
             _mm256_testc_si256(highs, _mm256_setr_epi32(a, a, a, a, a, a, 0, 0))) {
-            blendEndsOf16(dst, dstPitch, v, da, k);
+            if (_mm256_testc_si256(_mm256_and_si256(lows, highs), alphaBits)) {
+                for (std::size_t i = 0; i < 4; ++i) _mm256_storeu_si256(at(i), v[i]);
+            } else {
+                blendEndsOf16(dst, dstPitch, v, da, k);
+            }
             return;
         }
+    } else if (_mm256_testc_si256(_mm256_and_si256(v[0], v[1]), alphaBits)) {
+        for (std::size_t i = 0; i < 2; ++i) _mm256_storeu_si256(at(i), v[i]);
+        return;
+    }
+    if (dclear) {
+        __m256i any = v[0];
+        for (std::size_t i = 1; i < 2 * Rows; ++i) any = _mm256_or_si256(any, v[i]);
+        if (_mm256_testz_si256(any, alphaBits)) return;
     }
     for (std::size_t r = 0; r < Rows; ++r) {
         const __m256i left = v[2 * r];
