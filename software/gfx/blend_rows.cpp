@@ -64,43 +64,80 @@ int vectorBits() {
 #if defined(__SSE2__)
 namespace {
 
-// A row of a blit sixteen wide in four 128-bit vectors, each decided on
-// its own: four pixels all opaque are copied, all clear left alone (but
-// for a forced alpha), others blended. Narrow vectors make the test cheap
-// against the blend, and a sprite's middle rows hold whole opaque vectors
-// beside their ragged edges.
+// A row of a blit sixteen wide in four 128-bit vectors. A row whose twelve
+// middle pixels are opaque (a sprite's middle rows: an opaque middle
+// between soft edges) copies them and blends the two pixels at either end
+// together, one blend where the pieces took two; any other row decides each
+// piece of four on its own: all opaque copied, all clear left alone (but
+// for a forced alpha), others blended. An opaque pixel needs no forced
+// alpha, and a source without one is not given it: at this width the
+// row's instructions, not its memory, are what a blit waits on.
+template <bool ForceSource>
 inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m128i sa, __m128i da,
                               bool dclear) {
-    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(kAlphaMask));
+    const __m128i ones = _mm_set1_epi32(-1);
+    // The alpha bytes' bits of pmovmskb.
+    constexpr int kAlphas = 0x8888;
+    const auto opaqueAlphas = [&](__m128i v) {
+        return (_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)) & kAlphas) == kAlphas;
+    };
+    __m128i s[4];
     for (std::size_t q = 0; q < 4; ++q) {
-        const __m128i s =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q)), sa);
-        auto* d = reinterpret_cast<__m128i*>(dst + 4 * q);
-        const __m128i alpha = _mm_and_si128(s, alphaBits);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
-            _mm_storeu_si128(d, _mm_or_si128(s, da));
+        s[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q));
+        if (ForceSource) s[q] = _mm_or_si128(s[q], sa);
+    }
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    // Pixels 12, 13, 2 and 3.
+    const __m128i inner =
+        _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s[3]), _mm_castsi128_pd(s[0]), 0x2));
+    const __m128i middle = _mm_and_si128(_mm_and_si128(s[1], s[2]), inner);
+    if (opaqueAlphas(middle)) {
+        if (opaqueAlphas(_mm_and_si128(middle, _mm_and_si128(s[0], s[3])))) {
+            for (std::size_t q = 0; q < 4; ++q) _mm_storeu_si128(d + q, s[q]);
+            return;
+        }
+        // Pixels 0, 1, 14 and 15 in one vector, source and destination.
+        const __m128i ends =
+            _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s[0]), _mm_castsi128_pd(s[3]), 0x2));
+        const __m128i under = _mm_castpd_si128(_mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(d)), reinterpret_cast<const double*>(dst + 14)));
+        const __m128d out = _mm_castsi128_pd(_mm_or_si128(blendPixels128(ends, under), da));
+        _mm_storeu_si128(d, _mm_castpd_si128(_mm_shuffle_pd(out, _mm_castsi128_pd(s[0]), 0x2)));
+        _mm_storeu_si128(d + 1, s[1]);
+        _mm_storeu_si128(d + 2, s[2]);
+        _mm_storeu_si128(d + 3, _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(s[3]), out, 0x2)));
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t q = 0; q < 4; ++q) {
+        if (opaqueAlphas(s[q])) {
+            _mm_storeu_si128(d + q, s[q]);
             continue;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) {
-            if (!dclear) _mm_storeu_si128(d, _mm_or_si128(_mm_loadu_si128(d), da));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s[q], zero)) & kAlphas) == kAlphas) {
+            if (!dclear) _mm_storeu_si128(d + q, _mm_or_si128(_mm_loadu_si128(d + q), da));
             continue;
         }
-        _mm_storeu_si128(d, _mm_or_si128(blendPixels128(s, _mm_loadu_si128(d)), da));
+        _mm_storeu_si128(d + q, _mm_or_si128(blendPixels128(s[q], _mm_loadu_si128(d + q)), da));
     }
 }
 
 // As blendAlphaBlitsAvx2: each blit's destination rows fetched into the
-// second-level cache two blits ahead, sixteen-wide ones by
+// second-level cache and its source rows into the first two blits ahead,
+// sixteen-wide ones by
 // blendRowOf16In128, other widths as rectangles.
-void blendAlphaBlits128(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
-                        std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
+template <bool ForceSource>
+void blendBlits128(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
+                   std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
     const __m128i sa = _mm_set1_epi32(static_cast<int>(salpha));
     const __m128i da = _mm_set1_epi32(static_cast<int>(dalpha));
-    const auto fetch = [dstPitch](const RectBlit& b) {
+    const auto fetch = [dstPitch, srcPitch](const RectBlit& b) {
         if (b.rows > kFetchedRows) return;
         for (std::size_t y = 0; y < b.rows; ++y) {
             __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
             __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
+            __builtin_prefetch(b.src + y * srcPitch, 0, 3);
+            __builtin_prefetch(b.src + y * srcPitch + b.width - 1, 0, 3);
         }
     };
     for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetch(blits[k]);
@@ -111,8 +148,19 @@ void blendAlphaBlits128(const RectBlit* blits, std::size_t count, std::size_t ds
             blendAlphaRect(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha, dalpha);
             continue;
         }
-        for (std::size_t y = 0; y < b.rows; ++y)
-            blendRowOf16In128(b.dst + y * dstPitch, b.src + y * srcPitch, sa, da, dalpha == 0);
+        for (std::size_t y = 0; y < b.rows; ++y) {
+            blendRowOf16In128<ForceSource>(b.dst + y * dstPitch, b.src + y * srcPitch, sa, da,
+                                           dalpha == 0);
+        }
+    }
+}
+
+void blendAlphaBlits128(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
+                        std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
+    if (salpha != 0) {
+        blendBlits128<true>(blits, count, dstPitch, srcPitch, salpha, dalpha);
+    } else {
+        blendBlits128<false>(blits, count, dstPitch, srcPitch, salpha, dalpha);
     }
 }
 

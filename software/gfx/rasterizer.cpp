@@ -20,6 +20,9 @@
 //   source-over, not onto its own texture,           sprite runs, 256-bit
 //     256-bit vectors                                  (rasterizer_sprite_
 //                                                      avx2.cpp)
+//   source-over, not onto its own texture            sprite runs, 128-bit
+//                                                      (rasterizer_sprite_
+//                                                      sse2.cpp)
 //   anything else                                    quads one at a time
 //
 // A quad one at a time (drawQuad): a sprite (the renderer's six vertices
@@ -313,6 +316,7 @@ Rasterizer::SpriteRun Rasterizer::spriteRunPath(const PathFacts& facts) {
          &Rasterizer::queueSpriteRun512},
         {[](const PathFacts& f) { return queuedBlits(f) && f.vectorBits >= 256; },
          &Rasterizer::queueSpriteRun256},
+        {queuedBlits, &Rasterizer::queueSpriteRun128},
     };
     const PathRow<SpriteRun>* row = firstPath<kRunPaths>(facts);
     return row != nullptr ? row->draw : nullptr;

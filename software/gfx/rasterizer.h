@@ -167,14 +167,18 @@ private:
     // then be sprites the runs take.
     bool drawSpriteRect(Surface& target, const Rect& clip, const Surface& texture,
                         const DrawState& state, const FixedVertex& tl, const FixedVertex& br);
-    // The sprite runs, quads recognised and placed in 512-bit or 256-bit
-    // vectors (rasterizer_sprite_avx512.cpp, rasterizer_sprite_avx2.cpp):
+    // The sprite runs, quads recognised and placed in 512-bit, 256-bit or
+    // 128-bit vectors (rasterizer_sprite_avx512.cpp, rasterizer_sprite_avx2.cpp,
+    // rasterizer_sprite_sse2.cpp):
     // white source-over sprites read texel for texel from a texture other
     // than the target, queued in blits_.
     std::size_t queueSpriteRun512(Surface& target, const Rect& clip, const Surface& texture,
                                   const DrawState& state, const Vertex* vertices,
                                   std::size_t quads);
     std::size_t queueSpriteRun256(Surface& target, const Rect& clip, const Surface& texture,
+                                  const DrawState& state, const Vertex* vertices,
+                                  std::size_t quads);
+    std::size_t queueSpriteRun128(Surface& target, const Rect& clip, const Surface& texture,
                                   const DrawState& state, const Vertex* vertices,
                                   std::size_t quads);
     // Draws the blits queued, in order.

@@ -32,9 +32,9 @@
 // positions are the exact values the general path computes, stepped with
 // quotient and remainder. The rows run at the vector width the row
 // functions of blend_rows.h, scaled_rows.h choose; runs of queued blits
-// are also recognised a run at a time in 512-bit and 256-bit vectors
-// (rasterizer_sprite_avx512.cpp, rasterizer_sprite_avx2.cpp), by the call's
-// table in rasterizer.cpp.
+// are also recognised a run at a time in 512-bit, 256-bit and 128-bit
+// vectors (rasterizer_sprite_avx512.cpp, rasterizer_sprite_avx2.cpp,
+// rasterizer_sprite_sse2.cpp), by the call's table in rasterizer.cpp.
 #include <algorithm>
 #include <cstring>
 #include <iterator>

@@ -621,28 +621,33 @@ TEST(RasterizerDifferential, VectorBlendIsExactForEveryAlphaSourceAndDestination
 
 TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold) {
     // Blits sixteen wide (a sprite tile) whose rows are each all opaque, all
-    // clear, all half transparent, mixed, or opaque but for a few pixels
-    // (so that a blit often has an opaque middle between ragged ends), so
-    // that a pair of rows meets every combination, an odd last row
+    // clear, all half transparent, mixed, opaque but for a few pixels, or
+    // opaque but for any alpha at two pixels either side of each 16-pixel
+    // tile (a sprite's soft edges, read from a tile's start or from
+    // anywhere), so that a blit often has an opaque middle between ragged
+    // ends and a pair of rows meets every combination, an odd last row
     // included; against blendAlphaRect one blit at a time, which decides
     // each piece of a row on its own.
     atEachVectorWidth([&] {
         std::mt19937 rng(131);
         constexpr std::size_t kPitch = 61;
         constexpr std::size_t kRows = 40;
-        for (int i = 0; i < 48; ++i) {
+        for (int i = 0; i < 200; ++i) {
             std::vector<std::uint32_t> src(kPitch * kRows);
             for (std::size_t y = 0; y < kRows; ++y) {
-                const auto kind = rng() % 5;
+                const auto kind = rng() % 6;
                 for (std::size_t x = 0; x < kPitch; ++x) {
                     const auto colour = static_cast<std::uint32_t>(rng()) & 0x00FFFFFFu;
                     const auto any = static_cast<std::uint32_t>(rng()) & 0xFFu;
-                    const std::uint32_t alpha = kind == 0        ? 0xFFu
-                                                : kind == 1      ? 0u
-                                                : kind == 2      ? 0x80u
-                                                : kind == 3      ? any
-                                                : rng() % 6 == 0 ? any
-                                                                 : 0xFFu;
+                    const bool edge = (x + 2) % 16 < 4;
+                    const std::uint32_t alpha = kind == 0           ? 0xFFu
+                                                : kind == 1         ? 0u
+                                                : kind == 2         ? 0x80u
+                                                : kind == 3         ? any
+                                                : kind == 5 && edge ? any
+                                                : kind == 5         ? 0xFFu
+                                                : rng() % 6 == 0    ? any
+                                                                    : 0xFFu;
                     src[y * kPitch + x] = alpha << 24 | colour;
                 }
             }
@@ -655,7 +660,9 @@ TEST(RasterizerDifferential, SpriteWideBlitsMatchRectanglesWhateverTheirRowsHold
             for (px::RectBlit& b : blits) {
                 const std::uint32_t h = 1 + rng() % 7;
                 const std::size_t at = (rng() % (kRows - h + 1)) * kPitch + rng() % (kPitch - 15);
-                const std::size_t from = (rng() % (kRows - h + 1)) * kPitch + rng() % (kPitch - 15);
+                const std::size_t column =
+                    rng() % 2 == 0 ? 16 * (rng() % 3) : rng() % (kPitch - 15);
+                const std::size_t from = (rng() % (kRows - h + 1)) * kPitch + column;
                 b = px::RectBlit{dst.data() + at, src.data() + from, 16, h};
                 px::blendAlphaRect(want.data() + at, kPitch, src.data() + from, kPitch, 16, h,
                                    salpha, dalpha);
