@@ -68,6 +68,16 @@ struct MemoryAllocatorBase::Header {
         const auto word = reinterpret_cast<std::uintptr_t>(owner());
         return inUse() && (word == 0 || (word & 1u) != 0);
     }
+    // Which of the above a block is, from one reading of the pool's word: a
+    // walk of the arena under the lock sees a block in use go into its
+    // thread's cache or come out of it at any moment.
+    enum class State { Free, Used, Quarantined, Cached };
+    QEL_NO_SANITIZE_ADDRESS State state() const {
+        if (!inUse()) return State::Free;
+        const auto word = reinterpret_cast<std::uintptr_t>(owner());
+        if (word == 0) return State::Quarantined;
+        return (word & 1u) != 0 ? State::Cached : State::Used;
+    }
     QEL_NO_SANITIZE_ADDRESS Header* nextCached() const {
         return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(owner()) &
                                          ~std::uintptr_t{1});
@@ -695,9 +705,10 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     Header* first = nullptr;
     {
         PoolGuard guard(lock_);
-        if (keepsFreed_) return allocateSlow(size);  // the mode changed meanwhile
         int at = 0;
-        if (Header* run = findFree((batch + 1) * total - kHeaderSize, at)) [[likely]] {
+        if (keepsFreed_) [[unlikely]] {  // the mode changed meanwhile
+            first = nullptr;
+        } else if (Header* run = findFree((batch + 1) * total - kHeaderSize, at)) [[likely]] {
             take(run, at, (batch + 1) * total - kHeaderSize);
             first = carve(run, batch + 1, want, list);
         } else if ((first = findFree(want, at))) {
@@ -1198,19 +1209,24 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Stats MemoryAllocatorBase::stats() 
     }
     if (!arena_) return st;
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
-        if (h->retired()) {
-            ++st.quarantinedBlocks;
-            st.quarantinedBytes += h->payload();
-        } else if (h->cached()) {
-            ++st.cachedBlocks;
-            st.cachedBytes += h->payload();
-        } else if (h->inUse()) {
-            ++st.usedBlocks;
-            st.usedBytes += h->payload();
-        } else {
-            ++st.freeBlocks;
-            st.freeBytes += h->payload();
-            if (h->payload() > st.largestFree) st.largestFree = h->payload();
+        switch (h->state()) {
+            case Header::State::Quarantined:
+                ++st.quarantinedBlocks;
+                st.quarantinedBytes += h->payload();
+                break;
+            case Header::State::Cached:
+                ++st.cachedBlocks;
+                st.cachedBytes += h->payload();
+                break;
+            case Header::State::Used:
+                ++st.usedBlocks;
+                st.usedBytes += h->payload();
+                break;
+            case Header::State::Free:
+                ++st.freeBlocks;
+                st.freeBytes += h->payload();
+                if (h->payload() > st.largestFree) st.largestFree = h->payload();
+                break;
         }
     }
     return st;
@@ -1227,15 +1243,17 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
         if (h->prevTotal != prevTotal) return false;
         if (h->payload() % 16 != 0 || h->payload() < kMinPayload) return false;
+        // The pool's word read once (see Header::state).
+        const MemoryAllocatorBase* owner = h->owner();
         if (!h->inUse()) {
             if (prevFree) return false;  // neighbours must have merged
             ++freeInArena;
-        } else if (h->retired()) {
+        } else if (owner == nullptr) {
             ++retired;
             retiredBytes += h->total();
-        } else if (h->cached()) {
+        } else if ((reinterpret_cast<std::uintptr_t>(owner) & 1u) != 0) {
             if (cacheSlot_ < 0 || h->payload() > kCachedLargest) return false;
-        } else if (h->owner() != this) {
+        } else if (owner != this) {
             return false;
         }
         if (marksStart(h->data()) != h->inUse()) return false;

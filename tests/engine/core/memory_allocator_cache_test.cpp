@@ -185,11 +185,11 @@ TEST(PoolThreadCache, BlocksCrossingThreadsAndThreadsEndingKeepThePoolWhole) {
         }
         --workersLeft;
     };
-    int checksFailed = 0;
+    int checksFailed = 0, statsFailed = 0;
     std::thread checker([&] {
         do {
             checksFailed += !pool.checkConsistency();
-            checksFailed += !statsCoverTheArena(pool.stats(), pool.arenaSize());
+            statsFailed += !statsCoverTheArena(pool.stats(), pool.arenaSize());
             std::this_thread::yield();
         } while (workersLeft > 0);
     });
@@ -198,6 +198,7 @@ TEST(PoolThreadCache, BlocksCrossingThreadsAndThreadsEndingKeepThePoolWhole) {
     for (auto& t : workers) t.join();
     checker.join();
     EXPECT_EQ(checksFailed, 0);
+    EXPECT_EQ(statsFailed, 0);
     for (const Block& b : mailbox) {
         if (!untouched(b)) intact = false;
         poolFree(b.p);
