@@ -181,7 +181,9 @@ inline void spinPause() {
 // A thread's cached blocks of one payload size of one pool, the last freed
 // first, linked through their headers (Header::nextCached).
 struct PoolCacheList {
-    void* head;  // the header of the block freed last, or null
+    // The address of the header of the block freed last, or 0: a freed
+    // block, no object, is kept as a number.
+    std::uintptr_t head;
     std::uint32_t count;
     // The most blocks the list keeps: 0 until the thread's lists of the pool
     // are made ready, and again once the thread's caches are given back.
@@ -189,6 +191,15 @@ struct PoolCacheList {
 };
 
 namespace {
+
+// The header a list's head names, as the pool's own header type.
+template <class Header>
+Header* headOf(const PoolCacheList& list) {
+    return reinterpret_cast<Header*>(list.head);
+}
+std::uintptr_t addressOf(const void* header) {
+    return reinterpret_cast<std::uintptr_t>(header);
+}
 
 constexpr int kCacheSizes = static_cast<int>(MemoryAllocatorBase::kCachedLargest / 16);
 // The most blocks of one size a thread keeps; a list that runs empty takes
@@ -656,8 +667,8 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     if (shared && size <= kCachedLargest && caching_.load(std::memory_order_relaxed)) [[likely]] {
         PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
         if (list.head) [[likely]] {
-            Header* h = static_cast<Header*>(list.head);
-            list.head = h->nextCached();
+            Header* h = headOf<Header>(list);
+            list.head = addressOf(h->nextCached());
             --list.count;
             h->setOwner(this);
             unpoisonBytes(h->data(), size);
@@ -694,30 +705,40 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
 }
 
 // A list runs empty: a batch of blocks of its size is taken under the lock,
-// as many as half the list holds, cut from one free block when the arena
-// has one large enough, else one by one while it has them.
+// as many as half the list holds: free blocks of exactly the size first
+// (below 512 bytes a free list holds one size), so that the blocks lists
+// give back are taken again rather than left between fresh ones; then the
+// rest cut from one free block when the arena has one large enough, else
+// one by one while it has them.
 [[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::refillCache(std::size_t size) {
     PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
     if (list.limit == 0 && (!readyThreadCache() || list.limit == 0)) return allocateSlow(size);
     const std::size_t want = roundRequest(size);
     const std::size_t total = want + kHeaderSize;
-    const std::uint32_t batch = std::min(list.limit / 2, list.limit - list.count);
-    Header* first = nullptr;
+    Header* first = nullptr;  // the caller's; the others go to the list
     {
         PoolGuard guard(lock_);
-        int at = 0;
-        if (keepsFreed_) [[unlikely]] {  // the mode changed meanwhile
-            first = nullptr;
-        } else if (Header* run = findFree((batch + 1) * total - kHeaderSize, at)) [[likely]] {
-            take(run, at, (batch + 1) * total - kHeaderSize);
-            first = carve(run, batch + 1, want, list);
-        } else if ((first = findFree(want, at))) {
-            take(first, at, want);
-            for (std::uint32_t n = batch; n > 0; --n) {
-                Header* more = findFree(want, at);
-                if (!more) break;
-                take(more, at, want);
-                cacheTaken(more, want, list);
+        if (!keepsFreed_) [[likely]] {  // else the mode changed meanwhile
+            std::uint32_t wanted = std::min(list.limit / 2, list.limit - list.count) + 1;
+            const int exact = freeListOf(want);
+            for (; wanted > 0 && heads_[exact]; --wanted) {
+                Header* h = heads_[exact];
+                take(h, exact, want);
+                first ? cacheTaken(h, want, list) : void(first = h);
+            }
+            int at = 0;
+            if (wanted == 0) {
+            } else if (Header* run = findFree(wanted * total - kHeaderSize, at)) {
+                take(run, at, wanted * total - kHeaderSize);
+                Header* cut = carve(run, wanted, want, list);
+                first ? cacheTaken(cut, want, list) : void(first = cut);
+            } else {
+                for (; wanted > 0; --wanted) {
+                    Header* h = findFree(want, at);
+                    if (!h) break;
+                    take(h, at, want);
+                    first ? cacheTaken(h, want, list) : void(first = h);
+                }
             }
         }
     }
@@ -734,7 +755,7 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::carve(
     Header* run, std::uint32_t count, std::size_t want, PoolCacheList& list) {
     const std::size_t total = want + kHeaderSize;
     std::byte* const end = run->data() + run->payload();
-    run->setUsed(want);
+    if (count > 1) run->setUsed(want);
     Header* h = run;
     for (std::uint32_t i = 1; i < count; ++i) {
         h = reinterpret_cast<Header*>(h->data() + want);
@@ -758,8 +779,8 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::cacheTaken(Header
         freeBlock(h);
         return;
     }
-    h->setNextCached(static_cast<Header*>(list.head));
-    list.head = h;
+    h->setNextCached(headOf<Header>(list));
+    list.head = addressOf(h);
     ++list.count;
 }
 
@@ -789,8 +810,8 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeToCache(void*
         return true;
     }
     poisonBytes(p, payload);
-    h->setNextCached(static_cast<Header*>(list.head));
-    list.head = h;
+    h->setNextCached(headOf<Header>(list));
+    list.head = addressOf(h);
     ++list.count;
     return true;
 }
@@ -801,8 +822,8 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeToCache(void*
     PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfPayload(h->payload())];
     if (list.limit == 0 && readyThreadCache() && list.limit != 0) {
         poisonBytes(h->data(), h->payload());
-        h->setNextCached(static_cast<Header*>(list.head));
-        list.head = h;
+        h->setNextCached(headOf<Header>(list));
+        list.head = addressOf(h);
         ++list.count;
         return;
     }
@@ -814,8 +835,8 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeToCache(void*
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::releaseCached(PoolCacheList& list,
                                                                 std::uint32_t n) {
     for (; n > 0 && list.head; --n) {
-        Header* h = static_cast<Header*>(list.head);
-        list.head = h->nextCached();
+        Header* h = headOf<Header>(list);
+        list.head = addressOf(h->nextCached());
         --list.count;
         h->setOwner(this);
         freeBlock(h);
@@ -826,7 +847,7 @@ bool MemoryAllocatorBase::threadCacheHolds() const {
     if (cacheSlot_ < 0) return false;
     const PoolCacheList* lists = t_cache.lists[cacheSlot_];
     return std::any_of(lists, lists + kCacheSizes,
-                       [](const PoolCacheList& list) { return list.head != nullptr; });
+                       [](const PoolCacheList& list) { return list.head != 0; });
 }
 
 void MemoryAllocatorBase::releaseThreadCache() {
@@ -1312,7 +1333,7 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
         for (int i = 0; i < kCacheSizes; ++i) {
             const PoolCacheList& list = t_cache.lists[cacheSlot_][i];
             std::uint32_t count = 0;
-            for (auto* h = static_cast<const Header*>(list.head); h && count <= list.count;
+            for (const Header* h = headOf<const Header>(list); h && count <= list.count;
                  h = h->nextCached()) {
                 const std::byte* at = reinterpret_cast<const std::byte*>(h);
                 if (at < arena_ || at >= arena_ + arenaSize_ || !h->cached() ||
