@@ -705,11 +705,8 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
 }
 
 // A list runs empty: a batch of blocks of its size is taken under the lock,
-// as many as half the list holds: free blocks of exactly the size first
-// (below 512 bytes a free list holds one size), so that the blocks lists
-// give back are taken again rather than left between fresh ones; then the
-// rest cut from one free block when the arena has one large enough, else
-// one by one while it has them.
+// as many as half the list holds, cut from one free block when the arena
+// has one large enough, else one by one while it has them.
 [[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::refillCache(std::size_t size) {
     PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
     if (list.limit == 0 && (!readyThreadCache() || list.limit == 0)) return allocateSlow(size);
@@ -719,25 +716,18 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     {
         PoolGuard guard(lock_);
         if (!keepsFreed_) [[likely]] {  // else the mode changed meanwhile
-            std::uint32_t wanted = std::min(list.limit / 2, list.limit - list.count) + 1;
-            const int exact = freeListOf(want);
-            for (; wanted > 0 && heads_[exact]; --wanted) {
-                Header* h = heads_[exact];
-                take(h, exact, want);
-                first ? cacheTaken(h, want, list) : void(first = h);
-            }
+            const std::uint32_t wanted = std::min(list.limit / 2, list.limit - list.count) + 1;
             int at = 0;
-            if (wanted == 0) {
-            } else if (Header* run = findFree(wanted * total - kHeaderSize, at)) {
+            if (Header* run = findFree(wanted * total - kHeaderSize, at)) {
                 take(run, at, wanted * total - kHeaderSize);
-                Header* cut = carve(run, wanted, want, list);
-                first ? cacheTaken(cut, want, list) : void(first = cut);
-            } else {
-                for (; wanted > 0; --wanted) {
-                    Header* h = findFree(want, at);
-                    if (!h) break;
-                    take(h, at, want);
-                    first ? cacheTaken(h, want, list) : void(first = h);
+                first = carve(run, wanted, want, list);
+            } else if ((first = findFree(want, at))) {
+                take(first, at, want);
+                for (std::uint32_t n = wanted - 1; n > 0; --n) {
+                    Header* more = findFree(want, at);
+                    if (!more) break;
+                    take(more, at, want);
+                    cacheTaken(more, want, list);
                 }
             }
         }
