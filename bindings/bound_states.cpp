@@ -27,6 +27,12 @@ char membersKey;         // owner -> set of the member addresses handed out of i
 char baseClassesKey;     // tolua's "tolua_super" table
 char collectorKey;       // tolua's "tolua_gc" table
 char identityTablesKey;  // metatable -> identity table, while a registration runs
+char spareSetsKey;       // emptied member sets for the next owners, an array
+
+// How many emptied member sets wait for new owners. A script's turn hands
+// out views of the objects it makes and deletes (a search result's points),
+// and each such object needs a set for as long as it lives.
+constexpr int kSpareSets = 16;
 
 // What the scripts may keep of tolua's own table: the type query and peers.
 constexpr const char* kKeptToluaFunctions[] = {"type", "setpeer", "getpeer"};
@@ -413,6 +419,16 @@ void BoundStates::attach(lua_State* L) {
         lua_newtable(L);                        // +1
         lua_rawset(L, LUA_REGISTRYINDEX);       // -2
     }
+    // Made with room for every spare, so that keeping one never allocates.
+    lua_pushlightuserdata(L, &spareSetsKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool hasSpares = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!hasSpares) {
+        lua_pushlightuserdata(L, &spareSetsKey);  // +1
+        lua_createtable(L, kSpareSets, 0);        // +1
+        lua_rawset(L, LUA_REGISTRYINDEX);         // -2
+    }
 
     removeUnsafeToluaFunctions(L);
 
@@ -721,6 +737,46 @@ void BoundStates::noteAccepted(lua_State* L, const void* mt, const char* type, c
     instance().accepted_[acceptedSlot(L, mt, type)] = Accepted{L, mt, type, name};
 }
 
+namespace {
+
+// Pushes an empty set for an owner's members: one a forgotten owner left
+// (spares[n], taken off the array: a write of nil to a key that exists), or
+// a new one with room for a few members. May raise a Lua error (memory).
+void pushMemberSet(lua_State* L) {
+    lua_pushlightuserdata(L, &spareSetsKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // the spares or nil
+    if (lua_istable(L, -1)) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        if (n > 0) {
+            lua_rawgeti(L, -1, n);  // +1 the set
+            lua_pushnil(L);         // +1
+            lua_rawseti(L, -3, n);  // -1 spares[n] = nil
+            lua_remove(L, -2);      // -1 the spares
+            return;
+        }
+    }
+    lua_pop(L, 1);             // -1 the spares or nil
+    lua_createtable(L, 0, 4);  // +1
+}
+
+// Keeps the emptied set on top of the stack for a later owner while the
+// spares have room (within the array they were made with: no allocation),
+// and pops it.
+void keepSpareSet(lua_State* L) {
+    lua_pushlightuserdata(L, &spareSetsKey);  // +1
+    lua_rawget(L, LUA_REGISTRYINDEX);         // the spares or nil
+    if (lua_istable(L, -1)) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        if (n < kSpareSets) {
+            lua_pushvalue(L, -2);       // +1 the set
+            lua_rawseti(L, -2, n + 1);  // -1 spares[n + 1] = set
+        }
+    }
+    lua_pop(L, 2);  // -2 the spares, the set
+}
+
+}  // namespace
+
 void BoundStates::noteMember(lua_State* L, const void* owner, const void* member) {
     const qel::LuaStackGuard guard(L);
     lua_pushlightuserdata(L, &membersKey);  // +1
@@ -731,7 +787,7 @@ void BoundStates::noteMember(lua_State* L, const void* owner, const void* member
     lua_rawget(L, owners);                               // the owner's set or nil
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);                                     // +1 (may raise: memory)
+        pushMemberSet(L);                                    // +1 (may raise: memory)
         lua_pushlightuserdata(L, const_cast<void*>(owner));  // +1
         lua_pushvalue(L, -2);                                // +1
         lua_rawset(L, owners);                               // -2 owners[owner] = set
@@ -741,13 +797,15 @@ void BoundStates::noteMember(lua_State* L, const void* owner, const void* member
     lua_rawset(L, -3);                                    // -2 set[member] = true
 }
 
-// Only raw reads, and raw writes of nil to keys that exist, which never
-// allocate; so nothing here can raise a Lua error, and a destructor may call
-// it. It uses at most eight stack slots at a time, within the twenty Lua
-// gives every C function (and far within the idle stack between calls), so
-// it does not grow the stack either. The members registered with an address
-// are forgotten with it, and theirs with them; the pending addresses wait
-// in a fixed list, and a list that fills up is worked off by a nested call.
+// Only raw reads, raw writes of nil to keys that exist, and the keeping of
+// an emptied set in the spares' own room, none of which allocates; so nothing
+// here can raise a Lua error, and a destructor may call it. It uses at most
+// eight stack slots at a time, within the twenty Lua gives every C function
+// (and far within the idle stack between calls), so it does not grow the
+// stack either. The members registered with an address are forgotten with
+// it, and theirs with them; the pending addresses wait in a fixed list, and
+// a list that fills up is worked off by a nested call. The address's set of
+// members is emptied as it is read and kept for another owner.
 void BoundStates::forgetIn(lua_State* L, const void* address) {
     constexpr int kPending = 32;
     const void* pending[kPending];
@@ -770,6 +828,9 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
         while (lua_next(L, set)) {  // key value
             lua_pop(L, 1);          // -1 value
             const void* member = lua_touserdata(L, -1);
+            lua_pushvalue(L, -1);  // +1 key
+            lua_pushnil(L);        // +1
+            lua_rawset(L, set);    // -2 set[member] = nil (clearing while reading is allowed)
             if (member == current) continue;
             if (count < kPending) {
                 pending[count++] = member;
@@ -780,6 +841,7 @@ void BoundStates::forgetIn(lua_State* L, const void* address) {
         lua_pushlightuserdata(L, const_cast<void*>(current));  // +1
         lua_pushnil(L);                                        // +1
         lua_rawset(L, owners);                                 // -2 owners[current] = nil
+        keepSpareSet(L);                                       // -1 the set
     }
 }
 

@@ -47,9 +47,45 @@ struct MemoryAllocatorBase::Header {
     // quarantined, the next block of the quarantine.
     Header*& prevFree() { return *reinterpret_cast<Header**>(data()); }
     Header*& nextQuarantined() { return *reinterpret_cast<Header**>(data()); }
+    // The word that names the pool, read and written whole: a thread's
+    // cache rewrites it without the lock while the statistics read it.
+    QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase* owner() const {
+        return __atomic_load_n(&pool, __ATOMIC_RELAXED);
+    }
+    QEL_NO_SANITIZE_ADDRESS void setOwner(MemoryAllocatorBase* owner) {
+        __atomic_store_n(&pool, owner, __ATOMIC_RELAXED);
+    }
     // Quarantined: still marked in use, so no neighbour merges with it, but
     // owned by no pool.
-    QEL_NO_SANITIZE_ADDRESS bool retired() const { return inUse() && pool == nullptr; }
+    QEL_NO_SANITIZE_ADDRESS bool retired() const { return inUse() && owner() == nullptr; }
+    // In a thread's cache: marked in use, and the pool's word holds the next
+    // block of the cache's list with bit 0 set (headers are 16-byte aligned).
+    QEL_NO_SANITIZE_ADDRESS bool cached() const {
+        return inUse() && (reinterpret_cast<std::uintptr_t>(owner()) & 1u) != 0;
+    }
+    // Freed by the program, not yet given back to the free lists.
+    QEL_NO_SANITIZE_ADDRESS bool waiting() const {
+        const auto word = reinterpret_cast<std::uintptr_t>(owner());
+        return inUse() && (word == 0 || (word & 1u) != 0);
+    }
+    // Which of the above a block is, from one reading of the pool's word: a
+    // walk of the arena under the lock sees a block in use go into its
+    // thread's cache or come out of it at any moment.
+    enum class State { Free, Used, Quarantined, Cached };
+    QEL_NO_SANITIZE_ADDRESS State state() const {
+        if (!inUse()) return State::Free;
+        const auto word = reinterpret_cast<std::uintptr_t>(owner());
+        if (word == 0) return State::Quarantined;
+        return (word & 1u) != 0 ? State::Cached : State::Used;
+    }
+    QEL_NO_SANITIZE_ADDRESS Header* nextCached() const {
+        return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(owner()) &
+                                         ~std::uintptr_t{1});
+    }
+    QEL_NO_SANITIZE_ADDRESS void setNextCached(Header* next) {
+        setOwner(
+            reinterpret_cast<MemoryAllocatorBase*>(reinterpret_cast<std::uintptr_t>(next) | 1u));
+    }
 };
 static_assert(sizeof(void*) <= 8 && MemoryAllocatorBase::kHeaderSize == 16);
 
@@ -138,6 +174,58 @@ inline void spinPause() {
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+}  // namespace
+
+// A thread's cached blocks of one payload size of one pool, the last freed
+// first, linked through their headers (Header::nextCached).
+struct PoolCacheList {
+    // The address of the header of the block freed last, or 0: a freed
+    // block, no object, is kept as a number.
+    std::uintptr_t head;
+    std::uint32_t count;
+    // The most blocks the list keeps: 0 until the thread's lists of the pool
+    // are made ready, and again once the thread's caches are given back.
+    std::uint32_t limit;
+};
+
+namespace {
+
+// The header a list's head names, as the pool's own header type.
+template <class Header>
+Header* headOf(const PoolCacheList& list) {
+    return reinterpret_cast<Header*>(list.head);
+}
+std::uintptr_t addressOf(const void* header) {
+    return reinterpret_cast<std::uintptr_t>(header);
+}
+
+constexpr int kCacheSizes = static_cast<int>(MemoryAllocatorBase::kCachedLargest / 16);
+// The most blocks of one size a thread keeps; a list that runs empty takes
+// half as many at once, and a full one gives half back.
+constexpr std::uint32_t kCacheMostBlocks = 128;
+
+struct ThreadCache {
+    PoolCacheList lists[kPoolCount][kCacheSizes];
+    bool ready[kPoolCount];
+    // Set as the thread's caches are given back at its end; never cleared.
+    bool tornDown;
+};
+// Zero at a thread's start and without a destructor: read without a call,
+// and still readable while the thread's other thread-locals are destroyed
+// (a destructor that frees a pooled object finds tornDown set).
+constinit thread_local ThreadCache t_cache{};
+
+// The pools of the cache slots, for a thread's end.
+std::atomic<MemoryAllocatorBase*> g_cachedPools[kPoolCount];
+
+// The list of a request (of up to kCachedLargest bytes; 0 is served as 16).
+int cacheListOfRequest(std::size_t size) {
+    return static_cast<int>((size - (size != 0)) / 16);
+}
+int cacheListOfPayload(std::size_t payload) {
+    return static_cast<int>(payload / 16) - 1;
 }
 
 // Every pool alive, so that a pointer finds its pool by where it lies rather
@@ -356,8 +444,8 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase* MemoryAllocatorBase::ownerOf(const 
     if (kServeFromHeap) return pool;
     if (!pool->marksStart(p)) return nullptr;
     const Header* h = headerOf(p);
-    if (h->retired()) touch(p);  // freed and quarantined: reported
-    return h->inUse() && h->pool == pool ? pool : nullptr;
+    if (h->waiting()) touch(p);  // freed, quarantined or cached: reported
+    return h->inUse() && h->owner() == pool ? pool : nullptr;
 }
 
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::nextPhysical(
@@ -570,11 +658,24 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size
 }
 
 // The whole path makes no call, so it saves no registers: with one thread
-// it skips the lock, with more it takes it with one exchange when it is free.
-// A lock another thread holds, a failure and its message are left to
-// allocateSlow.
+// it skips the lock; with more, a small request takes the block its thread
+// cached last, and any other takes the lock with one exchange when it is
+// free. An empty cache, a lock another thread holds, a failure and its
+// message are left to refillCache and allocateSlow.
 QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     const bool shared = !oneThread();
+    if (shared && size <= kCachedLargest && caching_.load(std::memory_order_relaxed)) [[likely]] {
+        PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
+        if (list.head) [[likely]] {
+            Header* h = headOf<Header>(list);
+            list.head = addressOf(h->nextCached());
+            --list.count;
+            h->setOwner(this);
+            unpoisonBytes(h->data(), size);
+            return h->data();
+        }
+        return refillCache(size);
+    }
     if (!shared || lock_.try_lock()) [[likely]] {
         void* p = allocateListed(size);
         if (shared) lock_.unlock();
@@ -584,15 +685,93 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
     return allocateSlow(size);
 }
 
+// A request the arena cannot meet gives the thread's own cache of the pool
+// back and tries once more.
 [[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateSlow(
     std::size_t size) {
-    {
-        PoolGuard guard(lock_);
-        if (void* p = allocateHeld(size)) return p;
-        if (!noteExhaustion()) return nullptr;
+    for (bool again = threadCacheHolds();; again = false) {
+        {
+            PoolGuard guard(lock_);
+            if (void* p = allocateHeld(size)) return p;
+            if (!again) {
+                if (!noteExhaustion()) return nullptr;
+                break;
+            }
+        }
+        releaseThreadCache();
     }
     logExhaustion(size);
     return nullptr;
+}
+
+// A list runs empty: a batch of blocks of its size is taken under the lock,
+// as many as half the list holds, cut from one free block when the arena
+// has one large enough, else one by one while it has them.
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::refillCache(std::size_t size) {
+    PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
+    if (list.limit == 0 && (!readyThreadCache() || list.limit == 0)) return allocateSlow(size);
+    const std::size_t want = roundRequest(size);
+    const std::size_t total = want + kHeaderSize;
+    Header* first = nullptr;  // the caller's; the others go to the list
+    {
+        PoolGuard guard(lock_);
+        if (!keepsFreed_) [[likely]] {  // else the mode changed meanwhile
+            const std::uint32_t wanted = std::min(list.limit / 2, list.limit - list.count) + 1;
+            int at = 0;
+            if (Header* run = findFree(wanted * total - kHeaderSize, at)) {
+                take(run, at, wanted * total - kHeaderSize);
+                first = carve(run, wanted, want, list);
+            } else if ((first = findFree(want, at))) {
+                take(first, at, want);
+                for (std::uint32_t n = wanted - 1; n > 0; --n) {
+                    Header* more = findFree(want, at);
+                    if (!more) break;
+                    take(more, at, want);
+                    cacheTaken(more, want, list);
+                }
+            }
+        }
+    }
+    if (!first) [[unlikely]]
+        return allocateSlow(size);
+    unpoisonBytes(first->data(), size);
+    return first->data();
+}
+
+// Cuts the block `run` (just taken) into `count` blocks of payload `want`,
+// the last keeping whatever `run` had over; the first is the caller's, the
+// others go to `list`.
+QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Header* MemoryAllocatorBase::carve(
+    Header* run, std::uint32_t count, std::size_t want, PoolCacheList& list) {
+    const std::size_t total = want + kHeaderSize;
+    std::byte* const end = run->data() + run->payload();
+    if (count > 1) run->setUsed(want);
+    Header* h = run;
+    for (std::uint32_t i = 1; i < count; ++i) {
+        h = reinterpret_cast<Header*>(h->data() + want);
+        h->prevTotal = static_cast<std::uint32_t>(total);
+        h->setUsed(i + 1 < count ? want : static_cast<std::size_t>(end - h->data()));
+        h->pool = this;
+        markStart(h);
+        cacheTaken(h, want, list);
+    }
+    if (end < arena_ + arenaSize_)
+        reinterpret_cast<Header*>(end)->prevTotal = static_cast<std::uint32_t>(h->total());
+    return run;
+}
+
+// A block just taken for `list`: listed when it is of the list's size, else
+// (it kept a rest too small for a block) freed again.
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::cacheTaken(Header* h,
+                                                                          std::size_t want,
+                                                                          PoolCacheList& list) {
+    if (h->payload() != want) [[unlikely]] {
+        freeBlock(h);
+        return;
+    }
+    h->setNextCached(headOf<Header>(list));
+    list.head = addressOf(h);
+    ++list.count;
 }
 
 // The header is read only once the map of block starts says one is there.
@@ -600,11 +779,118 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holds(const void*
     if (kServeFromHeap) return p && heapServes(p);
     if (!owns(p) || !marksStart(p)) return false;
     const Header* h = headerOf(p);
-    return h->inUse() && h->pool == this;
+    return h->inUse() && h->owner() == this;
 }
 
 QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::holdsRetired(const void* p) const {
-    return !kServeFromHeap && owns(p) && marksStart(p) && headerOf(p)->retired();
+    return !kServeFromHeap && owns(p) && marksStart(p) && headerOf(p)->waiting();
+}
+
+// Without the lock: the block is the caller's, and only its own thread
+// writes the pool's word of a block in use. A block larger than a cache
+// keeps goes to the pool (false).
+QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeToCache(void* p) {
+    if (!holds(p)) return false;
+    Header* h = headerOf(p);
+    const std::size_t payload = h->payload();
+    if (payload > kCachedLargest) return false;
+    PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfPayload(payload)];
+    if (list.count >= list.limit) [[unlikely]] {
+        freeToFullCache(h);
+        return true;
+    }
+    poisonBytes(p, payload);
+    h->setNextCached(headOf<Header>(list));
+    list.head = addressOf(h);
+    ++list.count;
+    return true;
+}
+
+// A full list gives half its blocks back with the one freed; a list not
+// ready yet is made ready, unless the thread's caches are gone (it ends).
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeToFullCache(Header* h) {
+    PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfPayload(h->payload())];
+    if (list.limit == 0 && readyThreadCache() && list.limit != 0) {
+        poisonBytes(h->data(), h->payload());
+        h->setNextCached(headOf<Header>(list));
+        list.head = addressOf(h);
+        ++list.count;
+        return;
+    }
+    PoolGuard guard(lock_);
+    retire(h);  // as the pool's mode says, which may have changed
+    releaseCached(list, list.count / 2);
+}
+
+QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::releaseCached(PoolCacheList& list,
+                                                                std::uint32_t n) {
+    for (; n > 0 && list.head; --n) {
+        Header* h = headOf<Header>(list);
+        list.head = addressOf(h->nextCached());
+        --list.count;
+        h->setOwner(this);
+        freeBlock(h);
+    }
+}
+
+bool MemoryAllocatorBase::threadCacheHolds() const {
+    if (cacheSlot_ < 0) return false;
+    const PoolCacheList* lists = t_cache.lists[cacheSlot_];
+    return std::any_of(lists, lists + kCacheSizes,
+                       [](const PoolCacheList& list) { return list.head != 0; });
+}
+
+void MemoryAllocatorBase::releaseThreadCache() {
+    if (!threadCacheHolds()) return;
+    PoolGuard guard(lock_);
+    for (PoolCacheList& list : t_cache.lists[cacheSlot_]) releaseCached(list, list.count);
+}
+
+// The first time a thread caches a block of the pool. Its caches are given
+// back by a thread-local's destructor, made here on the thread's first use.
+[[gnu::noinline]] bool MemoryAllocatorBase::readyThreadCache() {
+    if (cacheSlot_ < 0 || t_cache.tornDown) return false;
+    if (t_cache.ready[cacheSlot_]) return true;
+    struct End {
+        End() = default;
+        End(const End&) = delete;
+        End& operator=(const End&) = delete;
+        ~End() { releaseThreadCaches(); }
+    };
+    thread_local End end;
+    static_cast<void>(end);
+    // Every list of the pool together holds at most a thirty-second of it.
+    const std::size_t share = arenaSize_ / 32 / kCacheSizes;
+    for (int i = 0; i < kCacheSizes; ++i) {
+        const std::size_t total = 16 * std::size_t(i + 1) + kHeaderSize;
+        t_cache.lists[cacheSlot_][i].limit =
+            static_cast<std::uint32_t>(std::min<std::size_t>(kCacheMostBlocks, share / total));
+    }
+    t_cache.ready[cacheSlot_] = true;
+    return true;
+}
+
+void MemoryAllocatorBase::releaseThreadCaches() {
+    t_cache.tornDown = true;
+    for (int slot = 0; slot < kPoolCount; ++slot) {
+        if (MemoryAllocatorBase* pool = g_cachedPools[slot].load(std::memory_order_acquire))
+            pool->releaseThreadCache();
+        for (PoolCacheList& list : t_cache.lists[slot]) list.limit = 0;
+        t_cache.ready[slot] = false;
+    }
+}
+
+void MemoryAllocatorBase::enableThreadCache(int slot) {
+    if (slot < 0 || slot >= kPoolCount) return;
+    PoolGuard guard(lock_);
+    cacheSlot_ = slot;
+    g_cachedPools[slot].store(this, std::memory_order_release);
+    updateCaching();
+}
+
+bool MemoryAllocatorBase::updateCaching() {
+    const bool on = cacheSlot_ >= 0 && !keepsFreed_ && !kServeFromHeap && arena_ != nullptr;
+    return caching_.exchange(on, std::memory_order_relaxed) && !on;
 }
 
 QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::retire(Header* h) {
@@ -664,10 +950,15 @@ void MemoryAllocatorBase::releaseQuarantine() {
 }
 
 void MemoryAllocatorBase::setQuarantineLimit(std::size_t bytes) {
-    PoolGuard guard(lock_);
-    quarantineLimit_ = bytes;
-    keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
-    while (quarantineBytes_ > quarantineLimit_) releaseOldest();
+    bool stopped = false;
+    {
+        PoolGuard guard(lock_);
+        quarantineLimit_ = bytes;
+        keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
+        while (quarantineBytes_ > quarantineLimit_) releaseOldest();
+        stopped = updateCaching();
+    }
+    if (stopped) releaseThreadCache();
 }
 
 // Larger blocks are freed at once: the free lists serve them last in, first
@@ -730,15 +1021,20 @@ QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::releaseHandedBack(Header* keep
 }
 
 void MemoryAllocatorBase::setHandBack(bool on) {
-    PoolGuard guard(lock_);
-    if (on) {
-        while (releaseOldest()) {
+    bool stopped = false;
+    {
+        PoolGuard guard(lock_);
+        if (on) {
+            while (releaseOldest()) {
+            }
+        } else if (handBackCount_ != 0) {
+            releaseHandedBack(nullptr);
         }
-    } else if (handBackCount_ != 0) {
-        releaseHandedBack(nullptr);
+        handingBack_ = on;
+        keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
+        stopped = updateCaching();
     }
-    handingBack_ = on;
-    keepsFreed_ = handingBack_ || quarantineLimit_ != 0;
+    if (stopped) releaseThreadCache();
 }
 
 bool MemoryAllocatorBase::handBackAsked() {
@@ -771,10 +1067,15 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeldShared(
 }
 
 // As allocate: with one thread a block of this pool is freed without a call
-// and without saving registers; with more, the lock is taken out of line.
+// and without saving registers; with more, a small block goes to the
+// thread's cache, and the lock is taken out of line.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
-    if (oneThread() && holds(p)) [[likely]] {
-        retire(headerOf(p));
+    if (oneThread()) {
+        if (holds(p)) [[likely]] {
+            retire(headerOf(p));
+            return;
+        }
+    } else if (caching_.load(std::memory_order_relaxed) && freeToCache(p)) [[likely]] {
         return;
     }
     freeShared(p);
@@ -803,7 +1104,8 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeAnywhere(void* p) {
             pool->retire(headerOf(p));
             return true;
         }
-    } else if (pool->freeIfHeldShared(p)) [[likely]] {
+    } else if ((pool->caching_.load(std::memory_order_relaxed) && pool->freeToCache(p)) ||
+               pool->freeIfHeldShared(p)) [[likely]] {
         return true;
     }
     if (pool->holdsRetired(p)) touch(p);  // freed and quarantined: reported
@@ -918,16 +1220,24 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Stats MemoryAllocatorBase::stats() 
     }
     if (!arena_) return st;
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
-        if (h->retired()) {
-            ++st.quarantinedBlocks;
-            st.quarantinedBytes += h->payload();
-        } else if (h->inUse()) {
-            ++st.usedBlocks;
-            st.usedBytes += h->payload();
-        } else {
-            ++st.freeBlocks;
-            st.freeBytes += h->payload();
-            if (h->payload() > st.largestFree) st.largestFree = h->payload();
+        switch (h->state()) {
+            case Header::State::Quarantined:
+                ++st.quarantinedBlocks;
+                st.quarantinedBytes += h->payload();
+                break;
+            case Header::State::Cached:
+                ++st.cachedBlocks;
+                st.cachedBytes += h->payload();
+                break;
+            case Header::State::Used:
+                ++st.usedBlocks;
+                st.usedBytes += h->payload();
+                break;
+            case Header::State::Free:
+                ++st.freeBlocks;
+                st.freeBytes += h->payload();
+                if (h->payload() > st.largestFree) st.largestFree = h->payload();
+                break;
         }
     }
     return st;
@@ -944,13 +1254,17 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
         if (h->prevTotal != prevTotal) return false;
         if (h->payload() % 16 != 0 || h->payload() < kMinPayload) return false;
+        // The pool's word read once (see Header::state).
+        const MemoryAllocatorBase* owner = h->owner();
         if (!h->inUse()) {
             if (prevFree) return false;  // neighbours must have merged
             ++freeInArena;
-        } else if (h->retired()) {
+        } else if (owner == nullptr) {
             ++retired;
             retiredBytes += h->total();
-        } else if (h->pool != this) {
+        } else if ((reinterpret_cast<std::uintptr_t>(owner) & 1u) != 0) {
+            if (cacheSlot_ < 0 || h->payload() > kCachedLargest) return false;
+        } else if (owner != this) {
             return false;
         }
         if (marksStart(h->data()) != h->inUse()) return false;
@@ -1003,6 +1317,23 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     if (queued != retired || last != quarantineTail_ || quarantineCount_ != retired ||
         quarantineBytes_ != retiredBytes)
         return false;
+    // The calling thread's cache of the pool lists blocks of their list's
+    // size, each once (other threads' lists are theirs alone to read).
+    if (cacheSlot_ >= 0) {
+        for (int i = 0; i < kCacheSizes; ++i) {
+            const PoolCacheList& list = t_cache.lists[cacheSlot_][i];
+            std::uint32_t count = 0;
+            for (const Header* h = headOf<const Header>(list); h && count <= list.count;
+                 h = h->nextCached()) {
+                const std::byte* at = reinterpret_cast<const std::byte*>(h);
+                if (at < arena_ || at >= arena_ + arenaSize_ || !h->cached() ||
+                    h->payload() != 16 * std::size_t(i + 1))
+                    return false;
+                ++count;
+            }
+            if (count != list.count || count > list.limit) return false;
+        }
+    }
     return listed == freeInArena;
 }
 

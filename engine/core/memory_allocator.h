@@ -60,6 +60,30 @@
 // quarter of the arena): past the bound every block but the one just freed
 // is really freed, as is every waiting block when a request finds no room.
 //
+// While the process runs more than one thread, each thread keeps a small
+// cache of freed blocks of the process's pools: per pool, a last-in
+// first-out list per payload size up to kCachedLargest bytes (16-byte
+// steps), taken and filled without the pool's lock. A thread whose list is
+// empty takes a batch of blocks of that size under the lock at once; one
+// whose list is full gives half of it back under the lock. So a thread
+// that allocates and frees small objects takes the lock once in many
+// calls, and a block freed on one thread and allocated on another passes
+// through the pool as before. A cached block stays marked in use in the
+// arena (no neighbour merges with it); the word that names a block's pool
+// holds instead the next block of its list with bit 0 set, so the block
+// belongs to no pool: freeing it again is refused (and reported under
+// AddressSanitizer, its payload poisoned), and the statistics count it
+// apart, neither used nor free. A thread's cache of one pool holds at most
+// a thirty-second of the arena; a request the arena cannot meet gives the
+// thread's own cache of that pool back and tries again. When a thread ends,
+// its cached blocks go back to their pools; a block freed after that (by a
+// thread-local destructor that runs later, or a static one on the main
+// thread) goes straight to its pool. The cache is off where a freed block
+// must wait (a quarantine, the hand-back mode) and where the heap serves
+// the pools; turning it off gives back the calling thread's cache. Two
+// threads freeing the same block at the same moment are not told apart
+// (each thinks it freed it), as with the C library's own caches.
+//
 // Freeing trusts nothing it reads before a pointer until it knows a block
 // starts there: a pointer is a block of a pool only when it lies in that
 // pool's arena and the pool's map of block starts (one bit per 16 bytes,
@@ -88,6 +112,9 @@
 #include "engine/core/pool.h"
 
 namespace qel {
+
+// A thread's list of cached blocks of one size (memory_allocator.cpp).
+struct PoolCacheList;
 
 // The pools' lock: not re-entrant, meant for short work that calls nothing
 // outside. A thread that finds it taken spins a while, then yields its core,
@@ -179,6 +206,8 @@ public:
         // Freed, waiting in the quarantine or to be handed back (payload
         // bytes).
         std::size_t quarantinedBlocks = 0, quarantinedBytes = 0;
+        // Freed, waiting in a thread's cache (payload bytes).
+        std::size_t cachedBlocks = 0, cachedBytes = 0;
     };
     // Walks the arena: for tests and diagnostics, not for hot paths.
     Stats stats() const;
@@ -200,6 +229,20 @@ public:
     // Whether the environment asks the process's pools to hand freed blocks
     // back (QEL_POOL_REUSE=1), read once.
     static bool handBackAsked();
+
+    // The thread caches (see the top of this file): the largest payload a
+    // thread keeps, whether this pool's blocks are cached now, and the
+    // calling thread's cached blocks of this pool given back to it.
+    static constexpr std::size_t kCachedLargest = 256;
+    bool cachesFreedBlocks() const { return caching_.load(std::memory_order_relaxed); }
+    void releaseThreadCache();
+
+protected:
+    // Lets threads cache this pool's blocks in cache slot `slot` (0 to
+    // kPoolCount - 1, one pool per slot). Only for a pool that lives as
+    // long as the process: a thread's cache keeps its blocks until the
+    // thread ends.
+    void enableThreadCache(int slot);
 
 private:
     struct Header;
@@ -236,8 +279,27 @@ private:
     void handBack(Header* h);
     void* takeHandedBack(std::size_t size);
     void releaseHandedBack(Header* keep);
-    // True when p is a block of this pool waiting in the quarantine.
+    // True when p is a block of this pool waiting in the quarantine, to be
+    // handed back or in a thread's cache.
     bool holdsRetired(const void* p) const;
+    // The thread caches: a free into the calling thread's cache (false when
+    // p is not a cacheable block of this pool in use), its full or unready
+    // list, a request its empty list cannot meet, and the calling thread's
+    // lists of this pool made ready.
+    bool freeToCache(void* p);
+    void freeToFullCache(Header* h);
+    void* refillCache(std::size_t size);
+    Header* carve(Header* run, std::uint32_t count, std::size_t want, PoolCacheList& list);
+    void cacheTaken(Header* h, std::size_t want, PoolCacheList& list);
+    bool readyThreadCache();
+    // Under the lock: frees up to n blocks of the list, the last cached first.
+    void releaseCached(PoolCacheList& list, std::uint32_t n);
+    // Whether the calling thread caches any block of this pool.
+    bool threadCacheHolds() const;
+    // Whether the thread caches serve this pool, from its mode (under the
+    // lock); true when they just stopped.
+    bool updateCaching();
+    static void releaseThreadCaches();
     Header* findFree(std::size_t size, int& list);
     void take(Header* h, int list, std::size_t want);
     // The work of allocate and reallocate under the lock; messages are
@@ -281,6 +343,11 @@ private:
     // hand-back mode): the one test on the path that frees.
     bool keepsFreed_ = false;
 
+    // The cache slot of a pool that threads cache (-1: none), and whether
+    // they do now (a cache slot, no freed block waits, arena-served).
+    int cacheSlot_ = -1;
+    std::atomic<bool> caching_{false};
+
     // The hand-back mode: list i holds the waiting blocks of payload
     // 16 * (i + 1), the last freed first, linked through the first word of
     // each block's payload.
@@ -317,6 +384,7 @@ private:
     MemoryAllocator()
         : MemoryAllocatorBase(arenaSizeOf(P), kAddressSanitizer ? arenaSizeOf(P) / 4 : 0) {
         if (handBackAsked()) setHandBack(true);
+        enableThreadCache(poolIndex(P));
     }
     static void* storage() {
         alignas(MemoryAllocator) static std::byte bytes[sizeof(MemoryAllocator)];

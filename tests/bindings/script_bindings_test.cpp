@@ -792,6 +792,35 @@ TEST_F(ScriptBindings, ForgettingAProgramObjectInvalidatesItsValue) {
     delete next;
 }
 
+// Forgetting an object forgets the views handed out of it and nothing else,
+// round after round: the record of a forgotten owner's views is emptied and
+// kept for the next owner, which must not inherit what it held.
+TEST_F(ScriptBindings, ForgettingAnOwnerForgetsItsOwnViewsOnly) {
+    lua_State* L = host_.state();
+    struct Holder {
+        Point first;
+        Point second;
+    };
+    static Holder a, b;  // only their addresses matter
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        binding::pushView(L, &a, sizeof a, &a.second, "Point");
+        lua_setglobal(L, "aView");
+        qel::forgetScriptObject(&a);
+        EXPECT_EQ(run("a's view", "return aView._x"), "error: attempt to use a deleted object");
+        binding::pushView(L, &b, sizeof b, &b.first, "Point");
+        lua_setglobal(L, "bView");
+        // An object of its own where a's view was, then b goes.
+        qel::pushScriptObject(L, &a.second, "Point");
+        lua_setglobal(L, "alone");
+        qel::forgetScriptObject(&b);
+        EXPECT_EQ(run("b's view", "return bView._x"), "error: attempt to use a deleted object");
+        EXPECT_EQ(run("alone", "return alone._x"), "0");
+        qel::forgetScriptObject(&a.second);
+    }
+    run("clear", "aView = nil bView = nil alone = nil");
+}
+
 // One address can have several values: tolua++ keeps one per family of
 // classes (a record's first member shares the record's address, and a class
 // may sit in a family table of its own), and a value can be collected and

@@ -623,6 +623,28 @@ TEST(MemoryAllocatorDeathTest, StaleAndStrayUsesOfPooledObjectsAreReported) {
              poolFree(p);
              poolFree(p);
          }},
+        // Without a quarantine a thread keeps what it frees in its cache,
+        // poisoned all the same.
+        {"read after delete into a thread's cache",
+         [] {
+             MemoryAllocator<Pool::General>::instance().setHandBack(false);
+             MemoryAllocator<Pool::General>::instance().setQuarantineLimit(0);
+             std::thread([] {
+                 Counted* c = new Counted;
+                 delete c;
+                 std::printf("%d\n", static_cast<volatile Counted*>(c)->value);
+             }).join();
+         }},
+        {"second free into a thread's cache",
+         [] {
+             MemoryAllocator<Pool::General>::instance().setHandBack(false);
+             MemoryAllocator<Pool::General>::instance().setQuarantineLimit(0);
+             std::thread([] {
+                 void* p = poolAllocate(Pool::General, 32);
+                 poolFree(p);
+                 poolFree(p);
+             }).join();
+         }},
     };
     for (const auto& c : cases) {
         EXPECT_DEATH(c.use(), "AddressSanitizer: use-after-poison") << c.name;
@@ -636,21 +658,30 @@ TEST(MemoryAllocatorDeathTest, TheEnvironmentAsksThePoolsToHandFreedBlocksBack) 
     const char* was = std::getenv("QEL_POOL_REUSE");
     const std::string old = was ? was : "";
     setenv("QEL_POOL_REUSE", "1", 1);
+    // Also once the process runs threads, whose caches stay off.
     EXPECT_EXIT(
         {
             bool all = true;
             for (int n = 0; n < kPoolCount; ++n)
                 all = all && poolById(static_cast<Pool>(n))->handsBackFreedBlocks();
-            Counted* c = new Counted;
-            const void* deleted = c;
-            delete c;
-            Counted* next = new Counted;
-            const bool same = next == deleted;
-            delete next;
-            std::fprintf(stderr, "all pools %d, same block %d\n", all, same);
-            std::exit(all && same ? 0 : 1);
+            const auto takesTheDeletedBlock = [] {
+                Counted* c = new Counted;
+                const void* deleted = c;
+                delete c;
+                Counted* next = new Counted;
+                const bool same = next == deleted;
+                delete next;
+                return same;
+            };
+            const bool same = takesTheDeletedBlock();
+            bool threaded = false;
+            std::thread([&] { threaded = takesTheDeletedBlock(); }).join();
+            const bool afterThreads = takesTheDeletedBlock();
+            std::fprintf(stderr, "all pools %d, same block %d %d %d\n", all, same, threaded,
+                         afterThreads);
+            std::exit(all && same && threaded && afterThreads ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "all pools 1, same block 1");
+        testing::ExitedWithCode(0), "all pools 1, same block 1 1 1");
     if (was) {
         setenv("QEL_POOL_REUSE", old.c_str(), 1);
     } else {
