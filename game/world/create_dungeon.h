@@ -109,10 +109,6 @@ public:
 
     QEL_CLASS(CreateDungeon, qel::ScriptObject, qel::Pool::General);
 
-    // Every generator painting into the dungeon is left with none (it then
-    // paints nothing); the dungeon's destructor calls it.
-    static void forgetDungeon(const Dungeon* dungeon);
-
     // ---- Settings ---------------------------------------------------------
     // The settings now in force: this generator's own when fixed, else the
     // CREATE_* settings as they stand (game/world/world_settings.h).
@@ -226,7 +222,7 @@ public:
     }
 
     // ---- Layout state, for the scripts' queries and the tests -------------
-    Dungeon* dungeon() const { return dungeon_; }
+    Dungeon* dungeon() const { return dungeon_.get(); }
     std::uint32_t rows() const { return rows_; }
     std::uint32_t cols() const { return cols_; }
     std::uint32_t gridWidth() const { return gridW_; }
@@ -238,8 +234,6 @@ public:
     Rect blockRect(std::uint32_t row, std::uint32_t col) const;
 
 private:
-    struct Registry;
-
     // The dungeon's default room and pass tiles; a blank tile without one.
     const Tile& defaultRoom() const;
     const Tile& defaultPass() const;
@@ -251,7 +245,9 @@ private:
     // Number of open walls around the block and the side of the last one.
     int openWalls(std::uint32_t row, std::uint32_t col, int* side) const;
 
-    Dungeon* dungeon_ = nullptr;
+    // Null from the moment the dungeon is asked to go: the generator then
+    // paints nothing.
+    qel::WeakRef<Dungeon> dungeon_;
     std::vector<std::int32_t, qel::PoolAllocator<std::int32_t, qel::Pool::General>> grid_;
     std::uint32_t gridH_ = 0;
     std::uint32_t gridW_ = 0;

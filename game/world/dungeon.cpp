@@ -9,7 +9,6 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
-#include "game/world/create_dungeon.h"
 #include "game/world/script_call.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -79,9 +78,7 @@ Dungeon::Dungeon(std::string_view tag, std::int32_t level) : tag_(tag), level_(l
     }
 }
 
-Dungeon::~Dungeon() {
-    CreateDungeon::forgetDungeon(this);
-}
+Dungeon::~Dungeon() = default;
 
 bool Dungeon::setTile(std::int64_t x, std::int64_t y, const Tile& look) {
     Tile* cell = getTile(x, y);

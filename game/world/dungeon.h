@@ -119,7 +119,7 @@ public:
     // ---- Light ------------------------------------------------------------
     void initLightState();
     // initLightState, and the field view forgets every cell and the map view
-    // redraws (through the hook they install).
+    // redraws (through the hook the game root sets).
     void setAllDark();
     // Never-seen cells become remembered; other states stay.
     void setAllLight();

@@ -5,7 +5,6 @@
 
 #include "engine/file/file.h"
 #include "game/world/dungeon.h"
-#include "game/world/game_data.h"
 #include "game/world/object_base.h"
 #include "game/world/object_manager.h"
 #include "game/world/tile.h"
@@ -15,11 +14,6 @@ namespace {
 
 FieldView::LiveFilter g_liveFilter = nullptr;
 FieldView::AfterLight g_afterLight = nullptr;
-
-// The game's view, whichever roots tests build beside it.
-void clearGameView() {
-    if (FieldView* view = GameData::instance().getFieldView()) view->clear();
-}
 
 bool fail(std::string* error, const char* reason) {
     if (error) *error = reason;
@@ -300,8 +294,4 @@ bool FieldView::serialize(qel::File& file, std::string* error) {
         ok &= file.write(record, sizeof record);
     }
     return ok;
-}
-
-void FieldView::installDarkHook() {
-    Dungeon::setDarkHook(&clearGameView);
 }

@@ -66,7 +66,7 @@ public:
 
     // Whether an object may show on the live layer (monsters out of the
     // player's sight may not), and what runs after each recomputation
-    // (monsters recompute their sight). Installed by the monster code.
+    // (monsters recompute their sight). Installed by the game root.
     using LiveFilter = bool (*)(const ObjectBase* object);
     using AfterLight = void (*)();
     static LiveFilter setLiveFilter(LiveFilter filter);
@@ -108,9 +108,6 @@ public:
     // Whether the player's own light shines; stored for the scripts.
     bool getPlayerLight() const { return playerLight_; }
     void setPlayerLight(bool on) { playerLight_ = on; }
-
-    // Makes the dungeon's going dark clear the game root's view.
-    static void installDarkHook();
 
 private:
     void objectPass();

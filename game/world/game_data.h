@@ -48,6 +48,15 @@ public:
 
     QEL_CLASS(GameData, qel::Core, qel::Pool::World);
 
+    // Wires what the lower layers call back into the game: the dungeon's
+    // going dark clears the game's view; the world's killing of extinct
+    // kinds, the field view's live filter and its recomputation after the
+    // light changed, and monsters joining or leaving the party reach the
+    // monsters and friends of this root. Each layer declares its hooks; only
+    // the root sets them (the constructor does; tests that replaced one put
+    // them back with this).
+    static void installHooks();
+
     // Destroys the owned managers now (reverse build order); the accessors
     // answer null afterwards.
     void release() { owned_.release(); }

@@ -4,14 +4,13 @@
 #include <stdexcept>
 
 #include "engine/script/sys_lua.h"
-#include "game/world/object_base.h"
 
 ScriptCall::ScriptCall(const ScriptCallback& callback) : callback_(callback) {}
 
 ScriptCall::~ScriptCall() = default;
 
-ScriptCall& ScriptCall::object(const ObjectBase* object) {
-    return this->object(object, object ? object->getClassName() : nullptr);
+ScriptCall& ScriptCall::object(const qel::ScriptObject* object) {
+    return this->object(object, object ? object->classInfo().name : nullptr);
 }
 
 ScriptCall& ScriptCall::object(const void* object, const char* typeName) {

@@ -39,8 +39,6 @@
 #include "engine/script/lua_param.h"
 #include "game/world/script_callbacks.h"
 
-class ObjectBase;
-
 class ScriptCall {
 public:
     static constexpr int kTemporaries = 2;
@@ -50,8 +48,9 @@ public:
     ScriptCall(const ScriptCall&) = delete;
     ScriptCall& operator=(const ScriptCall&) = delete;
 
-    // A map object under its class name; nil for null.
-    ScriptCall& object(const ObjectBase* object);
+    // A map object (any object scripts may reach) under its class name; nil
+    // for null.
+    ScriptCall& object(const qel::ScriptObject* object);
     // Any object the program keeps (a map object under the catalogue's name,
     // a command, an action, a list) under `typeName`; nil for null.
     ScriptCall& object(const void* object, const char* typeName);

@@ -25,8 +25,8 @@ class ObjectChara;
 
 class World : public qel::ScriptObject {
 public:
-    // Kills every live monster of the given definition ids; installed by the
-    // object manager (the world does not see the objects itself).
+    // Kills every live monster of the given definition ids; set by the
+    // game root (the world does not see the objects itself).
     using GenocideHook = void (*)(const std::set<std::uint32_t>& ids);
     // Whether the anima table knows an id; ids it does not know are dropped
     // when the anima set is read.

@@ -95,9 +95,7 @@ const Holder kHolders[] = {
     // destroys after it.
     {"game/world/field_view.h", "FieldView::dungeon_", Kind::Owner},
     {"game/world/field_view.h", "FieldView::manager_", Kind::Owner},
-    // A generator's dungeon: the dungeon's destructor empties it.
-    {"game/world/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Registry},
-    {"game/world/create_dungeon.cpp", "CreateDungeon::Registry::live", Kind::Registry},
+    {"game/world/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Weak},
     // A character's chain: its links and end are its own; a link points
     // back at its owner (and at the next link), set and cleared by the
     // owner as it links and unlinks.
