@@ -24,7 +24,7 @@
 #include <lua.hpp>
 
 #include "bindings/binding_support.h"
-#include "game/world/link_list.h"
+#include "game/world/common/link_list.h"
 #include "game/world/object_base.h"
 #include "game/world/object_item.h"
 

@@ -27,12 +27,14 @@
 #include "game/shell/turn_manager.h"
 #include "game/world/acquire_skill.h"
 #include "game/world/anima.h"
-#include "game/world/create_dungeon.h"
+#include "game/world/common/value_types.h"
 #include "game/world/damage.h"
-#include "game/world/dungeon.h"
 #include "game/world/enemy_maker.h"
 #include "game/world/item_factory.h"
 #include "game/world/localize.h"
+#include "game/world/map/create_dungeon.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 #include "game/world/object_anim.h"
 #include "game/world/object_base.h"
 #include "game/world/object_chara.h"
@@ -43,8 +45,6 @@
 #include "game/world/object_player.h"
 #include "game/world/object_trap.h"
 #include "game/world/status.h"
-#include "game/world/tile.h"
-#include "game/world/value_types.h"
 
 // `_val`: one accessor pair for every 32-bit flag record and Color (the
 // generator puts "unsigned" into the names of unsigned members).

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "engine/file/file.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/world_settings.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 #include "game/world/object_base.h"
 #include "game/world/object_manager.h"
-#include "game/world/tile.h"
-#include "game/world/world_settings.h"
 
 namespace {
 

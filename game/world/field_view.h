@@ -24,7 +24,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 namespace qel {
 class File;

@@ -7,10 +7,10 @@
 
 #include "engine/render/sprite_desc.h"
 #include "engine/render/sys_render_sprite.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/game_data.h"
 #include "game/world/object_manager.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "engine/core/object_operation.h"
 #include "engine/file/string_util.h"
 #include "engine/script/script_object_hook.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/game_data.h"
 #include "game/world/object_linker.h"
 #include "game/world/object_manager.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
-#include "game/world/link_list.h"
-#include "game/world/object_base_types.h"
-#include "game/world/value_types.h"
+#include "game/world/common/link_list.h"
+#include "game/world/common/object_base_types.h"
+#include "game/world/common/value_types.h"
 
 class ObjectManager;
 class VersionFile;

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "game/data/item_base.h"
-#include "game/world/link_list.h"
+#include "game/world/common/link_list.h"
 #include "game/world/object_base.h"
 
 class NpcBase;

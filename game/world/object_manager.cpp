@@ -7,6 +7,7 @@
 
 #include "engine/core/object_operation.h"
 #include "engine/script/script_object_hook.h"
+#include "game/world/common/version_file.h"
 #include "game/world/object_anim.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_effect.h"
@@ -15,7 +16,6 @@
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "game/world/object_trap.h"
-#include "game/world/version_file.h"
 
 namespace {
 

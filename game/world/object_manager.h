@@ -38,8 +38,8 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
-#include "game/world/dungeon.h"
-#include "game/world/link_list.h"
+#include "game/world/common/link_list.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/object_base.h"
 
 class ObjectAnim;

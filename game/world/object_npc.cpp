@@ -10,19 +10,19 @@
 #include "engine/file/string_util.h"
 #include "game/data/item_base.h"
 #include "game/world/ai_target.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/field_view.h"
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_item.h"
 #include "game/world/object_linker.h"
 #include "game/world/object_manager.h"
 #include "game/world/object_player.h"
-#include "game/world/script_call.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/world/object_trap.h"
 
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 ObjectTrap::ObjectTrap(std::string_view name, std::string_view tag, const Point& chip,
                        const Color& color, const Point& pos)

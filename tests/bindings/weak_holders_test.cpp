@@ -95,7 +95,7 @@ const Holder kHolders[] = {
     // destroys after it.
     {"game/world/field_view.h", "FieldView::dungeon_", Kind::Owner},
     {"game/world/field_view.h", "FieldView::manager_", Kind::Owner},
-    {"game/world/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Weak},
+    {"game/world/map/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Weak},
     // A character's chain: its links and end are its own; a link points
     // back at its owner (and at the next link), set and cleared by the
     // owner as it links and unlinks.
@@ -136,9 +136,9 @@ const Holder kHolders[] = {
     {"game/world/object_base.cpp", "ScriptNodeEntry::object", Kind::Registry},
     // List links: a node belongs to one list; the program's nodes are its
     // objects' own, a script's nodes are emptied when their object goes.
-    {"game/world/link_list.h", "LinkList::next", Kind::Owner},
-    {"game/world/link_list.h", "LinkList::prev", Kind::Owner},
-    {"game/world/link_list.h", "LinkList::ObjectIterator::node_", Kind::Call},
+    {"game/world/common/link_list.h", "LinkList::next", Kind::Owner},
+    {"game/world/common/link_list.h", "LinkList::prev", Kind::Owner},
+    {"game/world/common/link_list.h", "LinkList::ObjectIterator::node_", Kind::Call},
     {"game/world/command.h", "Command::actor_", Kind::Weak},
     {"game/world/command.h", "Command::items_", Kind::Weak},
     {"game/world/player_input.h", "PlayerInput::command_", Kind::Owned},
@@ -168,8 +168,8 @@ const Holder kHolders[] = {
     // they are made and leave in their destructors.
     {"game/world/object_manager.h", "ObjectManager::listeners_", Kind::Registry},
     // Members an object made for the scripts, deleted by it (the slot is its own).
-    {"game/world/owned_members.h", "OwnedMembers::Entry::object", Kind::Owned},
-    {"game/world/owned_members.h", "OwnedMembers::Entry::slot", Kind::Owned},
+    {"game/world/common/owned_members.h", "OwnedMembers::Entry::object", Kind::Owned},
+    {"game/world/common/owned_members.h", "OwnedMembers::Entry::slot", Kind::Owned},
     // Kept for whoever made the input; never read.
     {"game/world/player_input.h", "PlayerInput::owner_", Kind::Address},
     // The bindings' caches and deferred edits: metatables and addresses

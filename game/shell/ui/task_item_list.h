@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/shell/ui/task_paged_list.h"
-#include "game/world/link_list.h"
+#include "game/world/common/link_list.h"
 #include "game/world/object_manager.h"
 
 class Command;

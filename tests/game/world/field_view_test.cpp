@@ -9,10 +9,10 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
-#include "game/world/create_dungeon.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/world_settings.h"
+#include "game/world/map/create_dungeon.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/object_base.h"
-#include "game/world/world_settings.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/scoped_value.h"
 

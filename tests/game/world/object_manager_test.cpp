@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "game/world/common/version_file.h"
 #include "game/world/object_anim.h"
 #include "game/world/object_effect.h"
 #include "game/world/object_gimmick.h"
 #include "game/world/object_item.h"
 #include "game/world/object_trap.h"
-#include "game/world/version_file.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/world/create_dungeon.h"
+#include "game/world/map/create_dungeon.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/core/sys_rand.h"
-#include "game/world/dungeon.h"
-#include "game/world/tile.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 #include "tests/support/scoped_value.h"
 
 namespace {

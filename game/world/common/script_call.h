@@ -37,7 +37,7 @@
 #include "engine/core/object_operation.h"
 #include "engine/core/script_object.h"
 #include "engine/script/lua_param.h"
-#include "game/world/script_callbacks.h"
+#include "game/world/common/script_callbacks.h"
 
 class ScriptCall {
 public:

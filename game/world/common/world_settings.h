@@ -16,7 +16,7 @@
 #include <string>
 
 #include "game/data/dice.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 // The dungeon generator's settings, as one value: a generator may be given
 // its own (CreateDungeon::fixSettings); otherwise it reads the CREATE_*

@@ -1,4 +1,4 @@
-#include "game/world/object_base_types.h"
+#include "game/world/common/object_base_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "game/world/lua_serializer.h"
+#include "game/world/common/lua_serializer.h"
 
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 bool LuaSerializer::isWrite() const {
     return file_ && file_->isWriteMode();

@@ -1,4 +1,4 @@
-#include "game/world/script_callbacks.h"
+#include "game/world/common/script_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/script/sys_lua.h"
-#include "game/world/script_call.h"
+#include "game/world/common/script_call.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 bool VersionFile::serializeVersion() {
     std::uint32_t version = version_;

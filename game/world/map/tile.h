@@ -14,7 +14,7 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 // Light states of a map cell (state 2 has no name: shown for the moment by
 // other means).

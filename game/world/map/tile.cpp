@@ -1,4 +1,4 @@
-#include "game/world/tile.h"
+#include "game/world/map/tile.h"
 
 #include <algorithm>
 #include <cstring>

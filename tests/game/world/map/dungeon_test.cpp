@@ -1,4 +1,4 @@
-#include "game/world/dungeon.h"
+#include "game/world/map/dungeon.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/file/file.h"
 #include "engine/script/lua_param.h"
 #include "engine/script/sys_lua.h"
-#include "game/world/create_dungeon.h"
+#include "game/world/map/create_dungeon.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

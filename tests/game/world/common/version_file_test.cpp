@@ -1,4 +1,4 @@
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 #include <gtest/gtest.h>
 

@@ -26,8 +26,8 @@
 #include "engine/core/core.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/script_object.h"
-#include "game/world/tile.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
+#include "game/world/map/tile.h"
 
 namespace qel {
 class File;

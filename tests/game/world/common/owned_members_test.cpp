@@ -1,4 +1,4 @@
-#include "game/world/owned_members.h"
+#include "game/world/common/owned_members.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/world/dungeon.h"
+#include "game/world/map/dungeon.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
-#include "game/world/script_call.h"
+#include "game/world/common/script_call.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the tile section is written from little-endian memory");

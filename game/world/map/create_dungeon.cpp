@@ -1,4 +1,4 @@
-#include "game/world/create_dungeon.h"
+#include "game/world/map/create_dungeon.h"
 
 #include <algorithm>
 #include <cmath>

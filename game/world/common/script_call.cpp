@@ -1,4 +1,4 @@
-#include "game/world/script_call.h"
+#include "game/world/common/script_call.h"
 
 #include <cmath>
 #include <stdexcept>

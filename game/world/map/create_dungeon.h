@@ -30,10 +30,10 @@
 #include "engine/core/core.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/script_object.h"
-#include "game/world/dungeon.h"
-#include "game/world/tile.h"
-#include "game/world/value_types.h"
-#include "game/world/world_settings.h"
+#include "game/world/common/value_types.h"
+#include "game/world/common/world_settings.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 
 // Placement flags of putRandom and randomPoint.
 inline constexpr std::uint32_t PUT_PERFECT = 1;
@@ -111,7 +111,7 @@ public:
 
     // ---- Settings ---------------------------------------------------------
     // The settings now in force: this generator's own when fixed, else the
-    // CREATE_* settings as they stand (game/world/world_settings.h).
+    // CREATE_* settings as they stand (game/world/common/world_settings.h).
     CreateDungeonSettings settings() const;
     void fixSettings(const CreateDungeonSettings& s) {
         fixed_ = s;

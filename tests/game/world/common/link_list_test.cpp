@@ -1,4 +1,4 @@
-#include "game/world/link_list.h"
+#include "game/world/common/link_list.h"
 
 #include <gtest/gtest.h>
 
