@@ -15,8 +15,8 @@
 #include "game/world/map/dungeon.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_item.h"
-#include "game/world/object_manager.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/object_manager.h"
 #include "game/world/status.h"
 #include "game/world/world.h"
 

@@ -1,5 +1,6 @@
 #include "game/world/game_data.h"
 
+#include <initializer_list>
 #include <set>
 
 #include "engine/script/sys_lua.h"
@@ -7,6 +8,7 @@
 #include "game/world/item_factory.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
+#include "game/world/object_item.h"
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 
@@ -63,6 +65,11 @@ void followFriends(ObjectNpc* npc, bool joined) {
     }
 }
 
+// Wired before anything runs: a map object made before the root joins the
+// root's manager (which makes the root), and a saved floor names the kinds
+// above the object layer, as the root's accessors would answer them.
+[[maybe_unused]] const bool g_hooksInstalled = (GameData::installHooks(), true);
+
 }  // namespace
 
 GameData::GameData() {
@@ -75,6 +82,13 @@ void GameData::installHooks() {
     FieldView::setLiveFilter(&showsLive);
     FieldView::setAfterLight(&recomputeSight);
     ObjectNpc::setFriendHook(&followFriends);
+    ObjectBase::setGameHooks([] { return instance().getObjectManager(); },
+                             []() -> const Dungeon* { return instance().getDungeon(); });
+    for (const qel::ClassInfo* kind :
+         {&ObjectItem::staticClassInfo(), &ObjectChara::staticClassInfo(),
+          &ObjectPlayer::staticClassInfo(), &ObjectNpc::staticClassInfo()}) {
+        ObjectManager::registerClass(*kind);
+    }
 }
 
 GameData::~GameData() = default;

@@ -21,7 +21,7 @@
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_item.h"
-#include "game/world/object_linker.h"
+#include "game/world/objects/object_linker.h"
 
 namespace {
 

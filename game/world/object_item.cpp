@@ -17,9 +17,9 @@
 #include "game/world/map/dungeon.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_chara.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 

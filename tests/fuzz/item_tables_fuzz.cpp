@@ -13,7 +13,7 @@
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
 #include "game/world/object_item.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "game/world/item_factory.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_item.h"
-#include "game/world/object_linker.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/object_linker.h"
 #include "game/world/save_file_list.h"
 
 namespace {

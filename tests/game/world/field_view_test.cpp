@@ -1,4 +1,4 @@
-#include "game/world/field_view.h"
+#include "game/world/objects/field_view.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "game/world/common/world_settings.h"
 #include "game/world/map/create_dungeon.h"
 #include "game/world/map/dungeon.h"
-#include "game/world/object_base.h"
+#include "game/world/objects/object_base.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/scoped_value.h"
 

@@ -1,4 +1,4 @@
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "game/world/common/version_file.h"
-#include "game/world/object_anim.h"
-#include "game/world/object_effect.h"
-#include "game/world/object_gimmick.h"
 #include "game/world/object_item.h"
-#include "game/world/object_trap.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/world/field_view.h"
+#include "game/world/objects/field_view.h"
 
 #include <cstdlib>
 #include <utility>
@@ -7,8 +7,8 @@
 #include "game/world/common/world_settings.h"
 #include "game/world/map/dungeon.h"
 #include "game/world/map/tile.h"
-#include "game/world/object_base.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_base.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 

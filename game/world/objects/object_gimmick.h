@@ -2,8 +2,8 @@
 // tag and eight work values for the scripts.
 #pragma once
 
-#include "game/world/object_anim.h"
-#include "game/world/object_work.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_work.h"
 
 class ObjectGimmick : public ObjectAnim {
 public:

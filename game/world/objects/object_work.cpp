@@ -1,4 +1,4 @@
-#include "game/world/object_work.h"
+#include "game/world/objects/object_work.h"
 
 #include <cstring>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "game/world/object_anim.h"
+#include "game/world/objects/object_anim.h"
 
 class ObjectEffect : public ObjectAnim {
 public:

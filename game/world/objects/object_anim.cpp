@@ -1,4 +1,4 @@
-#include "game/world/object_anim.h"
+#include "game/world/objects/object_anim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "engine/render/sys_render_sprite.h"
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
-#include "game/world/game_data.h"
-#include "game/world/object_manager.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool ObjectAnim::serialize(VersionFile& file) {
 float ObjectAnim::getDrawAlpha(const Point& cell) const {
     const float full = CHIP_VIEW_COLOR;
     if (forceDraw_) return full;
-    const Dungeon* dungeon = GameData::instance().getDungeon();
+    const Dungeon* dungeon = gameDungeon();
     const Tile* tile = dungeon ? dungeon->getTile(cell) : nullptr;
     if (!tile) return 0.0f;
     return tile->getState() == TILE_VIEW || tile->getState() == TILE_LIGHT ? full : 0.0f;

@@ -1,7 +1,7 @@
-#include "game/world/object_effect.h"
+#include "game/world/objects/object_effect.h"
 
 #include "game/world/common/version_file.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 
 ObjectEffect::ObjectEffect(std::string_view name, const Point& chip, const Color& color,
                            const Point& pos)

@@ -40,7 +40,7 @@
 #include "engine/core/script_object.h"
 #include "game/world/common/link_list.h"
 #include "game/world/map/dungeon.h"
-#include "game/world/object_base.h"
+#include "game/world/objects/object_base.h"
 
 class ObjectAnim;
 class VersionFile;
@@ -144,7 +144,8 @@ public:
     bool readObjects(VersionFile& file);
 
     // The object classes the reader can create and the world can test for
-    // by name; the object Parts register theirs.
+    // by name: this layer's own, and those the game root registers (items,
+    // characters, the player, monsters), in that order.
     static void registerClass(const qel::ClassInfo& info);
     static const qel::ClassInfo* findClass(const char* name);
 

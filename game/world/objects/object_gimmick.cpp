@@ -1,4 +1,4 @@
-#include "game/world/object_gimmick.h"
+#include "game/world/objects/object_gimmick.h"
 
 #include "game/world/common/version_file.h"
 

@@ -36,6 +36,7 @@
 #include "game/world/common/object_base_types.h"
 #include "game/world/common/value_types.h"
 
+class Dungeon;
 class ObjectManager;
 class VersionFile;
 
@@ -163,6 +164,12 @@ public:
     static void noteScriptNode(void* node, const ObjectBase* object, void (*clear)(void* node));
     static void dropScriptNode(void* node);
 
+    // How objects find the game's object manager and dungeon (gameManager,
+    // gameDungeon); the game root sets both.
+    using ManagerHook = ObjectManager* (*)();
+    using DungeonHook = const Dungeon* (*)();
+    static void setGameHooks(ManagerHook manager, DungeonHook dungeon);
+
 protected:
     // Tells what the object is tied to that it goes, while it is still
     // whole: run once, right before the deletion, inside an operation (so
@@ -184,7 +191,11 @@ protected:
     // cell lists, or its cell or its answer to enemiesMayTarget changes.
     void noteCellNode();
     void setDrawFieldRaw(bool on) { drawField_ = on; }
+    // The game's object manager and dungeon, which objects made without a
+    // manager join and stand in: what the hooks the game root sets answer,
+    // null until it sets them.
     static ObjectManager* gameManager();
+    static const Dungeon* gameDungeon();
 
 private:
     friend class ObjectManager;

@@ -1,4 +1,4 @@
-#include "game/world/object_base.h"
+#include "game/world/objects/object_base.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,13 +10,15 @@
 #include "engine/script/script_object_hook.h"
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
-#include "game/world/game_data.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 
 std::uint32_t g_nextId = 1;
+ObjectBase::ManagerHook g_managerHook = nullptr;
+ObjectBase::DungeonHook g_dungeonHook = nullptr;
 
 // The version from which a saved object carries its exception-keep flag.
 constexpr std::uint32_t kVersionExceptionKeep = 103;
@@ -82,8 +84,17 @@ std::uint32_t ObjectBase::GetNextId() {
     return g_nextId;
 }
 
+void ObjectBase::setGameHooks(ManagerHook manager, DungeonHook dungeon) {
+    g_managerHook = manager;
+    g_dungeonHook = dungeon;
+}
+
 ObjectManager* ObjectBase::gameManager() {
-    return GameData::instance().getObjectManager();
+    return g_managerHook ? g_managerHook() : nullptr;
+}
+
+const Dungeon* ObjectBase::gameDungeon() {
+    return g_dungeonHook ? g_dungeonHook() : nullptr;
 }
 
 ObjectBase::ObjectBase() : id_(takeId()) {}
@@ -203,7 +214,7 @@ void ObjectBase::kill() {
 }
 
 bool ObjectBase::isInWater() const {
-    const Dungeon* dungeon = GameData::instance().getDungeon();
+    const Dungeon* dungeon = gameDungeon();
     const Tile* tile = dungeon ? dungeon->getTile(pos_) : nullptr;
     return tile && tile->isWater();
 }

@@ -2,8 +2,8 @@
 // It starts hidden; a script shows it when it is found.
 #pragma once
 
-#include "game/world/object_base.h"
-#include "game/world/object_work.h"
+#include "game/world/objects/object_base.h"
+#include "game/world/objects/object_work.h"
 
 class ObjectTrap : public ObjectBase {
 public:

@@ -1,4 +1,4 @@
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,14 +8,10 @@
 #include "engine/core/object_operation.h"
 #include "engine/script/script_object_hook.h"
 #include "game/world/common/version_file.h"
-#include "game/world/object_anim.h"
-#include "game/world/object_chara.h"
-#include "game/world/object_effect.h"
-#include "game/world/object_gimmick.h"
-#include "game/world/object_item.h"
-#include "game/world/object_npc.h"
-#include "game/world/object_player.h"
-#include "game/world/object_trap.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 
 namespace {
 
@@ -26,9 +22,7 @@ std::vector<const qel::ClassInfo*>& objectClasses() {
     static std::vector<const qel::ClassInfo*> classes = {
         &ObjectBase::staticClassInfo(),   &ObjectAnim::staticClassInfo(),
         &ObjectEffect::staticClassInfo(), &ObjectGimmick::staticClassInfo(),
-        &ObjectTrap::staticClassInfo(),   &ObjectItem::staticClassInfo(),
-        &ObjectChara::staticClassInfo(),  &ObjectPlayer::staticClassInfo(),
-        &ObjectNpc::staticClassInfo(),
+        &ObjectTrap::staticClassInfo(),
     };
     return classes;
 }

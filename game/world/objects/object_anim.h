@@ -18,7 +18,7 @@
 #include "engine/core/memory_allocator.h"
 #include "engine/resource/res_texture.h"
 #include "game/world/common/value_types.h"
-#include "game/world/object_base.h"
+#include "game/world/objects/object_base.h"
 
 class ObjectAnim : public ObjectBase {
 public:

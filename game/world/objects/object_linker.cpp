@@ -1,10 +1,10 @@
-#include "game/world/object_linker.h"
+#include "game/world/objects/object_linker.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "game/world/object_base.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_base.h"
+#include "game/world/objects/object_manager.h"
 
 ObjectLinker& ObjectLinker::instance() {
     static ObjectLinker linker;

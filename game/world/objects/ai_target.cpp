@@ -1,10 +1,10 @@
-#include "game/world/ai_target.h"
+#include "game/world/objects/ai_target.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-#include "game/world/object_base.h"
+#include "game/world/objects/object_base.h"
 
 Point AITarget::cal8Dir(const Point& offset) {
     return Point(std::clamp(offset.x, -1, 1), std::clamp(offset.y, -1, 1));
