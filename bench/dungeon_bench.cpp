@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/core/sys_rand.h"
-#include "game/world/create_dungeon.h"
-#include "game/world/dungeon.h"
-#include "game/world/tile.h"
+#include "game/world/map/create_dungeon.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <cstdint>
 
 #include "engine/core/sys_rand.h"
-#include "game/world/ai_target.h"
-#include "game/world/create_dungeon.h"
-#include "game/world/field_view.h"
 #include "game/world/game_data.h"
+#include "game/world/map/create_dungeon.h"
 #include "game/world/npc_factory.h"
-#include "game/world/object_base.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/ai_target.h"
+#include "game/world/objects/field_view.h"
+#include "game/world/objects/object_base.h"
 
 namespace {
 

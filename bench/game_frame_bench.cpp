@@ -19,10 +19,10 @@
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
 #include "game/shell/task_field.h"
-#include "game/world/field_view.h"
 #include "game/world/game_data.h"
-#include "game/world/object_anim.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/field_view.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_manager.h"
 #include "software/gfx/software_graphics_device.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "bindings/script_bindings.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/game_data.h"
-#include "game/world/object_anim.h"
-#include "game/world/object_gimmick.h"
-#include "game/world/object_manager.h"
-#include "game/world/object_trap.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_manager.h"
+#include "game/world/objects/object_trap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bindings/bound_states.h"
 #include "engine/core/object_operation.h"
 #include "engine/script/identity_record.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 namespace binding {
 

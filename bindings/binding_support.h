@@ -54,7 +54,7 @@
 //   - A list operation keeps the program's lists to the program's nodes
 //     (object_glue.h).
 // A new hook (a call from the program into a script) goes through
-// ScriptCall (game/world/script_call.h), the only way into the scripts:
+// ScriptCall (game/world/common/script_call.h), the only way into the scripts:
 // it holds everything the call and its caller use until the outermost
 // operation ends, and forgets a record on the C++ stack it hands over (a
 // temporary) when the call returns.

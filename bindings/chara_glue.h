@@ -25,9 +25,9 @@
 #include "bindings/binding_support.h"
 #include "game/data/effect_name_list.h"
 #include "game/data/sub_icon_list.h"
+#include "game/world/common/lua_serializer.h"
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
-#include "game/world/lua_serializer.h"
 
 inline void fullTimeEffectSet(FullTimeEffect* self, float condition, int priority, const char* name,
                               const Color* color) {

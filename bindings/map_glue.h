@@ -7,8 +7,8 @@
 // more, so a negative level never reads as a huge unsigned depth.
 #pragma once
 
-#include "game/world/dungeon.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
+#include "game/world/map/dungeon.h"
 
 void dungeonSetLevel(Dungeon* self, int level);
 Point dungeonRoomPos(const Dungeon* self, int i);

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "game/shell/settings.h"
-#include "game/world/ai_target.h"
 #include "game/world/enemy_maker.h"
-#include "game/world/field_view.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/ai_target.h"
+#include "game/world/objects/field_view.h"
 
 inline FieldView::INFO* fieldViewInfo(FieldView* self, int x, int y) {
     return self->getInfo(x, y);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/world/object_base_types.h"
+#include "game/world/common/object_base_types.h"
 
 namespace object_glue {
 

@@ -24,9 +24,9 @@
 #include <lua.hpp>
 
 #include "bindings/binding_support.h"
-#include "game/world/link_list.h"
-#include "game/world/object_base.h"
+#include "game/world/common/link_list.h"
 #include "game/world/object_item.h"
+#include "game/world/objects/object_base.h"
 
 // A map object a binding just made that a manager already holds is not
 // recorded as the script's (binding_support.h, recordMade).

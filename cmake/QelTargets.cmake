@@ -48,15 +48,34 @@ set_property(GLOBAL PROPERTY QEL_LIBRARIES "")
 
 # qel_add_library(<name> <folder> [OS] [DEPS <targets>...])
 # A static library of the .cpp files directly in <folder> and its
-# subfolders, except a subfolder named main (program entry points).
+# subfolders, except a subfolder named main (program entry points) and the
+# subfolders of libraries made before it: a folder's sub-layers (game/world/map
+# under game/world) are libraries of their own, made first, which the
+# folder's own library links. A library inside the folder of one made
+# earlier stops the configuration (its files would be in both).
 # A folder without sources yet gives an interface library, so dependants
 # link against it all the same. OS: the library may talk to the operating
 # system (see qel_check_acyclic and cmake/CheckLayerIncludes.cmake).
+# ACYCLIC: the library's files include each other in no circle, a header and
+# its source counted as one file (see qel_check_include_circles).
 function(qel_add_library name folder)
-  cmake_parse_arguments(ARG "OS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OS;ACYCLIC" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
+  get_property(made GLOBAL PROPERTY QEL_LIBRARIES)
+  foreach(other ${made})
+    get_property(other_folder GLOBAL PROPERTY QEL_FOLDER_${other})
+    string(FIND "${other_folder}/" "${folder}/" at)
+    if(at EQUAL 0 AND NOT other_folder STREQUAL folder)
+      list(FILTER sources EXCLUDE REGEX "/${other_folder}/")
+    endif()
+    string(FIND "${folder}/" "${other_folder}/" at)
+    if(at EQUAL 0)
+      message(FATAL_ERROR "${name} (${folder}) lies inside ${other} (${other_folder}), made "
+                          "before it: make a folder's sub-layers before the folder's own library")
+    endif()
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC qel_options ${ARG_DEPS})
@@ -68,6 +87,9 @@ function(qel_add_library name folder)
   set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY QEL_FOLDER_${name} ${folder})
   set_property(GLOBAL PROPERTY QEL_OS_${name} ${ARG_OS})
+  if(ARG_ACYCLIC)
+    set_property(GLOBAL APPEND PROPERTY QEL_ACYCLIC_FOLDERS ${folder})
+  endif()
 endfunction()
 
 # qel_library_folders(<out>): every library's folder, in creation order.
@@ -224,5 +246,41 @@ function(qel_check_layer_includes)
   add_custom_target(layer_includes DEPENDS ${stamp})
   foreach(lib ${libraries})
     add_dependencies(${lib} layer_includes)
+  endforeach()
+endfunction()
+
+# qel_check_include_circles(): cmake/CheckIncludeCircles.cmake over the
+# folders of the libraries marked ACYCLIC, as a build step every library
+# waits for: a build stops when their files include each other in a circle,
+# naming the files. Includes between libraries point down the links (the
+# include rule), so a circle can only lie inside one library, and checking
+# each marked folder is checking them all together.
+function(qel_check_include_circles)
+  get_property(folders GLOBAL PROPERTY QEL_ACYCLIC_FOLDERS)
+  if(NOT folders)
+    return()
+  endif()
+  get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
+  set(globs "")
+  foreach(folder ${folders})
+    foreach(ext h hpp cpp c)
+      list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/*.${ext})
+    endforeach()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
+  set(script ${CMAKE_SOURCE_DIR}/cmake/CheckIncludeCircles.cmake)
+  set(stamp ${CMAKE_BINARY_DIR}/include_circles.stamp)
+  list(JOIN folders "," folder_list)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DFOLDERS=${folder_list}
+            -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${script}
+    COMMENT "Checking that the files of ${folder_list} include each other in no circle"
+    VERBATIM)
+  add_custom_target(include_circles DEPENDS ${stamp})
+  foreach(lib ${libraries})
+    add_dependencies(${lib} include_circles)
   endforeach()
 endfunction()

@@ -18,11 +18,11 @@
 #include "game/shell/save/save_data.h"
 #include "game/shell/settings.h"
 #include "game/world/anima_list.h"
+#include "game/world/common/script_call.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/item_factory.h"
 #include "game/world/localize.h"
 #include "game/world/npc_factory.h"
-#include "game/world/script_call.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "game/shell/settings.h"
 #include "game/shell/turn_manager.h"
 #include "game/shell/ui/task_se_manager.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/script_callbacks.h"
 #include "game/world/game_data.h"
-#include "game/world/script_call.h"
-#include "game/world/script_callbacks.h"
 
 namespace game_hooks {
 

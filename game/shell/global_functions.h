@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 template <class T>
 struct LinkList;

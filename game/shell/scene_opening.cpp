@@ -2,9 +2,9 @@
 
 #include "game/shell/opening_param.h"
 #include "game/shell/settings.h"
+#include "game/world/common/script_call.h"
 #include "game/world/game_data.h"
-#include "game/world/object_base.h"
-#include "game/world/script_call.h"
+#include "game/world/objects/object_base.h"
 
 SceneOpening::~SceneOpening() {
     delete param_;

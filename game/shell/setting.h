@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game/data/dice.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 enum class SettingKind { Uint, Int, Float, Byte, Port, Bool, Text, Color, Point, Dice };
 

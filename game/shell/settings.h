@@ -1,7 +1,7 @@
 // Every tunable of the game: one global per setting, named as the scripts
 // see it in module `C`, with the start value it has before any script runs.
 // The settings the world reads live beside it, in
-// game/world/world_settings.h, and those the data tables read while they
+// game/world/common/world_settings.h, and those the data tables read while they
 // load in game/data/table_settings.h; the rest are defined here.
 //
 // Adding a setting takes two lines: its definition here or beside the code
@@ -40,13 +40,13 @@
 #include "game/data/table_settings.h"
 #include "game/data/target_flag.h"
 #include "game/shell/setting.h"
-#include "game/world/create_dungeon.h"
+#include "game/world/common/value_types.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/damage_type.h"
-#include "game/world/dungeon.h"
+#include "game/world/map/create_dungeon.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 #include "game/world/status.h"
-#include "game/world/tile.h"
-#include "game/world/value_types.h"
-#include "game/world/world_settings.h"
 
 // Every setting and every flag mask the scripts read (the masks are the
 // records' own constants, brought in here so that module C's variables

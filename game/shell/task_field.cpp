@@ -12,15 +12,15 @@
 #include "engine/resource/sys_resource.h"
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
-#include "game/world/dungeon.h"
-#include "game/world/field_view.h"
 #include "game/world/game_data.h"
 #include "game/world/global_record.h"
-#include "game/world/object_anim.h"
-#include "game/world/object_manager.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/map/tile.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/field_view.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_manager.h"
 #include "game/world/status.h"
-#include "game/world/tile.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "game/shell/net/network_text_buffer.h"
 #include "game/shell/settings.h"
 #include "game/world/command.h"
+#include "game/world/common/script_call.h"
 #include "game/world/game_data.h"
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "game/world/player_input.h"
-#include "game/world/script_call.h"
 #include "game/world/world.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/task/task_base.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 
 class ObjectNpc;
 class ObjectPlayer;

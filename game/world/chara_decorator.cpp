@@ -1,7 +1,7 @@
 #include "game/world/chara_decorator.h"
 
 #include "game/world/chara_end.h"
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 VirtualChara& CharaDecorator::next() {
     static CharaEnd ownerless;

@@ -5,11 +5,11 @@
 #include "engine/math/value_arith.h"
 #include "game/data/action.h"
 #include "game/data/item_base.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_item.h"
-#include "game/world/script_call.h"
-#include "game/world/world_settings.h"
 
 namespace callback = script_callback;
 

@@ -1,8 +1,8 @@
 #include "game/world/deco_lua.h"
 
-#include "game/world/lua_serializer.h"
+#include "game/world/common/lua_serializer.h"
+#include "game/world/common/script_call.h"
 #include "game/world/object_chara.h"
-#include "game/world/script_call.h"
 
 namespace hooks = decorator_hook;
 

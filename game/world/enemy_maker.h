@@ -20,7 +20,7 @@
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
 #include "game/data/csv_reader.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class ObjectNpc;
 

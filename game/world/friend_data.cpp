@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "engine/file/file.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/script_callbacks.h"
 #include "game/world/game_data.h"
 #include "game/world/npc_base.h"
 #include "game/world/object_npc.h"
-#include "game/world/script_call.h"
-#include "game/world/script_callbacks.h"
 
 namespace {
 

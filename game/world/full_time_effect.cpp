@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/data/effect_name_list.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/object_chara.h"
-#include "game/world/world_settings.h"
 
 FullTimeEffect FullTimeEffect::SATIETY_OVER;
 FullTimeEffect FullTimeEffect::SATIETY_FULL;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/world/common/value_types.h"
 #include "game/world/status.h"
-#include "game/world/value_types.h"
 
 class EffectNameList;
 class ObjectChara;

@@ -21,12 +21,12 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/owned_members.h"
 #include "game/world/enemy_maker.h"
-#include "game/world/field_view.h"
 #include "game/world/global_record.h"
-#include "game/world/object_manager.h"
-#include "game/world/owned_members.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/objects/field_view.h"
+#include "game/world/objects/object_manager.h"
 #include "game/world/ranking.h"
 #include "game/world/save_file_list.h"
 #include "game/world/world.h"
@@ -47,6 +47,17 @@ public:
     GameData& operator=(const GameData&) = delete;
 
     QEL_CLASS(GameData, qel::Core, qel::Pool::World);
+
+    // Wires what the lower layers call back into the game: map objects find
+    // this root's object manager and dungeon, and the manager's reader the
+    // kinds above the object layer (items, characters, the player,
+    // monsters); the dungeon's going dark clears the game's view; the
+    // world's killing of extinct kinds, the field view's live filter and its
+    // recomputation after the light changed, and monsters joining or leaving
+    // the party reach the monsters and friends of this root. Each layer
+    // declares its hooks; only the root sets them (before anything runs, and
+    // as it is built; tests that replaced one put them back with this).
+    static void installHooks();
 
     // Destroys the owned managers now (reverse build order); the accessors
     // answer null afterwards.

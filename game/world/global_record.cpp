@@ -1,6 +1,6 @@
 #include "game/world/global_record.h"
 
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "engine/core/sys_rand.h"
 #include "game/data/locale_table.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/object_item.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
 
 bool ItemTable::parse(ItemBase& base, const Keys& keys, CsvReader& reader, LoadMessage message,
                       int line) {

@@ -5,10 +5,10 @@
 #include "engine/core/sys_rand.h"
 #include "engine/file/string_util.h"
 #include "game/data/csv_reader.h"
+#include "game/world/common/script_call.h"
 #include "game/world/item_factory.h"
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
-#include "game/world/script_call.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/core/script_object.h"
 #include "game/data/dice.h"
 #include "game/data/item_material.h"
+#include "game/world/common/value_types.h"
 #include "game/world/status.h"
-#include "game/world/value_types.h"
 
 class CsvReader;
 class ItemBase;

@@ -14,14 +14,14 @@
 #include "game/data/sub_icon_list.h"
 #include "game/world/acquire_skill.h"
 #include "game/world/chara_end.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/damage.h"
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_item.h"
-#include "game/world/object_linker.h"
-#include "game/world/script_call.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
+#include "game/world/objects/object_linker.h"
 
 namespace {
 

@@ -42,8 +42,8 @@
 
 #include "game/data/dice.h"
 #include "game/data/race.h"
-#include "game/world/link_list.h"
-#include "game/world/object_anim.h"
+#include "game/world/common/link_list.h"
+#include "game/world/objects/object_anim.h"
 #include "game/world/status.h"
 
 class AcquireSkill;

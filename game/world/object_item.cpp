@@ -10,16 +10,16 @@
 #include "engine/core/sys_rand.h"
 #include "engine/file/string_util.h"
 #include "game/data/skill_list.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/item_factory.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_chara.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
 #include "game/world/object_npc.h"
-#include "game/world/script_call.h"
-#include "game/world/version_file.h"
-#include "game/world/world_settings.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 

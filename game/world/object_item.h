@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "game/data/item_base.h"
-#include "game/world/link_list.h"
-#include "game/world/object_base.h"
+#include "game/world/common/link_list.h"
+#include "game/world/objects/object_base.h"
 
 class NpcBase;
 class ObjectNpc;

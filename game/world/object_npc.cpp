@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -10,21 +9,20 @@
 #include "engine/core/sys_rand.h"
 #include "engine/file/string_util.h"
 #include "game/data/item_base.h"
-#include "game/world/ai_target.h"
-#include "game/world/dungeon.h"
-#include "game/world/field_view.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/version_file.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_item.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
 #include "game/world/object_player.h"
-#include "game/world/script_call.h"
-#include "game/world/version_file.h"
-#include "game/world/world.h"
-#include "game/world/world_settings.h"
+#include "game/world/objects/ai_target.h"
+#include "game/world/objects/field_view.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 
@@ -93,54 +91,6 @@ ObjectNpc::FriendHook ObjectNpc::setFriendHook(FriendHook hook) {
 
 void ObjectNpc::setKillHook(KillHook hook) {
     g_killHook = hook;
-}
-
-namespace {
-
-template <class Visit>
-void forEachNpc(Visit visit) {
-    ObjectManager* manager = GameData::instance().getObjectManager();
-    if (!manager) return;
-    for (LinkList<ObjectBase>* node = manager->getLinkType(ObjectBase::LINK_NPC); node;) {
-        LinkList<ObjectBase>* next = node->next;  // a visit may take the node out
-        if (auto* npc = qel::classCast<ObjectNpc>(node->obj)) visit(*npc);
-        node = next;
-    }
-}
-
-void killKinds(const std::set<std::uint32_t>& ids) {
-    forEachNpc([&ids](ObjectNpc& npc) {
-        if (npc.getBase() && ids.count(static_cast<std::uint32_t>(npc.getBase()->id))) npc.kill();
-    });
-}
-
-bool showsLive(const ObjectBase* object) {
-    const auto* npc = qel::classCast<ObjectNpc>(object);
-    return !npc || npc->isInSight();
-}
-
-void recomputeSight() {
-    forEachNpc([](ObjectNpc& npc) { npc.updateSightState(); });
-}
-
-// A monster joining or leaving the party joins or leaves the game's friends.
-void followFriends(ObjectNpc* npc, bool joined) {
-    World* world = GameData::instance().getWorld();
-    if (!world || !npc) return;
-    if (joined) {
-        world->getFriendData().addFriend(npc);
-    } else {
-        world->getFriendData().removeFriend(static_cast<std::int32_t>(npc->getId()));
-    }
-}
-
-}  // namespace
-
-void ObjectNpc::installWorldHooks() {
-    World::setGenocideHook(&killKinds);
-    FieldView::setLiveFilter(&showsLive);
-    FieldView::setAfterLight(&recomputeSight);
-    setFriendHook(&followFriends);
 }
 
 ObjectNpc::ObjectNpc() = default;

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "game/data/item_base.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/version_file.h"
 #include "game/world/game_data.h"
 #include "game/world/object_item.h"
-#include "game/world/script_call.h"
-#include "game/world/version_file.h"
 
 namespace {
 

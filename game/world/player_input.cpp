@@ -1,9 +1,9 @@
 #include "game/world/player_input.h"
 
 #include "game/world/command.h"
+#include "game/world/common/script_call.h"
 #include "game/world/game_data.h"
 #include "game/world/object_player.h"
-#include "game/world/script_call.h"
 
 PlayerInput::PlayerInput(void* owner) : owner_(owner), command_(new Command()) {
     (void)owner_;  // kept for whoever made the input; the requests do not use it

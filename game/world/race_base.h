@@ -17,8 +17,8 @@
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
 #include "game/data/equip_flag.h"
+#include "game/world/common/value_types.h"
 #include "game/world/status.h"
-#include "game/world/value_types.h"
 
 class CsvReader;
 class ObjectPlayer;

@@ -6,7 +6,7 @@
 
 #include "engine/file/file.h"
 #include "engine/file/string_util.h"
-#include "game/world/world_settings.h"
+#include "game/world/common/world_settings.h"
 
 RankingData::RankingData(std::string_view name, std::int32_t score) : score_(score) {
     name = name.substr(0, std::min(name.find('\0'), name.size()));

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/file/file_version.h"
-#include "game/world/value_types.h"
-#include "game/world/version_file.h"
+#include "game/world/common/value_types.h"
+#include "game/world/common/version_file.h"
 
 using value_arith::divTrunc;
 using value_arith::truncToInt32;

@@ -14,8 +14,8 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
+#include "game/world/common/value_types.h"
 #include "game/world/friend_data.h"
-#include "game/world/value_types.h"
 
 namespace qel {
 class File;
@@ -25,8 +25,8 @@ class ObjectChara;
 
 class World : public qel::ScriptObject {
 public:
-    // Kills every live monster of the given definition ids; installed by the
-    // object manager (the world does not see the objects itself).
+    // Kills every live monster of the given definition ids; set by the
+    // game root (the world does not see the objects itself).
     using GenocideHook = void (*)(const std::set<std::uint32_t>& ids);
     // Whether the anima table knows an id; ids it does not know are dropped
     // when the anima set is read.

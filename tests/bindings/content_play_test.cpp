@@ -8,7 +8,7 @@
 
 #include "engine/core/sys_rand.h"
 #include "game/world/game_data.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/bindings/booted_content.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/game_data.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/object_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "bindings/binding_support.h"
 #include "bindings/tolua_overrides.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 extern std::string probeText;
 extern int probeInt;

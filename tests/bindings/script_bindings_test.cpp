@@ -35,7 +35,7 @@
 #include "engine/task/task_base.h"
 #include "game/shell/settings.h"
 #include "game/shell/ui/task_se_manager.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/bindings/probe.h"
 

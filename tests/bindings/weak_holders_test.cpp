@@ -93,11 +93,9 @@ const Holder kHolders[] = {
     {"game/world/game_data.h", "GameData::animaList_", Kind::Registry},
     // The field view reads the root's dungeon and manager, which the root
     // destroys after it.
-    {"game/world/field_view.h", "FieldView::dungeon_", Kind::Owner},
-    {"game/world/field_view.h", "FieldView::manager_", Kind::Owner},
-    // A generator's dungeon: the dungeon's destructor empties it.
-    {"game/world/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Registry},
-    {"game/world/create_dungeon.cpp", "CreateDungeon::Registry::live", Kind::Registry},
+    {"game/world/objects/field_view.h", "FieldView::dungeon_", Kind::Owner},
+    {"game/world/objects/field_view.h", "FieldView::manager_", Kind::Owner},
+    {"game/world/map/create_dungeon.h", "CreateDungeon::dungeon_", Kind::Weak},
     // A character's chain: its links and end are its own; a link points
     // back at its owner (and at the next link), set and cleared by the
     // owner as it links and unlinks.
@@ -120,27 +118,27 @@ const Holder kHolders[] = {
     // every list of its manager (and the linker's and the script nodes'
     // records) as it leaves the world; the manager empties its objects'
     // pointers back to it as it goes.
-    {"game/world/object_base.h", "ObjectBase::manager_", Kind::Owner},
+    {"game/world/objects/object_base.h", "ObjectBase::manager_", Kind::Owner},
     // An object's own nodes in its manager's lists, deleted with it.
-    {"game/world/object_base.h", "ObjectBase::linkAll_", Kind::Owned},
-    {"game/world/object_base.h", "ObjectBase::linkPos_", Kind::Owned},
-    {"game/world/object_base.h", "ObjectBase::linkType_", Kind::Owned},
+    {"game/world/objects/object_base.h", "ObjectBase::linkAll_", Kind::Owned},
+    {"game/world/objects/object_base.h", "ObjectBase::linkPos_", Kind::Owned},
+    {"game/world/objects/object_base.h", "ObjectBase::linkType_", Kind::Owned},
     {"game/world/object_item.h", "ObjectItem::linkSelf_", Kind::Owned},
-    {"game/world/object_anim.h", "ObjectAnim::animManager_", Kind::Owner},
-    {"game/world/object_manager.h", "ObjectManager::owned_", Kind::Owned},
-    {"game/world/object_manager.h", "ObjectManager::outsideCells_", Kind::Registry},
-    {"game/world/object_manager.h", "ObjectManager::queue_", Kind::Registry},
-    {"game/world/object_manager.h", "ObjectManager::removing_", Kind::Registry},
-    {"game/world/object_manager.h", "ObjectManager::animating_", Kind::Registry},
-    {"game/world/object_linker.h", "ObjectLinker::Place::owner", Kind::Registry},
-    {"game/world/object_linker.h", "ObjectLinker::Place::place", Kind::Registry},
-    {"game/world/object_linker.h", "ObjectLinker::Holder::holder", Kind::Registry},
-    {"game/world/object_base.cpp", "ScriptNodeEntry::object", Kind::Registry},
+    {"game/world/objects/object_anim.h", "ObjectAnim::animManager_", Kind::Owner},
+    {"game/world/objects/object_manager.h", "ObjectManager::owned_", Kind::Owned},
+    {"game/world/objects/object_manager.h", "ObjectManager::outsideCells_", Kind::Registry},
+    {"game/world/objects/object_manager.h", "ObjectManager::queue_", Kind::Registry},
+    {"game/world/objects/object_manager.h", "ObjectManager::removing_", Kind::Registry},
+    {"game/world/objects/object_manager.h", "ObjectManager::animating_", Kind::Registry},
+    {"game/world/objects/object_linker.h", "ObjectLinker::Place::owner", Kind::Registry},
+    {"game/world/objects/object_linker.h", "ObjectLinker::Place::place", Kind::Registry},
+    {"game/world/objects/object_linker.h", "ObjectLinker::Holder::holder", Kind::Registry},
+    {"game/world/objects/object_base.cpp", "ScriptNodeEntry::object", Kind::Registry},
     // List links: a node belongs to one list; the program's nodes are its
     // objects' own, a script's nodes are emptied when their object goes.
-    {"game/world/link_list.h", "LinkList::next", Kind::Owner},
-    {"game/world/link_list.h", "LinkList::prev", Kind::Owner},
-    {"game/world/link_list.h", "LinkList::ObjectIterator::node_", Kind::Call},
+    {"game/world/common/link_list.h", "LinkList::next", Kind::Owner},
+    {"game/world/common/link_list.h", "LinkList::prev", Kind::Owner},
+    {"game/world/common/link_list.h", "LinkList::ObjectIterator::node_", Kind::Call},
     {"game/world/command.h", "Command::actor_", Kind::Weak},
     {"game/world/command.h", "Command::items_", Kind::Weak},
     {"game/world/player_input.h", "PlayerInput::command_", Kind::Owned},
@@ -168,10 +166,10 @@ const Holder kHolders[] = {
     {"game/world/object_chara.cpp", "ObjectChara::BusyScope::chara_", Kind::Call},
     // The manager's listeners (the turn manager, the item list) enter as
     // they are made and leave in their destructors.
-    {"game/world/object_manager.h", "ObjectManager::listeners_", Kind::Registry},
+    {"game/world/objects/object_manager.h", "ObjectManager::listeners_", Kind::Registry},
     // Members an object made for the scripts, deleted by it (the slot is its own).
-    {"game/world/owned_members.h", "OwnedMembers::Entry::object", Kind::Owned},
-    {"game/world/owned_members.h", "OwnedMembers::Entry::slot", Kind::Owned},
+    {"game/world/common/owned_members.h", "OwnedMembers::Entry::object", Kind::Owned},
+    {"game/world/common/owned_members.h", "OwnedMembers::Entry::slot", Kind::Owned},
     // Kept for whoever made the input; never read.
     {"game/world/player_input.h", "PlayerInput::owner_", Kind::Address},
     // The bindings' caches and deferred edits: metatables and addresses

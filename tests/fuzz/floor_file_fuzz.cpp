@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "game/world/dungeon.h"
+#include "game/world/map/dungeon.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

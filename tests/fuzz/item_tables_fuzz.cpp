@@ -9,11 +9,11 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
+#include "game/world/common/version_file.h"
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
 #include "game/world/object_item.h"
-#include "game/world/object_manager.h"
-#include "game/world/version_file.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

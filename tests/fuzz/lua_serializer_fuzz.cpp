@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/file/file.h"
-#include "game/world/lua_serializer.h"
-#include "game/world/version_file.h"
+#include "game/world/common/lua_serializer.h"
+#include "game/world/common/version_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/file/file.h"
+#include "game/world/common/version_file.h"
 #include "game/world/game_data.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
-#include "game/world/version_file.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

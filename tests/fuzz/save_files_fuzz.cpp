@@ -16,8 +16,8 @@
 #include "game/shell/settings.h"
 #include "game/shell/task_field.h"
 #include "game/world/game_data.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/version_file.h"
 #include "game/world/global_record.h"
-#include "game/world/version_file.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/world.h"
 #include "tests/fuzz/fuzz_support.h"
 

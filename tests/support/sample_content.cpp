@@ -16,7 +16,7 @@
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
 #include "game/world/npc_factory.h"
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 #include "game/world/world.h"
 
 namespace qel::test {

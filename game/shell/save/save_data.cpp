@@ -17,17 +17,17 @@
 #include "game/shell/settings.h"
 #include "game/shell/task_field.h"
 #include "game/shell/ui/task_message_log.h"
+#include "game/world/common/lua_serializer.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/script_callbacks.h"
+#include "game/world/common/version_file.h"
 #include "game/world/game_data.h"
 #include "game/world/item_factory.h"
-#include "game/world/lua_serializer.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_item.h"
-#include "game/world/object_linker.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/object_linker.h"
 #include "game/world/save_file_list.h"
-#include "game/world/script_call.h"
-#include "game/world/script_callbacks.h"
-#include "game/world/version_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/shell/ui/followed_object.h"
 
 #include "game/shell/settings.h"
-#include "game/world/object_anim.h"
+#include "game/world/objects/object_anim.h"
 
 ObjectBase* FollowedObject::get() const {
     return object_.get();

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/core/script_object.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class ObjectBase;
 

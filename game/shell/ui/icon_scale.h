@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 namespace qel {
 class ResTexture;

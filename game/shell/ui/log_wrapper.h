@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class LogWrapper {
 public:

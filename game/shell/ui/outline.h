@@ -2,7 +2,7 @@
 // shell's windows, menus and lists.
 #pragma once
 
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 namespace ui_outline {
 

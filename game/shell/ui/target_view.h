@@ -7,7 +7,7 @@
 
 #include "engine/resource/render_target.h"
 #include "game/shell/ui/viewport_info.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 struct DeleteTextureHandle {
     void operator()(qel::RenderTexture* handle) const { delete handle; }

@@ -11,7 +11,7 @@
 #include "engine/render/sprite_desc.h"
 #include "engine/task/task_base.h"
 #include "game/shell/ui/target_view.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class TaskBlinkObject : public qel::TaskBase {
 public:

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/shell/ui/task_paged_list.h"
-#include "game/world/link_list.h"
-#include "game/world/object_manager.h"
+#include "game/world/common/link_list.h"
+#include "game/world/objects/object_manager.h"
 
 class Command;
 class ObjectBase;

@@ -21,7 +21,7 @@
 #include "game/shell/ui/log_wrapper.h"
 #include "game/shell/ui/target_view.h"
 #include "game/shell/ui/task_blink_object.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class TaskMessageLog : public qel::TaskBase {
 public:

@@ -18,7 +18,7 @@
 #include "engine/system/task_input_window.h"
 #include "engine/task/task_base.h"
 #include "game/shell/ui/target_view.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class TaskName : public qel::TaskBase {
 public:

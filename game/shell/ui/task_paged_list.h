@@ -15,7 +15,7 @@
 
 #include "engine/task/task_base.h"
 #include "game/shell/ui/target_view.h"
-#include "game/world/value_types.h"
+#include "game/world/common/value_types.h"
 
 class TaskPagedList : public qel::TaskBase {
 public:

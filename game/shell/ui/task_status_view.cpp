@@ -11,9 +11,9 @@
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
 #include "game/shell/ui/icon_scale.h"
+#include "game/world/common/script_call.h"
 #include "game/world/game_data.h"
 #include "game/world/object_player.h"
-#include "game/world/script_call.h"
 
 TaskStatusView* TaskStatusView::create(qel::TaskBase* scene) {
     // A second panel would take the first one's viewport slot.

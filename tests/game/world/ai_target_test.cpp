@@ -1,4 +1,4 @@
-#include "game/world/ai_target.h"
+#include "game/world/objects/ai_target.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/world/field_view.h"
+#include "game/world/objects/field_view.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
-#include "game/world/create_dungeon.h"
-#include "game/world/dungeon.h"
-#include "game/world/object_base.h"
-#include "game/world/world_settings.h"
+#include "game/world/common/world_settings.h"
+#include "game/world/map/create_dungeon.h"
+#include "game/world/map/dungeon.h"
+#include "game/world/objects/object_base.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/scoped_value.h"
 
@@ -240,7 +240,7 @@ TEST_F(FieldViewTest, ASavedViewKeepsOnlyRememberedCellsAndAShortReadLeavesThemC
 TEST_F(FieldViewTest, TheFloorGoingDarkClearsTheGamesView) {
     FieldView* view = GameData::instance().getFieldView();
     ASSERT_NE(view, nullptr);
-    FieldView::installDarkHook();  // other tests may have replaced it
+    GameData::installHooks();  // other tests may have replaced it
     EXPECT_TRUE(view->getPlayerLight());
     view->getInfo(3, 3)->flag = FieldView::FLAG_MEMORY;
     GameData::instance().getDungeon()->setAllDark();

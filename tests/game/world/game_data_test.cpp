@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/core/memory_allocator.h"
-#include "game/world/create_dungeon.h"
+#include "game/world/common/version_file.h"
+#include "game/world/map/create_dungeon.h"
 #include "game/world/object_player.h"
-#include "game/world/version_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/version_file.h"
+#include "game/world/common/version_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "engine/core/sys_rand.h"
 #include "game/data/csv_reader.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/item_factory.h"
 #include "game/world/object_item.h"
-#include "game/world/world_settings.h"
 #include "tests/game/data/csv_fixture.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/scoped_value.h"

@@ -1,4 +1,4 @@
-#include "game/world/object_anim.h"
+#include "game/world/objects/object_anim.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "engine/render/render_key.h"
 #include "engine/render/sys_render.h"
 #include "engine/render/sys_render_sprite.h"
-#include "game/world/object_effect.h"
-#include "game/world/object_gimmick.h"
-#include "game/world/object_trap.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "game/data/effect_name_list.h"
 #include "game/data/sub_icon_list.h"
 #include "game/world/chara_end.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/damage.h"
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
-#include "game/world/script_call.h"
-#include "game/world/world_settings.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/scoped_value.h"
 

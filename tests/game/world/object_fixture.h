@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/memory_allocator.h"
+#include "game/world/common/version_file.h"
 #include "game/world/game_data.h"
-#include "game/world/object_base.h"
-#include "game/world/object_linker.h"
-#include "game/world/object_manager.h"
-#include "game/world/version_file.h"
+#include "game/world/objects/object_base.h"
+#include "game/world/objects/object_linker.h"
+#include "game/world/objects/object_manager.h"
 #include "tests/support/scratch_folder.h"
 
 struct DeletionRecorder : ObjectManager::Listener {

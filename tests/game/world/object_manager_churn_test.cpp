@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/world/object_anim.h"
-#include "game/world/object_trap.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_trap.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {

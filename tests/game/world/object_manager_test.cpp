@@ -1,4 +1,4 @@
-#include "game/world/object_manager.h"
+#include "game/world/objects/object_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "game/world/object_anim.h"
-#include "game/world/object_effect.h"
-#include "game/world/object_gimmick.h"
+#include "game/world/common/version_file.h"
 #include "game/world/object_item.h"
-#include "game/world/object_trap.h"
-#include "game/world/version_file.h"
+#include "game/world/objects/object_anim.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {

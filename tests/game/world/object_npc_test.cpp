@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "engine/core/sys_rand.h"
-#include "game/world/ai_target.h"
-#include "game/world/dungeon.h"
+#include "game/world/common/world_settings.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/ai_target.h"
 #include "game/world/world.h"
-#include "game/world/world_settings.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/scoped_value.h"
 

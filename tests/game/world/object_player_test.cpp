@@ -16,9 +16,9 @@
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
 #include "game/world/acquire_skill.h"
+#include "game/world/common/version_file.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/game_data.h"
-#include "game/world/version_file.h"
 #include "tests/game/world/item_fixture.h"
 
 namespace {

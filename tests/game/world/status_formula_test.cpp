@@ -7,9 +7,9 @@
 #include <string>
 
 #include "game/data/effect_name_list.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_chara.h"
-#include "game/world/world_settings.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/scoped_value.h"
 

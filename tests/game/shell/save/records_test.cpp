@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "game/shell/save/save_data.h"
+#include "game/world/common/world_settings.h"
 #include "game/world/ranking.h"
 #include "game/world/save_file_list.h"
-#include "game/world/world_settings.h"
 #include "tests/game/shell/save/save_fixture.h"
 #include "tests/support/scoped_value.h"
 

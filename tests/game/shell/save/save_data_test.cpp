@@ -12,7 +12,7 @@
 #include <map>
 
 #include "game/shell/save/slot_commit.h"
-#include "game/world/object_linker.h"
+#include "game/world/objects/object_linker.h"
 #include "platform/os/posix_file_system.h"
 #include "tests/game/shell/save/save_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "game/shell/task_field.h"
 #include "game/shell/ui/task_direction.h"
 #include "game/world/game_data.h"
-#include "game/world/object_anim.h"
+#include "game/world/objects/object_anim.h"
 #include "tests/game/shell/ui/golden.h"
 #include "tests/game/shell/ui/shell_fixture.h"
 

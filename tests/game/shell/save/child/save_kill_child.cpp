@@ -15,8 +15,8 @@
 #include "game/shell/save/slot_commit.h"
 #include "game/shell/settings.h"
 #include "game/world/game_data.h"
-#include "game/world/object_effect.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/object_effect.h"
 #include "platform/os/posix_file_system.h"
 
 namespace {
