@@ -34,18 +34,8 @@
 namespace qel {
 namespace {
 
-using test::kNewCharacter;
-using test::kNewGame;
-using test::kSaveAndQuit;
-using test::kSeeded;
-using test::kToTheOpening;
-using test::onTheFirstFloor;
-using test::presses;
-using test::readFile;
-using test::readPicture;
-using test::RunEnv;
-using test::ScriptRun;
-using test::writeFile;
+// The helper that runs the program, and its keys (run_script.h).
+using namespace test;
 
 struct MainProgram : test::ProgramTest {
     std::string rankingAfterRestart();
@@ -1420,10 +1410,7 @@ TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedAndTheLastSaveContinues) {
     // renames the dungeon and saves again, and the window's close saves.
     const RunEnv env = {.vars = "QEL_UNTHROTTLED=1"};
     const ScriptRun renamed =
-        runScript(onTheFirstFloor("C_GetDungeon():setTag('floor\\n1')\n"
-                                  "local f = io.open('saved.txt', 'w')\n"
-                                  "f:write(tostring(SaveGameNow()))\n"
-                                  "f:close()\n"),
+        runScript(namesTheFloorAndSaves("floor\\n1"),
                   "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", env);
     ASSERT_EQ(renamed.status, 0) << renamed.errors;
     EXPECT_EQ(renamed.files.text("saved.txt"), "false");
@@ -1439,23 +1426,6 @@ TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedAndTheLastSaveContinues) {
     const std::string continued = run.files.text("continued.txt");
     EXPECT_NE(continued.find("slot 1\nfloor \"floor1\" level 1\n"), std::string::npos)
         << continued << run.errors;
-}
-
-// A start script that goes straight to the opening and runs `lua` once,
-// as the player's first command on the first floor is taken (the turn
-// then runs on).
-std::string onTheFirstMove(const std::string& lua) {
-    return "local input = InputPlayer\n"
-           "local done = false\n"
-           "function InputPlayer(command, player)\n"
-           "  local filled = input(command, player)\n"
-           "  if filled and not done and floor == 1 then\n"
-           "    done = true\n" +
-           lua +
-           "  end\n"
-           "  return filled\n"
-           "end\n"
-           "C_GotoOpening()\n";
 }
 
 // The adventure continued from the opening's first slot: its dump.

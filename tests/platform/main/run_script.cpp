@@ -174,18 +174,42 @@ std::string presses(std::initializer_list<const char*> keys, int times) {
     return text;
 }
 
-std::string onTheFirstFloor(const std::string& lua) {
+namespace {
+
+// A start script that goes straight to the opening and runs `lua` once, at
+// the first input on the first floor that meets `condition`.
+std::string onceOnTheFirstFloor(const std::string& condition, const std::string& lua) {
     return "local input = InputPlayer\n"
            "local done = false\n"
            "function InputPlayer(command, player)\n"
            "  local filled = input(command, player)\n"
-           "  if not done and floor == 1 then\n"
+           "  if " +
+           condition +
+           "not done and floor == 1 then\n"
            "    done = true\n" +
            lua +
            "  end\n"
            "  return filled\n"
            "end\n"
            "C_GotoOpening()\n";
+}
+
+}  // namespace
+
+std::string onTheFirstFloor(const std::string& lua) {
+    return onceOnTheFirstFloor("", lua);
+}
+
+std::string onTheFirstMove(const std::string& lua) {
+    return onceOnTheFirstFloor("filled and ", lua);
+}
+
+std::string namesTheFloorAndSaves(const std::string& tag) {
+    return onTheFirstFloor("    C_GetDungeon():setTag('" + tag +
+                           "')\n"
+                           "    local f = io.open('saved.txt', 'w')\n"
+                           "    f:write(tostring(SaveGameNow()))\n"
+                           "    f:close()\n");
 }
 
 }  // namespace qel::test

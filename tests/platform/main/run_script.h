@@ -164,5 +164,12 @@ std::string presses(std::initializer_list<const char*> keys, int times = 1);
 // A start script that goes straight to the opening and runs `lua` (with
 // `player` at hand) once the new adventure's first floor is made.
 std::string onTheFirstFloor(const std::string& lua);
+// The same, as the player's first command on the first floor is taken (the
+// turn then runs on).
+std::string onTheFirstMove(const std::string& lua);
+// A start script that names the new adventure's first floor `tag` (in
+// Lua's quotes: escapes allowed) and saves at once, writing to saved.txt
+// whether the save was made.
+std::string namesTheFloorAndSaves(const std::string& tag);
 
 }  // namespace qel::test

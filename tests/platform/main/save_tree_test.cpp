@@ -29,15 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::kNewCharacter;
-using test::kNewGame;
-using test::kSaveAndQuit;
-using test::kSeeded;
-using test::kToTheOpening;
-using test::onTheFirstFloor;
-using test::readFile;
-using test::ScriptRun;
-using test::writeFile;
+// The helper that runs the program, and its keys (run_script.h).
+using namespace test;
 
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> filesUnder(const fs::path& folder) {
@@ -130,11 +123,7 @@ TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSa
         SCOPED_TRACE(tag);
         fs::remove_all(dir / "save");
         const ScriptRun run =
-            runScript(onTheFirstFloor("    C_GetDungeon():setTag('" + std::string(tag) +
-                                      "')\n"
-                                      "    local f = io.open('saved.txt', 'w')\n"
-                                      "    f:write(tostring(SaveGameNow()))\n"
-                                      "    f:close()\n"),
+            runScript(namesTheFloorAndSaves(tag),
                       "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.files.text("saved.txt"), "false");
