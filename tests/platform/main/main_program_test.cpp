@@ -24,108 +24,35 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/image_loader.h"
 #include "platform/os/file_instance_lock.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/game/shell/ui/golden.h"
 #include "tests/platform/abstract_name_holder.h"
+#include "tests/platform/main/run_script.h"
 #include "tests/support/ogg_fixture.h"
-#include "tests/support/scratch_folder.h"
 
 namespace qel {
 namespace {
 
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+// The helper that runs the program, and its keys (run_script.h).
+using namespace test;
 
-std::string readTextFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct MainProgram : ::testing::Test {
-    test::ScratchFolder scratch;
-    const std::filesystem::path& dir = scratch.path();
-
-    void SetUp() override {
-        std::filesystem::copy(QEL_GAME_DATA, dir / "data",
-                              std::filesystem::copy_options::recursive);
-    }
-    // The screenshots a test took stay for a person to look at, in
-    // screens/<test>/ beside the test program.
-    void TearDown() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::filesystem::path kept = std::filesystem::path("screens") / test->name();
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
-            if (entry.path().extension() != ".png") continue;
-            std::filesystem::create_directories(kept, ignored);
-            std::filesystem::copy_file(entry.path(), kept / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing, ignored);
-        }
-    }
-
-    // The program's exit code; its error output lands in `errors`. `video`
-    // is how the environment sets the video driver.
-    // `runAs` comes before the program (another user, say).
-    int run(int frames, std::string& errors, const std::string& video = "SDL_VIDEODRIVER=dummy",
-            const std::filesystem::path& where = {}, const std::string& runAs = {}) {
-        const std::filesystem::path& folder = where.empty() ? dir : where;
-        int status = std::system(command(frames, video, folder, runAs).c_str());
-        errors = errorsOf(folder);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string command(int frames, const std::string& video, const std::filesystem::path& folder,
-                        const std::string& runAs = {}) const {
-        // No session bus: without one the desktop libraries fork a child
-        // that looks for dbus-launch along the PATH, a child of the game's
-        // own name until it finds the program (childOf below would take it
-        // for the box; on a loaded machine it lives long enough to be seen).
-        return "cd '" + folder.string() + "' && exec env " + video +
-               " SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR='" +
-               dir.string() + "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) + " " + runAs +
-               " '" + QEL_GAME_PROGRAM "' 2>'" + (folder / "stderr.txt").string() + "'";
-    }
-    static std::string errorsOf(const std::filesystem::path& folder) {
-        std::ifstream in(folder / "stderr.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // The program started without waiting for it: its process id.
-    pid_t start(int frames, const std::string& video) {
-        const std::string line = command(frames, video, dir);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // A failed fork's -1 handed to kill() would signal every process of
-        // the user: the run stops here instead.
-        if (pid < 0) {
-            std::perror("fork");
-            std::abort();
-        }
-        return pid;
-    }
-
+struct MainProgram : test::ProgramTest {
     std::string rankingAfterRestart();
 };
 
 TEST_F(MainProgram, RunsItsLoopHeadlessAndEndsCleanly) {
-    std::string errors;
-    EXPECT_EQ(run(10, errors), 0) << errors;
+    const ScriptRun run = runScript("", "", {.frames = 10});
+    EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST_F(MainProgram, WithoutADisplayItEndsAtOnceSayingSo) {
     // No display, and no driver asked for: SDL would fall back to a window
     // nobody sees. The frame limit is far away, so only the refusal ends it.
-    std::string errors;
-    EXPECT_EQ(run(100000, errors, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1) << errors;
-    EXPECT_NE(errors.find("No display to show the game on"), std::string::npos) << errors;
+    const ScriptRun run = runScript(
+        "", "", {.video = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", .frames = 100000});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("No display to show the game on"), std::string::npos) << run.errors;
     // Asking for a headless driver by name runs on purpose (the test above
     // runs the dummy driver so).
 }
@@ -135,9 +62,10 @@ TEST_F(MainProgram, OneCopyRunsPerSaveFolder) {
     // not the one the program is given).
     FileInstanceLock running;
     ASSERT_TRUE(running.acquire("Vornhaldeen", (dir / "save").string()));
-    std::string errors;
-    EXPECT_EQ(run(10, errors), 1);
+    const ScriptRun refused = runScript("", "", {.frames = 10});
+    EXPECT_EQ(refused.status, 1);
     // Headless, the message box text goes to the error output in UTF-8.
+    const std::string& errors = refused.errors;
     const std::string folder = std::filesystem::canonical(dir / "save").string();
     EXPECT_NE(errors.find(reinterpret_cast<const char*>(u8"多重起動は出来ません。\n")),
               std::string::npos)
@@ -146,11 +74,9 @@ TEST_F(MainProgram, OneCopyRunsPerSaveFolder) {
               std::string::npos)
         << errors;
     // A copy with a folder of its own runs meanwhile.
-    const std::filesystem::path other = dir / "other";
-    std::filesystem::create_directories(other);
-    std::filesystem::copy(QEL_GAME_DATA, other / "data", std::filesystem::copy_options::recursive);
-    EXPECT_EQ(run(10, errors, "SDL_VIDEODRIVER=dummy", other), 0) << errors;
-    EXPECT_TRUE(std::filesystem::exists(other / "save/Vornhaldeen.lock"));
+    const ScriptRun other = runScript("", "", {.frames = 10, .folder = copyFolder("other")});
+    EXPECT_EQ(other.status, 0) << other.errors;
+    EXPECT_TRUE(other.files.has("save/Vornhaldeen.lock"));
 }
 
 TEST_F(MainProgram, StartedByItsFullPathFromAnEmptyFolderItRunsInItsOwn) {
@@ -162,19 +88,11 @@ TEST_F(MainProgram, StartedByItsFullPathFromAnEmptyFolderItRunsInItsOwn) {
     std::filesystem::create_directories(elsewhere);
     std::filesystem::rename(dir / "data", home / "data");
     std::filesystem::copy_file(QEL_GAME_PROGRAM, home / "vornhaldeen");
-    writeText(dir / "keys.txt",
-              "until 12000 ready\ndump " + (dir / "title.txt").string() + "\nclose\n");
-    const std::string line = "cd '" + elsewhere.string() +
-                             "' && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                             "XDG_RUNTIME_DIR='" +
-                             dir.string() + "' QEL_INPUT_SCRIPT='" + (dir / "keys.txt").string() +
-                             "' '" + (home / "vornhaldeen").string() + "' 2>'" +
-                             (dir / "stderr.txt").string() + "'";
-    const int status = std::system(line.c_str());
-    const std::string errors = errorsOf(dir);
-    ASSERT_TRUE(WIFEXITED(status)) << errors;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
-    EXPECT_EQ(readTextFile(dir / "title.txt").substr(0, 17), "scene SceneTitle\n") << errors;
+    const ScriptRun run =
+        runScript("", "until 12000 ready\ndump " + (dir / "title.txt").string() + "\nclose\n",
+                  {.folder = elsewhere, .program = home / "vornhaldeen"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(dir / "title.txt").substr(0, 17), "scene SceneTitle\n") << run.errors;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing is left where it was started";
     EXPECT_TRUE(std::filesystem::exists(home / "save/Vornhaldeen.lock")) << "its saves are its own";
 }
@@ -363,24 +281,25 @@ TEST_F(MainProgram, ALockFileThatCannotBeTakenRefusesTheStartSayingWhy) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "save");
         c.plant();
-        std::string errors;
         // A program that ran on regardless ends after its frames with 0.
-        EXPECT_EQ(run(300, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1", {}, c.runAs), 1)
-            << errors;
+        const ScriptRun run =
+            runScript("", "", {.vars = "QEL_UNTHROTTLED=1", .frames = 300, .runAs = c.runAs});
+        const std::string& errors = run.errors;
+        EXPECT_EQ(run.status, 1) << errors;
         EXPECT_NE(errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
                               utf8(u8"ロックファイル: ") + lock.string() + "\n" + utf8(u8"理由: ") +
                               utf8(c.reason)),
                   std::string::npos)
             << errors;
         EXPECT_EQ(errors.find(utf8(u8"多重起動")), std::string::npos) << errors;
-        EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat")) << "it never ran";
+        EXPECT_FALSE(run.files.has("save/global.dat")) << "it never ran";
     }
     if (root) {
         ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
     }
     std::filesystem::remove_all(dir / "save");
-    std::string errors;
-    EXPECT_EQ(run(10, errors), 0) << "mended, it runs\n" << errors;
+    const ScriptRun mended = runScript("", "", {.frames = 10});
+    EXPECT_EQ(mended.status, 0) << "mended, it runs\n" << mended.errors;
 }
 
 // The player deletes the lock file while a copy runs: a second start in
@@ -399,7 +318,7 @@ TEST_F(MainProgram, WithTheLockFileDeletedASecondCopyIsRefusedWhateverNamespaceO
         {"the folder's name held by another user first", true, ""},
         {"the second copy in a network namespace of its own", false, "unshare -n"},
     };
-    writeText(dir / "start.lua", "io.open('running.txt', 'w'):close()\n");
+    const std::string marksItsStart = "io.open('running.txt', 'w'):close()\n";
     const std::string folder = std::filesystem::canonical(dir / "save").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,31 +329,24 @@ TEST_F(MainProgram, WithTheLockFileDeletedASecondCopyIsRefusedWhateverNamespaceO
                            true);
             ASSERT_TRUE(holder->held());
         }
-        const pid_t first = start(10000000, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua");
+        const test::StartedRun first = startScript(marksItsStart, "", {.frames = 10000000});
         const bool running = within(
-            120, [&] { return std::filesystem::exists(dir / "running.txt") || ended(first); });
-        if (running && !ended(first)) {
+            120, [&] { return std::filesystem::exists(dir / "running.txt") || ended(first.pid); });
+        if (running && !ended(first.pid)) {
             ASSERT_TRUE(std::filesystem::remove(dir / "save/Vornhaldeen.lock"));
-            const std::filesystem::path second = dir / "second";
-            std::filesystem::create_directories(second);
             // In the same folder; its error output apart from the first's.
-            const std::string line = "cd '" + dir.string() +
-                                     "' && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                     "QEL_EXIT_AFTER_FRAMES=10 " +
-                                     c.runAs + " '" QEL_GAME_PROGRAM "' 2>'" +
-                                     (second / "stderr.txt").string() + "'";
-            const int status = std::system(line.c_str());
-            const std::string errors = errorsOf(second);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << errors;
+            const ScriptRun second = runScript("", "", {.frames = 10, .runAs = c.runAs});
+            const std::string& errors = second.errors;
+            EXPECT_EQ(second.status, 1) << errors;
             EXPECT_NE(errors.find(utf8(u8"多重起動は出来ません。\n")), std::string::npos) << errors;
             EXPECT_NE(errors.find(utf8(u8"使用中のフォルダ: ") + folder), std::string::npos)
                 << errors;
         }
-        kill(first, SIGTERM);
-        const std::optional<int> status = endOf(first, 60);
-        ASSERT_TRUE(running) << "the first copy did not start\n" << errorsOf(dir);
+        kill(first.pid, SIGTERM);
+        const std::optional<int> status = endOf(first.pid, 60);
+        ASSERT_TRUE(running) << "the first copy did not start\n" << first.errors();
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the first copy\n"
-                                                                               << errorsOf(dir);
+                                                                               << first.errors();
     }
 }
 
@@ -446,19 +358,20 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
     // Orphans come back to this test, which reaps them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::filesystem::rename(dir / "data/data01.dat", dir / "data01.dat");
-    writeText(dir / "start.lua", "C.OpeningParam:new_local():loadRaceFile(nil)\n");
-    const pid_t game =
-        start(100000, kSoftwareWindow + display.name() + " QEL_START_SCRIPT=start.lua");
+    const test::StartedRun started =
+        startScript("C.OpeningParam:new_local():loadRaceFile(nil)\n", "",
+                    {.video = kSoftwareWindow + display.name(), .frames = 100000});
+    const pid_t game = started.pid;
     pid_t box = 0;
     // Bounds that only stop a hang: a loaded two-core machine running the
     // sanitizers takes its time.
     EXPECT_TRUE(within(240, [&] { return (box = childOf(game)) != 0 || ended(game); }))
-        << errorsOf(dir);
+        << started.errors();
     if (box == 0) {
         kill(game, SIGKILL);
         waitpid(game, nullptr, 0);
     }
-    ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    ASSERT_NE(box, 0) << "no box came up\n" << started.errors();
     EXPECT_FALSE(loadsGl(game)) << "the window loaded a GL driver";
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
@@ -467,9 +380,9 @@ TEST_F(MainProgram, AGameKilledWithAnErrorBoxUpLeavesTheNextStartFree) {
 
     // The next start, with a box that outlived the program still up.
     std::filesystem::rename(dir / "data01.dat", dir / "data/data01.dat");
-    std::string errors;
-    EXPECT_EQ(run(10, errors), 0) << errors;
-    EXPECT_EQ(errors.find(utf8(u8"多重起動")), std::string::npos) << errors;
+    const ScriptRun next = runScript("", "", {.frames = 10});
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(next.errors.find(utf8(u8"多重起動")), std::string::npos) << next.errors;
     if (!boxEnded) {
         kill(box, SIGKILL);
         waitpid(box, nullptr, 0);
@@ -481,29 +394,29 @@ TEST_F(MainProgram, AScriptedRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) 
     // A scripted run counts frames, paced or not: the title waits for the
     // boot and loads its picture at once, so a busy machine does not run
     // out of them.
-    writeText(dir / "keys.txt", "until 3 ready\nclose\n");
     for (const char* pacing : {"QEL_UNTHROTTLED=1", "QEL_UNTHROTTLED=0"}) {
-        std::string errors;
-        EXPECT_EQ(run(1000, errors,
-                      std::string("SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt ") + pacing),
-                  0)
-            << pacing << "\n"
-            << errors;
+        const ScriptRun run =
+            runScript("", "until 3 ready\nclose\n", {.vars = pacing, .frames = 1000});
+        EXPECT_EQ(run.status, 0) << pacing << "\n" << run.errors;
     }
 }
+
+// A start script that adds the game's next two random draws to draws.txt
+// and ends the program.
+const std::string kWriteTwoDraws =
+    "local f = io.open('draws.txt', 'a') f:write(C_GetRandt(), ' ', C_GetRandt(), '\\n') "
+    "f:close() C_EndGame()\n";
 
 TEST_F(MainProgram, WhatTheBootDrawsLeavesASeededGamesDrawsAsTheyWere) {
     // The configuration runs on the loader thread during the boot; its draws
     // must not shift the game's.
-    writeText(dir / "start.lua",
-              "local f = io.open('draws.txt', 'a') f:write(C_GetRandt(), ' ', C_GetRandt(), '\\n') "
-              "f:close() C_EndGame()\n");
-    const std::string env = "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_SEED=99";
-    std::string errors;
-    ASSERT_EQ(run(100000, errors, env), 0) << errors;
-    writeText(dir / "config.txt", "for i = 1, 3 do C_GetRandt() end\n");
-    ASSERT_EQ(run(100000, errors, env), 0) << errors;
-    std::ifstream in(dir / "draws.txt");
+    const RunEnv env = {.vars = "QEL_SEED=99", .frames = 100000};
+    const ScriptRun quietRun = runScript(kWriteTwoDraws, "", env);
+    ASSERT_EQ(quietRun.status, 0) << quietRun.errors;
+    writeFile(dir / "config.txt", "for i = 1, 3 do C_GetRandt() end\n");
+    const ScriptRun drawingRun = runScript(kWriteTwoDraws, "", env);
+    ASSERT_EQ(drawingRun.status, 0) << drawingRun.errors;
+    std::istringstream in(drawingRun.files.text("draws.txt"));
     std::string quiet, drawing;
     std::getline(in, quiet);
     std::getline(in, drawing);
@@ -512,15 +425,15 @@ TEST_F(MainProgram, WhatTheBootDrawsLeavesASeededGamesDrawsAsTheyWere) {
 }
 
 TEST_F(MainProgram, AStartScriptRunsWithTheScriptInterfaceOnceBooted) {
-    writeText(dir / "start.lua",
-              "local d = C_GetDungeon()\n"
-              "C.CreateDungeon(d):fillAll(C.Tile('floor', 0, 0, C.Color.WHITE, 25))\n"
-              "local f = io.open('marker.txt', 'w') f:write(d:getTile(49, 29):getTag()) f:close()\n"
-              "C_EndGame()\n");
-    std::string errors;
     // The script ends the program; the frame limit only guards a hang.
-    EXPECT_EQ(run(100000, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 0) << errors;
-    std::ifstream marker(dir / "marker.txt");
+    const ScriptRun run = runScript(
+        "local d = C_GetDungeon()\n"
+        "C.CreateDungeon(d):fillAll(C.Tile('floor', 0, 0, C.Color.WHITE, 25))\n"
+        "local f = io.open('marker.txt', 'w') f:write(d:getTile(49, 29):getTag()) f:close()\n"
+        "C_EndGame()\n",
+        "", {.frames = 100000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::istringstream marker(run.files.text("marker.txt"));
     std::string tag;
     marker >> tag;
     EXPECT_EQ(tag, "floor");
@@ -528,12 +441,12 @@ TEST_F(MainProgram, AStartScriptRunsWithTheScriptInterfaceOnceBooted) {
 
 TEST_F(MainProgram, ObjectsAScriptKeepsToTheEndGoWhileTheGameStillStands) {
     // Lua collects them as it closes: the game they reach is still there.
-    writeText(dir / "start.lua",
-              "kept = {C.TaskItemList(), C.TaskAnimaList(), C.ObjectPlayer()}\nC_EndGame()\n");
-    std::string errors;
-    EXPECT_EQ(run(100000, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 0) << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
+    const ScriptRun run =
+        runScript("kept = {C.TaskItemList(), C.TaskAnimaList(), C.ObjectPlayer()}\nC_EndGame()\n",
+                  "", {.frames = 100000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
 }
 
 // A sparse file of 4 GiB: no disc and no time to make, and far past every
@@ -559,32 +472,29 @@ TEST_F(MainProgram, AMissingOrHugeRaceTableEndsTheGameFromTheGameThread) {
         std::filesystem::create_directories(dir);
         SetUp();
         c.breakIt(dir / "data/data01.dat");
-        writeText(dir / "start.lua",
-                  "local loaded = C.OpeningParam:new_local():loadRaceFile(nil)\n"
-                  "local f = io.open('marker.txt', 'w') f:write(tostring(loaded)) f:close()\n");
-        std::string errors;
-        EXPECT_EQ(run(600, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 255)
-            << errors;
+        const ScriptRun run = runScript(
+            "local loaded = C.OpeningParam:new_local():loadRaceFile(nil)\n"
+            "local f = io.open('marker.txt', 'w') f:write(tostring(loaded)) f:close()\n",
+            "", {.frames = 600});
+        const std::string& errors = run.errors;
+        EXPECT_EQ(run.status, 255) << errors;
         EXPECT_NE(errors.find(utf8(u8"エラー: データファイルの読み込みに失敗しました")),
                   std::string::npos)
             << errors;
         EXPECT_NE(errors.find(utf8(c.named)), std::string::npos) << errors;
-        EXPECT_FALSE(std::filesystem::exists(dir / "marker.txt"))
+        EXPECT_FALSE(run.files.has("marker.txt"))
             << "the call answers nothing: the script stops there";
     }
 }
 
 TEST_F(MainProgram, AFixedSeedReplaysTheRandomDraws) {
-    writeText(dir / "start.lua",
-              "local f = io.open('draws.txt', 'a') f:write(C_GetRandt(), ' ', C_GetRandt(), '\\n') "
-              "f:close() C_EndGame()\n");
-    std::string errors;
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_SEED=4242 QEL_UNTHROTTLED=1";
+    const RunEnv env = {.vars = "QEL_SEED=4242 QEL_UNTHROTTLED=1", .frames = 100000};
     // The script ends the program; the frame limit only guards a hang.
-    ASSERT_EQ(run(100000, errors, env), 0) << errors;
-    ASSERT_EQ(run(100000, errors, env), 0) << errors;
-    std::ifstream in(dir / "draws.txt");
+    const ScriptRun firstRun = runScript(kWriteTwoDraws, "", env);
+    ASSERT_EQ(firstRun.status, 0) << firstRun.errors;
+    const ScriptRun secondRun = runScript(kWriteTwoDraws, "", env);
+    ASSERT_EQ(secondRun.status, 0) << secondRun.errors;
+    std::istringstream in(secondRun.files.text("draws.txt"));
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
@@ -593,37 +503,22 @@ TEST_F(MainProgram, AFixedSeedReplaysTheRandomDraws) {
 }
 
 TEST_F(MainProgram, AnInputScriptPlaysFromTheTitleToTheOpeningAndCloses) {
-    writeText(dir / "keys.txt",
-              "# the boot, Enter, the opening\n"
-              "until 12000 ready\n"
-              "press Enter\n"
-              "until 60 scene SceneOpening\n"
-              "dump dump.txt\n"
-              "shot opening.png\n"
-              "close\n");
-    std::string errors;
-    EXPECT_EQ(run(6000, errors, "SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt"), 0) << errors;
-    std::ifstream dump(dir / "dump.txt");
+    const ScriptRun run = runScript("",
+                                    "# the boot, Enter, the opening\n"
+                                    "until 12000 ready\n"
+                                    "press Enter\n"
+                                    "until 60 scene SceneOpening\n"
+                                    "dump dump.txt\n"
+                                    "shot opening.png\n"
+                                    "close\n",
+                                    {.frames = 6000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::istringstream dump(run.files.text("dump.txt"));
     std::string first;
     std::getline(dump, first);
     EXPECT_EQ(first, "scene SceneOpening");
-    EXPECT_TRUE(std::filesystem::exists(dir / "opening.png"));
+    EXPECT_TRUE(run.files.has("opening.png"));
 }
-
-const std::string kToTheOpening = "until 12000 ready\npress Enter\nuntil 300 scene SceneOpening\n";
-
-// From the opening to the game: a new adventurer of the first race and
-// class, male, the name left empty (so the default one), confirmed.
-const std::string kNewCharacter =
-    "wait 5\n"
-    "press Enter\nwait 5\n"  // a new adventure
-    "press Enter\nwait 5\n"  // race
-    "press Enter\nwait 5\n"  // class
-    "press Enter\nwait 5\n"  // sex
-    "press Enter\nwait 5\n"  // name
-    "press Enter\n"          // go
-    "until 300 scene SceneGame\nwait 10\n";
-const std::string kNewGame = kToTheOpening + kNewCharacter;
 
 // Down the painted first floor's bottom row, through its monster, onto the
 // stairs.
@@ -635,66 +530,32 @@ std::string toTheStairs() {
     return keys;
 }
 
-// Each key pressed once, a few frames apart.
-std::string presses(std::initializer_list<const char*> keys, int times = 1) {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        for (const char* key : keys) text += std::string("press ") + key + "\nwait 6\n";
-    return text;
-}
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A start script that goes straight to the opening and runs `lua` (with
-// `player` at hand) once the new adventure's first floor is made.
-std::string onTheFirstFloor(const std::string& lua) {
-    return "local input = InputPlayer\n"
-           "local done = false\n"
-           "function InputPlayer(command, player)\n"
-           "  local filled = input(command, player)\n"
-           "  if not done and floor == 1 then\n"
-           "    done = true\n" +
-           lua +
-           "  end\n"
-           "  return filled\n"
-           "end\n"
-           "C_GotoOpening()\n";
-}
-
 // The ranking's size and best entry, read by a program started afresh.
 std::string MainProgram::rankingAfterRestart() {
-    writeText(dir / "start.lua",
-              "local r = C_GetRanking()\n"
-              "local best = r:getData(0)\n"
-              "local f = io.open('ranking.txt', 'w')\n"
-              "f:write(r:getDataMax(), ' ', best:getScore(), ' ', best:getText())\n"
-              "f:close()\n"
-              "C_EndGame()\n");
-    std::string errors;
-    EXPECT_EQ(run(100000, errors, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua"), 0) << errors;
-    return readText(dir / "ranking.txt");
+    const ScriptRun run = runScript(
+        "local r = C_GetRanking()\n"
+        "local best = r:getData(0)\n"
+        "local f = io.open('ranking.txt', 'w')\n"
+        "f:write(r:getDataMax(), ' ', best:getScore(), ' ', best:getText())\n"
+        "f:close()\n"
+        "C_EndGame()\n",
+        "", {.frames = 100000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.files.text("ranking.txt");
 }
 
 TEST_F(MainProgram, ANewGameIsPlayedAFewStepsWithTheKeyboard) {
-    writeText(dir / "keys.txt", kNewGame +
-                                    "press Right\n"
-                                    "wait 10\n"
-                                    "press Down\n"
-                                    "wait 10\n"
-                                    "dump game.txt\n"
-                                    "close\n");
-    std::string errors;
-    EXPECT_EQ(run(10000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    std::ifstream in(dir / "game.txt");
-    std::stringstream dump;
-    dump << in.rdbuf();
-    const std::string text = dump.str();
+    const ScriptRun run = runScript("",
+                                    kNewGame +
+                                        "press Right\n"
+                                        "wait 10\n"
+                                        "press Down\n"
+                                        "wait 10\n"
+                                        "dump game.txt\n"
+                                        "close\n",
+                                    {.vars = "QEL_SEED=5", .frames = 10000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string text = run.files.text("game.txt");
     EXPECT_NE(text.find("scene SceneGame\n"), std::string::npos) << text;
     EXPECT_NE(text.find("player 1 \"アルト\""), std::string::npos) << text;
     EXPECT_NE(text.find("  at 2,2\n"), std::string::npos) << "one step right, one down\n" << text;
@@ -704,20 +565,20 @@ TEST_F(MainProgram, ANewGameIsPlayedAFewStepsWithTheKeyboard) {
 TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     // The new adventurer stands in the painted floor's top left corner:
     // up and left are walls. Held against one, nothing moves on.
-    writeText(dir / "keys.txt", kNewGame + "dump before.txt\ntexts drawn.txt\n" +
-                                    presses({"Up", "Left", "Home"}, 3) +
-                                    "hold Up\nwait 90\nrelease Up\nwait 10\n"
-                                    "dump after.txt\ntexts wall.txt\n" +
-                                    presses({"Right"}) + "wait 10\ndump step.txt\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(10000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    const std::string before = readText(dir / "before.txt");
-    const std::string after = readText(dir / "after.txt");
+    const ScriptRun run = runScript("",
+                                    kNewGame + "dump before.txt\ntexts drawn.txt\n" +
+                                        presses({"Up", "Left", "Home"}, 3) +
+                                        "hold Up\nwait 90\nrelease Up\nwait 10\n"
+                                        "dump after.txt\ntexts wall.txt\n" +
+                                        presses({"Right"}) + "wait 10\ndump step.txt\nclose\n",
+                                    {.vars = "QEL_SEED=5", .frames = 10000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string before = run.files.text("before.txt");
+    const std::string after = run.files.text("after.txt");
     ASSERT_NE(before.find("  at 1,1\n"), std::string::npos) << before;
     EXPECT_EQ(after, before) << "no turn, no hunger, no monster's move";
-    EXPECT_EQ(readText(dir / "wall.txt"), "") << "nothing drawn anew: no line in the log";
-    const std::string step = readText(dir / "step.txt");
+    EXPECT_EQ(run.files.text("wall.txt"), "") << "nothing drawn anew: no line in the log";
+    const std::string step = run.files.text("step.txt");
     EXPECT_NE(step.find("  at 2,1\n"), std::string::npos) << step;
     const auto turnOf = [](const std::string& dump) {
         const std::size_t at = dump.find("\nturn ");
@@ -727,9 +588,8 @@ TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
 }
 
-// The recording QEL_SOUND_RECORD wrote.
-std::vector<std::int16_t> readRecording(const std::filesystem::path& path) {
-    const std::string raw = readText(path);
+// The recording QEL_SOUND_RECORD wrote, from its bytes.
+std::vector<std::int16_t> readRecording(const std::string& raw) {
     std::vector<std::int16_t> recording(raw.size() / 2);
     std::memcpy(recording.data(), raw.data(), 2 * recording.size());
     return recording;
@@ -768,22 +628,17 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
     // The headless sound records what it mixes on the frame clock. The
     // menus are confirmed one at a time, then the adventurer walks into the
     // painted floor's monster, made sturdy so that the blows go on.
-    writeText(dir / "start.lua",
-              onTheFirstFloor("C_CastObjectNpc(C_GetObjectLinkType(1):getObj()):setLife(500)\n"));
     std::string keys = "until 3000 scene SceneOpening\n";
     for (int i = 0; i < 6; ++i) keys += "wait 30\npress Enter\n";
     keys += "until 300 scene SceneGame\nwait 30\n" + presses({"Down", "Down"}) +
             presses({"Right"}, 8) + "wait 60\ndump game.txt\nclose\n";
-    writeText(dir / "keys.txt", keys);
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw "
-                  "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string game = readText(dir / "game.txt");
+    const ScriptRun run = runScript(
+        onTheFirstFloor("C_CastObjectNpc(C_GetObjectLinkType(1):getObj()):setLife(500)\n"), keys,
+        {.vars = "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
-    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
+    const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
     ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
     int peak = 0;
     int jump = 0;
@@ -816,27 +671,16 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
 TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
     // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
     // decibel): the opening's confirm plays at 0.708 of its samples.
-    writeText(dir / "config.txt", "VOLUME = 0.97\n");
-    writeText(dir / "keys.txt", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::vector<std::int16_t> recording = readRecording(dir / "sound.raw");
+    writeFile(dir / "config.txt", "VOLUME = 0.97\n");
+    const ScriptRun run = runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
+                                    {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
     const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
     ASSERT_FALSE(ok.empty());
     const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
     EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
     EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
-}
-
-// The screen's picture as the program wrote it.
-SurfacePtr readShot(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    return ImageLoader::decode(bytes, 0);
 }
 
 // How many pixels of the 16 x 16 cell are not black.
@@ -849,15 +693,16 @@ int litPixels(const Surface& screen, int cellX, int cellY) {
 }
 
 TEST_F(MainProgram, TheMapViewShowsWhatThePlayerSeesAndFollowsTheSteps) {
-    writeText(dir / "keys.txt", kNewGame +
-                                    "shot before.png\n"
-                                    "press Right\nwait 10\npress Right\nwait 10\nshot after.png\n"
-                                    "close\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    const SurfacePtr before = readShot(dir / "before.png");
-    const SurfacePtr after = readShot(dir / "after.png");
+    const ScriptRun run =
+        runScript("",
+                  kNewGame +
+                      "shot before.png\n"
+                      "press Right\nwait 10\npress Right\nwait 10\nshot after.png\n"
+                      "close\n",
+                  {.vars = "QEL_SEED=5"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const SurfacePtr before = run.screens["before.png"];
+    const SurfacePtr after = run.screens["after.png"];
     ASSERT_TRUE(before && after);
     // Zoomed out, the whole map from the screen's corner: the first floor is
     // painted in the top-left corner, the rest is unseen and black.
@@ -898,28 +743,20 @@ TEST_F(MainProgram, AWalkDrawsTheSamePicturesAtEveryVectorWidthAndOnTheGeneralPa
                         {"general", "QEL_GFX_NO_FAST_PATHS=1"}};
     // The four copies run side by side, each in a folder of its own.
     constexpr std::size_t kWays = std::size(ways);
-    std::vector<int> codes(kWays, -1);
-    std::vector<std::string> errors(kWays);
+    std::vector<std::optional<ScriptRun>> runs(kWays);
     std::vector<std::thread> copies;
     for (std::size_t i = 0; i < kWays; ++i) {
-        const std::filesystem::path folder = dir / ways[i].name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy(QEL_GAME_DATA, folder / "data",
-                              std::filesystem::copy_options::recursive);
-        writeText(folder / "keys.txt", keys);
+        const std::filesystem::path folder = copyFolder(ways[i].name);
         copies.emplace_back([&, i, folder] {
-            codes[i] =
-                run(20000, errors[i],
-                    std::string("SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt ") +
-                        ways[i].env,
-                    folder);
+            runs[i] = runScript(
+                "", keys, {.vars = std::string("QEL_SEED=5 ") + ways[i].env, .folder = folder});
         });
     }
     for (std::thread& copy : copies) copy.join();
     for (std::size_t i = 0; i < kWays; ++i) {
         const Way& way = ways[i];
         const std::filesystem::path folder = dir / way.name;
-        ASSERT_EQ(codes[i], 0) << way.name << ": " << errors[i];
+        ASSERT_EQ(runs[i]->status, 0) << way.name << ": " << runs[i]->errors;
         for (const char* shot : shots) {
             std::filesystem::copy_file(folder / shot, dir / (std::string(way.name) + "_" + shot),
                                        std::filesystem::copy_options::overwrite_existing);
@@ -927,14 +764,15 @@ TEST_F(MainProgram, AWalkDrawsTheSamePicturesAtEveryVectorWidthAndOnTheGeneralPa
     }
     const std::filesystem::path first = dir / ways[0].name;
     for (const char* shot : shots) {
-        const std::string expected = readText(first / shot);
+        const std::string expected = readFile(first / shot);
         ASSERT_FALSE(expected.empty()) << shot;
-        const SurfacePtr want = readShot(first / shot);
+        const SurfacePtr want = runs[0]->screens[shot];
         ASSERT_TRUE(want) << shot;
-        for (const Way& way : ways) {
-            if (readText(dir / way.name / shot) == expected) continue;
+        for (std::size_t i = 0; i < kWays; ++i) {
+            const Way& way = ways[i];
+            if (runs[i]->files.text(shot) == expected) continue;
             // Where the pictures part, for the report.
-            const SurfacePtr got = readShot(dir / way.name / shot);
+            const SurfacePtr got = runs[i]->screens[shot];
             ASSERT_TRUE(got) << way.name << " " << shot;
             int differing = 0;
             std::string firstAt;
@@ -947,32 +785,30 @@ TEST_F(MainProgram, AWalkDrawsTheSamePicturesAtEveryVectorWidthAndOnTheGeneralPa
         }
     }
     // The walk showed what it meant to: the zoomed map is not the map.
-    EXPECT_NE(readText(first / "zoomed.png"), readText(first / "floor.png"));
-    EXPECT_NE(readText(first / "zoomed.png"), readText(first / "steps.png"));
+    EXPECT_NE(readFile(first / "zoomed.png"), readFile(first / "floor.png"));
+    EXPECT_NE(readFile(first / "zoomed.png"), readFile(first / "steps.png"));
 }
 
+// A start script: a wall everywhere, one lit room of floor, the player in
+// it at (5, 4); the game's own first floor never comes (floor is past 0).
+const std::string kLitRoom =
+    "floor = 1\n"
+    "local d = C_GetDungeon()\n"
+    "local cd = C.CreateDungeon(d)\n"
+    "cd:fillAll(C.Tile('wall', 0, 0, C.Color.WHITE, 26))\n"
+    "cd:fillRect(C.Tile('floor', 1, 0, C.Color.WHITE, 25), 2, 2, 8, 5)\n"
+    "local opening = C.OpeningParam()\n"
+    "opening:loadRaceFile() opening:loadClassFile()\n"
+    "opening:createPlayer('Test', 1, 0, 0):setPos(5, 4)\n";
+
 TEST_F(MainProgram, AStartScriptsFloorShowsInTheScreenshotAtItsCells) {
-    // A wall everywhere, one lit room of floor, the player in it at (5, 4);
-    // the game's own first floor never comes (floor is past 0).
-    writeText(dir / "start.lua",
-              "floor = 1\n"
-              "local d = C_GetDungeon()\n"
-              "local cd = C.CreateDungeon(d)\n"
-              "cd:fillAll(C.Tile('wall', 0, 0, C.Color.WHITE, 26))\n"
-              "cd:fillRect(C.Tile('floor', 1, 0, C.Color.WHITE, 25), 2, 2, 8, 5)\n"
-              "local opening = C.OpeningParam()\n"
-              "opening:loadRaceFile() opening:loadClassFile()\n"
-              "opening:createPlayer('Test', 1, 0, 0):setPos(5, 4)\n");
     // The boot loads on its own thread, so the shot waits for the game scene
     // rather than a count of frames a busy machine may not have loaded in.
-    writeText(dir / "keys.txt", "until 6000 scene SceneGame\nwait 10\nshot shot.png\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const SurfacePtr shot = readShot(dir / "shot.png");
-    const SurfacePtr chips = readShot(dir / "data/chip.png");
+    const ScriptRun run =
+        runScript(kLitRoom, "until 6000 scene SceneGame\nwait 10\nshot shot.png\nclose\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const SurfacePtr shot = run.screens["shot.png"];
+    const SurfacePtr chips = readPicture(dir / "data/chip.png");
     ASSERT_TRUE(shot && chips);
     // Zoomed out at scale 1 the map starts at the screen's corner, a cell a
     // chip. The floor is the sheet's chip (1, 0) exactly, the player's cell
@@ -1005,46 +841,35 @@ TEST_F(MainProgram, TheCursorLetsGoOfACharacterTheScriptMadeAndDeleted) {
     // made, which it then deletes; the cursor is shown at every input after
     // (the content hides it), so the frames after draw it at its last cell,
     // never reading the character.
-    writeText(dir / "start.lua",
-              "floor = 1\n"
-              "local d = C_GetDungeon()\n"
-              "local cd = C.CreateDungeon(d)\n"
-              "cd:fillAll(C.Tile('wall', 0, 0, C.Color.WHITE, 26))\n"
-              "cd:fillRect(C.Tile('floor', 1, 0, C.Color.WHITE, 25), 2, 2, 8, 5)\n"
-              "local opening = C.OpeningParam()\n"
-              "opening:loadRaceFile() opening:loadClassFile()\n"
-              "opening:createPlayer('Test', 1, 0, 0):setPos(5, 4)\n"
-              "local input, done = InputPlayer, false\n"
-              "function InputPlayer(...)\n"
-              "  local filled = input(...)\n"
-              "  local cursor = C_GetCursor()\n"
-              "  if not done then\n"
-              "    done = true\n"
-              "    local c = C.ObjectChara:new() c:setPos(6, 4)\n"
-              "    cursor:setChara(c) c:delete()\n"
-              "    local f = io.open('hooked.txt', 'w') f:write(tostring(cursor:getChara())) "
-              "f:close()\n"
-              "  end\n"
-              "  cursor:setState(C.TaskCursor.ON)\n"
-              "  return filled\n"
-              "end\n");
-    writeText(dir / "keys.txt", "until 6000 scene SceneGame\nwait 30\nshot shot.png\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(readText(dir / "hooked.txt"), "nil");
-    EXPECT_TRUE(readShot(dir / "shot.png"));
+    const ScriptRun run = runScript(
+        kLitRoom +
+            "local input, done = InputPlayer, false\n"
+            "function InputPlayer(...)\n"
+            "  local filled = input(...)\n"
+            "  local cursor = C_GetCursor()\n"
+            "  if not done then\n"
+            "    done = true\n"
+            "    local c = C.ObjectChara:new() c:setPos(6, 4)\n"
+            "    cursor:setChara(c) c:delete()\n"
+            "    local f = io.open('hooked.txt', 'w') f:write(tostring(cursor:getChara())) "
+            "f:close()\n"
+            "  end\n"
+            "  cursor:setState(C.TaskCursor.ON)\n"
+            "  return filled\n"
+            "end\n",
+        "until 6000 scene SceneGame\nwait 30\nshot shot.png\nclose\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.files.text("hooked.txt"), "nil");
+    EXPECT_TRUE(run.screens["shot.png"]);
 }
 
 TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
-    writeText(dir / "keys.txt", "until 12000 ready\nwait 2\nshot title.png\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(6000, errors, "SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt"), 0) << errors;
-    const SurfacePtr shot = readShot(dir / "title.png");
-    const SurfacePtr picture = readShot(dir / "data/title.dat");
+    const ScriptRun run =
+        runScript("", "until 12000 ready\nwait 2\nshot title.png\nclose\n", {.frames = 6000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const SurfacePtr shot = run.screens["title.png"];
+    const SurfacePtr picture = readPicture(dir / "data/title.dat");
     ASSERT_TRUE(shot && picture);
     int differing = 0;
     for (int y = 0; y < 600; ++y)
@@ -1069,18 +894,19 @@ TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
          "picture data/title.dat cannot be loaded: damaged, or not a PNG or BMP picture this "
          "program reads"},
     };
-    const std::string whole = readText(dir / "data/title.dat");
+    const std::string whole = readFile(dir / "data/title.dat");
     for (const auto& picture : kPictures) {
         SCOPED_TRACE(picture.name);
-        writeText(dir / "data/title.dat", whole);
+        writeFile(dir / "data/title.dat", whole);
         picture.spoil(dir / "data/title.dat");
-        writeText(dir / "keys.txt",
-                  "until 12000 ready\nwait 2\nshot bare.png\npress Enter\n"
-                  "until 300 scene SceneOpening\nclose\n");
-        ASSERT_EQ(run(6000, errors, "SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt"), 0)
-            << errors;
-        EXPECT_NE(errors.find(picture.why), std::string::npos) << errors;
-        const SurfacePtr bare = readShot(dir / "bare.png");
+        const ScriptRun spoiled =
+            runScript("",
+                      "until 12000 ready\nwait 2\nshot bare.png\npress Enter\n"
+                      "until 300 scene SceneOpening\nclose\n",
+                      {.frames = 6000});
+        ASSERT_EQ(spoiled.status, 0) << spoiled.errors;
+        EXPECT_NE(spoiled.errors.find(picture.why), std::string::npos) << spoiled.errors;
+        const SurfacePtr bare = spoiled.screens["bare.png"];
         ASSERT_TRUE(bare);
         EXPECT_EQ(litPixels(*bare, 10, 10), 0);
         int named = 0;  // the line at the top names the file
@@ -1095,51 +921,53 @@ TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
 // headless one none; and the SDL drivers named for it do not exist, so a
 // window or sound it asked SDL for would fail or say so.
 TEST_F(MainProgram, TheHeadlessPlatformBootsToTheTitleAsTheSdlDummyDriverShowsIt) {
-    writeText(dir / "keys.txt", "until 12000 ready\nwait 2\nshot title.png\nclose\n");
-    const std::string env =
-        "LD_DEBUG=bindings QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt QEL_SCREENSHOT=last.png ";
+    const std::string keys = "until 12000 ready\nwait 2\nshot title.png\nclose\n";
+    const std::string env = "LD_DEBUG=bindings QEL_SEED=5 QEL_SCREENSHOT=last.png ";
     const auto sdlCalls = [](const std::string& errors) {
         std::size_t calls = 0;
         for (std::size_t at = 0; (at = errors.find("symbol `SDL_", at)) != std::string::npos; ++at)
             ++calls;
         return calls;
     };
-    std::string errors;
-    ASSERT_EQ(run(6000, errors, env + "SDL_VIDEODRIVER=dummy"), 0) << errors;
-    EXPECT_GT(sdlCalls(errors), 0u) << "the linker's report names SDL's functions";
-    const std::string sdlTitle = readText(dir / "title.png");
-    const std::string sdlLast = readText(dir / "last.png");
+    const ScriptRun sdl = runScript("", keys, {.vars = env, .frames = 6000});
+    ASSERT_EQ(sdl.status, 0) << sdl.errors;
+    EXPECT_GT(sdlCalls(sdl.errors), 0u) << "the linker's report names SDL's functions";
+    const std::string sdlTitle = sdl.files.text("title.png");
+    const std::string sdlLast = sdl.files.text("last.png");
     ASSERT_FALSE(sdlTitle.empty());
     ASSERT_FALSE(sdlLast.empty());
     std::filesystem::rename(dir / "title.png", dir / "sdl_title.png");
 
-    ASSERT_EQ(run(6000, errors, env + "QEL_PLATFORM=headless SDL_VIDEODRIVER=none_such", {},
-                  "SDL_AUDIODRIVER=none_such"),
-              0)
-        << errors;
+    const ScriptRun headless =
+        runScript("", keys,
+                  {.video = "SDL_VIDEODRIVER=none_such",
+                   .vars = env + "QEL_PLATFORM=headless SDL_AUDIODRIVER=none_such",
+                   .frames = 6000});
+    const std::string& errors = headless.errors;
+    ASSERT_EQ(headless.status, 0) << errors;
     EXPECT_EQ(sdlCalls(errors), 0u);
     EXPECT_EQ(errors.find("sound:"), std::string::npos);
     EXPECT_EQ(errors.find("SDL: "), std::string::npos);
-    EXPECT_TRUE(readText(dir / "title.png") == sdlTitle) << "the title as the dummy driver's";
-    EXPECT_TRUE(readText(dir / "last.png") == sdlLast) << "the last frame as the dummy driver's";
+    EXPECT_TRUE(headless.files.text("title.png") == sdlTitle) << "the title as the dummy driver's";
+    EXPECT_TRUE(headless.files.text("last.png") == sdlLast)
+        << "the last frame as the dummy driver's";
 }
 
 TEST_F(MainProgram, AnUnknownPlatformIsRefusedByName) {
-    std::string errors;
-    EXPECT_EQ(run(10, errors, "QEL_PLATFORM=wayland"), 2) << errors;
-    EXPECT_NE(errors.find("QEL_PLATFORM=wayland: no such platform (sdl or headless)"),
+    const ScriptRun run = runScript("", "", {.vars = "QEL_PLATFORM=wayland", .frames = 10});
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_NE(run.errors.find("QEL_PLATFORM=wayland: no such platform (sdl or headless)"),
               std::string::npos)
-        << errors;
-    EXPECT_FALSE(std::filesystem::exists(dir / "save")) << "refused before the game starts";
+        << run.errors;
+    EXPECT_FALSE(run.files.has("save")) << "refused before the game starts";
 }
 
 TEST_F(MainProgram, AMissingChipSheetIsToldOnceAndTheGameGoesOn) {
     std::filesystem::remove(dir / "data/chip.png");
-    writeText(dir / "keys.txt", kNewGame + "shot flat.png\nclose\n");
-    std::string errors;
-    ASSERT_EQ(
-        run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
+    const ScriptRun run =
+        runScript("", kNewGame + "shot flat.png\nclose\n", {.vars = "QEL_UNTHROTTLED=1"});
+    const std::string& errors = run.errors;
+    ASSERT_EQ(run.status, 0) << errors;
     const std::string box = utf8(u8"エラー: 画像ファイルの読み込みに失敗しました : data/chip.png");
     const std::size_t at = errors.find(box);
     EXPECT_NE(at, std::string::npos) << errors;
@@ -1150,27 +978,24 @@ TEST_F(MainProgram, AMissingChipSheetIsToldOnceAndTheGameGoesOn) {
 }
 
 TEST_F(MainProgram, AnEnterHeldSinceLoadingMustBePressedAgain) {
-    writeText(dir / "keys.txt",
-              "hold Enter\nuntil 12000 ready\nwait 10\ndump held.txt\n"
-              "release Enter\nwait 2\npress Enter\nuntil 60 scene SceneOpening\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(6000, errors, "SDL_VIDEODRIVER=dummy QEL_INPUT_SCRIPT=keys.txt"), 0) << errors;
-    std::ifstream held(dir / "held.txt");
+    const ScriptRun run =
+        runScript("",
+                  "hold Enter\nuntil 12000 ready\nwait 10\ndump held.txt\n"
+                  "release Enter\nwait 2\npress Enter\nuntil 60 scene SceneOpening\nclose\n",
+                  {.frames = 6000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::istringstream held(run.files.text("held.txt"));
     std::string first;
     std::getline(held, first);
     EXPECT_EQ(first, "scene SceneTitle") << "held through the end of loading: no change";
 }
 
 TEST_F(MainProgram, TheStairsLeadToAGeneratedFloorWithItsMonstersAndItems) {
-    writeText(dir / "keys.txt",
-              kNewGame + toTheStairs() + "wait 10\nshot floor2.png\ndump game.txt\nclose\n");
-    std::string errors;
-    EXPECT_EQ(run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    std::ifstream in(dir / "game.txt");
-    std::stringstream dump;
-    dump << in.rdbuf();
-    const std::string text = dump.str();
+    const ScriptRun run =
+        runScript("", kNewGame + toTheStairs() + "wait 10\nshot floor2.png\ndump game.txt\nclose\n",
+                  {.vars = "QEL_SEED=5"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string text = run.files.text("game.txt");
     EXPECT_NE(text.find("floor \"floor2\" level 2\n"), std::string::npos) << text;
     const auto count = [&text](const std::string& what) {
         std::size_t n = 0;
@@ -1191,29 +1016,21 @@ TEST_F(MainProgram, OneSeedAndOneKeyFileReplayTheSameGameInRunsSideBySide) {
     const std::string keys = kNewGame + toTheStairs() + "wait 10\ndump game.txt\nclose\n";
     constexpr int kCopies = 10;
     std::vector<std::filesystem::path> folders;
-    for (int i = 0; i < kCopies; ++i) {
-        folders.push_back(dir / ("copy" + std::to_string(i)));
-        std::filesystem::create_directories(folders.back());
-        std::filesystem::copy(QEL_GAME_DATA, folders.back() / "data",
-                              std::filesystem::copy_options::recursive);
-        writeText(folders.back() / "keys.txt", keys);
-    }
-    std::vector<int> codes(kCopies, -1);
-    std::vector<std::string> errors(kCopies);
+    for (int i = 0; i < kCopies; ++i) folders.push_back(copyFolder("copy" + std::to_string(i)));
+    std::vector<std::optional<ScriptRun>> runs(kCopies);
     std::vector<std::thread> copies;
     for (int i = 0; i < kCopies; ++i) {
         copies.emplace_back([&, i] {
-            codes[i] =
-                run(30000, errors[i], "SDL_VIDEODRIVER=dummy QEL_SEED=11 QEL_INPUT_SCRIPT=keys.txt",
-                    folders[i]);
+            runs[i] =
+                runScript("", keys, {.vars = "QEL_SEED=11", .frames = 30000, .folder = folders[i]});
         });
     }
     for (std::thread& copy : copies) copy.join();
-    const std::string first = readText(folders[0] / "game.txt");
+    const std::string first = runs[0]->files.text("game.txt");
     EXPECT_NE(first.find("floor \"floor2\" level 2\n"), std::string::npos) << first;
     for (int i = 0; i < kCopies; ++i) {
-        ASSERT_EQ(codes[i], 0) << "copy " << i << ": " << errors[i];
-        EXPECT_EQ(readText(folders[i] / "game.txt"), first) << "copy " << i;
+        ASSERT_EQ(runs[i]->status, 0) << "copy " << i << ": " << runs[i]->errors;
+        EXPECT_EQ(runs[i]->files.text("game.txt"), first) << "copy " << i;
     }
 }
 
@@ -1224,101 +1041,93 @@ TEST_F(MainProgram, ANameTypedThroughTheInputMethodNamesTheAdventurer) {
         u8"compose \ntype ミナ\nwait 2\n"
         u8"type 𠮷\nwait 2\n"  // no Shift-JIS form: refused whole
         u8"type ト\nwait 2\n";
-    writeText(dir / "keys.txt", kToTheOpening +
-                                    "wait 5\n"
-                                    "press Enter\nwait 5\n"    // a new adventure
-                                    "press Enter\nwait 5\n"    // race
-                                    "press Enter\nwait 5\n"    // class
-                                    "press Enter\nwait 5\n" +  // sex
-                                    reinterpret_cast<const char*>(typing) +
-                                    "press Enter\nwait 5\n"  // the name
-                                    "press Enter\n"          // go
-                                    "until 300 scene SceneGame\ndump game.txt\nclose\n");
-    std::string errors;
-    ASSERT_EQ(
-        run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    const std::string game = readText(dir / "game.txt");
+    const ScriptRun run = runScript("",
+                                    kToTheOpening +
+                                        "wait 5\n"
+                                        "press Enter\nwait 5\n"    // a new adventure
+                                        "press Enter\nwait 5\n"    // race
+                                        "press Enter\nwait 5\n"    // class
+                                        "press Enter\nwait 5\n" +  // sex
+                                        reinterpret_cast<const char*>(typing) +
+                                        "press Enter\nwait 5\n"  // the name
+                                        "press Enter\n"          // go
+                                        "until 300 scene SceneGame\ndump game.txt\nclose\n",
+                                    {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("\"ミナト\""), std::string::npos) << game;
-    EXPECT_TRUE(std::filesystem::exists(dir / "composing.png"));
+    EXPECT_TRUE(run.files.has("composing.png"));
 }
 
 TEST_F(MainProgram, TheOpeningMakesTheChosenAdventurerAndEscapeStepsBack) {
-    writeText(dir / "keys.txt",
-              kToTheOpening +
-                  "wait 5\n"
-                  "press Enter\nwait 5\n"                     // a new adventure
-                  "press Down\nwait 2\npress Down\nwait 5\n"  // the third race
-                  "press Enter\nwait 5\n"                     // on to the class
-                  "press Escape\nwait 5\n"                    // back: the race kept
-                  "shot race.png\n"
-                  "press Enter\nwait 5\n"                      // the third race again
-                  "press Down\nwait 5\npress Enter\nwait 5\n"  // the second class
-                  "texts sex_opened.txt\n"
-                  "press Down\nwait 5\n"  // the description follows the cursor
-                  "texts sex_moved.txt\n"
-                  "press Enter\nwait 5\n"  // female
-                  "shot name.png\n"
-                  "press Escape\nwait 5\n"  // back from the name
-                  "press Enter\nwait 5\n"   // female still
-                  "press Enter\nwait 5\n"   // no name: the default
-                  "dump confirm.txt\n"
-                  "press Enter\n"
-                  "until 300 scene SceneGame\n"
-                  "dump game.txt\n"
-                  "close\n");
-    std::string errors;
-    EXPECT_EQ(
-        run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    const std::string confirm = readText(dir / "confirm.txt");
+    const ScriptRun run =
+        runScript("",
+                  kToTheOpening +
+                      "wait 5\n"
+                      "press Enter\nwait 5\n"                     // a new adventure
+                      "press Down\nwait 2\npress Down\nwait 5\n"  // the third race
+                      "press Enter\nwait 5\n"                     // on to the class
+                      "press Escape\nwait 5\n"                    // back: the race kept
+                      "shot race.png\n"
+                      "press Enter\nwait 5\n"                      // the third race again
+                      "press Down\nwait 5\npress Enter\nwait 5\n"  // the second class
+                      "texts sex_opened.txt\n"
+                      "press Down\nwait 5\n"  // the description follows the cursor
+                      "texts sex_moved.txt\n"
+                      "press Enter\nwait 5\n"  // female
+                      "shot name.png\n"
+                      "press Escape\nwait 5\n"  // back from the name
+                      "press Enter\nwait 5\n"   // female still
+                      "press Enter\nwait 5\n"   // no name: the default
+                      "dump confirm.txt\n"
+                      "press Enter\n"
+                      "until 300 scene SceneGame\n"
+                      "dump game.txt\n"
+                      "close\n",
+                  {.vars = "QEL_UNTHROTTLED=1"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string confirm = run.files.text("confirm.txt");
     EXPECT_EQ(confirm.rfind("scene SceneOpening\n", 0), 0u) << confirm;
     EXPECT_EQ(confirm.find("player "), std::string::npos) << "made only when confirmed\n"
                                                           << confirm;
-    const std::string game = readText(dir / "game.txt");
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("player 1 \"リーナ\"\n  race 3 \"天使\" class 2 \"魔術師\" sex 2\n"),
               std::string::npos)
         << game;
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
-    EXPECT_NE(readText(dir / "sex_opened.txt").find("性別　男性\n"), std::string::npos);
-    const std::string moved = readText(dir / "sex_moved.txt");
+    EXPECT_NE(run.files.text("sex_opened.txt").find("性別　男性\n"), std::string::npos);
+    const std::string moved = run.files.text("sex_moved.txt");
     EXPECT_NE(moved.find("性別　女性\n"), std::string::npos) << moved;
     EXPECT_EQ(moved.find("性別　男性\n"), std::string::npos) << moved;
-    EXPECT_TRUE(std::filesystem::exists(dir / "race.png"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "name.png"));
+    EXPECT_TRUE(run.files.has("race.png"));
+    EXPECT_TRUE(run.files.has("name.png"));
 }
 
 TEST_F(MainProgram, TheOpeningsFirstMenuEndsTheProgram) {
-    writeText(dir / "keys.txt", kToTheOpening +
-                                    "wait 5\npress Down\nwait 5\npress Enter\n"
-                                    // Never reached when the program ends.
-                                    "until 600 scene Nowhere\n");
-    std::string errors;
-    EXPECT_EQ(
-        run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
+    const ScriptRun run = runScript("",
+                                    kToTheOpening +
+                                        "wait 5\npress Down\nwait 5\npress Enter\n"
+                                        // Never reached when the program ends.
+                                        "until 600 scene Nowhere\n",
+                                    {.vars = "QEL_UNTHROTTLED=1"});
+    EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST_F(MainProgram, ASecondAdventureStartsAgainOnTheFirstFloor) {
     // Reaching the second floor sends the game back to the opening, as a
     // death would.
-    writeText(dir / "start.lua",
-              "local input = InputPlayer\n"
-              "function InputPlayer(command, player)\n"
-              "  if floor == 2 then C_GotoOpening() return false end\n"
-              "  return input(command, player)\n"
-              "end\n"
-              "C_GotoOpening()\n");
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + toTheStairs() +
-                                    "until 300 scene SceneOpening\n" + kNewCharacter +
-                                    "dump game.txt\nclose\n");
-    std::string errors;
-    EXPECT_EQ(run(40000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string game = readText(dir / "game.txt");
+    const ScriptRun run = runScript(
+        "local input = InputPlayer\n"
+        "function InputPlayer(command, player)\n"
+        "  if floor == 2 then C_GotoOpening() return false end\n"
+        "  return input(command, player)\n"
+        "end\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kNewCharacter + toTheStairs() +
+            "until 300 scene SceneOpening\n" + kNewCharacter + "dump game.txt\nclose\n",
+        {.vars = "QEL_UNTHROTTLED=1 QEL_SEED=5", .frames = 40000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("floor \"floor1\" level 1\n"), std::string::npos) << game;
     EXPECT_NE(game.find("player 1 \"アルト\""), std::string::npos) << game;
     EXPECT_NE(game.find("  at 1,1\n"), std::string::npos) << game;
@@ -1337,25 +1146,27 @@ TEST_F(MainProgram, TheInventoryEquipsTheDaggerAndThePotionIsDrunk) {
     // and one left of that. The list shows what is worn first (the sword,
     // shield and armour), then the rest by kind: the dagger is row d before
     // the bread; once it is wielded, the sword is row d and the potion e.
-    writeText(dir / "keys.txt", kNewGame + presses({"Right", "Right", "Right", "G"}) +
-                                    presses({"I", "D"}) + "shot inventory.png\n" +
-                                    presses({"Enter"}) + "dump armed.txt\n" +
-                                    presses({"Down", "Down", "Left", "G"}) +
-                                    presses({"I", "E", "Enter"}) + "dump game.txt\nclose\n");
-    std::string errors;
-    EXPECT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string armed = readText(dir / "armed.txt");
+    const ScriptRun run =
+        runScript("",
+                  kNewGame + presses({"Right", "Right", "Right", "G"}) + presses({"I", "D"}) +
+                      "shot inventory.png\n" + presses({"Enter"}) + "dump armed.txt\n" +
+                      presses({"Down", "Down", "Left", "G"}) + presses({"I", "E", "Enter"}) +
+                      "dump game.txt\nclose\n",
+                  {.vars = "QEL_UNTHROTTLED=1 QEL_SEED=5"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string armed = run.files.text("armed.txt");
     EXPECT_NE(dumpLine(armed, "  equip 0: ").find(" kind 1 "), std::string::npos) << armed;
     EXPECT_NE(armed.find(" kind 21 "), std::string::npos) << "the potion still lies\n" << armed;
-    const std::string game = readText(dir / "game.txt");
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(dumpLine(game, "  equip 0: ").find(" kind 1 "), std::string::npos) << game;
     EXPECT_EQ(game.find(" kind 21 "), std::string::npos) << "the potion is gone\n" << game;
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
-    EXPECT_TRUE(std::filesystem::exists(dir / "inventory.png"));
+    EXPECT_TRUE(run.files.has("inventory.png"));
 }
+
+// From the opening, the first slot's adventure continued.
+const std::string kContinueTheFirstSlot =
+    "wait 5\n" + presses({"Down", "Enter"}) + "press Enter\nuntil 300 scene SceneGame\nwait 10\n";
 
 TEST_F(MainProgram, AFallenAdventurerSeesTheEndAndGoesBackToTheOpening) {
     // A mage walks up to the painted floor's monster and waits.
@@ -1363,26 +1174,24 @@ TEST_F(MainProgram, AFallenAdventurerSeesTheEndAndGoesBackToTheOpening) {
         kToTheOpening + "wait 5\n" +
         presses({"Enter", "Enter", "Down", "Enter", "Enter", "Enter", "Enter"}) +
         "until 300 scene SceneGame\nwait 10\n";
-    writeText(dir / "keys.txt", mage + presses({"Down", "Down"}) + presses({"Right"}, 5) +
-                                    presses({"Numpad5"}, 60) + "shot end.png\ndump end.txt\n" +
-                                    "press Enter\nuntil 300 scene SceneOpening\nclose\n");
-    std::string errors;
-    EXPECT_EQ(run(40000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string end = readText(dir / "end.txt");
+    const ScriptRun run = runScript("",
+                                    mage + presses({"Down", "Down"}) + presses({"Right"}, 5) +
+                                        presses({"Numpad5"}, 60) + "shot end.png\ndump end.txt\n" +
+                                        "press Enter\nuntil 300 scene SceneOpening\nclose\n",
+                                    {.vars = kSeeded.vars, .frames = 40000});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string end = run.files.text("end.txt");
     EXPECT_EQ(end.rfind("scene SceneGame\n", 0), 0u) << "the end waits for Enter\n" << end;
     const std::size_t life = end.find(" life ");
     ASSERT_NE(life, std::string::npos) << end;
     EXPECT_LE(std::atoi(end.c_str() + life + 6), 0) << end;
     EXPECT_NE(end.find("script error none"), std::string::npos) << end;
     EXPECT_EQ(end.find("slot 1\n"), std::string::npos) << "the fallen's slot is gone\n" << end;
-    EXPECT_TRUE(std::filesystem::exists(dir / "save/global.dat"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "save/data01"));
+    EXPECT_TRUE(run.files.has("save/global.dat"));
+    EXPECT_FALSE(run.files.has("save/data01"));
     // The end's window lies over the map: the status panel (from x 560,
     // black behind its text) shows no part of the window's navy.
-    const SurfacePtr shot = readShot(dir / "end.png");
+    const SurfacePtr shot = run.screens["end.png"];
     ASSERT_TRUE(shot);
     int covered = 0;
     for (int y = 0; y < 480; ++y)
@@ -1397,71 +1206,63 @@ TEST_F(MainProgram, AFallenAdventurerSeesTheEndAndGoesBackToTheOpening) {
 
 TEST_F(MainProgram, TakingTheGoalEndsTheAdventureAtTheTopOfTheRanking) {
     // The goal is laid at the new adventurer's feet.
-    writeText(dir / "start.lua", onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"G"}) +
-                                    "shot goal.png\ndump goal.txt\npress Enter\n" +
-                                    "until 300 scene SceneOpening\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string goal = readText(dir / "goal.txt");
+    const ScriptRun run = runScript(
+        onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
+        "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"G"}) +
+            "shot goal.png\ndump goal.txt\npress Enter\n" + "until 300 scene SceneOpening\nclose\n",
+        {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string goal = run.files.text("goal.txt");
     EXPECT_EQ(goal.rfind("scene SceneGame\n", 0), 0u) << "the end waits for Enter\n" << goal;
     EXPECT_NE(goal.find("script error none"), std::string::npos) << goal;
-    EXPECT_FALSE(std::filesystem::exists(dir / "save/data01"));
+    EXPECT_FALSE(run.files.has("save/data01"));
     EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
 }
 
 TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
     const std::string continueIt = kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
                                    "shot slots.png\npress Enter\nuntil 300 scene SceneGame\n" +
                                    "wait 10\n";
     // The game's menu saves and ends the program itself.
-    writeText(dir / "keys.txt", kNewGame + presses({"Right"}) + "dump saved.txt\n" +
-                                    presses({"S", "Enter"}) + "until 600 scene Nowhere\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    const ScriptRun first =
+        runScript("", kNewGame + presses({"Right"}) + "dump saved.txt\n" + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(first.status, 0) << first.errors;
     // Continued, the game is as it was saved; a step, and the window's close
     // saves it again.
-    writeText(dir / "keys.txt", continueIt + "wait 5\nshot loaded.png\ndump loaded.txt\n" +
-                                    presses({"Right"}) + "dump moved.txt\nclose\n");
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
-    const std::string saved = readText(dir / "saved.txt");
+    const ScriptRun second = runScript("",
+                                       continueIt + "wait 5\nshot loaded.png\ndump loaded.txt\n" +
+                                           presses({"Right"}) + "dump moved.txt\nclose\n",
+                                       kSeeded);
+    ASSERT_EQ(second.status, 0) << second.errors;
+    const std::string saved = first.files.text("saved.txt");
     EXPECT_NE(saved.find("slot 1\n"), std::string::npos) << saved;
-    EXPECT_EQ(readText(dir / "loaded.txt"), saved);
+    EXPECT_EQ(second.files.text("loaded.txt"), saved);
     // Continuing shows the slot's last log lines again (here the floor's
     // and the save's), without writing them to the slot's log twice.
-    const std::string log = readText(dir / "save/data01/log.txt");
-    writeText(dir / "keys.txt", continueIt + "shot reloaded.png\ndump reloaded.txt\nclose\n");
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
-    EXPECT_EQ(readText(dir / "save/data01/log.txt"), log);
-    const SurfacePtr shot = readShot(dir / "reloaded.png");
+    const std::string log = second.files.text("save/data01/log.txt");
+    const ScriptRun third =
+        runScript("", continueIt + "shot reloaded.png\ndump reloaded.txt\nclose\n", kSeeded);
+    ASSERT_EQ(third.status, 0) << third.errors;
+    EXPECT_EQ(third.files.text("save/data01/log.txt"), log);
+    const SurfacePtr shot = third.screens["reloaded.png"];
     ASSERT_TRUE(shot);
     int text = 0;
     for (int y = 490; y < 590; ++y)
         for (int x = 16; x < 780; ++x) text += (shot->argb(x, y) & 0xFFFFFF) == 0xFFFFFF;
     EXPECT_GT(text, 100) << "white text in the log's box";
-    const std::string moved = readText(dir / "moved.txt");
+    const std::string moved = second.files.text("moved.txt");
     EXPECT_NE(moved.find("  at 3,1\n"), std::string::npos) << moved;
-    EXPECT_EQ(readText(dir / "reloaded.txt"), moved);
+    EXPECT_EQ(third.files.text("reloaded.txt"), moved);
     EXPECT_NE(moved.find("script error none"), std::string::npos) << moved;
 }
 
 // The content reads the slot's log when an adventure goes on; what stands
 // at the log's name is judged as the program judges it.
 TEST_F(MainProgram, AFifoOrALinkToADeviceAtTheLogLeavesTheGameGoingOn) {
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
-    const std::string saveAndEnd = presses({"S", "Enter"}) + "until 600 scene Nowhere\n";
-    writeText(dir / "keys.txt", kNewGame + saveAndEnd);
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     const std::filesystem::path log = dir / "save/data01/log.txt";
-    const std::string player = readText(dir / "save/data01/player.dat");
+    const std::string player = saved.files.text("save/data01/player.dat");
     const struct {
         const char* name;
         void (*put)(const std::filesystem::path& log);
@@ -1474,39 +1275,33 @@ TEST_F(MainProgram, AFifoOrALinkToADeviceAtTheLogLeavesTheGameGoingOn) {
         std::filesystem::remove(log);
         c.put(log);
         // Continued, played a step, saved from the menu and ended.
-        writeText(dir / "keys.txt", kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
-                                        "press Enter\nuntil 300 scene SceneGame\nwait 10\n" +
-                                        "dump loaded.txt\n" + presses({"Right"}) + saveAndEnd);
-        std::remove((dir / "loaded.txt").c_str());
-        ASSERT_EQ(run(20000, errors, env), 0) << errors;
-        const std::string loaded = readText(dir / "loaded.txt");
+        const ScriptRun run = runScript("",
+                                        kToTheOpening + kContinueTheFirstSlot +
+                                            "dump loaded.txt\n" + presses({"Right"}) + kSaveAndQuit,
+                                        kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string loaded = run.files.text("loaded.txt");
         EXPECT_NE(loaded.find("slot 1\n"), std::string::npos) << loaded;
         EXPECT_NE(loaded.find("script error none"), std::string::npos) << loaded;
-        EXPECT_NE(errors.find("save/data01/log.txt"), std::string::npos) << errors;
+        EXPECT_NE(run.errors.find("save/data01/log.txt"), std::string::npos) << run.errors;
         EXPECT_TRUE(std::filesystem::is_symlink(log) || std::filesystem::is_fifo(log));
-        EXPECT_NE(readText(dir / "save/data01/player.dat"), player) << "the step was saved";
+        EXPECT_NE(run.files.text("save/data01/player.dat"), player) << "the step was saved";
     }
 }
 
 TEST_F(MainProgram, SavesWithNothingToldBetweenThemLeaveOneLineInTheLog) {
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
-    const std::string continueIt = kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
-                                   "press Enter\nuntil 300 scene SceneGame\nwait 10\n";
-    const std::string saveAndEnd = presses({"S", "Enter"}) + "until 600 scene Nowhere\n";
+    const std::string continueIt = kToTheOpening + kContinueTheFirstSlot;
     // Saved, continued and saved twice more, the last time after a line
     // (G where nothing lies).
-    writeText(dir / "keys.txt", kNewGame + saveAndEnd);
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
-    writeText(dir / "keys.txt", continueIt + saveAndEnd);
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
-    writeText(dir / "keys.txt", continueIt + presses({"G"}) + saveAndEnd);
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    for (const std::string& keys : {kNewGame + kSaveAndQuit, continueIt + kSaveAndQuit,
+                                    continueIt + presses({"G"}) + kSaveAndQuit}) {
+        const ScriptRun run = runScript("", keys, kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+    }
     const std::string saved = "\x96\x60\x8C\xAF\x82\xF0\x8B\x4C\x98\x5E\x82\xB5\x82\xBD\x81\x42";
     const std::string nothing =
         "\x91\xAB\x8C\xB3\x82\xC9\x82\xCD\x89\xBD\x82\xE0\x82\xC8\x82\xA2\x81\x42";
-    const std::string log = readText(dir / "save/data01/log.txt");
+    const std::string log = readFile(dir / "save/data01/log.txt");
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -1525,43 +1320,38 @@ TEST_F(MainProgram, SavesWithNothingToldBetweenThemLeaveOneLineInTheLog) {
 std::string continueTheFirstAdventure(MainProgram& test, const std::string& firstScript,
                                       const std::string& firstRun,
                                       void (*loseRecord)(const std::filesystem::path& dir)) {
-    const std::filesystem::path& dir = test.dir;
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt";
-    std::string errors;
-    writeText(dir / "keys.txt", firstRun);
-    writeText(dir / "start.lua", firstScript);
-    test.run(20000, errors, env + (firstScript.empty() ? "" : " QEL_START_SCRIPT=start.lua"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "save/data01/player.dat")) << errors;
-    loseRecord(dir);
+    const ScriptRun first = test.runScript(firstScript, firstRun, kSeeded);
+    EXPECT_TRUE(first.files.has("save/data01/player.dat")) << first.errors;
+    loseRecord(test.dir);
 
-    writeText(dir / "keys.txt", kNewGame + "dump second.txt\n" + presses({"S", "Enter"}) +
-                                    "until 600 scene Nowhere\n");
-    EXPECT_EQ(test.run(20000, errors, env), 0) << errors;
-    const std::string second = readText(dir / "second.txt");
+    const ScriptRun made =
+        test.runScript("", kNewGame + "dump second.txt\n" + kSaveAndQuit, kSeeded);
+    EXPECT_EQ(made.status, 0) << made.errors;
+    const std::string second = made.files.text("second.txt");
     EXPECT_NE(second.find("slot 2\n"), std::string::npos) << "a slot of its own\n" << second;
-    EXPECT_TRUE(std::filesystem::exists(dir / "save/data01/player.dat"));
+    EXPECT_TRUE(made.files.has("save/data01/player.dat"));
 
     // Both are listed (by id here, whatever order the content shows them
     // in); the first is continued.
-    writeText(dir / "start.lua",
-              "local entries = SlotEntries\n"
-              "function SlotEntries()\n"
-              "  local e = entries()\n"
-              "  table.sort(e, function(a, b) return tonumber(a[1]) < tonumber(b[1]) end)\n"
-              "  local f = io.open('slots.txt', 'w')\n"
-              "  for _, slot in ipairs(e) do f:write(slot[1], ' ') end\n"
-              "  f:close()\n"
-              "  return e\n"
-              "end\n"
-              "C_GotoOpening()\n");
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\nwait 5\n" +
-                                    presses({"Down", "Enter"}) + "shot slots.png\n" +
-                                    "press Enter\nuntil 300 scene SceneGame\nwait 10\n"
-                                    "dump continued.txt\nclose\n");
-    EXPECT_EQ(test.run(20000, errors, env + " QEL_START_SCRIPT=start.lua"), 0) << errors;
-    EXPECT_EQ(readText(dir / "slots.txt"), "1 2 ");
-    const std::string continued = readText(dir / "continued.txt");
+    const ScriptRun run = test.runScript(
+        "local entries = SlotEntries\n"
+        "function SlotEntries()\n"
+        "  local e = entries()\n"
+        "  table.sort(e, function(a, b) return tonumber(a[1]) < tonumber(b[1]) end)\n"
+        "  local f = io.open('slots.txt', 'w')\n"
+        "  for _, slot in ipairs(e) do f:write(slot[1], ' ') end\n"
+        "  f:close()\n"
+        "  return e\n"
+        "end\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\nwait 5\n" + presses({"Down", "Enter"}) +
+            "shot slots.png\n" +
+            "press Enter\nuntil 300 scene SceneGame\nwait 10\n"
+            "dump continued.txt\nclose\n",
+        kSeeded);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.files.text("slots.txt"), "1 2 ");
+    const std::string continued = run.files.text("continued.txt");
     EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
     return continued;
 }
@@ -1573,14 +1363,12 @@ std::string fromTheTurn(const std::string& dump) {
 }
 
 TEST_F(MainProgram, ADamagedSlotListLosesNoAdventure) {
-    const std::string continued =
-        continueTheFirstAdventure(*this, "",
-                                  kNewGame + presses({"Right"}) + "dump first.txt\n" +
-                                      presses({"S", "Enter"}) + "until 600 scene Nowhere\n",
-                                  [](const std::filesystem::path& dir) {
-                                      std::filesystem::resize_file(dir / "save/global.dat", 5);
-                                  });
-    const std::string first = readText(dir / "first.txt");
+    const std::string continued = continueTheFirstAdventure(
+        *this, "", kNewGame + presses({"Right"}) + "dump first.txt\n" + kSaveAndQuit,
+        [](const std::filesystem::path& dir) {
+            std::filesystem::resize_file(dir / "save/global.dat", 5);
+        });
+    const std::string first = readFile(dir / "first.txt");
     EXPECT_NE(first.find("slot 1\n"), std::string::npos) << first;
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(first)) << "the same adventurer, place and turn";
     EXPECT_TRUE(std::filesystem::exists(dir / "save/global.dat.bad")) << "kept aside";
@@ -1610,7 +1398,7 @@ TEST_F(MainProgram, AKillBetweenTheFirstSaveAndTheSlotListLosesNoAdventure) {
         const std::string continued = continueTheFirstAdventure(
             *this, script, "until 3000 scene SceneOpening\n" + kNewCharacter,
             [](const std::filesystem::path&) {});
-        const std::string first = readText(dir / "first.txt");
+        const std::string first = readFile(dir / "first.txt");
         ASSERT_NE(first.find("slot 1\n  at "), std::string::npos) << first;
         EXPECT_NE(continued.find(first.substr(first.find("  at "))), std::string::npos)
             << first << continued;
@@ -1620,60 +1408,34 @@ TEST_F(MainProgram, AKillBetweenTheFirstSaveAndTheSlotListLosesNoAdventure) {
 TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedAndTheLastSaveContinues) {
     // The first floor is saved as the content makes it; then the script
     // renames the dungeon and saves again, and the window's close saves.
-    writeText(dir / "start.lua", onTheFirstFloor("C_GetDungeon():setTag('floor\\n1')\n"
-                                                 "local f = io.open('saved.txt', 'w')\n"
-                                                 "f:write(tostring(SaveGameNow()))\n"
-                                                 "f:close()\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n");
-    std::string errors;
-    const std::string env = "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt";
-    ASSERT_EQ(run(20000, errors, env + " QEL_START_SCRIPT=start.lua"), 0) << errors;
-    EXPECT_EQ(readText(dir / "saved.txt"), "false");
-    EXPECT_NE(errors.find(utf8(u8"エラー: ダンジョン名に保存できない文字があります (0x0A) : "
-                               u8"floor<0x0A>1")),
-              std::string::npos)
-        << errors;
+    const RunEnv env = {.vars = "QEL_UNTHROTTLED=1"};
+    const ScriptRun renamed =
+        runScript(namesTheFloorAndSaves("floor\\n1"),
+                  "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", env);
+    ASSERT_EQ(renamed.status, 0) << renamed.errors;
+    EXPECT_EQ(renamed.files.text("saved.txt"), "false");
+    EXPECT_NE(
+        renamed.errors.find(utf8(u8"エラー: ダンジョン名に保存できない文字があります (0x0A) : "
+                                 u8"floor<0x0A>1")),
+        std::string::npos)
+        << renamed.errors;
 
-    writeText(dir / "keys.txt", kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
-                                    "press Enter\nuntil 300 scene SceneGame\nwait 10\n"
-                                    "dump continued.txt\nclose\n");
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
-    const std::string continued = readText(dir / "continued.txt");
+    const ScriptRun run =
+        runScript("", kToTheOpening + kContinueTheFirstSlot + "dump continued.txt\nclose\n", env);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string continued = run.files.text("continued.txt");
     EXPECT_NE(continued.find("slot 1\nfloor \"floor1\" level 1\n"), std::string::npos)
-        << continued << errors;
-}
-
-// A start script that goes straight to the opening and runs `lua` once,
-// as the player's first command on the first floor is taken (the turn
-// then runs on).
-std::string onTheFirstMove(const std::string& lua) {
-    return "local input = InputPlayer\n"
-           "local done = false\n"
-           "function InputPlayer(command, player)\n"
-           "  local filled = input(command, player)\n"
-           "  if filled and not done and floor == 1 then\n"
-           "    done = true\n" +
-           lua +
-           "  end\n"
-           "  return filled\n"
-           "end\n"
-           "C_GotoOpening()\n";
+        << continued << run.errors;
 }
 
 // The adventure continued from the opening's first slot: its dump.
 std::string continuedAdventure(MainProgram& test) {
-    writeText(test.dir / "keys.txt", "until 3000 scene SceneOpening\nwait 5\n" +
-                                         presses({"Down", "Enter"}) +
-                                         "press Enter\nuntil 300 scene SceneGame\nwait 10\n"
-                                         "dump continued.txt\nclose\n");
-    writeText(test.dir / "start.lua", "C_GotoOpening()\n");
-    std::string errors;
-    EXPECT_EQ(test.run(20000, errors,
-                       "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
-                       "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
-              0)
-        << errors;
-    return readText(test.dir / "continued.txt");
+    const ScriptRun run = test.runScript(
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kContinueTheFirstSlot + "dump continued.txt\nclose\n",
+        kSeeded);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.files.text("continued.txt");
 }
 
 TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafelyCan) {
@@ -1697,22 +1459,17 @@ TEST_F(MainProgram, TheSystemsQuitSignalDuringATurnEndsTheGameSavedAsFarAsItSafe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "save");
-        writeText(dir / "start.lua", onTheFirstMove(c.lua));
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                        "dump first.txt\n" + presses({"Right"}) +
-                                        "until 6000 scene Nowhere\n");
         // The frames' bound ends the turn that never finishes, whatever the
         // build's speed: the system's bound on a hung program (seconds) is
         // set out of its reach.
-        std::string errors;
-        EXPECT_EQ(run(20000, errors,
-                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
-                      "QEL_HUNG_QUIT_SECONDS=600 "
-                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
-                  0)
-            << errors;
-        EXPECT_EQ(errors.find(utf8(u8"現在は終了できません")), std::string::npos) << errors;
-        const std::string first = readText(dir / "first.txt");
+        const ScriptRun run =
+            runScript(onTheFirstMove(c.lua),
+                      "until 3000 scene SceneOpening\n" + kNewCharacter + "dump first.txt\n" +
+                          presses({"Right"}) + "until 6000 scene Nowhere\n",
+                      {.vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find(utf8(u8"現在は終了できません")), std::string::npos) << run.errors;
+        const std::string first = run.files.text("first.txt");
         ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
         ASSERT_NE(first.find("  at 1,1\n"), std::string::npos) << first;
         const std::string continued = continuedAdventure(*this);
@@ -1734,14 +1491,12 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    writeText(dir / "start.lua",
-              onTheFirstMove("function ProgressTurn() error('broken on purpose') end\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    "dump first.txt\n" + presses({"Right"}) +
-                                    "until 100000 scene Nowhere\n");
-    const pid_t game = start(200000, kSoftwareWindow + display.name() +
-                                         " QEL_UNTHROTTLED=1 QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt "
-                                         "QEL_START_SCRIPT=start.lua");
+    const test::StartedRun started = startScript(
+        onTheFirstMove("function ProgressTurn() error('broken on purpose') end\n"),
+        "until 3000 scene SceneOpening\n" + kNewCharacter + "dump first.txt\n" +
+            presses({"Right"}) + "until 100000 scene Nowhere\n",
+        {.video = kSoftwareWindow + display.name(), .vars = kSeeded.vars, .frames = 200000});
+    const pid_t game = started.pid;
     pid_t box = 0;
     // Bounds that only stop a hang (a loaded machine takes its time): the
     // exit status tells the signal's at-once end from the system's end of a
@@ -1751,20 +1506,20 @@ TEST_F(MainProgram, TheSystemsQuitSignalWithAnErrorBoxUpEndsTheGameAtOnce) {
         kill(game, SIGKILL);
         waitpid(game, nullptr, 0);
     }
-    ASSERT_NE(box, 0) << "no box came up\n" << errorsOf(dir);
+    ASSERT_NE(box, 0) << "no box came up\n" << started.errors();
     EXPECT_FALSE(loadsGl(game)) << "the window loaded a GL driver";
     kill(game, SIGTERM);
     const std::optional<int> status = endOf(game, 60);
-    ASSERT_TRUE(status) << "still running after the signal\n" << errorsOf(dir);
+    ASSERT_TRUE(status) << "still running after the signal\n" << started.errors();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status << "\n"
-                                                                             << errorsOf(dir);
+                                                                             << started.errors();
     EXPECT_TRUE(within(60, [&] { return waitpid(box, nullptr, WNOHANG) == box; }))
         << "the box outlived the program";
     kill(box, SIGKILL);
     waitpid(box, nullptr, WNOHANG);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 
-    const std::string first = readText(dir / "first.txt");
+    const std::string first = readFile(dir / "first.txt");
     ASSERT_NE(first.find("slot 1\n"), std::string::npos) << first;
     const std::string continued = continuedAdventure(*this);
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(first)) << "as last saved";
@@ -1787,21 +1542,16 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
         {"the game's menu", kNewCharacter + "press S\nwait 30\n", "menu.png"},
         {"the end's ranking", kNewCharacter + "press G\nwait 30\n", "ranking.png"},
     };
-    writeText(dir / "start.lua", onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "save");
-        std::filesystem::remove(dir / "late.txt");
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + c.keys + "shot " + c.shot +
-                                        "\nsignal TERM\nwait 30\ndump late.txt\n"
-                                        "until 100000 scene Nowhere\n");
-        std::string errors;
-        EXPECT_EQ(run(200000, errors,
-                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_HUNG_QUIT_SECONDS=600 "
-                      "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt"),
-                  0)
-            << errors;
-        EXPECT_FALSE(std::filesystem::exists(dir / "late.txt")) << "still running 30 frames later";
+        const ScriptRun run =
+            runScript(onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
+                      "until 3000 scene SceneOpening\n" + c.keys + "shot " + c.shot +
+                          "\nsignal TERM\nwait 30\ndump late.txt\nuntil 100000 scene Nowhere\n",
+                      {.vars = "QEL_UNTHROTTLED=1 QEL_HUNG_QUIT_SECONDS=600", .frames = 200000});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(run.files.has("late.txt")) << "still running 30 frames later";
     }
     // The ranking's entry was saved.
     EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
@@ -1840,28 +1590,25 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "save");
-        writeText(dir / "start.lua", std::string("local input = InputPlayer\n"
-                                                 "local done = false\n"
-                                                 "function InputPlayer(command, player)\n"
-                                                 "  if not done and floor == 1 then\n"
-                                                 "    done = true\n"
-                                                 "    pcall(function()\n") +
-                                         c.runaway +
-                                         "    end)\n"
-                                         "  end\n"
-                                         "  return input(command, player)\n"
-                                         "end\n"
-                                         "C_GotoOpening()\n");
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                        presses({"Right", "Left"}, 5) + "wait 10\n" +
-                                        "dump game.txt\nclose\n");
-        std::string errors;
-        EXPECT_EQ(run(20000, errors,
-                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
-                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
-                  0)
-            << errors;
-        const std::string dump = readText(dir / "game.txt");
+        const ScriptRun run =
+            runScript(std::string("local input = InputPlayer\n"
+                                  "local done = false\n"
+                                  "function InputPlayer(command, player)\n"
+                                  "  if not done and floor == 1 then\n"
+                                  "    done = true\n"
+                                  "    pcall(function()\n") +
+                          c.runaway +
+                          "    end)\n"
+                          "  end\n"
+                          "  return input(command, player)\n"
+                          "end\n"
+                          "C_GotoOpening()\n",
+                      "until 3000 scene SceneOpening\n" + kNewCharacter +
+                          presses({"Right", "Left"}, 5) + "wait 10\n" + "dump game.txt\nclose\n",
+                      kSeeded);
+        const std::string& errors = run.errors;
+        EXPECT_EQ(run.status, 0) << errors;
+        const std::string dump = run.files.text("game.txt");
         if (c.turn) {
             EXPECT_EQ(turnOf(dump), c.turn) << dump;
         } else {
@@ -1877,9 +1624,9 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
                   std::string::npos)
             << "reported once: " << errors;
         if (c.reports == 0) {
-            ASSERT_TRUE(std::filesystem::exists(dir / "save/global.dat"));
-            EXPECT_GE(std::filesystem::last_write_time(dir / "save/global.dat"),
-                      std::filesystem::last_write_time(dir / "game.txt"))
+            ASSERT_TRUE(run.files.has("save/global.dat"));
+            EXPECT_GE(std::filesystem::last_write_time(run.files.path("save/global.dat")),
+                      std::filesystem::last_write_time(run.files.path("game.txt")))
                 << "the global record is written as the game closes";
         }
         for (const auto& entry : std::filesystem::directory_iterator(dir / "save"))
@@ -1930,16 +1677,12 @@ TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "save");
-        writeText(dir / "start.lua", c.lua + "C_GotoOpening()\n");
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                        presses({"Right"}, 5) + "until 6000 scene Nowhere\n");
-        std::string errors;
-        EXPECT_EQ(run(20000, errors,
-                      "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5 "
-                      "QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua"),
-                  c.status)
-            << errors;
-        EXPECT_FALSE(std::filesystem::exists(dir / "after.txt"));
+        const ScriptRun run = runScript(c.lua + "C_GotoOpening()\n",
+                                        "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                            presses({"Right"}, 5) + "until 6000 scene Nowhere\n",
+                                        kSeeded);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_FALSE(run.files.has("after.txt"));
         const std::string continued = continuedAdventure(*this);
         EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
         EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
@@ -1973,7 +1716,7 @@ TEST_F(MainProgram, AServerThatFailsBeforeItsFirstPacketIsRetriedUntilAGoodOneAn
         // Done, or given up: the program may end.
         struct Done {
             const std::filesystem::path marker;
-            ~Done() { writeText(marker, ""); }
+            ~Done() { writeFile(marker, ""); }
         } done{dir / "linked.txt"};
         if (!acceptWithin(server) || !server.connectBack(receivePort)) return;
         server.closeOut();
@@ -1985,7 +1728,7 @@ TEST_F(MainProgram, AServerThatFailsBeforeItsFirstPacketIsRetriedUntilAGoodOneAn
         server.closeIn();
         if (!gaveUp) return;
         seen.push_back("silent");
-        writeText(dir / "silent.txt", "");
+        writeFile(dir / "silent.txt", "");
         if (!acceptWithin(server) || !server.connectBack(receivePort) ||
             !server.sendBytes(test::encode(kId, 1, 1, ""))) {
             return;
@@ -2011,38 +1754,36 @@ TEST_F(MainProgram, AServerThatFailsBeforeItsFirstPacketIsRetriedUntilAGoodOneAn
     // second a frame; the link wait is back to its usual 10 s once the silent
     // server is done (a loaded machine is slow), and the program ends once
     // the server is done or gives up.
-    writeText(dir / "start.lua",
-              "C.NETWORK_ENABLE = true\n"
-              "C.NETWORK_SERVER = '127.0.0.1'\n"
-              "C.NETWORK_PORT_SEND = " +
-                  std::to_string(server.port()) + "\n" +
-                  "C.NETWORK_PORT_RECV = " + std::to_string(receivePort) + "\n" +
-                  "C.NETWORK_LINK_WAIT = 1\n"
-                  "local played, player = false, InputPlayer\n"
-                  "function InputPlayer(command, p)\n"
-                  "  if not played then played = true C_GotoOpening() end\n"
-                  "  return player(command, p)\n"
-                  "end\n"
-                  "local frames, opening = 0, InputOpening\n"
-                  "function InputOpening(param)\n"
-                  "  frames = frames + 1\n"
-                  "  if played and frames % 20 == 0 then C_SendNetworkMessage('hello', 1) end\n"
-                  "  local silent = io.open('silent.txt')\n"
-                  "  if silent then silent:close() C.NETWORK_LINK_WAIT = 10 end\n"
-                  "  local done = io.open('linked.txt')\n"
-                  "  if done then done:close() C_EndGame() end\n"
-                  "  return opening(param)\n"
-                  "end\n"
-                  "C_GotoOpening()\n");
+    const std::string start =
+        "C.NETWORK_ENABLE = true\n"
+        "C.NETWORK_SERVER = '127.0.0.1'\n"
+        "C.NETWORK_PORT_SEND = " +
+        std::to_string(server.port()) + "\n" +
+        "C.NETWORK_PORT_RECV = " + std::to_string(receivePort) + "\n" +
+        "C.NETWORK_LINK_WAIT = 1\n"
+        "local played, player = false, InputPlayer\n"
+        "function InputPlayer(command, p)\n"
+        "  if not played then played = true C_GotoOpening() end\n"
+        "  return player(command, p)\n"
+        "end\n"
+        "local frames, opening = 0, InputOpening\n"
+        "function InputOpening(param)\n"
+        "  frames = frames + 1\n"
+        "  if played and frames % 20 == 0 then C_SendNetworkMessage('hello', 1) end\n"
+        "  local silent = io.open('silent.txt')\n"
+        "  if silent then silent:close() C.NETWORK_LINK_WAIT = 10 end\n"
+        "  local done = io.open('linked.txt')\n"
+        "  if done then done:close() C_EndGame() end\n"
+        "  return opening(param)\n"
+        "end\n"
+        "C_GotoOpening()\n";
     const std::string toTheGame = kNewCharacter.substr(0, kNewCharacter.find("until"));
-    writeText(dir / "keys.txt",
-              "until 3000 scene SceneOpening\n" + toTheGame + "until 40000 scene Nowhere\n");
-    std::string errors;
-    const int status = run(40000, errors,
-                           "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=500 "
-                           "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt");
+    const ScriptRun run = runScript(
+        start, "until 3000 scene SceneOpening\n" + toTheGame + "until 40000 scene Nowhere\n",
+        {.vars = "QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=500", .frames = 40000});
     serving.join();
-    EXPECT_EQ(status, 0) << errors;
+    const std::string& errors = run.errors;
+    EXPECT_EQ(run.status, 0) << errors;
     EXPECT_EQ(seen,
               (std::vector<std::string>{"closed", "silent", "request with id 77", "goodbye"}));
     EXPECT_NE(errors.find("network: the server closed its connection before its first packet"),
@@ -2063,7 +1804,7 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
     // and keeps the post that tells the adventure's end.
     test::TestPeer server;
     const std::uint16_t receivePort = test::freePort();
-    writeText(
+    writeFile(
         dir / "config.txt",
         "MESSAGE_SERVER = \"127.0.0.1\"\nMESSAGE_SEND_PORT = " + std::to_string(server.port()) +
             "\nMESSAGE_RECEIVE_PORT = " + std::to_string(receivePort) + "\n");
@@ -2074,7 +1815,7 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
         // Done, or given up: the program may end.
         struct Done {
             const std::filesystem::path marker;
-            ~Done() { writeText(marker, ""); }
+            ~Done() { writeFile(marker, ""); }
         } done{dir / "served.txt"};
         bool told = false;
         // Each link lasts while requests are owed; a new one opens for the next.
@@ -2099,7 +1840,7 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
                     reply += std::string("\1\0\0\0", 4) + wireText(message) + std::string(4, '\0') +
                              wireText("");
                     told = true;
-                    writeText(dir / "told.txt", "");
+                    writeFile(dir / "told.txt", "");
                 } else if (packet->command == 3) {
                     reply += std::string(4, '\0');
                 }
@@ -2112,34 +1853,33 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
     // Once the message has come, the adventurer takes the goal laid at its
     // feet, and the adventure ends; once the server has the post, the end
     // goes back to the opening.
-    writeText(dir / "start.lua",
-              "local input, progress, frames = InputPlayer, ProgressTurn, 0\n"
-              "local function there(name)\n"
-              "  local f = io.open(name) if f then f:close() return true end\n"
-              "end\n"
-              "function InputPlayer(command, player)\n"
-              "  local filled = input(command, player)\n"
-              "  if filled or floor ~= 1 or not there('told.txt') then return filled end\n"
-              "  frames = frames + 1\n"
-              "  if frames < 30 then return false end\n"
-              "  C_CreateItem(37):put(player:getPos())\n"
-              "  command:setType(C.Command.GET)\n"
-              "  return true\n"
-              "end\n"
-              "function ProgressTurn(turns, command)\n"
-              "  if there('served.txt') then C_GotoOpening() end\n"
-              "  return progress(turns, command)\n"
-              "end\n"
-              "C_GotoOpening()\n");
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n");
-    std::string errors;
-    const int status = run(45000, errors,
-                           "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000 "
-                           "QEL_START_SCRIPT=start.lua QEL_INPUT_SCRIPT=keys.txt");
+    const std::string start =
+        "local input, progress, frames = InputPlayer, ProgressTurn, 0\n"
+        "local function there(name)\n"
+        "  local f = io.open(name) if f then f:close() return true end\n"
+        "end\n"
+        "function InputPlayer(command, player)\n"
+        "  local filled = input(command, player)\n"
+        "  if filled or floor ~= 1 or not there('told.txt') then return filled end\n"
+        "  frames = frames + 1\n"
+        "  if frames < 30 then return false end\n"
+        "  C_CreateItem(37):put(player:getPos())\n"
+        "  command:setType(C.Command.GET)\n"
+        "  return true\n"
+        "end\n"
+        "function ProgressTurn(turns, command)\n"
+        "  if there('served.txt') then C_GotoOpening() end\n"
+        "  return progress(turns, command)\n"
+        "end\n"
+        "C_GotoOpening()\n";
+    const ScriptRun run =
+        runScript(start,
+                  "until 3000 scene SceneOpening\n" + kNewCharacter +
+                      "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n",
+                  {.vars = "QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000", .frames = 45000});
     serving.join();
-    ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(readText(dir / "texts.txt").find(message), std::string::npos)
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.files.text("texts.txt").find(message), std::string::npos)
         << "the server's message is shown in the log";
     EXPECT_EQ(post.substr(0, post.find("（")), "アルトは地下1階で暁の宝珠を手にした") << post;
     EXPECT_NE(post.find("（得点" + std::to_string(postNumber) + "）"), std::string::npos) << post;
@@ -2150,20 +1890,15 @@ TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
     // A wand of fire at the new adventurer's feet, and the painted floor's
     // monster brought into sight three cells away and made frail. The wand
     // is row d of the inventory, after the three things the fighter wears.
-    writeText(dir / "start.lua",
-              onTheFirstFloor("C_CreateItem(29):put(player:getPos())\n"
-                              "local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
-                              "npc:setLife(1) npc:setPos(4, 2)\n"));
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    presses({"G", "I", "D"}) + "shot wand.png\n" +
-                                    presses({"Enter"}) + "dump game.txt\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string game = readText(dir / "game.txt");
+    const ScriptRun run =
+        runScript(onTheFirstFloor("C_CreateItem(29):put(player:getPos())\n"
+                                  "local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
+                                  "npc:setLife(1) npc:setPos(4, 2)\n"),
+                  "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"G", "I", "D"}) +
+                      "shot wand.png\n" + presses({"Enter"}) + "dump game.txt\nclose\n",
+                  {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("  level 2 exp 10 "), std::string::npos) << game;
     EXPECT_EQ(game.find("object type 3 "), std::string::npos) << "the monster is gone\n" << game;
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
@@ -2171,40 +1906,34 @@ TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
 
 TEST_F(MainProgram, ATapTakesOneStepAndAKeyHeldWalksOnAfterTheDelay) {
     // An open floor and no monster, so nothing stops the walk.
-    writeText(dir / "start.lua",
-              onTheFirstFloor("C.CreateDungeon(C_GetDungeon()):fillRect("
-                              "C.Tile('floor', 1, 0, C.Color.WHITE, 25), 1, 1, 40, 20)\n"
-                              "C_CastObjectNpc(C_GetObjectLinkType(1):getObj()):kill()\n"));
     // A quick press holds its key about 150 ms (9 frames); the repeat starts
     // after half a second (30 frames) and then steps every 7 frames.
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    "hold Right\nwait 9\nrelease Right\nwait 20\ndump tap.txt\n"
-                                    "hold Right\nwait 25\nrelease Right\nwait 20\ndump short.txt\n"
-                                    "hold Down\nwait 60\nrelease Down\nwait 20\ndump long.txt\n" +
-                                    presses({"Numpad6"}) + "wait 10\ndump pad.txt\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    EXPECT_EQ(dumpLine(readText(dir / "tap.txt"), "  at "), "  at 2,1") << "a tap, one step";
-    EXPECT_EQ(dumpLine(readText(dir / "short.txt"), "  at "), "  at 3,1")
-        << "held, but not past the delay";
+    const ScriptRun run =
+        runScript(onTheFirstFloor("C.CreateDungeon(C_GetDungeon()):fillRect("
+                                  "C.Tile('floor', 1, 0, C.Color.WHITE, 25), 1, 1, 40, 20)\n"
+                                  "C_CastObjectNpc(C_GetObjectLinkType(1):getObj()):kill()\n"),
+                  "until 3000 scene SceneOpening\n" + kNewCharacter +
+                      "hold Right\nwait 9\nrelease Right\nwait 20\ndump tap.txt\n"
+                      "hold Right\nwait 25\nrelease Right\nwait 20\ndump short.txt\n"
+                      "hold Down\nwait 60\nrelease Down\nwait 20\ndump long.txt\n" +
+                      presses({"Numpad6"}) + "wait 10\ndump pad.txt\nclose\n",
+                  {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto at = [&run](const char* dump) { return dumpLine(run.files.text(dump), "  at "); };
+    EXPECT_EQ(at("tap.txt"), "  at 2,1") << "a tap, one step";
+    EXPECT_EQ(at("short.txt"), "  at 3,1") << "held, but not past the delay";
     // Held 60 frames: the press, then the beats at 30, 37, 44, 51 and 58.
-    EXPECT_EQ(dumpLine(readText(dir / "long.txt"), "  at "), "  at 3,7") << "held on: walking";
-    EXPECT_EQ(dumpLine(readText(dir / "pad.txt"), "  at "), "  at 4,7") << "the number pad";
+    EXPECT_EQ(at("long.txt"), "  at 3,7") << "held on: walking";
+    EXPECT_EQ(at("pad.txt"), "  at 4,7") << "the number pad";
 }
 
 TEST_F(MainProgram, AnInputScriptWaitThatTimesOutEndsWithExitCodeTwo) {
-    writeText(dir / "keys.txt", "wait 1\nuntil 5 scene Nowhere\n");
-    std::string errors;
-    EXPECT_EQ(
-        run(2000, errors, "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_INPUT_SCRIPT=keys.txt"), 2)
-        << errors;
-    EXPECT_NE(errors.find("input script line 2: waited 5 frames for scene Nowhere"),
+    const ScriptRun run = runScript("", "wait 1\nuntil 5 scene Nowhere\n",
+                                    {.vars = "QEL_UNTHROTTLED=1", .frames = 2000});
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_NE(run.errors.find("input script line 2: waited 5 frames for scene Nowhere"),
               std::string::npos)
-        << errors;
+        << run.errors;
 }
 
 // The adventure of the scripted play-throughs, in either language: a new
@@ -2355,9 +2084,9 @@ std::string goldenFolder(const std::string& language) {
     return std::string(QEL_SOURCE_DIR) + "/tests/platform/main/golden/" + language;
 }
 
-::testing::AssertionResult matchesGolden(const std::filesystem::path& dir,
-                                         const std::string& language, const Golden& golden) {
-    const SurfacePtr shot = readShot(dir / golden.shot);
+::testing::AssertionResult matchesGolden(const test::Screens& screens, const std::string& language,
+                                         const Golden& golden) {
+    const SurfacePtr shot = screens[golden.shot];
     if (!shot) return ::testing::AssertionFailure() << "no shot " << golden.shot;
     return golden::matches(*shot, golden.x, golden.y, golden.width, golden.height, golden.name,
                            goldenFolder(language));
@@ -2371,28 +2100,23 @@ const Golden kEnglishGoldens[] = {
 };
 
 TEST_F(MainProgram, TheAdventureInEnglishShowsEnglishOnly) {
-    writeText(dir / "config.txt", "LOCALE = \"en\"\n");
-    writeText(dir / "start.lua", kAdventureProps);
-    writeText(dir / "keys.txt", theAdventure());
-    std::string errors;
-    ASSERT_EQ(run(40000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=7 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
+    writeFile(dir / "config.txt", "LOCALE = \"en\"\n");
+    const ScriptRun run = runScript(kAdventureProps, theAdventure(),
+                                    {.vars = "QEL_UNTHROTTLED=1 QEL_SEED=7", .frames = 40000});
+    ASSERT_EQ(run.status, 0) << run.errors;
     // The adventure went as written: every item used, five floors down, the
     // goal taken.
-    const std::string items = readText(dir / "items.txt");
+    const std::string items = run.files.text("items.txt");
     EXPECT_NE(dumpLine(items, "  equip 0: ").find(" kind 1 "), std::string::npos) << items;
     for (const char* gone : {" kind 21 ", " kind 27 ", " kind 31 "})
         EXPECT_EQ(items.find(gone), std::string::npos) << gone << "used up\n" << items;
-    EXPECT_NE(readText(dir / "floor5.txt").find("floor \"floor5\" level 5\n"), std::string::npos);
-    const std::string end = readText(dir / "end.txt");
+    EXPECT_NE(run.files.text("floor5.txt").find("floor \"floor5\" level 5\n"), std::string::npos);
+    const std::string end = run.files.text("end.txt");
     EXPECT_NE(end.find("script error none"), std::string::npos) << end;
-    EXPECT_FALSE(std::filesystem::exists(dir / "save/data01")) << "the won adventure's slot went";
+    EXPECT_FALSE(run.files.has("save/data01")) << "the won adventure's slot went";
 
     // Every text drawn from the title to the ranking is English.
-    std::istringstream texts(readText(dir / "texts.txt"));
+    std::istringstream texts(run.files.text("texts.txt"));
     int count = 0;
     for (std::string line; std::getline(texts, line); ++count)
         for (const char c : line)
@@ -2401,7 +2125,8 @@ TEST_F(MainProgram, TheAdventureInEnglishShowsEnglishOnly) {
                 break;
             }
     EXPECT_GT(count, 80) << "the texts were recorded";
-    for (const Golden& golden : kEnglishGoldens) EXPECT_TRUE(matchesGolden(dir, "english", golden));
+    for (const Golden& golden : kEnglishGoldens)
+        EXPECT_TRUE(matchesGolden(run.screens, "english", golden));
     const std::string ranking = rankingAfterRestart();
     EXPECT_NE(ranking.find(" Alto took the Orb of Dawn"), std::string::npos) << ranking;
 }
@@ -2429,21 +2154,18 @@ TEST_F(MainProgram, AJapaneseAdventureFromTheTitleToTheRanking) {
     // From the title a new fighter is made, looks at the first floor and
     // saves and ends from the game's menu; then the adventure is continued
     // with the places arranged.
-    writeText(dir / "keys.txt",
-              "until 12000 ready\nwait 2\nshot title.png\npress Enter\n"
-              "until 300 scene SceneOpening\nwait 5\nshot opening.png\n" +
-                  kNewCharacter + "shot floor1.png\ndump start.txt\n" + presses({"S", "Enter"}) +
-                  "until 600 scene Nowhere\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=42 QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string start = readText(dir / "start.txt");
+    const RunEnv env = {.vars = "QEL_UNTHROTTLED=1 QEL_SEED=42"};
+    const ScriptRun made =
+        runScript("",
+                  "until 12000 ready\nwait 2\nshot title.png\npress Enter\n"
+                  "until 300 scene SceneOpening\nwait 5\nshot opening.png\n" +
+                      kNewCharacter + "shot floor1.png\ndump start.txt\n" + kSaveAndQuit,
+                  env);
+    ASSERT_EQ(made.status, 0) << made.errors;
+    const std::string start = made.files.text("start.txt");
     EXPECT_NE(dumpLine(start, "  equip 0: ").find(" kind 2 "), std::string::npos)
         << "the fighter's sword\n"
         << start;
-    writeText(dir / "start.lua", kPlayThroughPlaces);
     // Inventory rows: what is worn first (the fighter's sword, shield and
     // armour: a to c), then the rest by kind: the long sword (d), the two
     // potions (healing second by its unidentified name), the scroll of
@@ -2453,34 +2175,30 @@ TEST_F(MainProgram, AJapaneseAdventureFromTheTitleToTheRanking) {
     const auto row = [](const char* letter) {
         return std::string("press I\nwait 6\npress ") + letter + "\nwait 6\n";
     };
-    writeText(dir / "keys.txt",
-              "until 3000 scene SceneOpening\nwait 5\n" + presses({"Down", "Enter", "Enter"}) +
-                  "until 300 scene SceneGame\nwait 10\n" + presses({"G"}) +
-                  "dump picked.txt\n" +                                            //
-                  row("F") + "shot inventory.png\n" + use + "dump healed.txt\n" +  // drink
-                  row("F") + use + "dump identified.txt\nshot identified.png\n" +  // read
-                  row("F") + "shot wand.png\n" + use + "dump zapped.txt\n" +       // zap
-                  row("G") + use + "dump eaten.txt\n" +                            // eat
-                  row("D") + use + "dump armed.txt\nshot armed.png\n" +            // wield
-                  presses({"Right"}) + "wait 10\n" +                               // floor 2
-                  presses({"Right"}) + "wait 10\n" +                               // floor 3
-                  presses({"Right"}) + "wait 10\n" +                               // floor 4
-                  presses({"Right"}) + "wait 10\nshot floor5.png\ndump floor5.txt\n" +
-                  presses({"G"}) + "wait 10\nshot ranking.png\ndump end.txt\n" +
-                  "press Enter\nuntil 300 scene SceneOpening\nclose\n");
-    ASSERT_EQ(run(60000, errors,
-                  "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=42 QEL_START_SCRIPT=start.lua "
-                  "QEL_INPUT_SCRIPT=keys.txt"),
-              0)
-        << errors;
-    const std::string arranged = readText(dir / "arranged.txt");
+    const std::string keys =
+        "until 3000 scene SceneOpening\nwait 5\n" + presses({"Down", "Enter", "Enter"}) +
+        "until 300 scene SceneGame\nwait 10\n" + presses({"G"}) + "dump picked.txt\n" +  //
+        row("F") + "shot inventory.png\n" + use + "dump healed.txt\n" +                  // drink
+        row("F") + use + "dump identified.txt\nshot identified.png\n" +                  // read
+        row("F") + "shot wand.png\n" + use + "dump zapped.txt\n" +                       // zap
+        row("G") + use + "dump eaten.txt\n" +                                            // eat
+        row("D") + use + "dump armed.txt\nshot armed.png\n" +                            // wield
+        presses({"Right"}) + "wait 10\n" +                                               // floor 2
+        presses({"Right"}) + "wait 10\n" +                                               // floor 3
+        presses({"Right"}) + "wait 10\n" +                                               // floor 4
+        presses({"Right"}) + "wait 10\nshot floor5.png\ndump floor5.txt\n" + presses({"G"}) +
+        "wait 10\nshot ranking.png\ndump end.txt\n" +
+        "press Enter\nuntil 300 scene SceneOpening\nclose\n";
+    const ScriptRun run = runScript(kPlayThroughPlaces, keys, {.vars = env.vars, .frames = 60000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string arranged = run.files.text("arranged.txt");
     EXPECT_EQ(std::count(arranged.begin(), arranged.end(), '\n'), 5) << arranged;
-    const std::string picked = readText(dir / "picked.txt");
-    const std::string healed = readText(dir / "healed.txt");
-    const std::string identified = readText(dir / "identified.txt");
-    const std::string zapped = readText(dir / "zapped.txt");
-    const std::string eaten = readText(dir / "eaten.txt");
-    const std::string armed = readText(dir / "armed.txt");
+    const std::string picked = run.files.text("picked.txt");
+    const std::string healed = run.files.text("healed.txt");
+    const std::string identified = run.files.text("identified.txt");
+    const std::string zapped = run.files.text("zapped.txt");
+    const std::string eaten = run.files.text("eaten.txt");
+    const std::string armed = run.files.text("armed.txt");
     // A potion of healing: life is higher than before it.
     EXPECT_GT(dumpNumber(healed, "  level ", " life "), dumpNumber(picked, "  level ", " life "))
         << picked << healed;
@@ -2496,8 +2214,8 @@ TEST_F(MainProgram, AJapaneseAdventureFromTheTitleToTheRanking) {
     // The long sword in the right hand.
     EXPECT_NE(dumpLine(armed, "  equip 0: ").find(" kind 3 "), std::string::npos) << armed;
     // Four stairs down, the goal on the fifth floor, and the end waits.
-    EXPECT_NE(readText(dir / "floor5.txt").find("floor \"floor5\" level 5\n"), std::string::npos);
-    const std::string end = readText(dir / "end.txt");
+    EXPECT_NE(run.files.text("floor5.txt").find("floor \"floor5\" level 5\n"), std::string::npos);
+    const std::string end = run.files.text("end.txt");
     EXPECT_EQ(end.rfind("scene SceneGame\n", 0), 0u) << "the end waits for Enter\n" << end;
     EXPECT_NE(end.find("script error none"), std::string::npos) << end;
     const std::string ranking = rankingAfterRestart();
@@ -2536,39 +2254,48 @@ C_GotoOpening()
 // QEL_UPDATE_GOLDENS=1 writes the pictures afresh; look at them before
 // committing.
 TEST_F(MainProgram, EveryScreenMatchesItsGoldenPicture) {
-    const std::string env =
-        "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=7 QEL_INPUT_SCRIPT=keys.txt";
+    const RunEnv env = {.vars = "QEL_UNTHROTTLED=1 QEL_SEED=7"};
     // The screens from the title to the game's menu, which saves and ends.
-    writeText(dir / "keys.txt",
-              "until 12000 ready\nwait 30\nshot title.png\npress Enter\n"
-              "until 300 scene SceneOpening\nwait 30\nshot opening.png\n"
-              "press Enter\nwait 30\nshot race.png\n"
-              "press Enter\nwait 10\npress Enter\nwait 10\npress Enter\nwait 30\nshot name.png\n"
-              "type Alto\npress Left\nwait 2\npress Left\nwait 2\nshot name_caret.png\n"
-              "press Enter\nwait 30\nshot confirm.png\n"
-              "press Enter\nuntil 300 scene SceneGame\nwait 30\nshot game.png\n"
-              "press I\nwait 30\nshot inventory.png\npress Enter\nwait 30\nshot item.png\n"
-              "press Escape\nwait 6\npress Escape\nwait 6\n"
-              "press S\nwait 30\nshot game_menu.png\npress Enter\nuntil 600 scene Nowhere\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, env), 0) << errors;
+    const ScriptRun made = runScript(
+        "",
+        "until 12000 ready\nwait 30\nshot title.png\npress Enter\n"
+        "until 300 scene SceneOpening\nwait 30\nshot opening.png\n"
+        "press Enter\nwait 30\nshot race.png\n"
+        "press Enter\nwait 10\npress Enter\nwait 10\npress Enter\nwait 30\nshot name.png\n"
+        "type Alto\npress Left\nwait 2\npress Left\nwait 2\nshot name_caret.png\n"
+        "press Enter\nwait 30\nshot confirm.png\n"
+        "press Enter\nuntil 300 scene SceneGame\nwait 30\nshot game.png\n"
+        "press I\nwait 30\nshot inventory.png\npress Enter\nwait 30\nshot item.png\n"
+        "press Escape\nwait 6\npress Escape\nwait 6\n"
+        "press S\nwait 30\nshot game_menu.png\npress Enter\nuntil 600 scene Nowhere\n",
+        env);
+    ASSERT_EQ(made.status, 0) << made.errors;
     // The saved adventure in the opening's list, continued: the two lists,
     // then the goal taken and the end with the ranking.
-    writeText(dir / "start.lua", kListKeys);
-    writeText(dir / "keys.txt",
-              "until 3000 scene SceneOpening\nwait 5\npress Down\nwait 5\npress Enter\nwait 30\n"
-              "shot slots.png\npress Enter\nuntil 300 scene SceneGame\nwait 10\n"
-              "press F1\nwait 30\nshot item_list.png\npress F3\nwait 6\n"
-              "press F2\nwait 30\nshot anima_list.png\npress F3\nwait 6\n"
-              "press F5\nwait 2\nshot log_cursor.png\n"
-              "press F4\nwait 6\npress G\nwait 30\nshot end.png\n"
-              "press Enter\nuntil 300 scene SceneOpening\nclose\n");
-    ASSERT_EQ(run(20000, errors, env + " QEL_START_SCRIPT=start.lua"), 0) << errors;
-    for (const char* screen :
-         {"title", "opening", "race", "name", "name_caret", "confirm", "game", "inventory", "item",
-          "item_list", "anima_list", "log_cursor", "game_menu", "slots", "end"}) {
-        const std::string shot = std::string(screen) + ".png";
-        EXPECT_TRUE(matchesGolden(dir, "japanese", {screen, shot.c_str(), 0, 0, 800, 600}));
+    const ScriptRun continued = runScript(
+        kListKeys,
+        "until 3000 scene SceneOpening\nwait 5\npress Down\nwait 5\npress Enter\nwait 30\n"
+        "shot slots.png\npress Enter\nuntil 300 scene SceneGame\nwait 10\n"
+        "press F1\nwait 30\nshot item_list.png\npress F3\nwait 6\n"
+        "press F2\nwait 30\nshot anima_list.png\npress F3\nwait 6\n"
+        "press F5\nwait 2\nshot log_cursor.png\n"
+        "press F4\nwait 6\npress G\nwait 30\nshot end.png\n"
+        "press Enter\nuntil 300 scene SceneOpening\nclose\n",
+        env);
+    ASSERT_EQ(continued.status, 0) << continued.errors;
+    const struct {
+        const ScriptRun& run;
+        std::vector<const char*> screens;
+    } runs[] = {{made,
+                 {"title", "opening", "race", "name", "name_caret", "confirm", "game", "inventory",
+                  "item", "game_menu"}},
+                {continued, {"item_list", "anima_list", "log_cursor", "slots", "end"}}};
+    for (const auto& [run, screens] : runs) {
+        for (const char* screen : screens) {
+            const std::string shot = std::string(screen) + ".png";
+            EXPECT_TRUE(
+                matchesGolden(run.screens, "japanese", {screen, shot.c_str(), 0, 0, 800, 600}));
+        }
     }
 }
 
@@ -2576,24 +2303,25 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
     // Twenty two-byte characters typed: the entry keeps the sixteen the
     // game keeps (32 bytes) and refuses the rest as they are typed.
     const std::string sixteen = "あいうえおかきくけこさしすせそた";
-    writeText(dir / "keys.txt",
-              kToTheOpening + "wait 5\n" + presses({"Enter", "Enter", "Enter", "Enter"}) +
-                  "wait 10\ntexts before.txt\n"
-                  "type " +
-                  utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
-                  "\nwait 10\ntexts typed.txt\n"
-                  "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
-                  "shot game.png\ndump game.txt\nclose\n");
-    std::string errors;
-    ASSERT_EQ(run(20000, errors, "SDL_VIDEODRIVER=dummy QEL_SEED=5 QEL_INPUT_SCRIPT=keys.txt"), 0)
-        << errors;
-    const std::string typed = readText(dir / "typed.txt");
+    const ScriptRun run =
+        runScript("",
+                  kToTheOpening + "wait 5\n" + presses({"Enter", "Enter", "Enter", "Enter"}) +
+                      "wait 10\ntexts before.txt\n"
+                      "type " +
+                      utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
+                      "\nwait 10\ntexts typed.txt\n"
+                      "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
+                      "shot game.png\ndump game.txt\nclose\n",
+                  {.vars = "QEL_SEED=5"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string typed = run.files.text("typed.txt");
     EXPECT_NE(typed.find(sixteen), std::string::npos) << "the entry shows the sixteen";
     EXPECT_EQ(typed.find(sixteen + "ち"), std::string::npos) << "and takes no more";
-    const std::string game = readText(dir / "game.txt");
+    const std::string game = run.files.text("game.txt");
     EXPECT_NE(game.find("player 1 \"" + sixteen + "\""), std::string::npos) << game;
     // The status panel, the name in the small font within it.
-    EXPECT_TRUE(matchesGolden(dir, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
 }
 
 struct BrokenFolder {
@@ -2614,7 +2342,7 @@ const BrokenFolder kBrokenFolders[] = {
     {"anima table missing", [](auto& d) { std::filesystem::remove(d / "data/data10.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました"},
     {"action table garbled",
-     [](auto& d) { writeText(d / "data/data06.dat", std::string(300, '\x5a')); }, 255,
+     [](auto& d) { writeFile(d / "data/data06.dat", std::string(300, '\x5a')); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました"},
     {"script package missing", [](auto& d) { std::filesystem::remove(d / "data/data09.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました"},
@@ -2626,7 +2354,7 @@ const BrokenFolder kBrokenFolders[] = {
      255, u8"エラー: データファイルの読み込みに失敗しました"},
     {"unidentified names missing (optional)",
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
-    {"config.txt with a syntax error", [](auto& d) { writeText(d / "config.txt", "x = = 1\n"); }, 0,
+    {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
      u8"Vornhaldeen: config read error"},
     {"action table of 4 GiB", [](auto& d) { makeHuge(d / "data/data06.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました", "data/data06.dat is larger than"},
@@ -2638,7 +2366,7 @@ const BrokenFolder kBrokenFolders[] = {
      u8"Vornhaldeen: config read error", "config.txt: larger than"},
     {"read-only config.txt is not run",
      [](auto& d) {
-         writeText(d / "config.txt", "x = = 1\n");
+         writeFile(d / "config.txt", "x = = 1\n");
          std::filesystem::permissions(d / "config.txt", std::filesystem::perms::owner_read);
      },
      0, nullptr},
@@ -2651,11 +2379,12 @@ TEST_F(MainProgram, BrokenDataFoldersEndAsTheyShould) {
         std::filesystem::create_directories(dir);
         SetUp();
         folder.breakIt(dir);
-        std::string errors;
         // A broken table or package ends the program as soon as the loader
         // finds it, however slowly the machine loads; the frame limit ends
         // only the runs that go on.
-        EXPECT_EQ(run(folder.exitCode == 0 ? 120 : 6000, errors), folder.exitCode) << errors;
+        const ScriptRun run = runScript("", "", {.frames = folder.exitCode == 0 ? 120 : 6000});
+        const std::string& errors = run.errors;
+        EXPECT_EQ(run.status, folder.exitCode) << errors;
         if (folder.named) {
             EXPECT_NE(errors.find(folder.named), std::string::npos) << errors;
         }

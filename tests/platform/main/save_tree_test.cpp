@@ -4,17 +4,14 @@
 // call of an adventure's end, of a new adventure's first save and of two
 // falls in a row.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -25,42 +22,24 @@
 
 #include "engine/file/file.h"
 #include "engine/file/scramble_bytes.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/platform/main/run_script.h"
 
 namespace qel {
 namespace {
 
 namespace fs = std::filesystem;
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The helper that runs the program, and its keys (run_script.h).
+using namespace test;
 
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> filesUnder(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file() && !entry.is_symlink())
-            files[fs::relative(entry.path(), folder).string()] = readText(entry.path());
+            files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
     return files;
 }
-
-const std::string kToTheOpening = "until 12000 ready\npress Enter\nuntil 300 scene SceneOpening\n";
-// From the opening to the game: a new adventurer, every choice the first.
-const std::string kNewCharacter =
-    "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\nwait 5\n"
-    "press Enter\nwait 5\npress Enter\nwait 5\npress Enter\nuntil 300 scene SceneGame\nwait 10\n";
-const std::string kNewGame = kToTheOpening + kNewCharacter;
-// The game's menu: save and end the program.
-const std::string kSaveAndQuit = "press S\nwait 6\npress Enter\nwait 6\nuntil 600 scene Nowhere\n";
-const std::string kEnv = "SDL_VIDEODRIVER=dummy QEL_UNTHROTTLED=1 QEL_SEED=5";
 
 // Lua that marks the trace file (when traced) with a line of its own.
 const std::string kMark =
@@ -70,15 +49,9 @@ const std::string kMark =
     "  local f = io.open(path, 'a') f:write('-- ', text, '\\n') f:close()\n"
     "end\n";
 
-// What a start finds: each listed slot (id, whether it loads) and the
-// ranking's texts, written to state.txt; then the program ends.
-const std::string kReadState =
-    "local f = io.open('state.txt', 'w')\n"
-    "local list = C_GetSaveFileList()\n"
-    "for i = 0, list:getDataNum() - 1 do\n"
-    "  local id = list:getId(i)\n"
-    "  f:write('slot ', id, ' ', tostring(C.SaveData:new_local(id):loadGame()), '\\n')\n"
-    "end\n"
+// The end of the scripts that read what a start finds: the ranking's
+// texts added to the open file `f`, which is closed; then the program ends.
+const std::string kWriteRankingAndEnd =
     "local r = C_GetRanking()\n"
     "for i = 0, r:getDataMax() - 1 do\n"
     "  local e = r:getData(i)\n"
@@ -87,45 +60,33 @@ const std::string kReadState =
     "f:close()\n"
     "C_EndGame()\n";
 
-struct SaveTree : ::testing::Test {
-    test::ScratchFolder scratch;
-    const fs::path& dir = scratch.path();
+// What a start finds: each listed slot (id, whether it loads) and the
+// ranking's texts, written to state.txt; then the program ends.
+const std::string kReadState =
+    "local f = io.open('state.txt', 'w')\n"
+    "local list = C_GetSaveFileList()\n"
+    "for i = 0, list:getDataNum() - 1 do\n"
+    "  local id = list:getId(i)\n"
+    "  f:write('slot ', id, ' ', tostring(C.SaveData:new_local(id):loadGame()), '\\n')\n"
+    "end\n" +
+    kWriteRankingAndEnd;
 
-    // A run folder: the sample content's data (linked) and what `save`
-    // holds (copied), or nothing.
+struct SaveTree : test::ProgramTest {
+    // A run folder in the test's: the sample content's data (linked) and
+    // what `save` holds (copied), or nothing.
     void makeFolder(const fs::path& folder, const fs::path& save = {}) {
         fs::create_directories(folder);
-        if (!fs::exists(dir / "data"))
-            fs::copy(QEL_GAME_DATA, dir / "data", fs::copy_options::recursive);
-        if (folder != dir) fs::create_directory_symlink(dir / "data", folder / "data");
+        fs::create_directory_symlink(dir / "data", folder / "data");
         if (!save.empty()) fs::copy(save, folder / "save", fs::copy_options::recursive);
     }
 
-    // The program's exit code (as the shell gives it: 128 + the signal for
-    // a kill); its error output in `errors`.
-    int run(const fs::path& folder, const std::string& env, std::string& errors,
-            int frames = 20000) {
-        const fs::path err = folder / "stderr.txt";
-        const std::string command = "cd '" + folder.string() + "' && env " + env +
-                                    " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + folder.string() +
-                                    "' QEL_EXIT_AFTER_FRAMES=" + std::to_string(frames) + " '" +
-                                    QEL_GAME_PROGRAM "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        errors = readText(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // state.txt of a start in `folder`, written by `script` (by default
+    // kReadState).
+    std::string stateOf(const fs::path& folder, const std::string& script = kReadState) {
+        const ScriptRun run = runScript(script, "", {.frames = 100000, .folder = folder});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return run.files.text("state.txt");
     }
-
-    // state.txt of a start in `folder`.
-    std::string stateOf(const fs::path& folder) {
-        writeText(folder / "check.lua", kReadState);
-        std::string errors;
-        EXPECT_EQ(run(folder, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=check.lua", errors, 100000),
-                  0)
-            << errors;
-        return readText(folder / "state.txt");
-    }
-
-    void SetUp() override { makeFolder(dir); }
 };
 
 TEST_F(SaveTree, ASlotFolderLinkedElsewhereIsLeftUntouchedByANewAdventureAndAStart) {
@@ -134,17 +95,17 @@ TEST_F(SaveTree, ASlotFolderLinkedElsewhereIsLeftUntouchedByANewAdventureAndASta
     fs::create_directories(outside);
     for (const char* name : {"notes.txt", "cave001.dat", "player.dat.new", ".player.dat.1.0.tmp",
                              "log.txt", "commit.lst"})
-        writeText(outside / name, std::string("kept: ") + name);
+        writeFile(outside / name, std::string("kept: ") + name);
     fs::create_directories(dir / "save");
     fs::create_directory_symlink(outside, dir / "save/data01");
     const auto before = filesUnder(outside);
 
-    writeText(dir / "keys.txt", kNewGame + "dump first.txt\n" + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
-    EXPECT_NE(readText(dir / "first.txt").find("slot 2\n"), std::string::npos)
+    const ScriptRun run = runScript("", kNewGame + "dump first.txt\n" + kSaveAndQuit, kSeeded);
+    const std::string& errors = run.errors;
+    ASSERT_EQ(run.status, 0) << errors;
+    EXPECT_NE(run.files.text("first.txt").find("slot 2\n"), std::string::npos)
         << "the linked number is taken by no adventure\n"
-        << readText(dir / "first.txt");
+        << run.files.text("first.txt");
     EXPECT_NE(errors.find("save/data01 is not a folder"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("save/data01 is not a folder"),
               errors.rfind("save/data01 is not a folder"))
@@ -161,30 +122,12 @@ TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSa
     for (const char* tag : {"\\129\\ncave", "\\224\\nend"}) {
         SCOPED_TRACE(tag);
         fs::remove_all(dir / "save");
-        writeText(dir / "start.lua",
-                  "local input = InputPlayer\n"
-                  "local done = false\n"
-                  "function InputPlayer(command, player)\n"
-                  "  local filled = input(command, player)\n"
-                  "  if not done and floor == 1 then\n"
-                  "    done = true\n"
-                  "    C_GetDungeon():setTag('" +
-                      std::string(tag) +
-                      "')\n"
-                      "    local f = io.open('saved.txt', 'w')\n"
-                      "    f:write(tostring(SaveGameNow()))\n"
-                      "    f:close()\n"
-                      "  end\n"
-                      "  return filled\n"
-                      "end\n"
-                      "C_GotoOpening()\n");
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n");
-        std::string errors;
-        ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua", errors),
-                  0)
-            << errors;
-        EXPECT_EQ(readText(dir / "saved.txt"), "false");
-        EXPECT_NE(errors.find("(0x0A)"), std::string::npos) << errors;
+        const ScriptRun run =
+            runScript(namesTheFloorAndSaves(tag),
+                      "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), "false");
+        EXPECT_NE(run.errors.find("(0x0A)"), std::string::npos) << run.errors;
         // The floor saved as the content made it continues.
         EXPECT_EQ(stateOf(dir), "slot 1 true\n");
         std::vector<std::string> staged;
@@ -209,9 +152,8 @@ std::string listBytes(const std::vector<std::pair<std::uint32_t, std::string>>& 
 }
 
 TEST_F(SaveTree, AListNamingASlotTwiceAndOneWithoutAFolderIsCleanedAtLoad) {
-    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     // The record's list (slot 1) becomes: 1, 3 (no folder), 1 again.
     std::vector<unsigned char> record;
     ASSERT_TRUE(File::readWhole((dir / "save/global.dat").string(), record,
@@ -223,15 +165,15 @@ TEST_F(SaveTree, AListNamingASlotTwiceAndOneWithoutAFolderIsCleanedAtLoad) {
     bytes = bytes.substr(0, 4) + listBytes({{1, name}, {3, "gone"}, {1, "twice"}}) +
             bytes.substr(nameEnd + 1);
     ScrambleBytes(FILE_KEY, bytes.size(), reinterpret_cast<unsigned char*>(bytes.data()));
-    writeText(dir / "save/global.dat", bytes);
+    writeFile(dir / "save/global.dat", bytes);
 
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
 }
 
-// One operation killed at each of its file calls in turn: `prepare` makes
-// the folder it starts from, `env` runs it (a start script marks its
-// beginning and end in the trace), `judge` names the state a start then
-// finds ("old", "new", or what else). Returns the calls covered and the
+// One operation killed at each of its file calls in turn: `start` is the
+// save folder it starts from, `script` and `keys` with `env` run it (the
+// start script marks its beginning and end in the trace), `judge` names the
+// state a start then finds ("old", "new", or what else). Returns the calls covered and the
 // runs that left the old or the new state.
 struct Sweep {
     int calls = 0;
@@ -254,14 +196,20 @@ std::vector<int> callsBetweenMarks(const std::string& trace) {
 }
 
 template <class Judge>
-Sweep sweep(SaveTree& test, const fs::path& start, const std::string& env, Judge judge) {
+Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
+            const std::string& keys, const test::RunEnv& env, Judge judge) {
+    // The run with `more` variables in `folder`, made from `start`.
+    const auto runIn = [&](const fs::path& folder, const std::string& more) {
+        test.makeFolder(folder, start);
+        test::RunEnv in = env;
+        in.vars += " " + more;
+        in.folder = folder;
+        return test.runScript(script, keys, in);
+    };
     const fs::path traced = test.dir / "traced";
-    test.makeFolder(traced, start);
-    fs::copy(test.dir / "start.lua", traced / "start.lua");
-    if (fs::exists(test.dir / "keys.txt")) fs::copy(test.dir / "keys.txt", traced / "keys.txt");
-    std::string errors;
-    EXPECT_EQ(test.run(traced, env + " QEL_FILE_TRACE=trace.txt", errors), 0) << errors;
-    const std::string trace = readText(traced / "trace.txt");
+    const ScriptRun whole = runIn(traced, "QEL_FILE_TRACE=trace.txt");
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    const std::string trace = whole.files.text("trace.txt");
     const std::vector<int> calls = callsBetweenMarks(trace);
     EXPECT_FALSE(calls.empty()) << trace;
     if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
@@ -275,16 +223,11 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& env, Judge
         for (std::size_t i = next++; i < calls.size(); i = next++) {
             const int call = calls[i];
             const fs::path folder = test.dir / ("killed" + std::to_string(call));
-            test.makeFolder(folder, start);
-            fs::copy(test.dir / "start.lua", folder / "start.lua");
-            if (fs::exists(test.dir / "keys.txt"))
-                fs::copy(test.dir / "keys.txt", folder / "keys.txt");
-            std::string killedErrors;
-            const int code = test.run(
-                folder, env + " QEL_KILL_AT_FILE_CALL=" + std::to_string(call), killedErrors);
+            const ScriptRun killed = runIn(folder, "QEL_KILL_AT_FILE_CALL=" + std::to_string(call));
             const std::string state = judge(test.stateOf(folder), folder);
             const std::lock_guard<std::mutex> hold(lock);
-            EXPECT_EQ(code, 128 + SIGKILL) << "killed at call " << call << "\n" << killedErrors;
+            EXPECT_EQ(killed.status, 128 + SIGKILL) << "killed at call " << call << "\n"
+                                                    << killed.errors;
             EXPECT_TRUE(state == "old" || state == "new")
                 << "killed at call " << call << ": " << state;
             ++result.calls;
@@ -300,29 +243,26 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& env, Judge
 
 TEST_F(SaveTree, AKillAtAnyFileCallOfAnAdventuresEndLeavesItGoingOnOrEnded) {
     // A saved adventure in slot 1.
-    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     const fs::path start = dir / "start-save";
     fs::copy(dir / "save", start, fs::copy_options::recursive);
     fs::remove(start / "Vornhaldeen.lock");
-    fs::remove(dir / "keys.txt");
     // Its end as the game's end plays it: the ranking entry, then the slot.
-    writeText(dir / "start.lua", kMark +
-                                     "C.CURRENT_PLAYER_ID = 1\n"
-                                     "mark('begin')\n"
-                                     "C_GetRanking():addData('fallen', 77)\n"
-                                     "EndSlot()\n"
-                                     "mark('end')\n"
-                                     "C_EndGame()\n");
+    const std::string script = kMark +
+                               "C.CURRENT_PLAYER_ID = 1\n"
+                               "mark('begin')\n"
+                               "C_GetRanking():addData('fallen', 77)\n"
+                               "EndSlot()\n"
+                               "mark('end')\n"
+                               "C_EndGame()\n";
     const auto judge = [](const std::string& state, const fs::path& folder) -> std::string {
         const bool folderLeft = fs::exists(folder / "save/data01");
         if (state == "slot 1 true\n") return "old";
         if (state == "rank fallen\n" && !folderLeft) return "new";
         return state + (folderLeft ? "(data01 left)" : "");
     };
-    const Sweep end =
-        sweep(*this, start, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=start.lua", judge);
+    const Sweep end = sweep(*this, start, script, "", {}, judge);
     std::printf("adventure's end: %d file calls killed, %d left a loadable state (%d going on)\n",
                 end.calls, end.loadable, end.old);
     EXPECT_GT(end.calls, 3);
@@ -331,23 +271,21 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfAnAdventuresEndLeavesItGoingOnOrEnded) {
 
 TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCannotLoad) {
     // Slot 1 saved and a ranking entry; the new adventure takes slot 2.
-    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     const fs::path start = dir / "start-save";
     fs::copy(dir / "save", start, fs::copy_options::recursive);
     fs::remove(start / "Vornhaldeen.lock");
-    writeText(dir / "start.lua", kMark +
-                                     "local newSlot, saveNow = NewSlot, SaveGameNow\n"
-                                     "local first = true\n"
-                                     "function NewSlot(name) mark('begin') newSlot(name) end\n"
-                                     "function SaveGameNow()\n"
-                                     "  local saved = saveNow()\n"
-                                     "  if first then first = false mark('end') end\n"
-                                     "  return saved\n"
-                                     "end\n"
-                                     "C_GotoOpening()\n");
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n");
+    const std::string script = kMark +
+                               "local newSlot, saveNow = NewSlot, SaveGameNow\n"
+                               "local first = true\n"
+                               "function NewSlot(name) mark('begin') newSlot(name) end\n"
+                               "function SaveGameNow()\n"
+                               "  local saved = saveNow()\n"
+                               "  if first then first = false mark('end') end\n"
+                               "  return saved\n"
+                               "end\n"
+                               "C_GotoOpening()\n";
     const auto judge = [](const std::string& state, const fs::path& folder) -> std::string {
         const bool second = fs::exists(folder / "save/data02");
         if (state == "slot 1 true\n" && !second) return "old";
@@ -359,7 +297,8 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCann
         return state + (second ? "(data02 left)" : "");
     };
     const Sweep first =
-        sweep(*this, start, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=start.lua", judge);
+        sweep(*this, start, script, "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n",
+              kSeeded, judge);
     std::printf(
         "new adventure's first save: %d file calls killed, %d left a loadable state (%d without "
         "it)\n",
@@ -401,14 +340,8 @@ const std::string kReadAdventures =
     "  else\n"
     "    f:write('slot unloadable\\n')\n"
     "  end\n"
-    "end\n"
-    "local r = C_GetRanking()\n"
-    "for i = 0, r:getDataMax() - 1 do\n"
-    "  local e = r:getData(i)\n"
-    "  if e and e:getText() ~= '' then f:write('rank ', e:getText(), '\\n') end\n"
-    "end\n"
-    "f:close()\n"
-    "C_EndGame()\n";
+    "end\n" +
+    kWriteRankingAndEnd;
 
 Found countsOfAdventures(const std::string& state) {
     Found found;
@@ -469,52 +402,45 @@ const struct FailureSequence {
 struct SaveTreeAfterFailures : SaveTree, ::testing::WithParamInterface<int> {};
 
 TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOnce) {
-    writeText(dir / "fall.lua",
-              kMark +
-                  "local input, newSlot, saveNow = InputPlayer, NewSlot, SaveGameNow\n"
-                  "local count, marked = 0, false\n"
-                  "function NewSlot(name)\n"
-                  "  count = count + 1\n"
-                  "  newSlot(name)\n"
-                  "end\n"
-                  "function SaveGameNow()\n"
-                  "  local p = C_GetPlayer()\n"
-                  "  if p then p:setName('adv' .. count) end\n"
-                  "  return saveNow()\n"
-                  "end\n"
-                  "function InputPlayer(command, player)\n"
-                  "  local filled = input(command, player)\n"
-                  "  if floor == 1 and not player:isDead() then\n"
-                  "    if not marked then marked = true mark('begin') end\n"
-                  "    player:addLife(-99999)\n"
-                  "  end\n"
-                  "  return filled\n"
-                  "end\n"
-                  "C_GotoOpening()\n");
-    writeText(dir / "adventures.lua", kReadAdventures);
+    const std::string fallScript =
+        kMark +
+        "local input, newSlot, saveNow = InputPlayer, NewSlot, SaveGameNow\n"
+        "local count, marked = 0, false\n"
+        "function NewSlot(name)\n"
+        "  count = count + 1\n"
+        "  newSlot(name)\n"
+        "end\n"
+        "function SaveGameNow()\n"
+        "  local p = C_GetPlayer()\n"
+        "  if p then p:setName('adv' .. count) end\n"
+        "  return saveNow()\n"
+        "end\n"
+        "function InputPlayer(command, player)\n"
+        "  local filled = input(command, player)\n"
+        "  if floor == 1 and not player:isDead() then\n"
+        "    if not marked then marked = true mark('begin') end\n"
+        "    player:addLife(-99999)\n"
+        "  end\n"
+        "  return filled\n"
+        "end\n"
+        "C_GotoOpening()\n";
     const std::string fall = kNewCharacter + "wait 30\npress Enter\nuntil 300 scene SceneOpening\n";
-    writeText(dir / "two.txt", "until 3000 scene SceneOpening\n" + fall + fall + "close\n");
-    writeText(dir / "one.txt", "until 3000 scene SceneOpening\n" + fall + "close\n");
-    const std::string env = kEnv + " QEL_START_SCRIPT=fall.lua";
-
-    const auto prepare = [&](const fs::path& folder) {
-        makeFolder(folder);
-        for (const char* name : {"fall.lua", "two.txt", "one.txt", "adventures.lua"})
-            fs::copy(dir / name, folder / name);
+    const std::string two = "until 3000 scene SceneOpening\n" + fall + fall + "close\n";
+    const std::string one = "until 3000 scene SceneOpening\n" + fall + "close\n";
+    // The falls' run in `folder` with more variables.
+    const auto falls = [&](const std::string& keys, const fs::path& folder,
+                           const std::string& vars) {
+        return runScript(fallScript, keys, {.vars = kSeeded.vars + vars, .folder = folder});
     };
     const auto adventures = [&](const fs::path& folder) {
-        std::string errors;
-        EXPECT_EQ(
-            run(folder, "SDL_VIDEODRIVER=dummy QEL_START_SCRIPT=adventures.lua", errors, 100000), 0)
-            << errors;
-        return readText(folder / "state.txt");
+        return stateOf(folder, kReadAdventures);
     };
     // What lies outside save/, the program's own output files aside.
     const auto outside = [](const fs::path& folder) {
         std::map<std::string, std::string> files;
         for (const auto& [name, bytes] : filesUnder(folder))
-            if (!name.starts_with("save/") && !name.starts_with("data/") && name != "stderr.txt" &&
-                name != "state.txt" && name != "trace.txt")
+            if (!name.starts_with("save/") && !name.starts_with("data/") && name != "state.txt" &&
+                name != "trace.txt")
                 files[name] = bytes;
         return files;
     };
@@ -523,24 +449,22 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
     {
         const FailureSequence& sequence = kSequences[GetParam()];
         SCOPED_TRACE(sequence.name);
-        const std::string failing =
-            env + (*sequence.failures ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
-                                      : std::string());
+        const std::string failing = *sequence.failures
+                                        ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
+                                        : std::string();
         const fs::path traced = dir / "traced";
         fs::remove_all(traced);
-        prepare(traced);
-        std::string errors;
-        ASSERT_EQ(
-            run(traced, failing + " QEL_INPUT_SCRIPT=two.txt QEL_FILE_TRACE=trace.txt", errors), 0)
-            << errors;
-        const std::string trace = readText(traced / "trace.txt");
+        makeFolder(traced);
+        const ScriptRun whole = falls(two, traced, failing + " QEL_FILE_TRACE=trace.txt");
+        ASSERT_EQ(whole.status, 0) << whole.errors;
+        const std::string trace = whole.files.text("trace.txt");
         const std::vector<int> calls = callsBetweenMarks(trace);
         ASSERT_GT(calls.size(), 10u) << trace;
         EXPECT_EQ(trace.find(" failed\n") != std::string::npos, *sequence.failures != '\0')
             << "the failures happened";
         EXPECT_EQ(adventuresIn(adventures(traced), 2), (std::vector<int>{2, 2}))
             << "both falls ranked\n"
-            << readText(traced / "state.txt");
+            << readFile(traced / "state.txt");
 
         std::map<int, std::vector<int>> states;
         std::atomic<std::size_t> next{0};
@@ -550,13 +474,10 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 const int call = calls[i];
                 const fs::path folder = dir / ("killed" + std::to_string(call));
                 fs::remove_all(folder);
-                prepare(folder);
+                makeFolder(folder);
                 const auto before = outside(folder);
-                std::string killedErrors;
-                const int code = run(folder,
-                                     failing + " QEL_INPUT_SCRIPT=two.txt QEL_KILL_AT_FILE_CALL=" +
-                                         std::to_string(call),
-                                     killedErrors);
+                const ScriptRun killed =
+                    falls(two, folder, failing + " QEL_KILL_AT_FILE_CALL=" + std::to_string(call));
                 const std::string state = adventures(folder);
                 const std::vector<int> found = adventuresIn(state, 2);
                 const Found counts = countsOfAdventures(state);
@@ -568,7 +489,9 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 Found after = counts;
                 ++after.entries;
                 if (!*sequence.failures) {
-                    later = run(folder, env + " QEL_INPUT_SCRIPT=one.txt", laterErrors);
+                    const ScriptRun next = falls(one, folder, "");
+                    later = next.status;
+                    laterErrors = next.errors;
                     laterState = adventures(folder);
                     after = countsOfAdventures(laterState);
                 }
@@ -577,7 +500,7 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
 
                 const std::lock_guard<std::mutex> hold(lock);
                 SCOPED_TRACE("killed at call " + std::to_string(call) + "\n" + state);
-                EXPECT_EQ(code, 128 + SIGKILL) << killedErrors;
+                EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.errors;
                 states[call] = found;
                 EXPECT_EQ(counts.unloadable, 0);
                 EXPECT_EQ(later, 0) << laterErrors;
@@ -641,7 +564,7 @@ TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARe
     for (const std::string version : {"100000", "2147483647"}) {
         SCOPED_TRACE(version);
         fs::remove_all(dir / "save");
-        writeText(dir / "config.txt",
+        writeFile(dir / "config.txt",
                   "setmetatable(_G, {__newindex = function(t, k, v)\n"
                   "  if k == 'LoadItemGroupPer' then\n"
                   "    rawset(t, k, function(...) C.FILE_VERSION = " +
@@ -651,19 +574,18 @@ TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARe
                       "    rawset(t, k, v)\n"
                       "  end\n"
                       "end})\n");
-        writeText(dir / "first.lua", "C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n");
-        writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                        "dump saved.txt\n" + kSaveAndQuit);
-        std::string errors;
-        ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=first.lua", errors),
-                  0)
-            << errors;
-        writeText(dir / "keys.txt", kToTheOpening + kContinue + "dump loaded.txt\n" + kSaveAndQuit);
-        ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
-        const std::string saved = readText(dir / "saved.txt");
+        const ScriptRun first = runScript(
+            "C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "dump saved.txt\n" + kSaveAndQuit,
+            kSeeded);
+        ASSERT_EQ(first.status, 0) << first.errors;
+        const ScriptRun next =
+            runScript("", kToTheOpening + kContinue + "dump loaded.txt\n" + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(next.status, 0) << next.errors;
+        const std::string saved = first.files.text("saved.txt");
         EXPECT_NE(saved.find("slot 1\n"), std::string::npos) << saved;
-        EXPECT_EQ(readText(dir / "loaded.txt"), saved);
-        EXPECT_EQ(errors, "");
+        EXPECT_EQ(next.files.text("loaded.txt"), saved);
+        EXPECT_EQ(next.errors, "");
         EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
         std::vector<unsigned char> record;
         ASSERT_TRUE(File::readWhole((dir / "save/global.dat").string(), record,
@@ -681,14 +603,13 @@ TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARe
 // cannot be finished or removed: every save of the slot fails, saying
 // which file stops it, and the last save continues.
 TEST_F(SaveTree, ACommitRecordThatIsNoPlainFileIsNamedWhenItStopsASave) {
-    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     fs::create_directories(dir / "save/data01/commit.lst/inside");
-    writeText(dir / "keys.txt",
-              kToTheOpening + kContinue + "press S\nwait 6\npress Enter\nwait 6\nclose\n");
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
-    EXPECT_NE(errors.find("save/data01/commit.lst"), std::string::npos) << errors;
+    const ScriptRun run = runScript(
+        "", kToTheOpening + kContinue + "press S\nwait 6\npress Enter\nwait 6\nclose\n", kSeeded);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("save/data01/commit.lst"), std::string::npos) << run.errors;
     EXPECT_TRUE(fs::is_directory(dir / "save/data01/commit.lst/inside"));
     fs::remove_all(dir / "save/data01/commit.lst");
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
@@ -699,17 +620,15 @@ TEST_F(SaveTree, ACommitRecordThatIsNoPlainFileIsNamedWhenItStopsASave) {
 // whom permissions do not stop) is no new adventure's.
 TEST_F(SaveTree, ASlotFolderThatCannotBeOpenedIsTakenByNoNewAdventure) {
     fs::create_directories(dir / "save/data01");
-    writeText(dir / "save/data01/log.txt", "somebody's");
-    writeText(dir / "keys.txt", kNewGame + "dump first.txt\n" + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_FAIL_FILE_CALLS=list:save/data01:0",
-                  errors),
-              0)
-        << errors;
-    EXPECT_NE(readText(dir / "first.txt").find("slot 2\n"), std::string::npos)
-        << readText(dir / "first.txt");
-    EXPECT_NE(errors.find("save/data01 cannot be opened"), std::string::npos) << errors;
-    EXPECT_EQ(readText(dir / "save/data01/log.txt"), "somebody's");
+    writeFile(dir / "save/data01/log.txt", "somebody's");
+    const ScriptRun run =
+        runScript("", kNewGame + "dump first.txt\n" + kSaveAndQuit,
+                  {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=list:save/data01:0"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.files.text("first.txt").find("slot 2\n"), std::string::npos)
+        << run.files.text("first.txt");
+    EXPECT_NE(run.errors.find("save/data01 cannot be opened"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.files.text("save/data01/log.txt"), "somebody's");
     EXPECT_EQ(stateOf(dir), "slot 2 true\n");
 }
 
@@ -718,25 +637,24 @@ TEST_F(SaveTree, ASlotFolderThatCannotBeOpenedIsTakenByNoNewAdventure) {
 // never listed its slot nor got its entry, so its save must be found again
 // at the next start rather than removed as an ended slot's leftovers.
 TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfterARestart) {
-    writeText(dir / "keys.txt", kNewGame + kSaveAndQuit);
-    std::string errors;
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt", errors), 0) << errors;
-    writeText(dir / "fall.lua",
-              "local input = InputPlayer\n"
-              "function InputPlayer(command, player)\n"
-              "  local filled = input(command, player)\n"
-              "  if floor == 1 and not player:isDead() then player:addLife(-99999) end\n"
-              "  return filled\n"
-              "end\n"
-              "C_GotoOpening()\n");
-    writeText(dir / "keys.txt", "until 3000 scene SceneOpening\n" + kNewCharacter +
-                                    "wait 30\npress Enter\nuntil 300 scene SceneOpening\nclose\n");
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
     const fs::path record = dir / "save/global.dat";
     const auto writable = fs::status(record).permissions();
     fs::permissions(record, fs::perms::owner_read);
-    ASSERT_EQ(run(dir, kEnv + " QEL_INPUT_SCRIPT=keys.txt QEL_START_SCRIPT=fall.lua", errors), 0)
-        << errors;
+    const ScriptRun fallen = runScript(
+        "local input = InputPlayer\n"
+        "function InputPlayer(command, player)\n"
+        "  local filled = input(command, player)\n"
+        "  if floor == 1 and not player:isDead() then player:addLife(-99999) end\n"
+        "  return filled\n"
+        "end\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kNewCharacter +
+            "wait 30\npress Enter\nuntil 300 scene SceneOpening\nclose\n",
+        kSeeded);
     fs::permissions(record, writable);
+    ASSERT_EQ(fallen.status, 0) << fallen.errors;
     const std::string state = stateOf(dir);
     const Found found = countsOf(state);
     EXPECT_EQ(found.unloadable, 0) << state;
