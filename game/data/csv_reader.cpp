@@ -66,6 +66,7 @@ void CsvReader::skipLine() {
     std::string rest;
     file_.readUntil('\n', rest);
     rowHasText_ = false;
+    rowHasNul_ = false;
 }
 
 const std::string& CsvReader::readText() {
@@ -73,6 +74,7 @@ const std::string& CsvReader::readText() {
     // Some editors end a text file with the old end-of-file mark; it belongs
     // to no cell.
     if (!cell_.empty() && cell_.back() == kEndOfFileMark && atEnd()) cell_.pop_back();
+    if (cell_.find('\0') != std::string::npos) rowHasNul_ = true;
     for (const char c : cell_) {
         if (!isBlank(static_cast<unsigned char>(c))) {
             rowHasText_ = true;

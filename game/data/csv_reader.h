@@ -103,6 +103,10 @@ public:
     const std::string& cell() const { return cell_; }
     // A non-blank cell was read since the last skipLine(): a row was begun.
     bool rowHasText() const { return rowHasText_; }
+    // A cell holding a NUL byte was read since the last skipLine(). Text
+    // reaches the scripts as C text, cut at its first NUL: a loader refuses
+    // such a row rather than keep a text the scripts would see cut short.
+    bool rowHasNul() const { return rowHasNul_; }
 
     // The conversions of one cell, shared with other readers of the same
     // cell formats.
@@ -119,6 +123,7 @@ private:
     char separator_ = ',';
     std::string cell_;
     bool rowHasText_ = false;
+    bool rowHasNul_ = false;
 };
 
 // What one table loader tells the shared loading loop.

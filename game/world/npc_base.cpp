@@ -116,7 +116,7 @@ bool NpcBase::parse(CsvReader& reader, std::int32_t rowId) {
         belonging.base = ItemFactory::instance().getBase(belonging.nameId);
         belongings_.push_back(std::move(belonging));
     });
-    return diceOk && reader.isGood();
+    return diceOk && !reader.rowHasNul() && reader.isGood();
 }
 
 const char* NpcBase::getEatEffect() const {

@@ -102,8 +102,8 @@ public:
     NpcBase();
     QEL_CLASS(NpcBase, qel::ScriptObject, qel::Pool::Resources);
 
-    // Reads the row after its id cell; false when the dice is bad or the
-    // data ends inside the row.
+    // Reads the row after its id cell; false when the dice is bad, a cell
+    // of the row holds a NUL byte or the data ends inside the row.
     bool parse(CsvReader& reader, std::int32_t id);
 
     // Race bits from letters; other characters are ignored.

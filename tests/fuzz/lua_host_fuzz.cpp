@@ -20,11 +20,24 @@ void outOfBudget(lua_State* L, lua_Debug*) {
 }
 
 // Takes from the scripts what would reach the process or the disc, or
-// escape the budget.
+// escape the budget. The budget counts instructions, and a library function
+// is one: the pattern matcher backtracks without bound inside a single call
+// (a find of nine "a*" over a few thousand letters runs for minutes), and
+// inserting or removing at a position moves the whole table each time. So
+// the pattern functions go, and tables grow and shrink at their end only.
 const char* const kRemoved =
     "io = nil os = {time = os.time, clock = os.clock, date = os.date} "
     "package.loadlib = nil package.loaders[3] = nil package.loaders[4] = nil "
-    "debug.sethook = nil";
+    "debug.sethook = nil "
+    "string.find = nil string.match = nil string.gmatch = nil string.gsub = nil "
+    "do local insert, remove = table.insert, table.remove "
+    "table.insert = function(t, ...) "
+    "  if select('#', ...) ~= 1 then error('the sandbox inserts at the end only', 2) end "
+    "  return insert(t, ...) end "
+    "table.remove = function(t, ...) "
+    "  if select('#', ...) ~= 0 then error('the sandbox removes at the end only', 2) end "
+    "  return remove(t) end "
+    "end";
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // The monster table over any bytes: loading succeeds or says why; ids stay
 // unique and found under their own id; the file order, the name lookup and
-// the random list agree with the held definitions; eat-effect draws give a
+// the random list agree with the held definitions; the texts a definition
+// keeps read the same as C text (no NUL inside); eat-effect draws give a
 // listed tag or nothing; clearing gives every block back.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "engine/core/sys_rand.h"
 #include "engine/file/file.h"
 #include "game/world/npc_factory.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -14,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace qel::fuzz;
     NpcFactory& factory = NpcFactory::instance();
     const PoolBalance balance;
+    // The draws of one input are the same run after run.
+    qel::SysRand::instance().seed(static_cast<std::uint32_t>(size));
     {
         const ScratchFile table("monsters");
         table.write({data, size}, qel::FILE_KEY);
@@ -27,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const NpcBase* base : factory.definitions()) {
             require(factory.getBaseId(base->id) == base, "a definition under its own id");
             require(factory.getBase(base->nameId) != nullptr, "its name key finds one");
+            auto whole = [](const std::string& text) { return text.find('\0') == text.npos; };
+            bool textsWhole = whole(base->nameId) && whole(base->name) && whole(base->note());
+            for (const NpcBase::EatEffect& e : base->eatEffects()) textsWhole &= whole(e.tag);
+            for (const NpcBase::Belonging& b : base->belongings()) textsWhole &= whole(b.nameId);
+            require(textsWhole, "a kept text holds no NUL");
             if (const char* tag = base->getEatEffect()) {
                 const auto& effects = base->eatEffects();
                 require(std::any_of(effects.begin(), effects.end(),

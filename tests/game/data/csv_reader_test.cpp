@@ -150,6 +150,21 @@ TEST_F(CsvReaderTest, CellsRunAcrossLineEndsUntilTheLoaderSkipsTheLine) {
     EXPECT_TRUE(reader.atEnd());
 }
 
+TEST_F(CsvReaderTest, ACellHoldingANulMarksItsRowUntilTheLineIsSkipped) {
+    using namespace std::string_literals;
+    CsvReader reader(table("he\0ad\nA,b\0c,d,\nE,F,\n"s));
+    reader.skipLine();  // the header is skipped unread
+    EXPECT_EQ(reader.readText(), "A");
+    EXPECT_FALSE(reader.rowHasNul());
+    EXPECT_EQ(reader.readText(), "b\0c"s);  // kept whole, and told
+    EXPECT_TRUE(reader.rowHasNul());
+    EXPECT_EQ(reader.readText(), "d");
+    EXPECT_TRUE(reader.rowHasNul());  // for the rest of the row
+    reader.skipLine();
+    EXPECT_EQ(reader.readText(), "E");
+    EXPECT_FALSE(reader.rowHasNul());
+}
+
 TEST_F(CsvReaderTest, AMissingTableIsNotGood) {
     CsvReader missingTable(missing());
     EXPECT_FALSE(missingTable.isGood());

@@ -140,6 +140,39 @@ TEST_F(NpcFactoryTest, BadRowsAndRepeatedIds) {
     EXPECT_EQ(NpcFactory::instance().size(), 1u);  // a missing file changes nothing
 }
 
+// The scripts read a definition's texts as C text, cut at a NUL: a row with
+// a NUL byte in any cell is refused, never kept with a text they would see
+// cut short.
+TEST_F(NpcFactoryTest, ARowHoldingANulIsRefused) {
+    using namespace std::string_literals;
+    ASSERT_TRUE(loadItems(itemRow(8)));
+    struct Case {
+        const char* where;
+        void (*spoil)(NpcRow&);
+        std::string shownName;
+    };
+    const Case cases[] = {
+        {"name key", [](NpcRow& r) { r.nameId = "sl\0ime"s; }, "sl"},
+        {"eat-effect tag", [](NpcRow& r) { r.eatEffects = {"Poi\0son|100"s}; }, "bad"},
+        {"after a percent", [](NpcRow& r) { r.eatEffects = {"Poison|30\0"s}; }, "bad"},
+        {"skill", [](NpcRow& r) { r.skills = {"Re\0gen"s}; }, "bad"},
+        {"AI name", [](NpcRow& r) { r.ais = {"Chase\0"s}; }, "bad"},
+        {"belonging", [](NpcRow& r) { r.belongings = {"item8\0x|100"s}; }, "bad"},
+        {"number", [](NpcRow& r) { r.slot10 = "15\0"s; }, "bad"},
+    };
+    for (const Case& c : cases) {
+        NpcRow good;
+        NpcRow bad;
+        bad.id = "2";
+        bad.nameId = "bad";
+        c.spoil(bad);
+        EXPECT_FALSE(loadNpcs({good, bad})) << c.where;
+        EXPECT_EQ(message(), "NPCデータが不正です line2 : " + c.shownName) << c.where;
+        EXPECT_NE(NpcFactory::instance().getBaseId(1), nullptr) << c.where;
+        EXPECT_EQ(NpcFactory::instance().getBaseId(2), nullptr) << c.where;
+    }
+}
+
 TEST_F(NpcFactoryTest, LookupsFileOrderAndTheRandomList) {
     NpcRow a, b, c;
     a.id = "30";

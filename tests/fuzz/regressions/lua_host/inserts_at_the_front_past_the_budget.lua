@@ -1,0 +1,1 @@
+t={}for i=1,3e4 do t[i]=i end for i=1,3e4 do table.insert(t,1,i)end
