@@ -35,6 +35,11 @@ if(QEL_COVERAGE)
   target_compile_options(qel_options INTERFACE --coverage -O0)
   target_link_options(qel_options INTERFACE --coverage)
 endif()
+if(QEL_POOL_MALLOC)
+  # As the fuzzing build: each pooled object is its own heap block
+  # (memory_allocator.h), for runs of the game under the sanitizers.
+  target_compile_definitions(qel_options INTERFACE QEL_POOL_MALLOC)
+endif()
 if(QEL_SANITIZE)
   target_compile_options(qel_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -21,8 +21,11 @@
 # build/fuzz/findings/script_interface/seed_<n>/ and prints the programs,
 # calls, hook calls and functions reached. reduce.py there cuts a finding
 # down. FUZZ_BUILD=<build folder> runs the game of a build made beforehand
-# instead (build/release: the optimised program players run), as it is;
-# its state and findings go in build/fuzz/script_interface-<folder name>.
+# instead (build/release: the optimised program players run; a build
+# configured with -DQEL_POOL_MALLOC=ON: pools served from the heap, which
+# the sanitizer sees object by object), as it is; its state and findings
+# go in build/fuzz/script_interface-<folder name>. FUZZ_PROGRAMS=<n> stops
+# after n programs (seeds) instead of at the minutes' end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-all}"
@@ -69,7 +72,8 @@ if [ "$target" = script_interface ]; then
   mkdir -p "$state/runs"
   running=0
   first="$seed"
-  while [ "$(date +%s)" -lt "$end" ]; do
+  programs="${FUZZ_PROGRAMS:-}"
+  while [ "$(date +%s)" -lt "$end" ] && { [ -z "$programs" ] || [ $((seed - first)) -lt "$programs" ]; }; do
     one "$seed" &
     seed=$((seed + 1))
     echo "$seed" > "$state/next_seed"

@@ -61,7 +61,7 @@ void SysLua::close() {
     tracebackRef_ = LUA_NOREF;
     collectionOwed_ = false;
     refused_ = false;
-    exhaustionReported_ = false;
+    heapLeftFull_ = false;
     exitRequested_ = false;
     exitStatus_ = 0;
     exitUnwinding_ = false;
@@ -158,8 +158,11 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     const LuaStackGuard guard(L);
     // A memory error a script caught with its own pcall: Lua 5.1 never
     // collects after one, so the heap would stay as full as the runaway
-    // left it for every later run.
-    if (refused_) recoverMemory(L, what);
+    // left it for every later run. And a heap the last collection left
+    // full: what filled it may have been let go since (a script's
+    // `keep = nil`, an object deleted), and Lua's own collector would not
+    // run before this run's first block is refused.
+    if (refused_ || heapLeftFull_) recoverMemory(L, what);
     ++runDepth_;
     const int status = lua_cpcall(L, body, context);  // +1 error object on failure
     --runDepth_;
@@ -170,10 +173,12 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     // No script runs in a state that os.exit is unwinding once the
     // outermost run has ended: the saves on the way out run as usual.
     if (runDepth_ == 0 && exitUnwinding_) endExitUnwinding();
-    if (refused_ || status == LUA_ERRMEM) {
+    if ((refused_ || status == LUA_ERRMEM) && !(runDepth_ == 0 && heapLeftFull_)) {
         // At any depth: the script around a nested run goes on at once.
+        // (Under a heap already full the outermost run leaves it to the
+        // next run's start: one collection a run, not two.)
         recoverMemory(L, what);
-    } else if (runDepth_ == 0 && collectionOwed_) {
+    } else if (runDepth_ == 0 && collectionOwed_ && !heapLeftFull_) {
         // A failed run may have lost a finalizer on its way: Lua 5.1 drops
         // one whose call cannot start (at the C call limit of a runaway
         // recursion) and the object it would have freed stays. Once the
@@ -183,8 +188,6 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
         collectionOwed_ = false;
         collect(L);
     }
-    // A heap reported full that has room again: the next exhaustion is news.
-    if (exhaustionReported_ && runDepth_ == 0 && scriptHeapHasRoom()) exhaustionReported_ = false;
     applyDeferredScriptEdits();
     return status == 0;
 }
@@ -194,11 +197,11 @@ void SysLua::recoverMemory(lua_State* L, const char* what) {
     collect(L);
     refused_ = false;
     if (scriptHeapHasRoom()) {
-        exhaustionReported_ = false;
+        heapLeftFull_ = false;  // the next exhaustion is news
         return;
     }
-    if (exhaustionReported_) return;
-    exhaustionReported_ = true;
+    if (heapLeftFull_) return;
+    heapLeftFull_ = true;
     logMessage("script memory exhausted: %s", what ? what : "(a run)");
 }
 

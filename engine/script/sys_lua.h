@@ -14,7 +14,8 @@
 //     caught: the allocation function notes every refusal), a full
 //     collection runs before anything else touches the state. A heap still
 //     full after it is logged once ("script memory exhausted", naming the
-//     run), until a later collection finds room again.
+//     run), and every later run starts with a full collection until one
+//     finds room again: a heap that has room once collected fails no run.
 //   - os.exit never ends the process from inside a script: it unwinds every
 //     script under way (a pcall that catches it meets it again at its next
 //     instruction), notes the status and hands it to the exit handler (the
@@ -166,7 +167,9 @@ private:
     bool collectionOwed_ = false;
     // The allocation function refused a request since the last collection.
     bool refused_ = false;
-    bool exhaustionReported_ = false;
+    // The last collection left the heap full (reported once): every run
+    // starts with a collection until one finds room.
+    bool heapLeftFull_ = false;
     ExitHandler exitHandler_ = nullptr;
     bool exitRequested_ = false;
     int exitStatus_ = 0;

@@ -341,7 +341,11 @@ void SaveData::removeUnkeepObject(std::int32_t level) {
         const Point at = chara->getPos();
         for (std::int32_t dx = -1; dx <= 1; ++dx) {
             for (std::int32_t dy = -1; dy <= 1; ++dy) {
-                if ((dx == 0 && dy == 0) || !Dungeon::checkRange(at.x + dx, at.y + dy)) continue;
+                // A script may have put the player anywhere in the 32-bit
+                // range: its neighbours are looked at in 64 bits.
+                if ((dx == 0 && dy == 0) ||
+                    !Dungeon::checkRange(std::int64_t{at.x} + dx, std::int64_t{at.y} + dy))
+                    continue;
                 auto* next = dynamic_cast<ObjectChara*>(manager->getPosChara(at.x + dx, at.y + dy));
                 if (!next) continue;
                 const std::int32_t type = next->getType();

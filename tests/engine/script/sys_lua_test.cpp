@@ -817,17 +817,48 @@ TEST_F(SysLuaTest, AHeapFilledToItsLastBlockIsStillCollectedAndPlaysOnOnceFreed)
     playTurns(true);
     EXPECT_EQ(reports(), std::vector<std::string>{"script memory exhausted: Keep"});
     // What a script's `keep = nil` does; no call can start to run one. A
-    // raw write of nil to an existing global takes no block.
+    // raw write of nil to an existing global takes no block. No refusal
+    // comes between: the very next call runs all the same.
     lua_pushnil(L);
     lua_setglobal(L, "keep");
-    // The next call may still meet the full heap: its refusal collects.
-    lua.call("Small", 0, nullptr, nullptr);
     playTurns(false);
     EXPECT_EQ(g_hog, nullptr);
     EXPECT_TRUE(scriptPoolHasRoom());
     EXPECT_EQ(reports().size(), 1u);
     setLogSink(before);
     g_hog.reset();
+    EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
+TEST_F(SysLuaTest, TheFirstRunAfterAScriptLetsGoOfWhatFilledTheHeapHasItsRoom) {
+    // Lua 5.1's own collector steps only once the heap has doubled since its
+    // last cycle: a run that lets go of a runaway it kept leaves the heap as
+    // full as before, and the next run's first block of some size (less
+    // than the "still full" mark) would be refused although a collection
+    // would give it room.
+    define(
+        "function Keep() keep = {} local last = keep\n"  // no garbage: full to its last blocks
+        "  pcall(function() for i = 1, 1e9 do local n = {} last.n = n last = n end end) end\n"
+        "function Drop() keep = nil end\n"
+
+        "function Large() return #string.rep('l', 100000) end");
+    g_logged.clear();
+    const LogSink before = setLogSink(&keepLogLine);
+    for (int episode = 1; episode <= 2; ++episode) {
+        SCOPED_TRACE(episode);
+        lua.call("Keep", 0, nullptr, nullptr);
+        EXPECT_FALSE(lua.call("Large", 0, nullptr, nullptr)) << "the heap is still full";
+        ASSERT_TRUE(lua.call("Drop", 0, nullptr, nullptr)) << lua.lastError();
+        LuaParam results;
+        ASSERT_TRUE(lua.call("Large", 1, nullptr, &results)) << lua.lastError();
+        EXPECT_EQ(results.toNumber(), 100000);
+    }
+    setLogSink(before);
+    std::vector<std::string> said;
+    for (const std::string& line : g_logged)
+        if (line.find("script memory exhausted") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>(2, "script memory exhausted: Keep"))
+        << "once each time the heap filled";
     EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
 }
 

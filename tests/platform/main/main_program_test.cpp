@@ -1568,24 +1568,32 @@ std::string turnOf(const std::string& dump) {
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
     // The content's author runs away inside InputPlayer on the first floor
     // and catches the memory error. Garbage left by it is collected as the
-    // hook ends, so the turns go on and the close saves the global record;
-    // a runaway kept in a global fills the heap for good: it is reported
-    // once, the calls fail cleanly and the program still ends in order
-    // (it used to end through Lua's panic inside the saves on the way out).
+    // hook ends, so the ten turns are played. A runaway kept in a global
+    // fills the heap for good: it is reported once; with a little room left
+    // (a block the script lets go of) every later call is started in a
+    // collected heap and the turns go on, with none the calls fail cleanly
+    // and no turn follows the hook's own. Either way the program ends in
+    // order (it used to end through Lua's panic inside the saves on the way
+    // out) and the close writes the global record.
     struct Case {
         const char* what;
-        const char* runaway;
-        // The dump's turn: ten played; or, for a heap left full, null: the
-        // collection may leave room for a turn now and then.
-        const char* turn;
-        int reports;  // of "script memory exhausted"
+        std::string runaway;
+        std::vector<std::string> turns;  // the dump's turn is one of these
+        int reports;                     // of "script memory exhausted"
     };
+    // Links of empty tables: no garbage, so the heap is full to its last
+    // blocks when the runaway is refused.
+    const std::string keptRunaway =
+        "hog = {} local last = hog\n"
+        "for i = 1, 1e9 do local n = {} last.n = n last = n end\n";
     const Case cases[] = {
-        {"caught and dropped", "local t = {} for i = 1, 1e9 do t[i] = {i} end\n", "turn 11", 0},
-        {"caught and kept",
-         "hog = {} local last = hog\n"
-         "for i = 1, 1e9 do local n = {string.rep('h', 100) .. i} last.n = n last = n end\n",
-         nullptr, 1},
+        {"caught and dropped", "local t = {} for i = 1, 1e9 do t[i] = {i} end\n", {"turn 11"}, 0},
+        {"caught and kept, a little room left",
+         "reserve = string.rep('r', 131072)\npcall(function()\n" + keptRunaway +
+             "end)\nreserve = nil\n",
+         {"turn 11"},
+         1},
+        {"caught and kept, no room left", keptRunaway, {"turn 1", "turn 2"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1609,11 +1617,7 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
         const std::string& errors = run.errors;
         EXPECT_EQ(run.status, 0) << errors;
         const std::string dump = run.files.text("game.txt");
-        if (c.turn) {
-            EXPECT_EQ(turnOf(dump), c.turn) << dump;
-        } else {
-            EXPECT_FALSE(turnOf(dump).empty()) << dump;
-        }
+        EXPECT_NE(std::find(c.turns.begin(), c.turns.end(), turnOf(dump)), c.turns.end()) << dump;
         int reports = 0;
         for (std::size_t at = errors.find("script memory exhausted: InputPlayer");
              at != std::string::npos;
@@ -1623,12 +1627,10 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
         EXPECT_EQ(errors.find("script memory exhausted:", errors.find("exhausted: Input") + 1),
                   std::string::npos)
             << "reported once: " << errors;
-        if (c.reports == 0) {
-            ASSERT_TRUE(run.files.has("save/global.dat"));
-            EXPECT_GE(std::filesystem::last_write_time(run.files.path("save/global.dat")),
-                      std::filesystem::last_write_time(run.files.path("game.txt")))
-                << "the global record is written as the game closes";
-        }
+        ASSERT_TRUE(run.files.has("save/global.dat"));
+        EXPECT_GE(std::filesystem::last_write_time(run.files.path("save/global.dat")),
+                  std::filesystem::last_write_time(run.files.path("game.txt")))
+            << "the global record is written as the game closes";
         for (const auto& entry : std::filesystem::directory_iterator(dir / "save"))
             EXPECT_NE(entry.path().extension(), ".tmp")
                 << "a save left half done: " << entry.path();
