@@ -11,6 +11,9 @@
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 
 GameData& GameData::instance() {
     // Map objects and decorators call into Lua while they are destroyed, so
@@ -85,8 +88,10 @@ void GameData::installHooks() {
     ObjectBase::setGameHooks([] { return instance().getObjectManager(); },
                              []() -> const Dungeon* { return instance().getDungeon(); });
     for (const qel::ClassInfo* kind :
-         {&ObjectItem::staticClassInfo(), &ObjectChara::staticClassInfo(),
-          &ObjectPlayer::staticClassInfo(), &ObjectNpc::staticClassInfo()}) {
+         {&ObjectEffect::staticClassInfo(), &ObjectGimmick::staticClassInfo(),
+          &ObjectTrap::staticClassInfo(), &ObjectItem::staticClassInfo(),
+          &ObjectChara::staticClassInfo(), &ObjectPlayer::staticClassInfo(),
+          &ObjectNpc::staticClassInfo()}) {
         ObjectManager::registerClass(*kind);
     }
 }
