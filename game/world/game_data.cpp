@@ -85,6 +85,12 @@ void GameData::installHooks() {
     FieldView::setLiveFilter(&showsLive);
     FieldView::setAfterLight(&recomputeSight);
     ObjectNpc::setFriendHook(&followFriends);
+    ObjectNpc::setSightHooks([]() -> ObjectChara* { return instance().getPlayer(); },
+                             []() -> const FieldView* { return instance().getFieldView(); });
+    ObjectPlayer::setPlayerHooks(
+        [](ObjectPlayer* player) { instance().setPlayer(player); },
+        [](const ObjectPlayer* player) { instance().forgetPlayer(player); });
+    EnemyMaker::setWorldHook([]() -> const World* { return instance().getWorld(); });
     ObjectBase::setGameHooks([] { return instance().getObjectManager(); },
                              []() -> const Dungeon* { return instance().getDungeon(); });
     for (const qel::ClassInfo* kind :
