@@ -1,11 +1,9 @@
 #include "game/world/chara_decorator.h"
 
-#include "game/world/chara_end.h"
 #include "game/world/common/version_file.h"
 
 VirtualChara& CharaDecorator::next() {
-    static CharaEnd ownerless;
-    return inner_ ? *inner_ : ownerless;
+    return inner_ ? *inner_ : ownerlessCharaEnd();
 }
 
 std::int32_t CharaDecorator::getStatus(std::int32_t index) {

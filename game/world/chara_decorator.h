@@ -85,3 +85,8 @@ private:
     // The character whose queue of additions holds the decorator.
     ObjectChara* queuedBy_ = nullptr;
 };
+
+// What a decorator linked to no chain hands on to: the last link of a chain
+// with no owner (made with the character's chain end), which calls no script
+// and answers the neutral values.
+VirtualChara& ownerlessCharaEnd();
