@@ -5,6 +5,7 @@
 
 #include "engine/script/sys_lua.h"
 #include "game/world/anima_list.h"
+#include "game/world/deco_lua.h"
 #include "game/world/item_factory.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
@@ -85,6 +86,7 @@ void GameData::installHooks() {
     FieldView::setLiveFilter(&showsLive);
     FieldView::setAfterLight(&recomputeSight);
     ObjectNpc::setFriendHook(&followFriends);
+    CharaDecorator::registerClass(DecoLua::staticClassInfo());
     ObjectNpc::setSightHooks([]() -> ObjectChara* { return instance().getPlayer(); },
                              []() -> const FieldView* { return instance().getFieldView(); });
     ObjectPlayer::setPlayerHooks(
