@@ -15,6 +15,8 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR OR NOT FOLDERS)
   message(FATAL_ERROR "SOURCE_DIR and FOLDERS are required")
 endif()
+# A relative SOURCE_DIR (`-DSOURCE_DIR=.`) is taken from the working folder.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 
 set(globs "")

@@ -1,11 +1,35 @@
 #include "game/world/chara_decorator.h"
 
-#include "game/world/chara_end.h"
+#include <algorithm>
+#include <vector>
+
 #include "game/world/common/version_file.h"
 
+namespace {
+
+std::vector<const qel::ClassInfo*>& decoratorClasses() {
+    static std::vector<const qel::ClassInfo*> classes;
+    return classes;
+}
+
+}  // namespace
+
+void CharaDecorator::registerClass(const qel::ClassInfo& info) {
+    auto& classes = decoratorClasses();
+    if (std::find(classes.begin(), classes.end(), &info) == classes.end()) {
+        classes.push_back(&info);
+    }
+}
+
+const qel::ClassInfo* CharaDecorator::findClass(std::string_view name) {
+    for (const qel::ClassInfo* info : decoratorClasses()) {
+        if (name == info->name) return info;
+    }
+    return nullptr;
+}
+
 VirtualChara& CharaDecorator::next() {
-    static CharaEnd ownerless;
-    return inner_ ? *inner_ : ownerless;
+    return inner_ ? *inner_ : ownerlessCharaEnd();
 }
 
 std::int32_t CharaDecorator::getStatus(std::int32_t index) {

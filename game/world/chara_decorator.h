@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "game/world/virtual_chara.h"
 
@@ -25,6 +26,11 @@ public:
     CharaDecorator& operator=(const CharaDecorator&) = delete;
 
     QEL_CLASS(CharaDecorator, VirtualChara, qel::Pool::World);
+
+    // The decorator classes a saved chain may name: those the game root
+    // registers (the script's decorator). Null for any other name.
+    static void registerClass(const qel::ClassInfo& info);
+    static const qel::ClassInfo* findClass(std::string_view name);
 
     float getPriority() const override { return priority_; }
     std::int32_t getId() const override { return id_; }
@@ -85,3 +91,8 @@ private:
     // The character whose queue of additions holds the decorator.
     ObjectChara* queuedBy_ = nullptr;
 };
+
+// What a decorator linked to no chain hands on to: the last link of a chain
+// with no owner (made with the character's chain end), which calls no script
+// and answers the neutral values.
+VirtualChara& ownerlessCharaEnd();

@@ -5,6 +5,7 @@
 #include "engine/math/value_arith.h"
 #include "game/data/action.h"
 #include "game/data/item_base.h"
+#include "game/world/chara_decorator.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/full_time_effect.h"
@@ -234,4 +235,9 @@ std::int32_t CharaEnd::afterDead() {
 
 void CharaEnd::getEffectName(EffectNameList* list) {
     if (owner_ && list) FullTimeEffect::addFullTimeEffectName(owner_, *list);
+}
+
+VirtualChara& ownerlessCharaEnd() {
+    static CharaEnd ownerless;
+    return ownerless;
 }

@@ -4,15 +4,16 @@
 
 #include "engine/core/sys_rand.h"
 #include "engine/system/message_box.h"
-#include "game/world/game_data.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_npc.h"
 #include "game/world/world.h"
 
 namespace {
 
+EnemyMaker::WorldHook g_worldHook = nullptr;
+
 bool extinct(std::int32_t id) {
-    const World* world = GameData::instance().getWorld();
+    const World* world = g_worldHook ? g_worldHook() : nullptr;
     return world && world->isGenocide(static_cast<std::uint32_t>(id));
 }
 
@@ -26,6 +27,10 @@ void readPairs(CsvReader& reader, std::int32_t count, EnemyMaker::List& list) {
 }
 
 }  // namespace
+
+void EnemyMaker::setWorldHook(WorldHook hook) {
+    g_worldHook = hook;
+}
 
 bool EnemyMaker::loadFile(const std::string& path) {
     if (!fileName_.empty() && path == fileName_) return true;

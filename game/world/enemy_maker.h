@@ -23,9 +23,15 @@
 #include "game/world/common/value_types.h"
 
 class ObjectNpc;
+class World;
 
 class EnemyMaker : public qel::ScriptObject {
 public:
+    // The game's world, whose extinct kinds are never picked; the game root
+    // sets it (no world: none is extinct).
+    using WorldHook = const World* (*)();
+    static void setWorldHook(WorldHook hook);
+
     using List = std::map<std::int32_t, std::int32_t>;  // id to weight
     struct Entry {
         List normal;

@@ -5,14 +5,14 @@
 #include "engine/file/file.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/script_callbacks.h"
-#include "game/world/game_data.h"
 #include "game/world/npc_base.h"
 #include "game/world/object_npc.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 
 ObjectBase* findObject(std::int32_t id) {
-    ObjectManager* manager = GameData::instance().getObjectManager();
+    ObjectManager* manager = ObjectBase::gameManager();
     return manager ? manager->search(static_cast<std::uint32_t>(id)) : nullptr;
 }
 
@@ -80,7 +80,7 @@ std::int32_t FriendData::getFriendIdA(std::int64_t n) const {
 }
 
 void FriendData::updateFriend() const {
-    ObjectManager* manager = GameData::instance().getObjectManager();
+    ObjectManager* manager = ObjectBase::gameManager();
     if (!manager) return;
     // The script may change the lists it is handed; walk a snapshot by id.
     std::vector<std::uint32_t> strays;

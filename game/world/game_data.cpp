@@ -5,12 +5,16 @@
 
 #include "engine/script/sys_lua.h"
 #include "game/world/anima_list.h"
+#include "game/world/deco_lua.h"
 #include "game/world/item_factory.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
+#include "game/world/objects/object_effect.h"
+#include "game/world/objects/object_gimmick.h"
+#include "game/world/objects/object_trap.h"
 
 GameData& GameData::instance() {
     // Map objects and decorators call into Lua while they are destroyed, so
@@ -82,11 +86,20 @@ void GameData::installHooks() {
     FieldView::setLiveFilter(&showsLive);
     FieldView::setAfterLight(&recomputeSight);
     ObjectNpc::setFriendHook(&followFriends);
+    CharaDecorator::registerClass(DecoLua::staticClassInfo());
+    ObjectNpc::setSightHooks([]() -> ObjectChara* { return instance().getPlayer(); },
+                             []() -> const FieldView* { return instance().getFieldView(); });
+    ObjectPlayer::setPlayerHooks(
+        [](ObjectPlayer* player) { instance().setPlayer(player); },
+        [](const ObjectPlayer* player) { instance().forgetPlayer(player); });
+    EnemyMaker::setWorldHook([]() -> const World* { return instance().getWorld(); });
     ObjectBase::setGameHooks([] { return instance().getObjectManager(); },
                              []() -> const Dungeon* { return instance().getDungeon(); });
     for (const qel::ClassInfo* kind :
-         {&ObjectItem::staticClassInfo(), &ObjectChara::staticClassInfo(),
-          &ObjectPlayer::staticClassInfo(), &ObjectNpc::staticClassInfo()}) {
+         {&ObjectEffect::staticClassInfo(), &ObjectGimmick::staticClassInfo(),
+          &ObjectTrap::staticClassInfo(), &ObjectItem::staticClassInfo(),
+          &ObjectChara::staticClassInfo(), &ObjectPlayer::staticClassInfo(),
+          &ObjectNpc::staticClassInfo()}) {
         ObjectManager::registerClass(*kind);
     }
 }

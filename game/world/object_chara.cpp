@@ -13,12 +13,12 @@
 #include "game/data/skill_list.h"
 #include "game/data/sub_icon_list.h"
 #include "game/world/acquire_skill.h"
+#include "game/world/chara_decorator.h"
 #include "game/world/chara_end.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/damage.h"
-#include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_item.h"
 #include "game/world/objects/object_linker.h"
@@ -36,15 +36,6 @@ template <class T>
 T* made(T* object) {
     if (!object) throw std::bad_alloc();
     return object;
-}
-
-// The decorator classes a save may name.
-const qel::ClassInfo* decoratorClass(const std::string& name) {
-    const qel::ClassInfo* const classes[] = {&DecoLua::staticClassInfo()};
-    for (const qel::ClassInfo* info : classes) {
-        if (name == info->name) return info;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -860,7 +851,7 @@ bool ObjectChara::serializeDecorators(VersionFile& file) {
         std::string name;
         if (!file.serializeString(name)) return false;
         if (name.empty()) return true;
-        const qel::ClassInfo* info = decoratorClass(name);
+        const qel::ClassInfo* info = CharaDecorator::findClass(name);
         if (!info) return false;
         auto* decorator = static_cast<CharaDecorator*>(info->create());
         if (!decorator) return false;

@@ -12,13 +12,11 @@
 #include "game/world/common/script_call.h"
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
-#include "game/world/game_data.h"
 #include "game/world/item_factory.h"
 #include "game/world/map/dungeon.h"
 #include "game/world/npc_base.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_item.h"
-#include "game/world/object_player.h"
 #include "game/world/objects/ai_target.h"
 #include "game/world/objects/field_view.h"
 #include "game/world/objects/object_linker.h"
@@ -27,6 +25,8 @@
 namespace {
 
 ObjectNpc::FriendHook g_friendHook = nullptr;
+ObjectNpc::PlayerHook g_playerHook = nullptr;
+ObjectNpc::ViewHook g_viewHook = nullptr;
 ObjectNpc::KillHook g_killHook = nullptr;
 
 // The first versions holding the elite and muggle flags.
@@ -91,6 +91,11 @@ ObjectNpc::FriendHook ObjectNpc::setFriendHook(FriendHook hook) {
 
 void ObjectNpc::setKillHook(KillHook hook) {
     g_killHook = hook;
+}
+
+void ObjectNpc::setSightHooks(PlayerHook player, ViewHook view) {
+    g_playerHook = player;
+    g_viewHook = view;
 }
 
 ObjectNpc::ObjectNpc() = default;
@@ -187,7 +192,7 @@ void ObjectNpc::releaseLeash() {
 
 ObjectItem* ObjectNpc::getTargetItem() const {
     if (targetItem_ == 0) return nullptr;
-    ObjectManager* manager = GameData::instance().getObjectManager();
+    ObjectManager* manager = gameManager();
     if (!manager) return nullptr;
     for (LinkList<ObjectBase>* node = manager->getLinkType(LINK_ITEM); node; node = node->next) {
         if (node->obj && node->obj->getId() == targetItem_)
@@ -276,10 +281,10 @@ void ObjectNpc::harmedBy(ObjectChara* attacker) {
 }
 
 std::int32_t ObjectNpc::calSightState(const Point& cell) {
-    const Dungeon* dungeon = GameData::instance().getDungeon();
+    const Dungeon* dungeon = gameDungeon();
     const Tile* tile = dungeon ? dungeon->getTile(cell.x, cell.y) : nullptr;
     if (!tile) return SIGHT_OUT;
-    ObjectChara* player = GameData::instance().getPlayer();
+    ObjectChara* player = g_playerHook ? g_playerHook() : nullptr;
     if (!player) return tile->getState() > 2 ? SIGHT_IN : SIGHT_OUT;
     const Point d = cell - player->getPos();
     const std::uint64_t len2 = static_cast<std::uint64_t>(static_cast<std::int64_t>(d.x) * d.x +
@@ -378,9 +383,9 @@ void ObjectNpc::searchCharacters(AITarget& target, std::int32_t kind, CandidateW
     // A status a decorator's script answers may delete characters: they wait
     // until the walk is done with them.
     const qel::ObjectOperation operation;
-    ObjectManager* manager = GameData::instance().getObjectManager();
-    const Dungeon* dungeon = GameData::instance().getDungeon();
-    const FieldView* view = GameData::instance().getFieldView();
+    ObjectManager* manager = gameManager();
+    const Dungeon* dungeon = gameDungeon();
+    const FieldView* view = g_viewHook ? g_viewHook() : nullptr;
     if (!manager || !dungeon) return;
     const std::int32_t torch = getStatus(Status::TORCH);
     const std::int32_t vision = getStatus(Status::VISION);
@@ -462,8 +467,8 @@ void ObjectNpc::searchCharacters(AITarget& target, std::int32_t kind, CandidateW
 }
 
 void ObjectNpc::searchItems(AITarget& target, std::int32_t kind) {
-    ObjectManager* manager = GameData::instance().getObjectManager();
-    const FieldView* view = GameData::instance().getFieldView();
+    ObjectManager* manager = gameManager();
+    const FieldView* view = g_viewHook ? g_viewHook() : nullptr;
     if (!manager) return;
     const std::uint32_t sight2 = squared(getStatus(Status::TORCH));
     const std::int64_t capacity =

@@ -18,6 +18,7 @@
 #include "game/world/object_chara.h"
 
 class AITarget;
+class FieldView;
 class NpcBase;
 class ObjectItem;
 
@@ -29,6 +30,11 @@ public:
     using KillHook = void (*)(ObjectNpc* npc);
     static FriendHook setFriendHook(FriendHook hook);
     static void setKillHook(KillHook hook);
+    // The game's player and field of view, which monsters look for and
+    // through; the game root sets them (unset: none).
+    using PlayerHook = ObjectChara* (*)();
+    using ViewHook = const FieldView* (*)();
+    static void setSightHooks(PlayerHook player, ViewHook view);
 
     // Search kinds for characters and items.
     static constexpr std::int32_t SEARCH_OTHER_SIDE = 0;

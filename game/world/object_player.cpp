@@ -6,7 +6,6 @@
 #include "game/data/item_base.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/version_file.h"
-#include "game/world/game_data.h"
 #include "game/world/object_item.h"
 
 namespace {
@@ -16,6 +15,9 @@ namespace {
 constexpr std::uint32_t kSincePressure = 101;
 constexpr std::uint32_t kSinceCharaIds = 103;
 constexpr std::uint32_t kSinceEquipFlag = 104;
+
+ObjectPlayer::BecomeHook g_becomeHook = nullptr;
+ObjectPlayer::ForgetHook g_forgetHook = nullptr;
 
 }  // namespace
 
@@ -31,16 +33,21 @@ ObjectPlayer::ObjectPlayer(std::string_view name, const Point& chip, const Color
 }
 
 ObjectPlayer::~ObjectPlayer() {
-    GameData::instance().forgetPlayer(this);
+    if (g_forgetHook) g_forgetHook(this);
 }
 
 void ObjectPlayer::leftWorld() {
     ObjectChara::leftWorld();
-    GameData::instance().forgetPlayer(this);
+    if (g_forgetHook) g_forgetHook(this);
+}
+
+void ObjectPlayer::setPlayerHooks(BecomeHook become, ForgetHook forget) {
+    g_becomeHook = become;
+    g_forgetHook = forget;
 }
 
 void ObjectPlayer::becomeThePlayer() {
-    GameData::instance().setPlayer(this);
+    if (g_becomeHook) g_becomeHook(this);
 }
 
 std::int32_t ObjectPlayer::floorAtZero(std::int64_t value) {

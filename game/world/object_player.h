@@ -23,6 +23,12 @@ class ObjectItem;
 
 class ObjectPlayer : public ObjectChara {
 public:
+    // How the game root learns which object is the player: `become` as a
+    // player is made, `forget` as it leaves the world or is deleted.
+    using BecomeHook = void (*)(ObjectPlayer* player);
+    using ForgetHook = void (*)(const ObjectPlayer* player);
+    static void setPlayerHooks(BecomeHook become, ForgetHook forget);
+
     ObjectPlayer();
     // A new player of this look, race and base numbers at level 1, placed
     // nowhere yet.

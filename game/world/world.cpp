@@ -4,9 +4,10 @@
 
 #include "engine/core/object_operation.h"
 #include "engine/file/file.h"
-#include "game/world/game_data.h"
+#include "game/world/map/dungeon.h"
 #include "game/world/object_chara.h"
 #include "game/world/object_item.h"
+#include "game/world/objects/object_manager.h"
 
 namespace {
 
@@ -104,13 +105,13 @@ bool World::checkMove(ObjectChara& chara, std::int64_t x, std::int64_t y, bool i
     // The scripts the character's questions call may delete it (or the
     // tile's neighbours): nothing goes before the check ends.
     const qel::ObjectOperation operation;
-    const Tile* tile = GameData::instance().getDungeon()->getTile(x, y);
+    const Tile* tile = ObjectBase::gameDungeon()->getTile(x, y);
     if (!tile) return false;
     if (tile->isWall() && chara.getStatus(Status::THROUGH) == 0) return false;
     if (!tile->isMove() && chara.getStatus(Status::FLOAT) == 0) return false;
     if (tile->isWater() && !chara.canWalkOnWater()) return false;
     if (chara.isGoing()) return false;  // deleted by a script meanwhile
-    LinkList<ObjectBase>* cell = GameData::instance().getObjectManager()->getLinkPosRoot(x, y);
+    LinkList<ObjectBase>* cell = ObjectBase::gameManager()->getLinkPosRoot(x, y);
     for (ObjectBase* object : *cell) {
         // The mover never stands in its own way.
         if (object == &chara) continue;

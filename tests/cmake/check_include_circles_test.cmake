@@ -68,6 +68,16 @@ foreach(row ${rows})
   endif()
 endforeach()
 
+# The tree of row 3 again, named from inside it (`-DSOURCE_DIR=.`): the
+# same circle is found, not an empty tree.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=. -DFOLDERS=game/world/map,game/world/objects -P ${SCRIPT}
+  WORKING_DIRECTORY ${WORK}/tree3
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0 OR NOT "${out}${err}" MATCHES "2 files: game/world/map/a game/world/objects/b")
+  list(APPEND wrong "a relative source folder: expected the circle of row 3, got:\n${out}${err}")
+endif()
+
 if(wrong)
   list(JOIN wrong "\n" text)
   message(FATAL_ERROR "${text}")

@@ -10,7 +10,6 @@
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/map/dungeon.h"
-#include "game/world/objects/object_manager.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ ObjectAnim::ObjectAnim(std::string_view name, const Point& chip, const Color& co
     : ObjectBase(name, chip, color, type, info, pos, visible, keep) {}
 
 ObjectAnim::~ObjectAnim() {
-    if (animManager_) animManager_->removeAnimating(this);
+    if (animManager_) managerCalls().removeAnimating(*animManager_, this);
 }
 
 void ObjectAnim::setViewOffset(const Vector2& offset) {
@@ -94,7 +93,7 @@ Point ObjectAnim::cellOf(const Vector2& pixels) const {
 
 void ObjectAnim::registerAnimating() {
     ObjectManager* manager = getManager() ? getManager() : gameManager();
-    if (manager) manager->addAnimating(this);
+    if (manager) managerCalls().addAnimating(*manager, this);
 }
 
 void ObjectAnim::addAnim(const Vector2& target, std::int32_t frames, float angleDegrees, bool draw,

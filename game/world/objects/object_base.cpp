@@ -11,14 +11,13 @@
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/map/dungeon.h"
-#include "game/world/objects/object_linker.h"
-#include "game/world/objects/object_manager.h"
 
 namespace {
 
 std::uint32_t g_nextId = 1;
 ObjectBase::ManagerHook g_managerHook = nullptr;
 ObjectBase::DungeonHook g_dungeonHook = nullptr;
+ObjectBase::ForgetHook g_forgetHook = nullptr;
 
 // The version from which a saved object carries its exception-keep flag.
 constexpr std::uint32_t kVersionExceptionKeep = 103;
@@ -70,6 +69,8 @@ std::vector<ObjectBase*>& frozenQueue() {
 
 }  // namespace
 
+const ObjectBase::ManagerCalls* ObjectBase::managerCalls_ = nullptr;
+
 std::uint32_t ObjectBase::takeId() {
     const std::uint32_t id = g_nextId;
     g_nextId = id + 1 == 0 ? 1 : id + 1;
@@ -87,6 +88,10 @@ std::uint32_t ObjectBase::GetNextId() {
 void ObjectBase::setGameHooks(ManagerHook manager, DungeonHook dungeon) {
     g_managerHook = manager;
     g_dungeonHook = dungeon;
+}
+
+void ObjectBase::setForgetHook(ForgetHook forget) {
+    g_forgetHook = forget;
 }
 
 ObjectManager* ObjectBase::gameManager() {
@@ -110,7 +115,7 @@ ObjectBase::ObjectBase(std::string_view name, const Point& chip, const Color& co
       visible_(visible),
       keep_(keep) {
     setName(name);
-    if (ObjectManager* manager = gameManager()) manager->add(this);
+    if (ObjectManager* manager = gameManager()) managerCalls().add(*manager, this);
 }
 
 ObjectBase::ObjectBase(const ObjectBase& other)
@@ -125,7 +130,7 @@ ObjectBase::ObjectBase(const ObjectBase& other)
       visible_(other.visible_),
       keep_(other.keep_) {
     std::memcpy(name_, other.name_, sizeof name_);
-    if (ObjectManager* manager = gameManager()) manager->add(this);
+    if (ObjectManager* manager = gameManager()) managerCalls().add(*manager, this);
 }
 
 ObjectBase::~ObjectBase() {
@@ -138,8 +143,8 @@ ObjectBase::~ObjectBase() {
 
 void ObjectBase::leaveWorld() {
     letGo();
-    ObjectLinker::instance().forget(this);
-    if (manager_) manager_->release(this);
+    if (g_forgetHook) g_forgetHook(this);
+    if (manager_) managerCalls().release(*manager_, this);
     unlinkNode(linkAll_);
     unlinkNode(linkPos_);
     unlinkNode(linkType_);
@@ -210,7 +215,7 @@ void ObjectBase::dropScriptNode(void* node) {
 
 void ObjectBase::kill() {
     ObjectManager* manager = manager_ ? manager_ : gameManager();
-    if (manager) manager->remove(this);
+    if (manager) managerCalls().remove(*manager, this);
 }
 
 bool ObjectBase::isInWater() const {
@@ -279,7 +284,7 @@ void ObjectBase::addPos(std::int32_t dx, std::int32_t dy) {
 
 void ObjectBase::linkCell() {
     if (!linkPos_) return;
-    LinkList<ObjectBase>* head = manager_ ? manager_->getLinkPosRoot(pos_) : nullptr;
+    LinkList<ObjectBase>* head = manager_ ? managerCalls().cellHead(*manager_, pos_) : nullptr;
     if (head) {
         head->insert(linkPos_);
     } else {
@@ -291,13 +296,12 @@ void ObjectBase::linkCell() {
 void ObjectBase::noteCellNode() {
     if (!manager_) return;
     const bool outside = !linkPos_ || !linkPos_->isLinked();
-    if (outside != outsideCells_) manager_->noteOutsideCells(this, outside);
+    if (outside != outsideCells_) managerCalls().noteOutsideCells(*manager_, this, outside);
     // A linked cell node stands in the list of the object's cell.
-    const std::int32_t cell =
-        !outside && ObjectManager::isCharacterKind(addedKind_) && enemiesMayTarget()
-            ? Dungeon::cellIndex(pos_.x, pos_.y)
-            : -1;
-    if (cell != targetCell_) manager_->moveEnemyTarget(this, cell);
+    const std::int32_t cell = !outside && isCharacterKind(addedKind_) && enemiesMayTarget()
+                                  ? Dungeon::cellIndex(pos_.x, pos_.y)
+                                  : -1;
+    if (cell != targetCell_) managerCalls().moveEnemyTarget(*manager_, this, cell);
 }
 
 bool ObjectBase::enemiesMayTarget() const {

@@ -37,6 +37,7 @@
 #include "game/world/common/value_types.h"
 
 class Dungeon;
+class ObjectAnim;
 class ObjectManager;
 class VersionFile;
 
@@ -169,6 +170,16 @@ public:
     using ManagerHook = ObjectManager* (*)();
     using DungeonHook = const Dungeon* (*)();
     static void setGameHooks(ManagerHook manager, DungeonHook dungeon);
+    // The game's object manager and dungeon, which objects made without a
+    // manager join and stand in: what the hooks the game root sets answer,
+    // null until it sets them.
+    static ObjectManager* gameManager();
+    static const Dungeon* gameDungeon();
+    // What keeps records naming objects (the save linker) drops an
+    // object's as it leaves the world: the keeper sets this as it is first
+    // used, so no object left before it could hold a record.
+    using ForgetHook = void (*)(const ObjectBase* object);
+    static void setForgetHook(ForgetHook forget);
 
 protected:
     // Tells what the object is tied to that it goes, while it is still
@@ -191,11 +202,20 @@ protected:
     // cell lists, or its cell or its answer to enemiesMayTarget changes.
     void noteCellNode();
     void setDrawFieldRaw(bool on) { drawField_ = on; }
-    // The game's object manager and dungeon, which objects made without a
-    // manager join and stand in: what the hooks the game root sets answer,
-    // null until it sets them.
-    static ObjectManager* gameManager();
-    static const Dungeon* gameDungeon();
+    // What an object asks of the manager that keeps it (objects stand below
+    // their manager): the manager's source fills it in as the first manager
+    // is made, and an object reaches a manager only once one is made.
+    struct ManagerCalls {
+        bool (*add)(ObjectManager& manager, ObjectBase* object);
+        void (*remove)(ObjectManager& manager, ObjectBase* object);
+        void (*release)(ObjectManager& manager, ObjectBase* object);
+        LinkList<ObjectBase>* (*cellHead)(ObjectManager& manager, const Point& cell);
+        void (*noteOutsideCells)(ObjectManager& manager, ObjectBase* object, bool outside);
+        void (*moveEnemyTarget)(ObjectManager& manager, ObjectBase* object, std::int32_t cell);
+        void (*addAnimating)(ObjectManager& manager, ObjectAnim* object);
+        void (*removeAnimating)(ObjectManager& manager, ObjectAnim* object);
+    };
+    static const ManagerCalls& managerCalls() { return *managerCalls_; }
 
 private:
     friend class ObjectManager;
@@ -207,11 +227,14 @@ private:
         TearingDown,  // its teardown and deletion run
     };
 
+    static bool isCharacterKind(LINK kind) { return kind == LINK_PLAYER || kind == LINK_NPC; }
     static std::uint32_t takeId();
     static void finishDestroy(void* object);
     void linkCell();
     // Leaves the manager, its lists, the save linker and the scripts.
     void leaveWorld();
+
+    static const ManagerCalls* managerCalls_;
 
     std::uint32_t id_;
     char name_[kNameCapacity] = {};

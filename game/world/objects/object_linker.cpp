@@ -8,6 +8,9 @@
 
 ObjectLinker& ObjectLinker::instance() {
     static ObjectLinker linker;
+    // An object's records go as it leaves the world.
+    [[maybe_unused]] static const bool hooked =
+        (ObjectBase::setForgetHook([](const ObjectBase* object) { linker.forget(object); }), true);
     return linker;
 }
 

@@ -9,9 +9,6 @@
 #include "engine/script/script_object_hook.h"
 #include "game/world/common/version_file.h"
 #include "game/world/objects/object_anim.h"
-#include "game/world/objects/object_effect.h"
-#include "game/world/objects/object_gimmick.h"
-#include "game/world/objects/object_trap.h"
 
 namespace {
 
@@ -20,9 +17,8 @@ constexpr std::size_t kClassNameCapacity = 64;
 
 std::vector<const qel::ClassInfo*>& objectClasses() {
     static std::vector<const qel::ClassInfo*> classes = {
-        &ObjectBase::staticClassInfo(),   &ObjectAnim::staticClassInfo(),
-        &ObjectEffect::staticClassInfo(), &ObjectGimmick::staticClassInfo(),
-        &ObjectTrap::staticClassInfo(),
+        &ObjectBase::staticClassInfo(),
+        &ObjectAnim::staticClassInfo(),
     };
     return classes;
 }
@@ -35,7 +31,22 @@ void eraseOne(std::vector<T*>& list, const void* object) {
 
 }  // namespace
 
+const ObjectBase::ManagerCalls& ObjectManager::objectCalls() {
+    static constexpr ObjectBase::ManagerCalls calls = {
+        [](ObjectManager& m, ObjectBase* o) { return m.add(o); },
+        [](ObjectManager& m, ObjectBase* o) { m.remove(o); },
+        [](ObjectManager& m, ObjectBase* o) { m.release(o); },
+        [](ObjectManager& m, const Point& cell) { return m.getLinkPosRoot(cell); },
+        [](ObjectManager& m, ObjectBase* o, bool outside) { m.noteOutsideCells(o, outside); },
+        [](ObjectManager& m, ObjectBase* o, std::int32_t cell) { m.moveEnemyTarget(o, cell); },
+        [](ObjectManager& m, ObjectAnim* o) { m.addAnimating(o); },
+        [](ObjectManager& m, ObjectAnim* o) { m.removeAnimating(o); },
+    };
+    return calls;
+}
+
 ObjectManager::ObjectManager() {
+    ObjectBase::managerCalls_ = &objectCalls();
     all_.isHead = true;
     for (auto& head : cells_) head.isHead = true;
     for (auto& head : kinds_) head.isHead = true;

@@ -144,8 +144,9 @@ public:
     bool readObjects(VersionFile& file);
 
     // The object classes the reader can create and the world can test for
-    // by name: this layer's own, and those the game root registers (items,
-    // characters, the player, monsters), in that order.
+    // by name: the plain and the animating object, and those the game root
+    // registers (effects, gimmicks, traps, items, characters, the player,
+    // monsters), in that order.
     static void registerClass(const qel::ClassInfo& info);
     static const qel::ClassInfo* findClass(const char* name);
 
@@ -171,9 +172,9 @@ private:
     template <bool kTargetsOnly, class Keep>
     void walkNear(const Point& at, std::int64_t reach, Keep keep,
                   std::vector<ObjectBase*>& out) const;
-    static bool isCharacterKind(ObjectBase::LINK kind) {
-        return kind == ObjectBase::LINK_PLAYER || kind == ObjectBase::LINK_NPC;
-    }
+    static bool isCharacterKind(ObjectBase::LINK kind) { return ObjectBase::isCharacterKind(kind); }
+    // The calls objects make of their manager (ObjectBase::ManagerCalls).
+    static const ObjectBase::ManagerCalls& objectCalls();
     // The order of a walk over the player list and then the NPC list.
     static bool walksBefore(const ObjectBase* a, const ObjectBase* b) {
         if (a->addedKind_ != b->addedKind_) return a->addedKind_ < b->addedKind_;
