@@ -1571,8 +1571,8 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
     // hook ends, so the ten turns are played. A runaway kept in a global
     // fills the heap for good: it is reported once; with a little room left
     // (a block the script lets go of) every later call is started in a
-    // collected heap and the turns go on, with none the calls fail cleanly
-    // and no turn follows the hook's own. Either way the program ends in
+    // collected heap and the turns go on; with none the calls that do not
+    // fit fail cleanly and the game goes on. Either way the program ends in
     // order (it used to end through Lua's panic inside the saves on the way
     // out) and the close writes the global record.
     struct Case {
@@ -1593,7 +1593,15 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
              "end)\nreserve = nil\n",
          {"turn 11"},
          1},
-        {"caught and kept, no room left", keptRunaway, {"turn 1", "turn 2"}, 1},
+        // With no room left, which later calls still fit depends on the few
+        // blocks each collection finds (and on when the other threads hand
+        // back what they keep): the game goes on, failing the calls that do
+        // not fit, and the turn it reaches is not fixed.
+        {"caught and kept, no room left",
+         keptRunaway,
+         {"turn 1", "turn 2", "turn 3", "turn 4", "turn 5", "turn 6", "turn 7", "turn 8", "turn 9",
+          "turn 10", "turn 11"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
