@@ -1,5 +1,5 @@
-#include "game/world/chara_end.h"
-
+// The code of CharaEnd, the last link of a character's chain, declared with
+// the character in object_chara.h.
 #include <algorithm>
 
 #include "engine/math/value_arith.h"

@@ -6,7 +6,6 @@
 
 #include "game/data/effect_name_list.h"
 #include "game/world/common/world_settings.h"
-#include "game/world/object_chara.h"
 
 FullTimeEffect FullTimeEffect::SATIETY_OVER;
 FullTimeEffect FullTimeEffect::SATIETY_FULL;
@@ -33,16 +32,16 @@ FullTimeEffect* const kRecords[] = {
 };
 
 // The characters whose gauges are being evaluated now (innermost last).
-std::vector<const ObjectChara*> g_judging;
+std::vector<const GaugeReader*> g_judging;
 
 class JudgingGauges {
 public:
-    explicit JudgingGauges(const ObjectChara* chara) { g_judging.push_back(chara); }
+    explicit JudgingGauges(const GaugeReader* chara) { g_judging.push_back(chara); }
     ~JudgingGauges() { g_judging.pop_back(); }
     JudgingGauges(const JudgingGauges&) = delete;
     JudgingGauges& operator=(const JudgingGauges&) = delete;
 
-    static bool judging(const ObjectChara* chara) {
+    static bool judging(const GaugeReader* chara) {
         return std::find(g_judging.begin(), g_judging.end(), chara) != g_judging.end();
     }
 };
@@ -116,8 +115,8 @@ void FullTimeEffect::set(float condition, std::int32_t priority, const std::stri
     _status.init();
 }
 
-std::int32_t FullTimeEffect::GetSatietyState(const ObjectChara* chara) {
-    const std::optional<float> ratio = chara ? chara->satietyRatio() : std::nullopt;
+std::int32_t FullTimeEffect::GetSatietyState(const GaugeReader* chara) {
+    const std::optional<float> ratio = chara ? chara->gaugeSatiety() : std::nullopt;
     if (!ratio) return 0;
     const float x = *ratio;
     if (x > SATIETY_OVER._condition) return 1;
@@ -128,20 +127,20 @@ std::int32_t FullTimeEffect::GetSatietyState(const ObjectChara* chara) {
     return 0;
 }
 
-std::int32_t FullTimeEffect::GetWeightState(ObjectChara* chara) {
+std::int32_t FullTimeEffect::GetWeightState(GaugeReader* chara) {
     if (!chara) return 0;
-    const float capacity = static_cast<float>(chara->getStatus(Status::WEIGHT));
-    const float carried = static_cast<float>(chara->getItemTotalWeight());
-    const float equipped = static_cast<float>(chara->getEquipTotalWeight());
+    const float capacity = static_cast<float>(chara->gaugeStatus(Status::WEIGHT));
+    const float carried = static_cast<float>(chara->gaugeCarried());
+    const float equipped = static_cast<float>(chara->gaugeWorn());
     const std::int32_t state =
         weightGrade(carried / (2.0f * capacity)) + weightGrade(equipped / capacity);
     return state < 3 ? state : 3;
 }
 
-std::int32_t FullTimeEffect::GetFieldState(ObjectChara* chara) {
-    if (!chara || chara->getStatus(Status::FLOAT) != 0) return 0;
-    if (!chara->ObjectBase::isInWater()) return chara->getStatus(Status::LAND) == 0 ? 1 : 0;
-    switch (chara->getStatus(Status::WATER)) {
+std::int32_t FullTimeEffect::GetFieldState(GaugeReader* chara) {
+    if (!chara || chara->gaugeStatus(Status::FLOAT) != 0) return 0;
+    if (!chara->gaugeCellIsWater()) return chara->gaugeStatus(Status::LAND) == 0 ? 1 : 0;
+    switch (chara->gaugeStatus(Status::WATER)) {
         case 0:
             return 4;
         case 1:
@@ -153,7 +152,7 @@ std::int32_t FullTimeEffect::GetFieldState(ObjectChara* chara) {
     }
 }
 
-std::int32_t FullTimeEffect::calStatus(std::int32_t index, ObjectChara* chara) {
+std::int32_t FullTimeEffect::calStatus(std::int32_t index, GaugeReader* chara) {
     std::int32_t value = neutralValue(index);
     if (!chara || !isFlagged(index) || JudgingGauges::judging(chara)) return value;
     const JudgingGauges judging(chara);
@@ -166,7 +165,7 @@ std::int32_t FullTimeEffect::calStatus(std::int32_t index, ObjectChara* chara) {
     return value;
 }
 
-void FullTimeEffect::addFullTimeEffectName(ObjectChara* chara, EffectNameList& list) {
+void FullTimeEffect::addFullTimeEffectName(GaugeReader* chara, EffectNameList& list) {
     if (!chara) return;
     const FullTimeEffect* active[] = {satietyRecord(GetSatietyState(chara), false),
                                       weightRecord(GetWeightState(chara)),
@@ -179,9 +178,9 @@ void FullTimeEffect::addFullTimeEffectName(ObjectChara* chara, EffectNameList& l
     const std::string& float2 = ST_NAME_FLOAT2;
     const std::string& through = ST_NAME_THROUGH;
     const std::string& invisible = ST_NAME_INVISIBLE;
-    std::int32_t floating = chara->getStatus(Status::FLOAT);
-    std::int32_t passing = chara->getStatus(Status::THROUGH);
-    std::int32_t hidden = chara->getStatus(Status::INVISIBLE);
+    std::int32_t floating = chara->gaugeStatus(Status::FLOAT);
+    std::int32_t passing = chara->gaugeStatus(Status::THROUGH);
+    std::int32_t hidden = chara->gaugeStatus(Status::INVISIBLE);
     // A name some effect already shows is not shown twice.
     for (std::size_t i = 0; i < list.size(); ++i) {
         const EffectNameList::Data* entry = list.get(i);

@@ -11,13 +11,35 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/world/common/value_types.h"
 #include "game/world/status.h"
 
 class EffectNameList;
-class ObjectChara;
+
+// What the gauges read of a character; characters answer. The gauges sit
+// below the characters, whose figures they feed: they reach a character
+// only through this.
+class GaugeReader {
+public:
+    // The satiety ratio; none for a character that does not eat.
+    virtual std::optional<float> gaugeSatiety() const = 0;
+    // A figure through the character's whole chain.
+    virtual std::int32_t gaugeStatus(std::int32_t index) = 0;
+    // The weight carried and the weight worn.
+    virtual std::uint32_t gaugeCarried() const = 0;
+    virtual std::uint32_t gaugeWorn() const = 0;
+    // Whether the character's cell is water.
+    virtual bool gaugeCellIsWater() const = 0;
+
+protected:
+    GaugeReader() = default;
+    GaugeReader(const GaugeReader&) = default;
+    GaugeReader& operator=(const GaugeReader&) = default;
+    ~GaugeReader() = default;
+};
 
 class FullTimeEffect {
 public:
@@ -47,12 +69,12 @@ public:
     static FullTimeEffect WEIGHT_DEAD;
 
     // 0 for a character that does not eat (or none), else 1..5 or 0.
-    static std::int32_t GetSatietyState(const ObjectChara* chara);
+    static std::int32_t GetSatietyState(const GaugeReader* chara);
     // 0..3: the grades of the carried load over twice WEIGHT and of the
     // equipped load over WEIGHT, summed and capped at 3.
-    static std::int32_t GetWeightState(ObjectChara* chara);
+    static std::int32_t GetWeightState(GaugeReader* chara);
     // 0..4 by FLOAT, the cell's water, LAND, WATER and the weight state.
-    static std::int32_t GetFieldState(ObjectChara* chara);
+    static std::int32_t GetFieldState(GaugeReader* chara);
 
     // What the active records bring to one figure of the character,
     // combined by the figure's rule onto its neutral value (100 for the two
@@ -61,11 +83,11 @@ public:
     // character's chain, whose values come back here: while a character's
     // gauges are being evaluated its figures get the neutral value, so the
     // gauges themselves are judged without full-time effects.
-    static std::int32_t calStatus(std::int32_t index, ObjectChara* chara);
+    static std::int32_t calStatus(std::int32_t index, GaugeReader* chara);
     // Adds the names of the active satiety, weight and field records, then
     // the floating, wall-passing and invisibility names the character's
     // figures call for and the list does not hold yet.
-    static void addFullTimeEffectName(ObjectChara* chara, EffectNameList& list);
+    static void addFullTimeEffectName(GaugeReader* chara, EffectNameList& list);
 
     // The slots any record changes, from the records as they stand; built
     // once after the scripts filled them.

@@ -2,7 +2,6 @@
 
 #include "engine/core/sys_rand.h"
 #include "game/data/locale_table.h"
-#include "game/world/object_npc.h"
 
 bool NpcTable::parse(NpcBase& base, const Keys& keys, CsvReader& reader, LoadMessage message,
                      int line) {
@@ -76,11 +75,6 @@ ObjectNpc* NpcFactory::create(std::int32_t id, const Point& point) const {
 
 ObjectNpc* NpcFactory::createName(std::string_view nameId, const Point& point) const {
     const NpcBase* base = getBase(nameId);
-    return base ? base->create(point) : nullptr;
-}
-
-ObjectNpc* NpcFactory::createClone(const ObjectNpc* other, const Point& point) const {
-    const NpcBase* base = other ? other->getBase() : nullptr;
     return base ? base->create(point) : nullptr;
 }
 

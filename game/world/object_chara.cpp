@@ -14,7 +14,6 @@
 #include "game/data/sub_icon_list.h"
 #include "game/world/acquire_skill.h"
 #include "game/world/chara_decorator.h"
-#include "game/world/chara_end.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
@@ -309,8 +308,7 @@ void ObjectChara::takeLinkedItem(ObjectBase* item, bool intoInventory) {
 }
 
 const char* ObjectChara::broughtSkill(const ObjectItem* item, std::int32_t slot) {
-    if (item->getItemType() == ItemBase::ITEM_ONEHAND && slot == EQUIP_LEFT) return "DoubleWeapon";
-    return item->getBaseSkillTag();
+    return item->skillBroughtIn(slot);
 }
 
 bool ObjectChara::equip(ObjectItem* item) {

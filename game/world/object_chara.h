@@ -43,8 +43,11 @@
 #include "game/data/dice.h"
 #include "game/data/race.h"
 #include "game/world/common/link_list.h"
+#include "game/world/full_time_effect.h"
+#include "game/world/item_holder.h"
 #include "game/world/objects/object_anim.h"
 #include "game/world/status.h"
+#include "game/world/virtual_chara.h"
 
 class AcquireSkill;
 class Action;
@@ -57,23 +60,10 @@ class SubIconList;
 class VirtualChara;
 struct ScriptCallback;
 
-class ObjectChara : public ObjectAnim {
+class ObjectChara : public ObjectAnim, public ItemHolder, public GaugeReader {
 public:
     enum SIGHT : std::int32_t { SIGHT_OUT = 0, SIGHT_TELEPATHY = 1, SIGHT_IN = 2 };
-    enum EQUIP : std::int32_t {
-        EQUIP_NONE = -1,
-        EQUIP_RIGHT = 0,
-        EQUIP_LEFT,
-        EQUIP_BOW,
-        EQUIP_ARROW,
-        EQUIP_TORCH,
-        EQUIP_HEAD,
-        EQUIP_BODY,
-        EQUIP_HAND,
-        EQUIP_FOOT,
-        EQUIP_ACCESSORY,
-        EQUIP_POS_MAX
-    };
+    // The equipment slots (EQUIP_*) come from ItemHolder.
     static constexpr std::uint32_t kExpMax = 9999999;
     using DecoList = std::vector<CharaDecorator*>;
 
@@ -181,6 +171,18 @@ public:
     // weapon in the left hand, else its kind's skill tag.
     static const char* broughtSkill(const ObjectItem* item, std::int32_t slot);
     void takeLinkedItem(ObjectBase* item, bool intoInventory) override;
+    // What its items ask of the character.
+    bool wears(const ObjectItem* item, std::int32_t slot) const final {
+        return item && getEquip(slot) == item;
+    }
+    void takeOff(ObjectItem* item) final { desarm(item); }
+    void forgetWorn(const ObjectItem* item) final { dropEquipped(item); }
+    // What the gauges read of the character.
+    std::optional<float> gaugeSatiety() const final { return satietyRatio(); }
+    std::int32_t gaugeStatus(std::int32_t index) final { return getStatus(index); }
+    std::uint32_t gaugeCarried() const final { return getItemTotalWeight(); }
+    std::uint32_t gaugeWorn() const final { return getEquipTotalWeight(); }
+    bool gaugeCellIsWater() const final { return ObjectBase::isInWater(); }
 
     // ---- Skills -------------------------------------------------------------
     std::int32_t getSkillLevel(const std::string& name) const;
@@ -327,3 +329,55 @@ private:
 
 // The scripts' name of a list of decorators.
 using DECO_LIST = ObjectChara::DecoList;
+
+// The last link of every character's chain: the base answers. Status values
+// come from the character's stored base block; turn, action, damage,
+// healing and death events go to the named script functions with the
+// character under its own class name; mana is spent here.
+//
+// Without an owner (the stand-in end of an unlinked decorator) it calls no
+// script and answers the neutral values: status 0, input allowed, actions
+// refused, spells allowed, no mana.
+//
+// It is the character's own answer, declared with it; chara_end.cpp holds
+// its code.
+class CharaEnd : public VirtualChara {
+public:
+    CharaEnd() = default;
+    explicit CharaEnd(ObjectChara* owner) : owner_(owner) {}
+    CharaEnd(const CharaEnd&) = delete;
+    CharaEnd& operator=(const CharaEnd&) = delete;
+
+    QEL_CLASS(CharaEnd, VirtualChara, qel::Pool::World);
+
+    ObjectChara* getOwner() const { return owner_; }
+
+    float getPriority() const override { return 0.0f; }
+    std::int32_t getId() const override { return 0; }
+    std::int32_t getType() const override { return 0; }
+
+    std::int32_t getStatus(std::int32_t index) override;
+    bool preInput() override { return true; }
+    void beginTurn() override;
+    bool beginAction(Command* command) override;
+    void endAction() override;
+    void endTurn() override;
+    void getDamageDice(Dice& dice, const char* tag) override;
+    std::int32_t preSendDamage(ObjectChara*, Damage*) override { return 0; }
+    std::int32_t receiveDamage(ObjectChara* attacker, Damage* damage) override;
+    void receiveHarm(ObjectChara* attacker, const char* text) override;
+    std::int32_t postSendDamage(ObjectChara*, Damage*, std::int32_t) override { return 0; }
+    bool preCastSpell(const Action*) override { return true; }
+    bool postCastSpell(const Action*) override { return true; }
+    std::int32_t calManaCost(const Action* action) override;
+    bool checkMana(std::int32_t cost) override;
+    bool useMana(std::int32_t cost) override;
+    std::int32_t healLife(std::int32_t amount) override;
+    std::int32_t death(const char* cause) override;
+    std::int32_t afterDead() override;
+    void getEffectName(EffectNameList* list) override;
+    void getSubIconList(SubIconList*) override {}
+
+private:
+    ObjectChara* owner_ = nullptr;
+};

@@ -14,10 +14,9 @@
 #include "game/world/common/version_file.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/item_factory.h"
+#include "game/world/item_holder.h"
 #include "game/world/map/dungeon.h"
 #include "game/world/npc_factory.h"
-#include "game/world/object_chara.h"
-#include "game/world/object_npc.h"
 #include "game/world/objects/object_linker.h"
 #include "game/world/objects/object_manager.h"
 
@@ -96,13 +95,13 @@ void ObjectItem::teardown() {
 
 ObjectItem::~ObjectItem() {
     // Holders teardown did not reach let go without a word to the scripts.
-    auto* chara = qel::classCast<ObjectChara>(equipChara_);
-    auto* npc = qel::classCast<ObjectNpc>(bindChara_);
+    ItemHolder* wearer = ItemHolder::of(equipChara_);
+    ItemHolder* leasher = ItemHolder::of(bindChara_);
     equipChara_ = nullptr;
     bindChara_ = nullptr;
     linkSelf_->remove();
-    if (chara) chara->dropEquipped(this);
-    if (npc) npc->forgetLeash(this);
+    if (wearer) wearer->forgetWorn(this);
+    if (leasher) leasher->forgetLeash(this);
     // The contents stay with the manager, held by nobody.
     while (contents_.next) contents_.next->remove();
     delete linkSelf_;
@@ -418,23 +417,24 @@ bool ObjectItem::holds(const LinkList<ObjectItem>* node) const {
 }
 
 bool ObjectItem::isSubWeapon() const {
-    const auto* chara = qel::classCast<ObjectChara>(equipChara_);
-    return chara && getItemType() == ItemBase::ITEM_ONEHAND &&
-           chara->getEquip(ObjectChara::EQUIP_LEFT) == this;
+    const ItemHolder* wearer = ItemHolder::of(equipChara_);
+    return wearer && getItemType() == ItemBase::ITEM_ONEHAND &&
+           wearer->wears(this, ItemHolder::EQUIP_LEFT);
 }
 
-void ObjectItem::bindTo(ObjectNpc* npc) {
+void ObjectItem::bindTo(ObjectBase* npc) {
     if (npc) {
-        npc->setLeash(this);
+        if (ItemHolder* leasher = ItemHolder::of(npc); leasher && leasher->leashes())
+            leasher->leash(this);
         return;
     }
-    if (auto* holder = qel::classCast<ObjectNpc>(bindChara_)) holder->forgetLeash(this);
+    if (ItemHolder* holder = ItemHolder::of(bindChara_)) holder->forgetLeash(this);
     bindChara_ = nullptr;
 }
 
 void ObjectItem::releaseHolders() {
-    if (auto* chara = qel::classCast<ObjectChara>(equipChara_)) chara->desarm(this);
-    if (auto* npc = qel::classCast<ObjectNpc>(bindChara_)) npc->forgetLeash(this);
+    if (ItemHolder* wearer = ItemHolder::of(equipChara_)) wearer->takeOff(this);
+    if (ItemHolder* leasher = ItemHolder::of(bindChara_)) leasher->forgetLeash(this);
     equipChara_ = nullptr;
     bindChara_ = nullptr;
 }
@@ -539,11 +539,17 @@ std::uint32_t ObjectItem::getTotalWeight() const {
 // ---- Skills, corpse, counters -----------------------------------------------
 
 const char* ObjectItem::getSkillTag() const {
-    if (const auto* chara = qel::classCast<ObjectChara>(equipChara_)) {
-        for (std::int32_t slot = 0; slot < ObjectChara::EQUIP_POS_MAX; ++slot) {
-            if (chara->getEquip(slot) == this) return ObjectChara::broughtSkill(this, slot);
+    if (const ItemHolder* wearer = ItemHolder::of(equipChara_)) {
+        for (std::int32_t slot = 0; slot < ItemHolder::EQUIP_POS_MAX; ++slot) {
+            if (wearer->wears(this, slot)) return skillBroughtIn(slot);
         }
     }
+    return getBaseSkillTag();
+}
+
+const char* ObjectItem::skillBroughtIn(std::int32_t slot) const {
+    if (getItemType() == ItemBase::ITEM_ONEHAND && slot == ItemHolder::EQUIP_LEFT)
+        return "DoubleWeapon";
     return getBaseSkillTag();
 }
 
@@ -643,9 +649,8 @@ bool ObjectItem::serialize(VersionFile& file) {
         return false;
     }
     if (reading) {
-        ObjectLinker::instance().record(equipId, this, &equipChara_,
-                                        &ObjectChara::staticClassInfo());
-        ObjectLinker::instance().record(bindId, this, &bindChara_, &ObjectNpc::staticClassInfo());
+        ObjectLinker::instance().record(equipId, this, &equipChara_, &ItemHolder::isWearer);
+        ObjectLinker::instance().record(bindId, this, &bindChara_, &ItemHolder::isLeasher);
         corpse_.setSavedId(corpseId);
         mimic_.setSavedId(mimicId);
         stock_ = static_cast<std::int32_t>(stock);

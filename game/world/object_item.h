@@ -27,7 +27,6 @@
 #include "game/world/objects/object_base.h"
 
 class NpcBase;
-class ObjectNpc;
 
 class ObjectItem : public ObjectBase {
 public:
@@ -229,7 +228,7 @@ public:
     // ---- Holders ------------------------------------------------------------
     // The equipper and the monster bound to the item hold it from their side
     // too, and each side clears the other when it goes, so neither pointer
-    // outlives its object.
+    // outlives its object. The item asks them only what ItemHolder offers.
     ObjectBase* getEquipChara() const { return equipChara_; }
     void setEquipChara(ObjectBase* chara) { equipChara_ = chara; }
     // A one-handed weapon its equipper holds in the left hand.
@@ -239,11 +238,15 @@ public:
     // keep both sides.
     void setBindChara(ObjectBase* chara) { bindChara_ = chara; }
     // Binds the item to `npc` from both sides: the monster holding it before
-    // lets it go, and `npc` lets go of the item it held. Null only unbinds.
-    void bindTo(ObjectNpc* npc);
+    // lets it go, and `npc` lets go of the item it held. Null only unbinds;
+    // an object that leashes nothing is refused.
+    void bindTo(ObjectBase* npc);
 
     // ---- Skills, corpse, counters -------------------------------------------
     const char* getSkillTag() const;
+    // The skill the item brings worn in `slot`: "DoubleWeapon" for a
+    // one-handed weapon in the left hand, else its kind's skill tag.
+    const char* skillBroughtIn(std::int32_t slot) const;
     const char* getBaseSkillTag() const { return base_ ? base_->skillTag().c_str() : ""; }
     const std::string& getSubSkillTag() const { return subSkillTag_; }
     void setSubSkillTag(const char* tag) { subSkillTag_ = tag ? tag : ""; }

@@ -86,7 +86,9 @@ public:
     // it (null releases the one held).
     void setLeash(ObjectItem* item);
     // Called by an item that goes or leaves its bond.
-    void forgetLeash(const ObjectItem* item);
+    void forgetLeash(const ObjectItem* item) override;
+    bool leashes() const final { return true; }
+    void leash(ObjectItem* item) final { setLeash(item); }
 
     ObjectItem* getTargetItem() const;
     std::uint32_t getTargetItemId() const { return targetItem_; }

@@ -107,7 +107,7 @@ const Holder kHolders[] = {
     {"game/world/chara_decorator.h", "CharaDecorator::inner_", Kind::Owner},
     {"game/world/chara_decorator.h", "CharaDecorator::owner_", Kind::Owner},
     {"game/world/chara_decorator.h", "CharaDecorator::queuedBy_", Kind::Owner},
-    {"game/world/chara_end.h", "CharaEnd::owner_", Kind::Owner},
+    {"game/world/object_chara.h", "CharaEnd::owner_", Kind::Owner},
     {"game/world/damage.h", "Damage::effect", Kind::Weak},
     // Equipment and leash: the item and the character each name the other;
     // the teardown of either (and their destructors) undoes both ends.

@@ -16,12 +16,21 @@ ObjectLinker& ObjectLinker::instance() {
 
 void ObjectLinker::record(std::uint32_t id, ObjectBase* owner, ObjectBase** place,
                           const qel::ClassInfo* kind) {
-    if (!place) return;
-    if (id == 0) {
-        *place = nullptr;
+    recordPlace({id, owner, place, kind, nullptr});
+}
+
+void ObjectLinker::record(std::uint32_t id, ObjectBase* owner, ObjectBase** place,
+                          Accepts accepts) {
+    recordPlace({id, owner, place, nullptr, accepts});
+}
+
+void ObjectLinker::recordPlace(const Place& place) {
+    if (!place.place) return;
+    if (place.id == 0) {
+        *place.place = nullptr;
         return;
     }
-    places_.push_back({id, owner, place, kind});
+    places_.push_back(place);
 }
 
 void ObjectLinker::recordHeldItem(std::uint32_t id, ObjectBase* holder) {
@@ -49,7 +58,9 @@ void ObjectLinker::resolve(ObjectManager& manager) {
     }
     for (const Place& p : std::exchange(places_, {})) {
         ObjectBase* found = manager.search(p.id);
-        *p.place = !p.kind || (found && found->isKindOf(*p.kind)) ? found : nullptr;
+        const bool fits =
+            p.accepts ? found && p.accepts(*found) : !p.kind || (found && found->isKindOf(*p.kind));
+        *p.place = fits ? found : nullptr;
     }
     clear();
 }

@@ -30,6 +30,10 @@ public:
     // expected. An id of 0 stores null at once and records nothing.
     void record(std::uint32_t id, ObjectBase* owner, ObjectBase** place,
                 const qel::ClassInfo* kind = nullptr);
+    // The same with the object's kind judged by `accepts`: for a place that
+    // takes any object of a role rather than of one class.
+    using Accepts = bool (*)(const ObjectBase& object);
+    void record(std::uint32_t id, ObjectBase* owner, ObjectBase** place, Accepts accepts);
     // The item with `id` goes to the holder's receiving operation.
     void recordHeldItem(std::uint32_t id, ObjectBase* holder);
     // The item with `id` goes into the character's inventory.
@@ -48,11 +52,14 @@ private:
         ObjectBase* owner;
         ObjectBase** place;
         const qel::ClassInfo* kind;
+        Accepts accepts;
     };
     struct Holder {
         std::uint32_t id;
         ObjectBase* holder;
     };
+    void recordPlace(const Place& place);
+
     std::vector<Place> places_;
     std::vector<Holder> held_;
     std::vector<Holder> inventory_;

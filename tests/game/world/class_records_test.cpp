@@ -6,7 +6,6 @@
 #include "game/world/acquire_skill.h"
 #include "game/world/anima.h"
 #include "game/world/anima_list.h"
-#include "game/world/chara_end.h"
 #include "game/world/common/link_list.h"
 #include "game/world/common/version_file.h"
 #include "game/world/damage.h"

@@ -12,7 +12,6 @@
 #include "engine/script/sys_lua.h"
 #include "game/data/effect_name_list.h"
 #include "game/data/sub_icon_list.h"
-#include "game/world/chara_end.h"
 #include "game/world/common/script_call.h"
 #include "game/world/common/world_settings.h"
 #include "game/world/damage.h"

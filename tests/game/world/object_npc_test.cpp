@@ -18,6 +18,7 @@
 #include "game/world/npc_factory.h"
 #include "game/world/object_player.h"
 #include "game/world/objects/ai_target.h"
+#include "game/world/objects/object_linker.h"
 #include "game/world/world.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/scoped_value.h"
@@ -191,6 +192,45 @@ TEST_F(ObjectNpcTest, LeashAndEliteFlags) {
     EXPECT_FALSE(ObjectNpc::areEnemies(*slime, *villager));
     villager->setMuggle(true);
     EXPECT_TRUE(ObjectNpc::areEnemies(*slime, *villager));
+}
+
+TEST_F(ObjectNpcTest, AnItemsSavedHoldersLinkBackOnlyInTheirRoles) {
+    // Any character may wear an item; only a monster may hold its leash.
+    ObjectNpc* slime = npc(1, 2, 2);
+    auto* player = new ObjectPlayer("p", Point(0, 0), Color::WHITE, Race(), Status());
+    ObjectItem* stone = make(1);
+    const struct {
+        const char* name;
+        ObjectBase* holder;
+        bool wears;
+        bool leashes;
+    } kCases[] = {
+        {"a monster", slime, true, true},
+        {"the player", player, true, false},
+        {"another item", stone, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ObjectItem* item = make(1);
+        item->setEquipChara(c.holder);  // one side only: nobody lets go of the copy
+        item->setBindChara(c.holder);
+        {
+            VersionFile out(path_, qel::File::MODE_WRITE);
+            ASSERT_TRUE(item->serialize(out));
+            ASSERT_TRUE(out.close());
+        }
+        item->setEquipChara(nullptr);
+        item->setBindChara(nullptr);
+        ObjectItem copy;
+        VersionFile in(path_, qel::File::MODE_READ);
+        ASSERT_TRUE(copy.serialize(in));
+        ObjectLinker::instance().resolve(*manager_);
+        EXPECT_EQ(copy.getEquipChara(), c.wears ? c.holder : nullptr);
+        EXPECT_EQ(copy.getBindChara(), c.leashes ? c.holder : nullptr);
+        copy.setEquipChara(nullptr);
+        copy.setBindChara(nullptr);
+    }
+    manager_->clearAll();
 }
 
 TEST_F(ObjectNpcTest, SavedAndReadAtEachVersion) {
