@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "bench/device_frame.h"
-#include "engine/render/data_only/sys_light.h"
 #include "engine/render/sys_camera.h"
 #include "engine/render/sys_render.h"
-#include "engine/render/sys_shader.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
@@ -24,6 +22,7 @@
 #include "game/world/objects/object_anim.h"
 #include "game/world/objects/object_manager.h"
 #include "software/gfx/software_graphics_device.h"
+#include "tests/support/render_stack.h"
 
 namespace {
 
@@ -36,12 +35,7 @@ public:
         resetSettings();
         FIELD_BLUR_ENABLE = true;
         ZOOM_OUT_SCALE = zoomOutScale;
-        resources_.setDevice(device_.get());
-        render_.setResources(&resources_);
-        qel::SysShader::instance().setResources(&resources_);
-        render_.setDevice(device_.get());
-        camera_.setDevice(device_.get());
-        ok_ = camera_.init() && qel::SysLight::instance().init() && render_.init() && tasks_.init();
+        ok_ = qel::test::startRenderStack(*device_, resources_) && tasks_.init();
         // The chip sheet, registered under the name the map view asks for.
         auto surface =
             device_->createSurface(bench::kAtlas, bench::kAtlas, qel::PixelFormat::A8R8G8B8);
@@ -81,14 +75,7 @@ public:
         frame();
         tasks_.term();
         chips_->release();
-        render_.term();
-        qel::SysLight::instance().term();
-        camera_.term();
-        render_.setDevice(nullptr);
-        camera_.setDevice(nullptr);
-        resources_.term();
-        render_.setResources(nullptr);
-        qel::SysShader::instance().setResources(nullptr);
+        qel::test::stopRenderStack(resources_);
         resetSettings();
     }
     bool ok() const { return ok_; }

@@ -25,18 +25,17 @@
 #include "bench/run_range.h"
 #include "bench/thread_clock.h"
 #include "engine/gfx/font.h"
-#include "engine/render/data_only/sys_light.h"
 #include "engine/render/sprite_desc.h"
 #include "engine/render/sys_camera.h"
 #include "engine/render/sys_render.h"
 #include "engine/render/sys_render_sprite.h"
 #include "engine/render/sys_render_text.h"
-#include "engine/render/sys_shader.h"
 #include "engine/render/viewport.h"
 #include "engine/resource/sys_resource.h"
 #include "platform/font/font_face.h"
 #include "software/gfx/blend_rows.h"
 #include "software/gfx/software_graphics_device.h"
+#include "tests/support/render_stack.h"
 
 namespace {
 
@@ -166,12 +165,7 @@ public:
         : software_(qel::SoftwareGraphicsDevice::create(kWidth, kHeight).device),
           device_(*software_) {
         qel::Font::setFactory(&qel::FontFace::create);
-        resources_.setDevice(&device_);
-        render_.setResources(&resources_);
-        qel::SysShader::instance().setResources(&resources_);
-        render_.setDevice(&device_);
-        camera_.setDevice(&device_);
-        ok_ = camera_.init() && qel::SysLight::instance().init() && render_.init() &&
+        ok_ = qel::test::startRenderStack(device_, resources_) &&
               qel::SysRenderText::instance().createFont("MS Gothic", kFont, 16, 0, 0, false);
         chips_ = loadedTexture(resources_, device_, kAtlas, 2, "chips");
         pictures_[0] = loadedTexture(resources_, device_, 64, 4, "a");
@@ -194,14 +188,7 @@ public:
         map_.clear();
         sprites_.clear();
         for (qel::ResTexture* t : {chips_, pictures_[0], pictures_[1]}) t->release();
-        render_.term();
-        qel::SysLight::instance().term();
-        camera_.term();
-        render_.setDevice(nullptr);
-        camera_.setDevice(nullptr);
-        resources_.term();
-        render_.setResources(nullptr);
-        qel::SysShader::instance().setResources(nullptr);
+        qel::test::stopRenderStack(resources_);
     }
     bool ok() const { return ok_; }
 

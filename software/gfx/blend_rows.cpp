@@ -122,27 +122,18 @@ inline void blendRowOf16In128(std::uint32_t* dst, const std::uint32_t* src, __m1
     }
 }
 
-// As blendAlphaBlitsAvx2: each blit's destination rows fetched into the
-// second-level cache and its source rows into the first two blits ahead,
-// sixteen-wide ones by
-// blendRowOf16In128, other widths as rectangles.
+// As blendAlphaBlitsAvx2: each blit fetched two blits ahead
+// (fetchBlitToL2), sixteen-wide ones blended by blendRowOf16In128, other
+// widths as rectangles.
 template <bool ForceSource>
 void blendBlits128(const RectBlit* blits, std::size_t count, std::size_t dstPitch,
                    std::size_t srcPitch, std::uint32_t salpha, std::uint32_t dalpha) {
     const __m128i sa = _mm_set1_epi32(static_cast<int>(salpha));
     const __m128i da = _mm_set1_epi32(static_cast<int>(dalpha));
-    const auto fetch = [dstPitch, srcPitch](const RectBlit& b) {
-        if (b.rows > kFetchedRows) return;
-        for (std::size_t y = 0; y < b.rows; ++y) {
-            __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
-            __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
-            __builtin_prefetch(b.src + y * srcPitch, 0, 3);
-            __builtin_prefetch(b.src + y * srcPitch + b.width - 1, 0, 3);
-        }
-    };
-    for (std::size_t k = 0; k < std::min(count, kLead); ++k) fetch(blits[k]);
+    for (std::size_t k = 0; k < std::min(count, kLead); ++k)
+        fetchBlitToL2(blits[k], dstPitch, srcPitch);
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kLead < count) fetch(blits[k + kLead]);
+        if (k + kLead < count) fetchBlitToL2(blits[k + kLead], dstPitch, srcPitch);
         const RectBlit& b = blits[k];
         if (b.width != 16 || b.rows > kFetchedRows) {
             blendAlphaRect(b.dst, dstPitch, b.src, srcPitch, b.width, b.rows, salpha, dalpha);

@@ -345,23 +345,6 @@ __attribute__((target("avx2"), always_inline)) inline void blendBlitOf16(
     }
 }
 
-// As prefetchBlit, into the second-level cache: on the device frame this
-// measured a few per cent faster than fetching into the first level, whose
-// fill buffers the blit being blended needs for its own rows. The source
-// rows are fetched too, into the first level: a frame's background copy
-// streams through the second-level cache and leaves little of the
-// sprites' texture there.
-__attribute__((always_inline)) inline void fetchBlitToL2(const RectBlit& b, std::size_t dstPitch,
-                                                         std::size_t srcPitch) {
-    if (b.rows > kFetchedRows) return;
-    for (std::size_t y = 0; y < b.rows; ++y) {
-        __builtin_prefetch(b.dst + y * dstPitch, 1, 2);
-        __builtin_prefetch(b.dst + y * dstPitch + b.width - 1, 1, 2);
-        __builtin_prefetch(b.src + y * srcPitch, 0, 3);
-        __builtin_prefetch(b.src + y * srcPitch + b.width - 1, 0, 3);
-    }
-}
-
 // As blendBlitsWith, with the sprites sixteen wide (the common tile) taken
 // by blendBlitOf16.
 template <bool ForceSource>

@@ -44,6 +44,7 @@
 #include <cstring>
 
 #include "software/gfx/blend_rows.h"
+#include "software/gfx/fixed_pair.h"
 #include "software/gfx/pixel_ops.h"
 #include "software/gfx/sampling.h"
 
@@ -175,19 +176,9 @@ bool fastPathsWanted() {
                                                    int textureHeight, FixedVertex& out) {
 #if defined(__SSE2__)
     if (!std::isfinite(in.x) || !std::isfinite(in.y)) return false;
-    // toFixed's steps in the same order, so each rounds the same: clamp,
-    // times 256, plus a half, floor (truncation less one where it rounded
-    // up). Every result lies within +-2^30, so 32-bit lanes hold it.
-    auto fixedPair = [](__m128d v, double limit) {
-        v = _mm_and_pd(v, _mm_cmpord_pd(v, v));  // NaN counts as 0
-        v = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-limit)), _mm_set1_pd(limit));
-        const __m128d t = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(256.0)), _mm_set1_pd(0.5));
-        const __m128i i = _mm_cvttpd_epi32(t);
-        const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(i), t));
-        return _mm_add_epi32(i, _mm_shuffle_epi32(up, 0x08));
-    };
-    const __m128i xy = fixedPair(_mm_set_pd(in.y, in.x), kMaxPixel);
-    const __m128i uv = fixedPair(
+    // toFixed's steps, two numbers at a time.
+    const __m128i xy = px::fixedPair(_mm_set_pd(in.y, in.x), kMaxPixel);
+    const __m128i uv = px::fixedPair(
         _mm_mul_pd(_mm_set_pd(in.v, in.u), _mm_set_pd(textureHeight, textureWidth)), kMaxTexel);
     out.x = _mm_cvtsi128_si32(xy);
     out.y = _mm_cvtsi128_si32(_mm_shuffle_epi32(xy, 0x55));

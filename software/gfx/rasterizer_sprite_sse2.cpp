@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "software/gfx/fixed_pair.h"
+
 namespace qel {
 
 namespace {
@@ -61,17 +63,6 @@ inline bool whiteSpriteWords(const float* w) {
     return _mm_movemask_ps(same) == 0xF;
 }
 
-// snapVertexPairs' steps (rasterizer.cpp) for two numbers: clamp, times 256,
-// plus a half, floor.
-inline __m128i fixedPair(__m128d v, double limit) {
-    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));  // NaN counts as 0
-    v = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-limit)), _mm_set1_pd(limit));
-    const __m128d t = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(256.0)), _mm_set1_pd(0.5));
-    const __m128i i = _mm_cvttpd_epi32(t);
-    const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(i), t));
-    return _mm_add_epi32(i, _mm_shuffle_epi32(up, 0x08));
-}
-
 // Two words from word at, as doubles.
 inline __m128d pairAt(const float* w, int at) {
     return _mm_cvtps_pd(
@@ -97,10 +88,10 @@ std::size_t Rasterizer::queueSpriteRun128(Surface& target, const Rect& clip, con
             !std::isfinite(q[3].y)) {
             break;
         }
-        const __m128i xy0 = fixedPair(pairAt(w, 0), kMaxPixel);
-        const __m128i xy1 = fixedPair(pairAt(w, 15), kMaxPixel);
-        const __m128i uv0 = fixedPair(_mm_mul_pd(pairAt(w, 3), size), kMaxTexel);
-        const __m128i uv1 = fixedPair(_mm_mul_pd(pairAt(w, 18), size), kMaxTexel);
+        const __m128i xy0 = px::fixedPair(pairAt(w, 0), kMaxPixel);
+        const __m128i xy1 = px::fixedPair(pairAt(w, 15), kMaxPixel);
+        const __m128i uv0 = px::fixedPair(_mm_mul_pd(pairAt(w, 3), size), kMaxTexel);
+        const __m128i uv1 = px::fixedPair(_mm_mul_pd(pairAt(w, 18), size), kMaxTexel);
         const std::int64_t tlx = _mm_cvtsi128_si32(xy0);
         const std::int64_t tly = _mm_cvtsi128_si32(_mm_shuffle_epi32(xy0, 0x55));
         const std::int64_t brx = _mm_cvtsi128_si32(xy1);

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/anima_list.h"
 #include "game/world/world.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -25,10 +25,7 @@ protected:
         const std::string path = scratch_.file("anima.dat");
         writeScrambledTable(path, "id,no,tag,rarity,level,drop,select\n5,12,flame,-1,-2,-1,1,\n");
         ASSERT_TRUE(AnimaList::instance().load(message_, path)) << message_.data();
-        ASSERT_TRUE(host_.init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(host_.state(), &error), 1) << error;
-        ASSERT_TRUE(host_.runBuffer(lua_runner::kRunner, 0, "runner")) << host_.lastError();
+        ASSERT_TRUE(startBoundLua(host_));
     }
     void TearDown() override {
         AnimaList::instance().clear();

@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/equip_flag.h"
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
 #include "game/world/object_chara.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/object_fixture.h"
 
@@ -29,10 +29,7 @@ class CharaBindings : public ObjectFixture {
 protected:
     void SetUp() override {
         ObjectFixture::SetUp();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         g_equipFlag = EquipFlag();
         qel::pushScriptObject(L(), &g_equipFlag, "EquipFlag");
         lua_setglobal(L(), "flags");

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/object_chara.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -18,10 +18,7 @@ class CharaDeath : public ItemFixture {
 protected:
     void SetUp() override {
         ItemFixture::SetUp();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(lua().state(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
     }
     void TearDown() override {
         run("kept = nil collectgarbage()");

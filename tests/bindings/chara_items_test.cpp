@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -25,10 +25,7 @@ protected:
         SkillList::instance().clear();
         ASSERT_TRUE(SkillList::instance().add(new Skill("Sword", "SwordDeco", 0)));
         ASSERT_TRUE(SkillList::instance().add(new Skill("DoubleWeapon", "TwoDeco", 0)));
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         ASSERT_TRUE(lua().runBuffer(R"lua(
             F = C_GetItemFactory()
             log = {}

@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/sys_rand.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
@@ -26,6 +25,7 @@
 #include "game/world/object_player.h"
 #include "game/world/objects/field_view.h"
 #include "game/world/world.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -60,10 +60,7 @@ protected:
                             "id,no,tag,rarity,level,drop,select\n"
                             "2,1,fire,3,5,10,1,\n1,2,ice,-1,1,0,0,\n");
         ASSERT_TRUE(AnimaList::instance().load(message_, anima)) << message_.data();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         ASSERT_TRUE(lua().runBuffer(kPrelude, 0, "prelude")) << lua().lastError();
 
         player_ = new ObjectPlayer("hero", Point(0, 0), Color::WHITE, Race(), Status());

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
@@ -23,6 +22,7 @@
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "tests/bindings/booted_content.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -37,10 +37,7 @@ protected:
             << message_.data();
         SkillList::instance().clear();
         ASSERT_TRUE(SkillList::instance().add(new Skill("Sword", "SwordDeco", 0)));
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         ASSERT_EQ(run("M = C_GetObjectManager() F = C_GetItemFactory() return 1"), "1");
     }
     void TearDown() override {

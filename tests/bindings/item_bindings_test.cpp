@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/sys_lua.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -31,10 +31,7 @@ protected:
                                           {C_MATERIAL, "w"}})))
             << message_.data();
         ASSERT_TRUE(loadNames("1,potion,0x0000FF,赤い薬,-,\n"));
-        ASSERT_TRUE(host_.init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(host_.state(), &error), 1) << error;
-        ASSERT_TRUE(host_.runBuffer(lua_runner::kRunner, 0, "runner")) << host_.lastError();
+        ASSERT_TRUE(startBoundLua(host_));
         ASSERT_TRUE(
             host_.runBuffer("F = C_GetItemFactory() "
                             "function raises(f) local ok, err = pcall(f) "

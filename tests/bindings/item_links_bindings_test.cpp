@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill_list.h"
 #include "game/world/npc_factory.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/data/skill_row.h"
 #include "tests/game/world/item_fixture.h"
@@ -25,10 +25,7 @@ class ItemLinks : public ItemFixture {
 protected:
     void SetUp() override {
         ItemFixture::SetUp();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         ASSERT_TRUE(loadItems(
             itemRow(1, {{C_TYPE, "1"}}) + itemRow(2, {{C_TYPE, "18"}, {C_MIN_LEVEL, "4"}}) +
             itemRow(3, {{C_TYPE, "14"}, {C_READ, "0x3"}, {C_ZAP, "0x11"}, {C_USE, "0xFFFFFFFF"}})))

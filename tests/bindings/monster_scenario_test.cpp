@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/sys_rand.h"
 #include "engine/script/sys_lua.h"
 #include "game/world/npc_factory.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -29,10 +29,7 @@ std::string monsterRow(int id, const std::string& name) {
 class MonsterScenario : public ItemFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(lua().state(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         // Floors are generated from these tiles.
         ASSERT_EQ(run(R"(
             local d = C_GetDungeon()

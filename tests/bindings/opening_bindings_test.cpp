@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/core/register.h"
 #include "engine/script/sys_lua.h"
@@ -27,6 +26,7 @@
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "game/world/world.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/message_box_recorder.h"
@@ -63,10 +63,7 @@ protected:
         std::filesystem::current_path(scratch_.path());
         for (const char* tag : {"RaceSkill1", "ClassSkill1"})
             SkillList::instance().add(new Skill(tag, "Deco", 2));
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(lua().state(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         ASSERT_TRUE(tasks().init());
         scenes_ = qel::SysScene::create();
         ASSERT_NE(scenes_, nullptr);

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/memory_allocator.h"
 #include "engine/input/input_source.h"
 #include "engine/input/key_code.h"
@@ -20,6 +19,7 @@
 #include "game/world/full_time_effect.h"
 #include "game/world/game_data.h"
 #include "game/world/object_player.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
 
@@ -39,10 +39,7 @@ protected:
     void SetUp() override {
         ItemFixture::SetUp();
         SkillList::instance().add(new Skill("fire", "Skill", 2));
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
         player_ = new ObjectPlayer("hero", Point(0, 0), Color::WHITE, Race(), Status());
         qel::pushScriptObject(L(), player_, "ObjectPlayer");  // +1
         lua_setglobal(L(), "P");                              // -1

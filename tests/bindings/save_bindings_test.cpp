@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/sys_lua.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/save/save_fixture.h"
 
@@ -18,10 +18,7 @@ class SaveBindings : public SaveFixture {
 protected:
     void SetUp() override {
         SaveFixture::SetUp();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
     }
     void TearDown() override {
         run("kept = nil collectgarbage()");

@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/action.h"
@@ -62,6 +61,7 @@
 #include "game/world/ranking.h"
 #include "game/world/save_file_list.h"
 #include "game/world/world.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/object_fixture.h"
 
@@ -330,10 +330,7 @@ class ScriptValues : public ObjectFixture {
 protected:
     void SetUp() override {
         ObjectFixture::SetUp();
-        ASSERT_TRUE(lua().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(L(), &error), 1) << error;
-        ASSERT_TRUE(lua().runBuffer(lua_runner::kRunner, 0, "runner")) << lua().lastError();
+        ASSERT_TRUE(startBoundLua(lua()));
     }
     void TearDown() override {
         run("made = nil held = nil collectgarbage() collectgarbage()");

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/core/object_operation.h"
 #include "engine/render/sys_render_text.h"
 #include "engine/script/identity_record.h"
@@ -21,6 +20,7 @@
 #include "game/world/object_npc.h"
 #include "game/world/object_player.h"
 #include "game/world/world.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/ui/golden.h"
 #include "tests/game/shell/ui/shell_fixture.h"
@@ -37,10 +37,7 @@ protected:
         const std::string path = scratch_.file("items.dat");
         writeScrambledTable(path, kItemHeader + itemRow(2) + itemRow(5, {{C_STOCK, "1"}}));
         ASSERT_TRUE(ItemFactory::instance().loadFile(message, path)) << message.data();
-        ASSERT_TRUE(host().init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(host().state(), &error), 1) << error;
-        ASSERT_TRUE(host().runBuffer(lua_runner::kRunner, 0, "runner")) << host().lastError();
+        ASSERT_TRUE(startBoundLua(host()));
     }
     void TearDown() override {
         run("collectgarbage()");

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "bindings/script_bindings.h"
 #include "engine/input/input_ime.h"
 #include "engine/script/sys_lua.h"
 #include "game/shell/ui/task_menu.h"
 #include "game/shell/ui/task_message_log.h"
 #include "game/shell/ui/task_window.h"
+#include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/ui/shell_fixture.h"
 
@@ -20,10 +20,7 @@ class ShellBindings : public shell_test::ShellFixture {
 protected:
     void SetUp() override {
         shell_test::ShellFixture::SetUp();
-        ASSERT_TRUE(host_.init());
-        std::string error;
-        ASSERT_EQ(openScriptBindings(host_.state(), &error), 1) << error;
-        ASSERT_TRUE(host_.runBuffer(lua_runner::kRunner, 0, "runner")) << host_.lastError();
+        ASSERT_TRUE(startBoundLua(host_));
     }
     void TearDown() override { shell_test::ShellFixture::TearDown(); }
     std::string run(const char* chunk) { return lua_runner::run(host_.state(), chunk); }

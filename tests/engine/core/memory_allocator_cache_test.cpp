@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <future>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "engine/core/address_sanitizer.h"
 #include "engine/core/core.h"
 #include "engine/core/memory_allocator.h"
+#include "tests/engine/core/mailbox_churn.h"
 #include "tests/engine/script/pool_hog.h"
 
 namespace qel {
@@ -121,89 +120,36 @@ TEST(PoolThreadCache, AThreadsFreedBlocksWaitApartForItsNextRequests) {
     EXPECT_TRUE(pool.checkConsistency());
 }
 
-// Threads hand blocks to each other through a mailbox, as the game thread
-// hands what it made to the window or sound thread to free, and end with
-// blocks in their caches; meanwhile another thread keeps checking the pool
-// and its statistics. No block is handed out twice, and once the threads
-// have ended every block they freed is back in the pool.
+// Threads hand blocks to each other through a mailbox (mailbox_churn.h) and
+// end with blocks in their caches; meanwhile another thread keeps checking
+// the pool and its statistics. No block is handed out twice, and once the
+// threads have ended every block they freed is back in the pool.
 TEST(PoolThreadCache, BlocksCrossingThreadsAndThreadsEndingKeepThePoolWhole) {
-    struct Block {
-        unsigned char* p;
-        std::size_t size;
-        unsigned char tag;
-    };
     auto& pool = general();
     const CachingOn caching(pool);
     const auto before = pool.stats();
-    std::mutex mailboxLock;
-    std::vector<Block> mailbox;
-    std::atomic<bool> intact{true};
-    std::atomic<int> workersLeft{4};
-    auto untouched = [](const Block& b) {
-        return std::all_of(b.p, b.p + b.size, [&](unsigned char c) { return c == b.tag; });
-    };
-    auto worker = [&](unsigned seed) {
-        std::mt19937 rng(seed);
-        for (int step = 0; step < 4000; ++step) {
-            const auto tag = static_cast<unsigned char>(rng());
-            bool few = false;
-            {
-                std::lock_guard hold(mailboxLock);
-                few = mailbox.size() < 300;
-            }
-            if (few && rng() % 2 == 0) {
-                // Mostly sizes the caches keep, some they do not.
-                const std::size_t size = 1 + rng() % (rng() % 8 ? 256 : 600);
-                auto* p = static_cast<unsigned char*>(poolAllocate(Pool::General, size));
-                if (!p) continue;
-                std::memset(p, tag, size);
-                std::lock_guard hold(mailboxLock);
-                mailbox.push_back({p, size, tag});
-                continue;
-            }
-            Block b{};
-            {
-                std::lock_guard hold(mailboxLock);
-                if (mailbox.empty()) continue;
-                const std::size_t i = rng() % mailbox.size();
-                b = mailbox[i];
-                mailbox[i] = mailbox.back();
-                mailbox.pop_back();
-            }
-            if (!untouched(b)) intact = false;
-            if (rng() % 4 != 0) {
-                poolFree(b.p);
-                continue;
-            }
-            const std::size_t size = 1 + rng() % 300;
-            auto* moved = static_cast<unsigned char*>(poolReallocate(b.p, size));
-            if (moved) b = {moved, size, b.tag};
-            std::memset(b.p, tag, b.size);
-            b.tag = tag;
-            std::lock_guard hold(mailboxLock);
-            mailbox.push_back(b);
-        }
-        --workersLeft;
-    };
+    test::MailboxChurn churn({
+        .allocate = [](std::size_t size) { return poolAllocate(Pool::General, size); },
+        // Mostly sizes the caches keep, some they do not.
+        .newSize = [](std::mt19937& rng) -> std::size_t {
+            return 1 + rng() % (rng() % 8 ? 256 : 600);
+        },
+        .mailboxBound = 300,
+        .resizeOneIn = 4,
+        .largestResize = 300,
+    });
     int checksFailed = 0, statsFailed = 0;
-    std::thread checker([&] {
+    churn.run({[&] {
         do {
             checksFailed += !pool.checkConsistency();
             statsFailed += !statsCoverTheArena(pool.stats(), pool.arenaSize());
             std::this_thread::yield();
-        } while (workersLeft > 0);
-    });
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t <= 4; ++t) workers.emplace_back(worker, t);
-    for (auto& t : workers) t.join();
-    checker.join();
+        } while (churn.workersLeft() > 0);
+    }});
     EXPECT_EQ(checksFailed, 0);
     EXPECT_EQ(statsFailed, 0);
-    for (const Block& b : mailbox) {
-        if (!untouched(b)) intact = false;
-        poolFree(b.p);
-    }
-    EXPECT_TRUE(intact);
+    churn.freeTheRest();
+    EXPECT_TRUE(churn.intact());
     pool.releaseThreadCache();
     const auto after = pool.stats();
     EXPECT_EQ(after.usedBlocks, before.usedBlocks);

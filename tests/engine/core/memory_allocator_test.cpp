@@ -17,6 +17,7 @@
 #include "engine/core/address_sanitizer.h"
 #include "engine/core/core.h"
 #include "engine/core/log.h"
+#include "tests/engine/core/mailbox_churn.h"
 
 namespace qel {
 namespace {
@@ -739,20 +740,14 @@ TEST(MemoryAllocator, ThreadsSharingAPoolKeepTheirBlocks) {
     EXPECT_EQ(pool.stats().freeBlocks, 1u);
 }
 
-// Threads hand blocks to each other, as the game thread hands what it made
-// to the window or sound thread to free: each frees or resizes, through the
-// process-wide entry points that operator delete and the Lua heap use, what
-// another thread allocated. Meanwhile one more thread keeps checking the
-// pool's invariants (they hold whenever the lock is free), and another keeps
-// freeing members of blocks that are alive, which must be refused each time
-// and change nothing. With and without a quarantine (the sanitizer builds'
-// pools keep one), and handing freed blocks back.
+// Threads hand blocks to each other through a mailbox (mailbox_churn.h): each
+// frees or resizes what another thread allocated. Meanwhile one more thread
+// keeps checking the pool's invariants (they hold whenever the lock is
+// free), and another keeps freeing members of blocks that are alive, which
+// must be refused each time and change nothing. With and without a
+// quarantine (the sanitizer builds' pools keep one), and handing freed
+// blocks back.
 TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
-    struct Block {
-        unsigned char* p;
-        std::size_t size;
-        unsigned char tag;
-    };
     static std::atomic<int> refusals;
     const LogSink old = setLogSink([](const char* line) {
         if (std::strstr(line, "no pool has a block in use") != nullptr ||
@@ -768,76 +763,35 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
         refusals = 0;
         TestPool pool(512 * 1024, mode.quarantine);
         pool.setHandBack(mode.handBack);
-        std::mutex mailboxLock;
-        std::vector<Block> mailbox;
-        std::atomic<bool> intact{true};
-        std::atomic<int> workersLeft{4};
-        auto untouched = [](const Block& b) {
-            return std::all_of(b.p, b.p + b.size, [&](unsigned char c) { return c == b.tag; });
-        };
-        auto worker = [&](unsigned seed) {
-            std::mt19937 rng(seed);
-            for (int step = 0; step < 4000; ++step) {
-                const unsigned char tag = static_cast<unsigned char>(rng());
-                bool few = false;
-                {
-                    std::lock_guard hold(mailboxLock);
-                    few = mailbox.size() < 400;
-                }
-                if (few && rng() % 2 == 0) {
-                    const std::size_t size = 1 + rng() % 400;
-                    auto* p = static_cast<unsigned char*>(pool.allocate(size));
-                    if (!p) continue;
-                    std::memset(p, tag, size);
-                    std::lock_guard hold(mailboxLock);
-                    mailbox.push_back({p, size, tag});
-                    continue;
-                }
-                Block b{};
-                {
-                    std::lock_guard hold(mailboxLock);
-                    if (mailbox.empty()) continue;
-                    const std::size_t i = rng() % mailbox.size();
-                    b = mailbox[i];
-                    mailbox[i] = mailbox.back();
-                    mailbox.pop_back();
-                }
-                if (!untouched(b)) intact = false;
-                if (rng() % 3 != 0) {
-                    poolFree(b.p);
-                    continue;
-                }
-                const std::size_t size = 1 + rng() % 800;
-                auto* moved = static_cast<unsigned char*>(poolReallocate(b.p, size));
-                if (moved) b = {moved, size, b.tag};
-                std::memset(b.p, tag, b.size);
-                b.tag = tag;
-                std::lock_guard hold(mailboxLock);
-                mailbox.push_back(b);
-            }
-            --workersLeft;
-        };
+        test::MailboxChurn churn({
+            .allocate = [&pool](std::size_t size) { return pool.allocate(size); },
+            .newSize = [](std::mt19937& rng) -> std::size_t { return 1 + rng() % 400; },
+            .mailboxBound = 400,
+            .resizeOneIn = 3,
+            .largestResize = 800,
+        });
         int checksFailed = 0;
-        std::thread checker([&] {
+        auto checker = [&] {
             do {
                 checksFailed += !pool.checkConsistency();
                 std::this_thread::yield();
-            } while (workersLeft > 0);
-        });
+            } while (churn.workersLeft() > 0);
+        };
         int probes = 0;
-        std::thread prober([&] {
+        auto prober = [&] {
             std::mt19937 rng(99);
             // Some probes are made even when the workers finish first.
-            for (; workersLeft > 0 || probes < 20; std::this_thread::yield()) {
+            for (; churn.workersLeft() > 0 || probes < 20; std::this_thread::yield()) {
                 // Under the mailbox's lock no worker can take the block, so
                 // the member stays a member and no block starts there.
-                std::lock_guard hold(mailboxLock);
-                const auto large = [](const Block& b) { return b.size > 32; };
+                std::lock_guard hold(churn.mailboxLock());
+                const auto& mailbox = churn.mailbox();
+                const auto large = [](const test::TaggedBlock& b) { return b.size > 32; };
                 if (std::none_of(mailbox.begin(), mailbox.end(), large)) {
-                    if (workersLeft == 0) break;
+                    if (churn.workersLeft() == 0) break;
                     continue;
                 }
-                const Block& b = mailbox[rng() % mailbox.size()];
+                const test::TaggedBlock& b = mailbox[rng() % mailbox.size()];
                 if (!large(b)) continue;
                 unsigned char* member = b.p + 16 * (1 + rng() % ((b.size - 17) / 16));
                 if (probes % 2 == 0) {
@@ -847,19 +801,12 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
                 }
                 ++probes;
             }
-        });
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t <= 4; ++t) workers.emplace_back(worker, t);
-        for (auto& t : workers) t.join();
-        checker.join();
-        prober.join();
+        };
+        churn.run({checker, prober});
         EXPECT_GT(probes, 0);
         EXPECT_EQ(checksFailed, 0);
-        for (const Block& b : mailbox) {
-            if (!untouched(b)) intact = false;
-            poolFree(b.p);
-        }
-        EXPECT_TRUE(intact);
+        churn.freeTheRest();
+        EXPECT_TRUE(churn.intact());
         EXPECT_EQ(refusals.load(), probes);
         pool.releaseQuarantine();
         EXPECT_TRUE(pool.checkConsistency());

@@ -20,6 +20,7 @@
 #include "engine/resource/sys_resource.h"
 #include "software/gfx/software_graphics_device.h"
 #include "tests/support/recording_graphics_device.h"
+#include "tests/support/render_stack.h"
 
 namespace qel::test {
 
@@ -78,27 +79,13 @@ struct RenderFixtureT : ::testing::Test {
     BatchLog batch{log};
 
     void SetUp() override {
-        resources.setDevice(&device);
-        render.setResources(&resources);
-        shaders.setResources(&resources);
-        render.setDevice(&device);
-        camera.setDevice(&device);
         render.setSpriteBatch(&batch);
-        ASSERT_TRUE(camera.init());
-        ASSERT_TRUE(light.init());
-        ASSERT_TRUE(render.init());
+        ASSERT_TRUE(startRenderStack(device, resources));
     }
     void TearDown() override {
-        render.term();
-        light.term();
-        camera.term();
+        stopRenderStack(resources);
         render.setSpriteBatch(nullptr);
-        render.setDevice(nullptr);
-        camera.setDevice(nullptr);
         shaders.setEffectMaker(nullptr);
-        resources.term();
-        render.setResources(nullptr);
-        shaders.setResources(nullptr);
     }
 
     // A tagged method of this frame, queued by kind, viewport and order.

@@ -12,10 +12,8 @@
 #include "engine/core/register.h"
 #include "engine/input/input_source.h"
 #include "engine/input/sys_input.h"
-#include "engine/render/data_only/sys_light.h"
 #include "engine/render/sys_camera.h"
 #include "engine/render/sys_render.h"
-#include "engine/render/sys_shader.h"
 #include "engine/render/viewport.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/task/sys_task.h"
@@ -24,6 +22,7 @@
 #include "platform/image/stb_image_decoder.h"
 #include "software/gfx/software_graphics_device.h"
 #include "tests/support/gfx_test_support.h"
+#include "tests/support/render_stack.h"
 #include "tests/support/scratch_folder.h"
 
 namespace shell_test {
@@ -39,14 +38,7 @@ protected:
         resetSettings();
         device_ = qel::SoftwareGraphicsDevice::create(64, 48).device;
         ASSERT_TRUE(device_);
-        resources().setDevice(device_.get());
-        render().setResources(&resources());
-        qel::SysShader::instance().setResources(&resources());
-        render().setDevice(device_.get());
-        camera().setDevice(device_.get());
-        ASSERT_TRUE(camera().init());
-        ASSERT_TRUE(qel::SysLight::instance().init());
-        ASSERT_TRUE(render().init());
+        ASSERT_TRUE(qel::test::startRenderStack(*device_, resources()));
         ASSERT_TRUE(tasks().init());
         source_.next.foreground = true;
         input().readFrom(&source_);
@@ -60,16 +52,8 @@ protected:
         input().term();
         input().readFrom(nullptr);
         tasks().term();
-        render().term();
-        qel::SysLight::instance().term();
-        camera().term();
-        render().setDevice(nullptr);
-        camera().setDevice(nullptr);
-        resources().term();
-        resources().setDevice(nullptr);
+        qel::test::stopRenderStack(resources());
         resources().setImageDecoder(nullptr);
-        render().setResources(nullptr);
-        qel::SysShader::instance().setResources(nullptr);
         resetSettings();
     }
     static qel::SysResource& resources() { return qel::SysResource::instance(); }
