@@ -326,9 +326,8 @@ TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {
         for (int i = 0; i < 3; ++i) {
             if (auto one = p.readPacket()) packets.push_back(*one);
         }
-        packets.back().payload.clear();
         got.set_value(packets);
-        EXPECT_TRUE(p.inClosed());
+        EXPECT_TRUE(p.inClosedWithNothingMore());
     });
     SendPacket* first = client_.createPacket(kRecord, 8);
     EXPECT_TRUE(first->writeI32(-2));
@@ -352,6 +351,7 @@ TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {
     // Exactly one disconnect notice, empty, numbered next.
     EXPECT_EQ(packets[2].command, 0xFFFF);
     EXPECT_EQ(packets[2].sequence, 3u);
+    EXPECT_TRUE(packets[2].payload.empty());
 }
 
 TEST_F(SocketClient, SlowReaderGetsA60KPacketWhole) {
@@ -580,7 +580,7 @@ TEST_F(SocketClient, TwoCyclesOnTheSamePorts) {
                 {encode(kConnectionId, 2, kRecord, "again"), encode(kConnectionId, 3, kEnd, "")}));
             auto notice = p.readPacket();
             EXPECT_TRUE(notice && notice->command == 0xFFFF && notice->sequence == 1);
-            EXPECT_TRUE(p.inClosed());
+            EXPECT_TRUE(p.inClosedWithNothingMore());
             p.closeIn();
             p.closeOut();
         });
