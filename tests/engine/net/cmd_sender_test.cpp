@@ -20,6 +20,7 @@
 #include "engine/net/packet_header.h"
 #include "engine/net/send_packet.h"
 #include "platform/net/posix_socket_api.h"
+#include "tests/engine/net/logged_lines.h"
 #include "tests/engine/net/test_peer.h"
 
 namespace qel {
@@ -85,6 +86,45 @@ TEST(CmdSender, PacketsPushedBeforeQuitAllGoOutWhateverTheThreadSawLast) {
         EXPECT_EQ(std::string(got->payload.begin(), got->payload.end()), want.payload);
     }
     EXPECT_TRUE(peer.inClosedWithNothingMore()) << "bytes after the last packet";
+}
+
+// A thread that does not end within its join wait (starved on a loaded
+// machine; here held by the test) is still waited for: left running, it
+// would send on a closed socket, maybe another file's by then, out of a
+// freed queue. The wait says so in the log, and the test lets the thread
+// go only once the log shows the join wait has run out.
+TEST(CmdSender, DestructionWaitsForASlowThreadInsteadOfLeavingIt) {
+    TestPeer peer;
+    std::promise<void> idle;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> idleCalls{0};
+    auto sender = std::make_unique<CmdSender>(PosixSocketApi::instance());
+    sender->setIdleHook([&] {
+        if (idleCalls++ != 0) return;
+        idle.set_value();
+        released.wait_for(kGuard);
+    });
+    const int detachedBefore = Thread::detachedCount();
+    ASSERT_TRUE(sender->connect(loopback(), peer.port(), 5000, SocketApi::kNone));
+    ASSERT_EQ(idle.get_future().wait_for(kGuard), std::future_status::ready);
+    ASSERT_TRUE(sender->push(packetWith(2, "last")));
+
+    std::string line;
+    {
+        test::LoggedLines log;
+        auto destroyed = std::async(std::launch::async, [&] { sender.reset(); });
+        line = log.first(kGuard);
+        release.set_value();
+        destroyed.get();
+    }
+    EXPECT_EQ(line, "network: a connection's thread is slow to end; waiting for it");
+    EXPECT_EQ(Thread::detachedCount(), detachedBefore);
+    // It ended as after any quit: with the queue sent.
+    ASSERT_TRUE(peer.acceptClient());
+    const auto got = peer.readPacket();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(std::string(got->payload.begin(), got->payload.end()), "last");
 }
 
 // The OS's sockets, telling the test when a send first finds the socket full.

@@ -21,6 +21,7 @@
 #include "engine/net/recv_packet.h"
 #include "engine/net/send_packet.h"
 #include "platform/net/posix_socket_api.h"
+#include "tests/engine/net/logged_lines.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/support/fake_clock.h"
 
@@ -492,6 +493,50 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
     client_.close();
     finishServer();
     EXPECT_TRUE(api.allAnswered());
+    client_.setSocketApi(&PosixSocketApi::instance());
+}
+
+// The OS's sockets, except that a connect starts only when the test lets it.
+class HeldConnectApi : public PosixSocketApi {
+public:
+    Handle startConnect(std::uint32_t address, std::uint16_t port) override {
+        entered_.set_value();
+        released_.wait_for(std::chrono::seconds(10));
+        return PosixSocketApi::startConnect(address, port);
+    }
+    bool entered() {
+        return entered_.get_future().wait_for(std::chrono::seconds(10)) ==
+               std::future_status::ready;
+    }
+    void release() { release_.set_value(); }
+
+private:
+    std::promise<void> entered_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// A connection thread that has not ended when its join wait runs out
+// (starved on a loaded machine; here held inside its connect) is still
+// waited for: left running, it would wait on the closed waker and listener,
+// maybe other files' handles by then. The close says so in the log, and the
+// test lets the thread go only once the log shows the join wait has run out.
+TEST_F(SocketClient, CloseWaitsForASlowConnectionThreadInsteadOfLeavingIt) {
+    HeldConnectApi api;
+    client_.setSocketApi(&api);
+    ASSERT_TRUE(client_.connect());
+    ASSERT_TRUE(api.entered());
+    std::string line;
+    {
+        test::LoggedLines log;
+        auto closed = std::async(std::launch::async, [&] { client_.close(); });
+        line = log.first(std::chrono::seconds(10));
+        api.release();
+        closed.get();
+    }
+    EXPECT_EQ(line, "network: the connection thread is slow to end; waiting for it");
+    EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+    EXPECT_EQ(Thread::detachedCount(), detachedBefore_);
     client_.setSocketApi(&PosixSocketApi::instance());
 }
 
