@@ -448,21 +448,27 @@ public:
     void answer() { release_.set_value(); }
     int calls() const { return calls_; }
     int answered() const { return answered_; }
-    // Lets the lookups end before the object goes.
-    bool allAnswered() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (answered_ < calls_) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    // Until `lookups` have come in, or have been answered: each runs on a
+    // thread of its own, one a connect. Once all are answered none calls
+    // into the object any more, and it may go; counting only those that
+    // have come in, a lookup thread not yet run would call in after it went.
+    bool called(int lookups) { return reaches(calls_, lookups); }
+    bool allAnswered(int lookups) { return reaches(answered_, lookups); }
 
 private:
     std::promise<void> release_;
     std::shared_future<void> answer_ = release_.get_future().share();
     std::atomic<int> calls_{0};
     std::atomic<int> answered_{0};
+
+    static bool reaches(const std::atomic<int>& count, int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count < wanted) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 };
 
 // A server named by a host name whose name server hangs: neither the game
@@ -483,8 +489,8 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
     ASSERT_TRUE(client_.connect());
     ASSERT_TRUE(until(client_, [&] { return client_.state() == SysSocketClient::kFailed; }));
     client_.close();
+    ASSERT_TRUE(api.called(2));
     EXPECT_EQ(api.answered(), 0) << "a close waited for the name server";
-    EXPECT_GE(api.calls(), 1);
 
     api.answer();
     client_.setLinkWait(SysSocketClient::kLinkWaitMs);
@@ -492,7 +498,8 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
     EXPECT_EQ(client_.serverAddress(), PosixSocketApi::instance().resolve("127.0.0.1"));
     client_.close();
     finishServer();
-    EXPECT_TRUE(api.allAnswered());
+    EXPECT_TRUE(api.allAnswered(3));
+    EXPECT_EQ(api.calls(), 3);
     client_.setSocketApi(&PosixSocketApi::instance());
 }
 
@@ -508,9 +515,12 @@ public:
         return entered_.get_future().wait_for(std::chrono::seconds(10)) ==
                std::future_status::ready;
     }
-    void release() { release_.set_value(); }
+    void release() {
+        if (!releasedOnce_.exchange(true)) release_.set_value();
+    }
 
 private:
+    std::atomic<bool> releasedOnce_{false};
     std::promise<void> entered_;
     std::promise<void> release_;
     std::shared_future<void> released_ = release_.get_future().share();
@@ -524,6 +534,17 @@ private:
 TEST_F(SocketClient, CloseWaitsForASlowConnectionThreadInsteadOfLeavingIt) {
     HeldConnectApi api;
     client_.setSocketApi(&api);
+    // However the test ends, the thread is let go and has ended before the
+    // interface goes.
+    struct LetGo {
+        HeldConnectApi& api;
+        SysSocketClient& client;
+        ~LetGo() {
+            api.release();
+            client.close();
+            client.setSocketApi(&PosixSocketApi::instance());
+        }
+    } letGo{api, client_};
     ASSERT_TRUE(client_.connect());
     ASSERT_TRUE(api.entered());
     std::string line;
@@ -537,7 +558,6 @@ TEST_F(SocketClient, CloseWaitsForASlowConnectionThreadInsteadOfLeavingIt) {
     EXPECT_EQ(line, "network: the connection thread is slow to end; waiting for it");
     EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
     EXPECT_EQ(Thread::detachedCount(), detachedBefore_);
-    client_.setSocketApi(&PosixSocketApi::instance());
 }
 
 TEST_F(SocketClient, SilentServerNeverHoldsTheGameThread) {
