@@ -55,6 +55,11 @@ void CmdSender::run() {
     SocketApi& api = link_.api();
     const SocketApi::Handle socket = link_.socket().handle();
     for (;;) {
+        // Read before the queue: a quit seen here came after the pushes
+        // the queue then shows, so an empty queue means all of them went
+        // out. Read after it, a push and a quit could both land in between
+        // and the thread would end with that packet unsent.
+        const bool quitting = link_.quitting();
         // Only this thread removes records, and a deque keeps its elements
         // in place when others append: the oldest one is sent unlocked.
         const std::vector<unsigned char>* front = nullptr;
@@ -64,7 +69,9 @@ void CmdSender::run() {
         }
         SocketApi::Wait waited = SocketApi::Wait::Ready;
         if (!front) {
-            if (link_.quitting()) return;
+            if (idleHook_) idleHook_();
+            if (quitting) return;
+            // A quit that came after the read above has woken the waker.
             waited = api.wait(SocketApi::kNone, false, link_.waker(), -1);
         } else {
             const long sent =

@@ -5,11 +5,18 @@
 //
 // The thread waits only on its socket and its own waker, so quit ends it at
 // once; what is queued by then goes out only as far as the socket takes it
-// without waiting.
+// without waiting (a peer that stops reading never holds a close).
+//
+// What it keeps true: a packet pushed before quit is sent before the thread
+// ends, unless the socket is full or the link has ended. The thread reads
+// the quit flag before it looks at the queue, so when it ends on finding
+// the queue empty, that quit came after every push it saw.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -43,6 +50,9 @@ public:
     void quit();
     // Connected and not ended by an error.
     bool isLinked() const { return link_.isLinked(); }
+    // Run by the thread each time it finds nothing to send, before it
+    // waits or ends: tests hold the thread there. Set before connect.
+    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
 
 private:
     static void threadMain(void* self);
@@ -53,6 +63,7 @@ private:
     std::deque<std::vector<unsigned char>> queue_;
     std::size_t frontSent_ = 0;  // bytes of the oldest record already out
     std::uint32_t nextSequence_ = 1;
+    std::function<void()> idleHook_;
 };
 
 }  // namespace qel

@@ -1,8 +1,16 @@
 #include "engine/net/link_worker.h"
 
+#include "engine/core/log.h"
 #include "engine/core/thread.h"
 
 namespace qel {
+
+void awaitThreadEnd(Thread& thread, const char* what) {
+    if (thread.waitDone(kSlowEndNotice)) return;
+    logMessage("network: %s is slow to end; waiting for it", what);
+    while (!thread.waitDone(kSlowEndNotice)) {
+    }
+}
 
 LinkWorker::LinkWorker(SocketApi& api, SocketApi::Handle handle)
     : socket_(api, handle), waker_(api.createWaker()) {}
@@ -33,6 +41,7 @@ void LinkWorker::quit() {
 
 void LinkWorker::stop() {
     quit();
+    if (thread_) awaitThreadEnd(*thread_, "a connection's thread");
     delete thread_;
     thread_ = nullptr;
     linked_ = false;

@@ -3,16 +3,27 @@
 //
 // What it keeps true: the thread is joined before the socket closes, so the
 // thread never works on a closed or reused handle; quit reaches a thread
-// that waits on the waker at once.
+// that waits on the waker at once. stop waits for the thread however long
+// it takes, where a Thread left to itself is detached after its join wait:
+// the thread works on its owner and this socket, which stop's caller then
+// frees and closes. Every wait of the thread takes the waker and each of
+// its turns looks at quit, so it ends soon after quit unless starved.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 #include "engine/net/socket.h"
 
 namespace qel {
 
 class Thread;
+
+// How long a close waits for one of the transport's threads before it logs
+// that the thread is slow to end (`what` names it); it waits on all the
+// same, however long: the thread works on objects the caller frees next.
+inline constexpr std::chrono::milliseconds kSlowEndNotice{1000};
+void awaitThreadEnd(Thread& thread, const char* what);
 
 class LinkWorker {
 public:

@@ -13,6 +13,7 @@
 #include "engine/core/thread.h"
 #include "engine/net/cmd_receiver.h"
 #include "engine/net/cmd_sender.h"
+#include "engine/net/link_worker.h"
 #include "engine/net/packet_header.h"
 #include "engine/net/recv_packet.h"
 #include "engine/net/send_packet.h"
@@ -168,6 +169,9 @@ void SysSocketClient::close() {
     // The incoming connection closes first, then the outgoing one.
     delete receiver;
     delete sender;
+    // Never left running: it waits on the waker and polls the listener,
+    // both closed below. Every wait of its takes the waker, woken above.
+    if (thread) awaitThreadEnd(*thread, "the connection thread");
     delete thread;
     delete listener;
     ScopedLock lock(lock_);

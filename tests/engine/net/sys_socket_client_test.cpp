@@ -21,6 +21,7 @@
 #include "engine/net/recv_packet.h"
 #include "engine/net/send_packet.h"
 #include "platform/net/posix_socket_api.h"
+#include "tests/engine/net/logged_lines.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/support/fake_clock.h"
 
@@ -326,9 +327,8 @@ TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {
         for (int i = 0; i < 3; ++i) {
             if (auto one = p.readPacket()) packets.push_back(*one);
         }
-        packets.back().payload.clear();
         got.set_value(packets);
-        EXPECT_TRUE(p.inClosed());
+        EXPECT_TRUE(p.inClosedWithNothingMore());
     });
     SendPacket* first = client_.createPacket(kRecord, 8);
     EXPECT_TRUE(first->writeI32(-2));
@@ -352,6 +352,7 @@ TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {
     // Exactly one disconnect notice, empty, numbered next.
     EXPECT_EQ(packets[2].command, 0xFFFF);
     EXPECT_EQ(packets[2].sequence, 3u);
+    EXPECT_TRUE(packets[2].payload.empty());
 }
 
 TEST_F(SocketClient, SlowReaderGetsA60KPacketWhole) {
@@ -447,21 +448,27 @@ public:
     void answer() { release_.set_value(); }
     int calls() const { return calls_; }
     int answered() const { return answered_; }
-    // Lets the lookups end before the object goes.
-    bool allAnswered() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (answered_ < calls_) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    // Until `lookups` have come in, or have been answered: each runs on a
+    // thread of its own, one a connect. Once all are answered none calls
+    // into the object any more, and it may go; counting only those that
+    // have come in, a lookup thread not yet run would call in after it went.
+    bool called(int lookups) { return reaches(calls_, lookups); }
+    bool allAnswered(int lookups) { return reaches(answered_, lookups); }
 
 private:
     std::promise<void> release_;
     std::shared_future<void> answer_ = release_.get_future().share();
     std::atomic<int> calls_{0};
     std::atomic<int> answered_{0};
+
+    static bool reaches(const std::atomic<int>& count, int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count < wanted) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 };
 
 // A server named by a host name whose name server hangs: neither the game
@@ -482,8 +489,8 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
     ASSERT_TRUE(client_.connect());
     ASSERT_TRUE(until(client_, [&] { return client_.state() == SysSocketClient::kFailed; }));
     client_.close();
+    ASSERT_TRUE(api.called(2));
     EXPECT_EQ(api.answered(), 0) << "a close waited for the name server";
-    EXPECT_GE(api.calls(), 1);
 
     api.answer();
     client_.setLinkWait(SysSocketClient::kLinkWaitMs);
@@ -491,8 +498,66 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
     EXPECT_EQ(client_.serverAddress(), PosixSocketApi::instance().resolve("127.0.0.1"));
     client_.close();
     finishServer();
-    EXPECT_TRUE(api.allAnswered());
+    EXPECT_TRUE(api.allAnswered(3));
+    EXPECT_EQ(api.calls(), 3);
     client_.setSocketApi(&PosixSocketApi::instance());
+}
+
+// The OS's sockets, except that a connect starts only when the test lets it.
+class HeldConnectApi : public PosixSocketApi {
+public:
+    Handle startConnect(std::uint32_t address, std::uint16_t port) override {
+        entered_.set_value();
+        released_.wait_for(std::chrono::seconds(10));
+        return PosixSocketApi::startConnect(address, port);
+    }
+    bool entered() {
+        return entered_.get_future().wait_for(std::chrono::seconds(10)) ==
+               std::future_status::ready;
+    }
+    void release() {
+        if (!releasedOnce_.exchange(true)) release_.set_value();
+    }
+
+private:
+    std::atomic<bool> releasedOnce_{false};
+    std::promise<void> entered_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// A connection thread that has not ended when its join wait runs out
+// (starved on a loaded machine; here held inside its connect) is still
+// waited for: left running, it would wait on the closed waker and listener,
+// maybe other files' handles by then. The close says so in the log, and the
+// test lets the thread go only once the log shows the join wait has run out.
+TEST_F(SocketClient, CloseWaitsForASlowConnectionThreadInsteadOfLeavingIt) {
+    HeldConnectApi api;
+    client_.setSocketApi(&api);
+    // However the test ends, the thread is let go and has ended before the
+    // interface goes.
+    struct LetGo {
+        HeldConnectApi& api;
+        SysSocketClient& client;
+        ~LetGo() {
+            api.release();
+            client.close();
+            client.setSocketApi(&PosixSocketApi::instance());
+        }
+    } letGo{api, client_};
+    ASSERT_TRUE(client_.connect());
+    ASSERT_TRUE(api.entered());
+    std::string line;
+    {
+        test::LoggedLines log;
+        auto closed = std::async(std::launch::async, [&] { client_.close(); });
+        line = log.first(std::chrono::seconds(10));
+        api.release();
+        closed.get();
+    }
+    EXPECT_EQ(line, "network: the connection thread is slow to end; waiting for it");
+    EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+    EXPECT_EQ(Thread::detachedCount(), detachedBefore_);
 }
 
 TEST_F(SocketClient, SilentServerNeverHoldsTheGameThread) {
@@ -580,7 +645,7 @@ TEST_F(SocketClient, TwoCyclesOnTheSamePorts) {
                 {encode(kConnectionId, 2, kRecord, "again"), encode(kConnectionId, 3, kEnd, "")}));
             auto notice = p.readPacket();
             EXPECT_TRUE(notice && notice->command == 0xFFFF && notice->sequence == 1);
-            EXPECT_TRUE(p.inClosed());
+            EXPECT_TRUE(p.inClosedWithNothingMore());
             p.closeIn();
             p.closeOut();
         });

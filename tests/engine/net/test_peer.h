@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -86,7 +87,9 @@ public:
     // Accepts the client's outgoing connection.
     bool acceptClient() {
         if (!ready(listen_, POLLIN)) return false;
-        in_ = ::accept(listen_, nullptr, nullptr);
+        do {
+            in_ = ::accept(listen_, nullptr, nullptr);
+        } while (in_ < 0 && errno == EINTR);
         return in_ >= 0;
     }
     // Connects back to the client's receive port.
@@ -108,6 +111,7 @@ public:
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::send(out_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
@@ -132,9 +136,21 @@ public:
         char c;
         while (ready(in_, POLLIN)) {
             const ssize_t n = ::recv(in_, &c, 1, 0);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return true;
         }
         return false;
+    }
+    // True when the client's outgoing connection closes with no byte more
+    // (a second disconnect notice, say, makes it false).
+    bool inClosedWithNothingMore() {
+        char c;
+        for (;;) {
+            if (!ready(in_, POLLIN)) return false;
+            const ssize_t n = ::recv(in_, &c, 1, 0);
+            if (n < 0 && errno == EINTR) continue;
+            return n == 0;
+        }
     }
     void closeIn() {
         if (in_ >= 0) ::close(in_);
@@ -147,9 +163,15 @@ public:
     int outFd() const { return out_; }
 
 private:
+    // A signal cuts a wait short: it starts again (a fault still shows,
+    // only later).
     static bool ready(int fd, short events) {
         pollfd p{fd, events, 0};
-        return ::poll(&p, 1, kPeerWaitMs) == 1;
+        int n;
+        do {
+            n = ::poll(&p, 1, kPeerWaitMs);
+        } while (n < 0 && errno == EINTR);
+        return n == 1;
     }
     std::vector<unsigned char> readExactly(std::size_t size, std::size_t chunk) {
         std::vector<unsigned char> out;
@@ -157,6 +179,7 @@ private:
         while (out.size() < size && ready(in_, POLLIN)) {
             const std::size_t want = std::min({size - out.size(), chunk, sizeof buffer});
             const ssize_t n = ::recv(in_, buffer, want, 0);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             out.insert(out.end(), buffer, buffer + n);
         }
