@@ -327,13 +327,18 @@ bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
         for (std::int32_t s = 0; s < EQUIP_POS_MAX; ++s) {
             if (equipper->equip_[s] == item) equipper->desarm(s);
         }
-        item->setEquipChara(nullptr);
     }
     desarm(slot);
     if (item->getItemType() == ItemBase::ITEM_TWOHAND) desarm(EQUIP_LEFT);
-    if (slot == EQUIP_LEFT && getEquip(EQUIP_RIGHT) &&
-        getEquip(EQUIP_RIGHT)->getItemType() == ItemBase::ITEM_TWOHAND) {
-        desarm(EQUIP_RIGHT);
+    if (slot == EQUIP_LEFT && blocksTheLeftHand(getEquip(EQUIP_RIGHT))) desarm(EQUIP_RIGHT);
+    // Each item taken off told the skills' scripts, and they may have put
+    // this item on somebody or another one into a slot it needs: what they
+    // did stands and this equipping is refused (an item sits in one slot,
+    // and the character it names wears it).
+    if (item->getEquipChara() || getEquip(slot) ||
+        (item->getItemType() == ItemBase::ITEM_TWOHAND && getEquip(EQUIP_LEFT)) ||
+        (slot == EQUIP_LEFT && blocksTheLeftHand(getEquip(EQUIP_RIGHT)))) {
+        return false;
     }
     equip_[slot] = item;
     item->setEquipChara(this);
@@ -341,6 +346,10 @@ bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
     itemSkillsChanged(item, slot, true);
     recomputeWeights();
     return true;
+}
+
+bool ObjectChara::blocksTheLeftHand(const ObjectItem* right) {
+    return right && right->getItemType() == ItemBase::ITEM_TWOHAND;
 }
 
 bool ObjectChara::desarm(std::int32_t slot) {

@@ -156,7 +156,8 @@ public:
     virtual bool equip(ObjectItem* item);
     // Takes the item out of its old slot first; a two-handed weapon frees
     // the left hand, and a left hand frees a two-handed right. False for a
-    // slot outside 0..9 or an item this character does not refuse.
+    // slot outside 0..9, or when the skill scripts of what was taken off
+    // put this item on somebody or another item into a slot it needs.
     virtual bool equip(ObjectItem* item, std::int32_t slot);
     virtual bool desarm(std::int32_t slot);
     // Unequips the item wherever it sits here; a one-handed weapon left
@@ -291,6 +292,8 @@ private:
     bool serializeDecorators(VersionFile& file);
     bool serializeSkills(VersionFile& file);
     void recomputeWeights();
+    // A two-handed weapon in the right hand leaves no room on the left.
+    static bool blocksTheLeftHand(const ObjectItem* right);
     // AddDecorator (adding) or RemoveDecorator for the item's skills whose
     // enabling sources just became 1 (adding) or 0.
     void itemSkillsChanged(const ObjectItem* item, std::int32_t slot, bool adding);

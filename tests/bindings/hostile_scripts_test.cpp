@@ -74,7 +74,7 @@ protected:
     }
     static constexpr const char* kHookNames =
         "hooks = {'InputPlayer', 'ProgressTurn', 'GetDamageDice', 'CallDecoratorFunc', "
-        "'RemoveAllDecorator', 'AddDecorator', 'SetNpcExp', 'GetItemName', "
+        "'RemoveAllDecorator', 'AddDecorator', 'RemoveDecorator', 'SetNpcExp', 'GetItemName', "
         "'SerializeDecorator', 'IsFrozenWalk'}";
 };
 
@@ -294,6 +294,61 @@ TEST_F(HostileScripts, SkillHooksThatDeleteTheCharacterLeaveTheEquippingWhole) {
                   "return calls, ok, tolua.type(chara)"),
               "1, true, deleted object");
     EXPECT_EQ(item->getEquipChara(), nullptr) << "its character's teardown took it off";
+}
+
+// The skill hooks of what an equipping takes off run before the new item
+// goes in. What they do to the item or to the slots it needs stands; the
+// equipping is refused and no item ends in two slots or names a character
+// that does not wear it (deleting either afterwards touches nothing freed).
+TEST_F(HostileScripts, SkillHooksThatTakeTheItemOrItsSlotLeaveTheirEquippingStanding) {
+    struct Case {
+        const char* name;
+        const char* hook;   // RemoveDecorator's one act, on `chara` (the first call only)
+        const char* after;  // the answer of kAfter
+    };
+    // Who wears `kept` and `spare`, and what `chara` and `other` have on in
+    // slots 0 and 1.
+    static constexpr const char* kAfter =
+        "local function on(c, s) local i = c:getEquip(s) "
+        "  return i == kept and 'kept' or i == spare and 'spare' or i == old and 'old' or '-' end "
+        "local function who(i) local c = i:getEquipChara() "
+        "  return c == nil and 'nobody' or c == chara and 'chara' or c == other and 'other' or '?' "
+        "end "
+        "return ok, who(kept), who(spare), on(chara, 0) .. on(chara, 1), "
+        "on(other, 0) .. on(other, 1)";
+    const Case cases[] = {
+        {"the item goes on another character", "other:equip(kept)",
+         "false, other, nobody, --, kept-"},
+        {"another item takes the slot", "chara:equip(spare, 0)",
+         "false, nobody, chara, spare-, --"},
+        {"the item goes into the other hand", "chara:equip(kept, 1)",
+         "false, chara, nobody, -kept, --"},
+        {"another item takes the slot on another character and the item there",
+         "other:equip(spare, 0) other:equip(kept, 1)", "false, other, other, --, sparekept"},
+        {"the hook only looks", "local _ = chara:getEquip(0)", "true, chara, nobody, kept-, --"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made<ObjectChara>("chara");
+        made<ObjectChara>("other");
+        keptItem();
+        const std::string hook = std::string("done = false function RemoveDecorator() ") +
+                                 "if not done then done = true " + c.hook + " end end";
+        hooks(hook.c_str());
+        EXPECT_EQ(run("old = F:createId(1) spare = F:createId(2) chara:addItem(kept) "
+                      "chara:addItem(old) other:addItem(spare) "
+                      "assert(chara:equip(old, 0)) ok = chara:equip(kept, 0) return 1"),
+                  "1");
+        EXPECT_EQ(run(kAfter), c.after);
+        // Each goes with nothing left pointing at it.
+        EXPECT_EQ(run("RemoveDecorator = nil kept:kill() M:exeRemove() "
+                      "local left = 0 for _, c in ipairs({chara, other}) do for s = 0, 9 do "
+                      "local i = c:getEquip(s) if i ~= nil and i ~= spare and i ~= old then "
+                      "left = left + 1 end end end "
+                      "spare:kill() old:kill() chara:kill() other:kill() M:exeRemove() "
+                      "return left"),
+                  "0");
+    }
 }
 
 TEST_F(HostileScripts, SetNpcExpThatDeletesTheNewMonsterGivesNoMonster) {
