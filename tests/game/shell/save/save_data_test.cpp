@@ -295,6 +295,30 @@ TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     EXPECT_FALSE(slot.removeCharacter(id));
 }
 
+// A character loaded while the one it was saved from is still in the world
+// (same ids) links what its own file holds: the original keeps what it
+// carries and wears.
+TEST_F(SaveDataTest, ACharacterLoadedBesideItsOriginalTakesNothingFromIt) {
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    ObjectItem* sword = hero->getEquip(ObjectChara::EQUIP_RIGHT);
+    ASSERT_NE(sword, nullptr);
+    SaveData slot(1);
+    ASSERT_TRUE(slot.saveCharacter(hero));
+    ObjectChara* copy = slot.loadCharacter(hero->getId());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, hero);
+    EXPECT_EQ(hero->getEquip(ObjectChara::EQUIP_RIGHT), sword);
+    EXPECT_EQ(sword->getEquipChara(), hero);
+    EXPECT_EQ(hero->getItemNum(), 2);
+    ObjectItem* copied = copy->getEquip(ObjectChara::EQUIP_RIGHT);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, sword);
+    EXPECT_EQ(copied->getEquipChara(), copy);
+    EXPECT_EQ(copy->getItemNum(), 2);
+}
+
 // A floor file's name goes into the commit record, one a line: a name that
 // could not come back from it (or could leave the slot folder) is refused
 // by the save, which says which character, and the old save stays whole.
