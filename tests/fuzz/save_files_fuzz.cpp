@@ -6,7 +6,8 @@
 // load changes what the kinds' names are known as), so the items and
 // monsters of their saves are read and linked.
 //   - A refused game names its reason and leaves no object and no pending
-//     link; a loaded one saves and loads again.
+//     link; a loaded one saves and loads again. A refused character file
+//     leaves no object either.
 //   - After every load the holder links are whole: a worn item names the
 //     character that wears it in exactly one slot, a leashed item the
 //     monster that leashes it, and the other way round; none names an
@@ -193,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (slot.loadCharacter(1)) {
                 requireWholeLinks(manager);
                 deleteHoldersAndCheck(manager, size % 2 == 0);
+            } else {
+                require(manager.ownedCount() == 0, "a refused character leaves no object");
             }
         }
         require(ObjectLinker::instance().size() == 0, "no link is left pending");
