@@ -629,13 +629,24 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
         undoRead(before);
         return nullptr;
     }
-    resolveLinks();
-    for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) {
-        if (before.count(object) == 0 && object->getId() == id) {
-            if (auto* chara = dynamic_cast<ObjectChara*>(object)) return chara;
+    // The character the file was read for, among what it added; looked up
+    // again after the relinking, which may run scripts that delete it.
+    const auto readCharacter = [&]() -> ObjectChara* {
+        for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) {
+            if (before.count(object) == 0 && object->getId() == id) {
+                if (auto* chara = dynamic_cast<ObjectChara*>(object)) return chara;
+            }
         }
+        return nullptr;
+    };
+    // A file without it is refused before anything it read is linked to
+    // the world, and leaves nothing there.
+    if (!readCharacter()) {
+        undoRead(before);
+        return nullptr;
     }
-    return nullptr;
+    resolveLinks();
+    return readCharacter();
 }
 
 bool SaveData::removeCharacter(std::uint32_t id) const {
