@@ -327,14 +327,22 @@ bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
         for (std::int32_t s = 0; s < EQUIP_POS_MAX; ++s) {
             if (equipper->equip_[s] == item) equipper->desarm(s);
         }
-        item->setEquipChara(nullptr);
+        if (item->getEquipChara() == equipper) item->setEquipChara(nullptr);
     }
+    const bool twoHanded = item->getItemType() == ItemBase::ITEM_TWOHAND;
+    auto twoHandedRight = [this] {
+        const ObjectItem* right = getEquip(EQUIP_RIGHT);
+        return right && right->getItemType() == ItemBase::ITEM_TWOHAND;
+    };
     desarm(slot);
-    if (item->getItemType() == ItemBase::ITEM_TWOHAND) desarm(EQUIP_LEFT);
-    if (slot == EQUIP_LEFT && getEquip(EQUIP_RIGHT) &&
-        getEquip(EQUIP_RIGHT)->getItemType() == ItemBase::ITEM_TWOHAND) {
-        desarm(EQUIP_RIGHT);
-    }
+    if (twoHanded) desarm(EQUIP_LEFT);
+    if (slot == EQUIP_LEFT && twoHandedRight()) desarm(EQUIP_RIGHT);
+    // Each take-off above told the scripts, which may have equipped the
+    // item or filled the slots again meanwhile: the equip gives way to
+    // theirs rather than leave one side of a link naming the other alone.
+    if (item->getEquipChara() || getEquip(slot) || (twoHanded && getEquip(EQUIP_LEFT)) ||
+        (slot == EQUIP_LEFT && twoHandedRight()))
+        return false;
     equip_[slot] = item;
     item->setEquipChara(this);
     update_ = true;

@@ -156,7 +156,9 @@ public:
     virtual bool equip(ObjectItem* item);
     // Takes the item out of its old slot first; a two-handed weapon frees
     // the left hand, and a left hand frees a two-handed right. False for a
-    // slot outside 0..9 or an item this character does not refuse.
+    // slot outside 0..9 or an item this character does not refuse, and when
+    // the scripts told of those take-offs equipped the item or filled the
+    // slots meanwhile (theirs stands).
     virtual bool equip(ObjectItem* item, std::int32_t slot);
     virtual bool desarm(std::int32_t slot);
     // Unequips the item wherever it sits here; a one-handed weapon left
