@@ -126,4 +126,38 @@ TEST_F(CharaItems, AHookThatEquipsWhileAnEquipTakesOffLeavesBothSidesAgreeing) {
     }
 }
 
+// An item put into a bag or on the floor leaves its wearer first, and the
+// take-off tells the scripts: an equip they ask for then is refused, so no
+// character wears an item that names nobody.
+TEST_F(CharaItems, AnItemLeavingItsWearerIsEquippedByNoHook) {
+    ASSERT_EQ(lua_runner::run(L(),
+                              "function exeRemove() C_GetObjectManager():exeRemove() end "
+                              "function agree(c, it) local at = nil "
+                              "for s = 0, 9 do if c:getEquip(s) == it then at = s end end "
+                              "return (at ~= nil) == (it:getEquipChara() == c) end "
+                              "return 'ok'"),
+              "ok");
+    const lua_runner::LuaCase cases[] = {
+        {"into a bag",
+         "local a, b = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+         "local it, bag = F:createId(1), F:createId(2) a:equip(it, 0) take() "
+         "local equipped HOOK = function() equipped = b:equip(it, 4) end "
+         "bag:putInventory(it) local told = take() "
+         "local both = agree(a, it) and agree(b, it) it:kill() exeRemove() "
+         "return told, equipped, both, b:getEquip(4), bag:getInventoryCount()",
+         "remove SwordDeco Sword; gone, false, true, nil, 0"},
+        {"on the floor",
+         "local a, b = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+         "local it = F:createId(1) a:equip(it, 0) take() "
+         "local equipped HOOK = function() equipped = b:equip(it, 4) end "
+         "local placed = it:put(3, 3) take() "
+         "local both = agree(a, it) and agree(b, it) it:kill() exeRemove() "
+         "return placed, equipped, both, b:getEquip(4)",
+         "true, false, true, nil"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lua_runner::run(L(), c.chunk), c.expected) << "case: " << c.name;
+    }
+}
+
 }  // namespace
