@@ -318,7 +318,8 @@ bool ObjectChara::equip(ObjectItem* item) {
 }
 
 bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
-    if (!item || slot < 0 || slot >= EQUIP_POS_MAX || isTearingDown() || item->isTearingDown())
+    if (!item || slot < 0 || slot >= EQUIP_POS_MAX || isTearingDown() || item->isTearingDown() ||
+        item->isLeavingHolders())
         return false;
     // The scripts the skills call may delete either: both wait for the end.
     const qel::ObjectOperation operation;
