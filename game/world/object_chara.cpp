@@ -394,6 +394,13 @@ void ObjectChara::dropEquipped(const ObjectItem* item) {
     recomputeWeights();
 }
 
+void ObjectChara::dropSlot(std::int32_t slot) {
+    if (!getEquip(slot)) return;
+    equip_[slot] = nullptr;
+    update_ = true;
+    recomputeWeights();
+}
+
 void ObjectChara::desarmAll() {
     for (std::int32_t slot = 0; slot < EQUIP_POS_MAX; ++slot) desarm(slot);
 }

@@ -168,6 +168,10 @@ public:
     // Empties the item's slots without a word to the scripts: for an item
     // that is being deleted.
     void dropEquipped(const ObjectItem* item);
+    // Empties one slot without a word to the scripts, leaving its item as it
+    // is: for the save's relinking, which runs no script while links are
+    // half made.
+    void dropSlot(std::int32_t slot);
     virtual bool checkCanEquip(ObjectItem*) { return true; }
     // The skill an item brings from a slot: "DoubleWeapon" for a one-handed
     // weapon in the left hand, else its kind's skill tag.

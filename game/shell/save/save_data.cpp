@@ -173,7 +173,8 @@ std::set<ObjectBase*> currentObjects() {
 // link) and read back later (which links only its own side), and a damaged
 // file can name anything. After relinking every half link is completed when
 // the other side is free and dropped otherwise, and an item sits in one
-// slot at most, so no side ever points at a deleted object.
+// slot at most, so no side ever points at a deleted object. Nothing here
+// runs a script.
 void matchLinks() {
     const std::vector<ObjectBase*> all = objectsOf(game().getObjectManager()->getLinkAllRoot());
     for (ObjectBase* object : all) {
@@ -188,10 +189,10 @@ void matchLinks() {
             if (item->getEquipChara() == nullptr && !twice) {
                 item->setEquipChara(chara);
             } else if (item->getEquipChara() != chara || twice) {
-                // Out of this slot only; the item keeps its own equipper.
-                ObjectBase* owner = item->getEquipChara();
-                chara->desarm(slot);
-                item->setEquipChara(owner);
+                // Out of this slot only, with no word to the scripts (they
+                // could link anything while the links are half made); the
+                // item keeps its own equipper.
+                chara->dropSlot(slot);
             }
         }
     }
