@@ -10,6 +10,7 @@
 
 #include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
+#include "game/data/skill.h"
 #include "game/data/skill_list.h"
 #include "game/world/npc_factory.h"
 #include "game/world/object_player.h"
@@ -221,6 +222,33 @@ TEST_F(ItemLinks, LeashesFromScripts) {
     };
     runAll(cases);
     run("PLAYER, start, unchanged = nil");
+}
+
+// A monster's teardown takes its worn items off, which tells the scripts
+// with the monster in hand: a leash they ask for then, of the dying monster
+// or onto it, is refused, so no item is taken from the monster that leashed
+// it only to be let go with the dying one.
+TEST_F(ItemLinks, AMonsterTearingDownTakesNoLeash) {
+    SkillList::instance().clear();
+    ASSERT_TRUE(SkillList::instance().add(new Skill("Sword", "SwordDeco", 0)));
+    ASSERT_EQ(run("function AddDecorator() end "
+                  "function RemoveDecorator(c) local h = HOOK HOOK = nil if h then h(c) end end "
+                  "function dying(hook) "
+                  "  local a, b = N:create(12, C.Point(1, 1)), N:create(3, C.Point(2, 2)) "
+                  "  local worn, it = F:createId(1), F:createId(1) worn:setSubSkillTag('Sword') "
+                  "  a:addItem(worn) assert(a:equip(worn, 0)) b:setLeash(it) "
+                  "  HOOK = function(c) hook(c, it) end a:kill() exeRemove() "
+                  "  return HOOK, b:getLeash() == it, it:getBindChara() == b end "
+                  "return 'ok'"),
+              "ok");
+    const LuaCase cases[] = {
+        {"the dying monster leashes", "return dying(function(c, it) c:setLeash(it) end)",
+         "nil, true, true"},
+        {"the item binds to the dying monster",
+         "return dying(function(c, it) it:setBindChara(c) end)", "nil, true, true"},
+    };
+    runAll(cases);
+    run("AddDecorator, RemoveDecorator, dying = nil");
 }
 
 TEST_F(ItemLinks, ReadZapAndUseTargetsOfItemsAndKinds) {
