@@ -318,7 +318,8 @@ bool ObjectChara::equip(ObjectItem* item) {
 }
 
 bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
-    if (!item || slot < 0 || slot >= EQUIP_POS_MAX || isTearingDown() || item->isTearingDown())
+    if (!item || slot < 0 || slot >= EQUIP_POS_MAX || isTearingDown() || item->isTearingDown() ||
+        item->isLeavingHolders())
         return false;
     // The scripts the skills call may delete either: both wait for the end.
     const qel::ObjectOperation operation;
@@ -328,28 +329,26 @@ bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
             if (equipper->equip_[s] == item) equipper->desarm(s);
         }
     }
+    const bool twoHanded = item->getItemType() == ItemBase::ITEM_TWOHAND;
+    auto twoHandedRight = [this] {
+        const ObjectItem* right = getEquip(EQUIP_RIGHT);
+        return right && right->getItemType() == ItemBase::ITEM_TWOHAND;
+    };
     desarm(slot);
-    if (item->getItemType() == ItemBase::ITEM_TWOHAND) desarm(EQUIP_LEFT);
-    if (slot == EQUIP_LEFT && blocksTheLeftHand(getEquip(EQUIP_RIGHT))) desarm(EQUIP_RIGHT);
-    // Each item taken off told the skills' scripts, and they may have put
-    // this item on somebody or another one into a slot it needs: what they
-    // did stands and this equipping is refused (an item sits in one slot,
-    // and the character it names wears it).
-    if (item->getEquipChara() || getEquip(slot) ||
-        (item->getItemType() == ItemBase::ITEM_TWOHAND && getEquip(EQUIP_LEFT)) ||
-        (slot == EQUIP_LEFT && blocksTheLeftHand(getEquip(EQUIP_RIGHT)))) {
+    if (twoHanded) desarm(EQUIP_LEFT);
+    if (slot == EQUIP_LEFT && twoHandedRight()) desarm(EQUIP_RIGHT);
+    // Each take-off above told the scripts, which may have equipped the
+    // item or filled the slots again meanwhile: the equip gives way to
+    // theirs rather than leave one side of a link naming the other alone.
+    if (item->getEquipChara() || getEquip(slot) || (twoHanded && getEquip(EQUIP_LEFT)) ||
+        (slot == EQUIP_LEFT && twoHandedRight()))
         return false;
-    }
     equip_[slot] = item;
     item->setEquipChara(this);
     update_ = true;
     itemSkillsChanged(item, slot, true);
     recomputeWeights();
     return true;
-}
-
-bool ObjectChara::blocksTheLeftHand(const ObjectItem* right) {
-    return right && right->getItemType() == ItemBase::ITEM_TWOHAND;
 }
 
 bool ObjectChara::desarm(std::int32_t slot) {
@@ -390,6 +389,13 @@ void ObjectChara::dropEquipped(const ObjectItem* item) {
         }
     }
     if (!dropped) return;
+    update_ = true;
+    recomputeWeights();
+}
+
+void ObjectChara::dropSlot(std::int32_t slot) {
+    if (!getEquip(slot)) return;
+    equip_[slot] = nullptr;
     update_ = true;
     recomputeWeights();
 }

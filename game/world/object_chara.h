@@ -156,8 +156,9 @@ public:
     virtual bool equip(ObjectItem* item);
     // Takes the item out of its old slot first; a two-handed weapon frees
     // the left hand, and a left hand frees a two-handed right. False for a
-    // slot outside 0..9, or when the skill scripts of what was taken off
-    // put this item on somebody or another item into a slot it needs.
+    // slot outside 0..9 or an item this character does not refuse, and when
+    // the scripts told of those take-offs equipped the item or filled the
+    // slots meanwhile (theirs stands).
     virtual bool equip(ObjectItem* item, std::int32_t slot);
     virtual bool desarm(std::int32_t slot);
     // Unequips the item wherever it sits here; a one-handed weapon left
@@ -167,6 +168,10 @@ public:
     // Empties the item's slots without a word to the scripts: for an item
     // that is being deleted.
     void dropEquipped(const ObjectItem* item);
+    // Empties one slot without a word to the scripts, leaving its item as it
+    // is: for the save's relinking, which runs no script while links are
+    // half made.
+    void dropSlot(std::int32_t slot);
     virtual bool checkCanEquip(ObjectItem*) { return true; }
     // The skill an item brings from a slot: "DoubleWeapon" for a one-handed
     // weapon in the left hand, else its kind's skill tag.
@@ -292,8 +297,6 @@ private:
     bool serializeDecorators(VersionFile& file);
     bool serializeSkills(VersionFile& file);
     void recomputeWeights();
-    // A two-handed weapon in the right hand leaves no room on the left.
-    static bool blocksTheLeftHand(const ObjectItem* right);
     // AddDecorator (adding) or RemoveDecorator for the item's skills whose
     // enabling sources just became 1 (adding) or 0.
     void itemSkillsChanged(const ObjectItem* item, std::int32_t slot, bool adding);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/core/sys_rand.h"
@@ -433,7 +434,11 @@ void ObjectItem::bindTo(ObjectBase* npc) {
 }
 
 void ObjectItem::releaseHolders() {
+    // The take-off tells the scripts: nothing equips the item meanwhile, so
+    // the wearer cleared below is the only one.
+    const bool leaving = std::exchange(leavingHolders_, true);
     if (ItemHolder* wearer = ItemHolder::of(equipChara_)) wearer->takeOff(this);
+    leavingHolders_ = leaving;
     if (ItemHolder* leasher = ItemHolder::of(bindChara_)) leasher->forgetLeash(this);
     equipChara_ = nullptr;
     bindChara_ = nullptr;

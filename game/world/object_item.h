@@ -231,6 +231,9 @@ public:
     // outlives its object. The item asks them only what ItemHolder offers.
     ObjectBase* getEquipChara() const { return equipChara_; }
     void setEquipChara(ObjectBase* chara) { equipChara_ = chara; }
+    // While the item lets go of its holders (their take-off tells the
+    // scripts), an equip of it is refused.
+    bool isLeavingHolders() const { return leavingHolders_; }
     // A one-handed weapon its equipper holds in the left hand.
     bool isSubWeapon() const;
     ObjectBase* getBindChara() const { return bindChara_; }
@@ -317,5 +320,6 @@ private:
     std::int32_t rotting_ = 0;
     MonsterKindRef mimic_;
     std::int32_t useCount_ = 0;
+    bool leavingHolders_ = false;
     mutable std::string nameCache_;
 };

@@ -169,6 +169,10 @@ void ObjectNpc::setMemoryPoint(const Point& point, std::int32_t kind, std::int32
 
 void ObjectNpc::setLeash(ObjectItem* item) {
     if (item == leash_) return;
+    // A new tie to or of an object that tears down is refused, as for
+    // equipping: the leash would go with it, taken from its holder for
+    // nothing.
+    if (item && (isTearingDown() || item->isTearingDown())) return;
     releaseLeash();
     if (!item) return;
     // The monster that held the item lets it go.

@@ -83,7 +83,8 @@ public:
 
     ObjectItem* getLeash() const { return leash_; }
     // Binds the item to this monster, taking it from the monster that held
-    // it (null releases the one held).
+    // it (null releases the one held). Refused, changing nothing, while
+    // either tears down.
     void setLeash(ObjectItem* item);
     // Called by an item that goes or leaves its bond.
     void forgetLeash(const ObjectItem* item) override;

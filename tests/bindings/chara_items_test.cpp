@@ -39,6 +39,10 @@ protected:
                 log[#log + 1] = 'remove ' .. class .. ' ' .. name
                 c:removeDecorator(decos[name])
                 decos[name] = nil
+                -- A test's hook, run once.
+                local hook = HOOK
+                HOOK = nil
+                if hook then hook() end
             end
             function RemoveAllDecorator(c) log[#log + 1] = 'gone' end
             function take() local r = table.concat(log, '; ') log = {} return r end
@@ -73,6 +77,83 @@ TEST_F(CharaItems, AnEquippedItemsSkillBringsADecorator) {
          "c:getEquip(10)",
          "add TwoDeco DoubleWeapon, remove TwoDeco DoubleWeapon; gone, nil, ObjectItem, false, "
          "nil"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lua_runner::run(L(), c.chunk), c.expected) << "case: " << c.name;
+    }
+}
+
+// An equip takes the item and the slot's old item off first, and what that
+// tells the scripts may equip either elsewhere or fill the slot: the equip
+// then gives way, and every item and character still name each other both
+// ways, also once one of them is deleted.
+TEST_F(CharaItems, AHookThatEquipsWhileAnEquipTakesOffLeavesBothSidesAgreeing) {
+    ASSERT_EQ(lua_runner::run(L(),
+                              "function exeRemove() C_GetObjectManager():exeRemove() end "
+                              "function agree(c, it) local at = nil "
+                              "for s = 0, 9 do if c:getEquip(s) == it then at = s end end "
+                              "return (at ~= nil) == (it:getEquipChara() == c) end "
+                              "return 'ok'"),
+              "ok");
+    const lua_runner::LuaCase cases[] = {
+        {"the slot's old item, taken off, has the new one equipped on another",
+         "local a, b = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+         "local old, new = F:createId(1), F:createId(2) a:equip(old, 0) "
+         "HOOK = function() b:equip(new, 3) end local done = a:equip(new, 0) take() "
+         "local both = agree(a, new) and agree(b, new) and agree(a, old) "
+         "new:kill() exeRemove() "
+         "return done, both, b:getEquip(3), a:getEquip(0), HOOK",
+         "false, true, nil, nil, nil"},
+        {"the item, taken off its wearer, has it equipped on a third",
+         "local a, b, c = C.ObjectChara:new_local(), C.ObjectChara:new_local(), "
+         "C.ObjectChara:new_local() local it = F:createId(1) b:equip(it, 0) take() "
+         "HOOK = function() c:equip(it, 5) end local done = a:equip(it, 2) take() "
+         "local both = agree(a, it) and agree(b, it) and agree(c, it) "
+         "it:kill() exeRemove() "
+         "return done, both, a:getEquip(2), c:getEquip(5), HOOK",
+         "false, true, nil, nil, nil"},
+        {"the slot, emptied, is filled again",
+         "local a = C.ObjectChara:new_local() local old, new, other = F:createId(1), "
+         "F:createId(2), F:createId(2) a:equip(old, 0) "
+         "HOOK = function() a:equip(other, 0) end local done = a:equip(new, 0) take() "
+         "local both = agree(a, other) and agree(a, new) "
+         "local wearer = other:getEquipChara() == a a = nil collectgarbage() collectgarbage() "
+         "return done, both, wearer, other:getEquipChara(), new:getEquipChara()",
+         "false, true, true, nil, nil"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lua_runner::run(L(), c.chunk), c.expected) << "case: " << c.name;
+    }
+}
+
+// An item put into a bag or on the floor leaves its wearer first, and the
+// take-off tells the scripts: an equip they ask for then is refused, so no
+// character wears an item that names nobody.
+TEST_F(CharaItems, AnItemLeavingItsWearerIsEquippedByNoHook) {
+    ASSERT_EQ(lua_runner::run(L(),
+                              "function exeRemove() C_GetObjectManager():exeRemove() end "
+                              "function agree(c, it) local at = nil "
+                              "for s = 0, 9 do if c:getEquip(s) == it then at = s end end "
+                              "return (at ~= nil) == (it:getEquipChara() == c) end "
+                              "return 'ok'"),
+              "ok");
+    const lua_runner::LuaCase cases[] = {
+        {"into a bag",
+         "local a, b = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+         "local it, bag = F:createId(1), F:createId(2) a:equip(it, 0) take() "
+         "local equipped HOOK = function() equipped = b:equip(it, 4) end "
+         "bag:putInventory(it) local told = take() "
+         "local both = agree(a, it) and agree(b, it) it:kill() exeRemove() "
+         "return told, equipped, both, b:getEquip(4), bag:getInventoryCount()",
+         "remove SwordDeco Sword; gone, false, true, nil, 0"},
+        {"on the floor",
+         "local a, b = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+         "local it = F:createId(1) a:equip(it, 0) take() "
+         "local equipped HOOK = function() equipped = b:equip(it, 4) end "
+         "local placed = it:put(3, 3) take() "
+         "local both = agree(a, it) and agree(b, it) it:kill() exeRemove() "
+         "return placed, equipped, both, b:getEquip(4)",
+         "true, false, true, nil"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lua_runner::run(L(), c.chunk), c.expected) << "case: " << c.name;

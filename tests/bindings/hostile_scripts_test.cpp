@@ -303,8 +303,9 @@ TEST_F(HostileScripts, SkillHooksThatDeleteTheCharacterLeaveTheEquippingWhole) {
 TEST_F(HostileScripts, SkillHooksThatTakeTheItemOrItsSlotLeaveTheirEquippingStanding) {
     struct Case {
         const char* name;
-        const char* hook;   // RemoveDecorator's one act, on `chara` (the first call only)
-        const char* after;  // the answer of kAfter
+        const char* hook;         // RemoveDecorator's one act (the first call only)
+        const char* after;        // the answer of kAfter
+        const char* before = "";  // run before the equipping
     };
     // Who wears `kept` and `spare`, and what `chara` and `other` have on in
     // slots 0 and 1.
@@ -325,6 +326,8 @@ TEST_F(HostileScripts, SkillHooksThatTakeTheItemOrItsSlotLeaveTheirEquippingStan
          "false, chara, nobody, -kept, --"},
         {"another item takes the slot on another character and the item there",
          "other:equip(spare, 0) other:equip(kept, 1)", "false, other, other, --, sparekept"},
+        {"the item goes back on its wearer while the wearer takes it off", "other:equip(kept, 0)",
+         "false, other, nobody, --, kept-", "assert(other:equip(kept, 2))"},
         {"the hook only looks", "local _ = chara:getEquip(0)", "true, chara, nobody, kept-, --"},
     };
     for (const Case& c : cases) {
@@ -332,13 +335,14 @@ TEST_F(HostileScripts, SkillHooksThatTakeTheItemOrItsSlotLeaveTheirEquippingStan
         made<ObjectChara>("chara");
         made<ObjectChara>("other");
         keptItem();
-        const std::string hook = std::string("done = false function RemoveDecorator() ") +
+        const std::string hook = std::string("done = true function RemoveDecorator() ") +
                                  "if not done then done = true " + c.hook + " end end";
         hooks(hook.c_str());
-        EXPECT_EQ(run("old = F:createId(1) spare = F:createId(2) chara:addItem(kept) "
-                      "chara:addItem(old) other:addItem(spare) "
-                      "assert(chara:equip(old, 0)) ok = chara:equip(kept, 0) return 1"),
-                  "1");
+        const std::string act = std::string("old = F:createId(1) spare = F:createId(2) ") +
+                                "chara:addItem(kept) chara:addItem(old) other:addItem(spare) " +
+                                "assert(chara:equip(old, 0)) " + c.before +
+                                " done = false ok = chara:equip(kept, 0) return 1";
+        EXPECT_EQ(run(act.c_str()), "1");
         EXPECT_EQ(run(kAfter), c.after);
         // Each goes with nothing left pointing at it.
         EXPECT_EQ(run("RemoveDecorator = nil kept:kill() M:exeRemove() "

@@ -8,9 +8,12 @@
 
 #include <string>
 
+#include "engine/script/identity_record.h"
 #include "engine/script/sys_lua.h"
+#include "game/data/skill.h"
 #include "game/data/skill_list.h"
 #include "game/world/npc_factory.h"
+#include "game/world/object_player.h"
 #include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/data/skill_row.h"
@@ -151,6 +154,101 @@ TEST_F(ItemLinks, HoldersAreTheCharactersAndGoWithThem) {
                   "raises(function() return BINDER:getLevel() end), WORN:getEquipChara(), "
                   "BOUND:getBindChara(), WORN:isSubWeapon()"),
               "true, true, nil, nil, false");
+}
+
+// Leashing from scripts: what may not leash, or be leashed, is refused and
+// changes nothing; a monster that goes (killed, or removed without a kill)
+// lets its item go from both sides, also when a script leashed the item to
+// it again between the kill and the removal; what a script holds of either
+// stays safe.
+TEST_F(ItemLinks, LeashesFromScripts) {
+    auto* player = new ObjectPlayer("hero", Point(5, 5), Color::WHITE, Race(), Status());
+    qel::pushScriptObject(L(), player, "ObjectPlayer");  // +1
+    lua_setglobal(L(), "PLAYER");                        // -1
+    // Each case starts from a monster A leashing item IT; B is another
+    // monster, LOOSE an unleashed item, P the player. `unchanged` checks
+    // that a refusal left those links as they were.
+    ASSERT_EQ(run("function start() "
+                  "local a, b = N:create(12, C.Point(1, 1)), N:create(3, C.Point(2, 2)) "
+                  "local it, loose = F:createId(1), F:createId(1) a:setLeash(it) "
+                  "return a, b, it, loose, PLAYER end "
+                  "function unchanged(a, it, loose) return a:getLeash() == it and "
+                  "it:getBindChara() == a and loose:getBindChara() == nil end return 'ok'"),
+              "ok");
+    const LuaCase cases[] = {
+        {"the player is no monster to leash to",
+         "local A, B, IT, LOOSE, P = start() "
+         "local ok = pcall(function() IT:setBindChara(P) end) "
+         "local ok2 = pcall(function() LOOSE:setBindChara(P) end) "
+         "local ok3 = pcall(function() P:setLeash(LOOSE) end) "
+         "return ok, ok2, ok3, unchanged(A, IT, LOOSE)",
+         "false, false, false, true"},
+        {"an item is no monster, and no item is leashed to one or leashes one",
+         "local A, B, IT, LOOSE, P = start() "
+         "local ok = pcall(function() LOOSE:setBindChara(IT) end) "
+         "local ok2 = pcall(function() A:setLeash(B) end) "
+         "local ok3 = pcall(function() A:setLeash(P) end) "
+         "local ok4 = pcall(function() IT:setLeash(LOOSE) end) "
+         "return ok, ok2, ok3, ok4, unchanged(A, IT, LOOSE)",
+         "false, false, false, false, true"},
+        {"a deleted monster is refused on both sides",
+         "local A, B, IT, LOOSE, P = start() B:kill() exeRemove() "
+         "local r1 = raises(function() LOOSE:setBindChara(B) end) "
+         "local r2 = raises(function() B:setLeash(LOOSE) end) "
+         "local r3 = raises(function() B:getLeash() end) "
+         "return r1, r2, r3, unchanged(A, IT, LOOSE)",
+         "true, true, true, true"},
+        {"a killed monster lets its item go at once",
+         "local A, B, IT, LOOSE, P = start() A:kill() local now = IT:getBindChara() "
+         "exeRemove() return now, IT:getBindChara(), raises(function() A:getLeash() end)",
+         "nil, nil, true"},
+        {"a monster removed without a kill lets its item go",
+         "local A, B, IT, LOOSE, P = start() C_GetObjectManager():remove(A) exeRemove() "
+         "return IT:getBindChara(), raises(function() A:getLeash() end)",
+         "nil, true"},
+        {"an item leashed again to a killed monster is let go as it is removed",
+         "local A, B, IT, LOOSE, P = start() A:kill() IT:setBindChara(A) "
+         "local again = IT:getBindChara() == A LOOSE:setBindChara(A) "
+         "local moved = A:getLeash() == LOOSE and IT:getBindChara() == nil exeRemove() "
+         "return again, moved, IT:getBindChara(), LOOSE:getBindChara()",
+         "true, true, nil, nil"},
+        {"the item held after its monster went leashes to another and goes itself",
+         "local A, B, IT, LOOSE, P = start() A:kill() exeRemove() IT:setBindChara(nil) "
+         "IT:setBindChara(B) local taken = B:getLeash() == IT and IT:getBindChara() == B "
+         "IT:kill() exeRemove() "
+         "return taken, B:getLeash(), raises(function() IT:getBindChara() end), "
+         "raises(function() IT:setBindChara(B) end), raises(function() B:setLeash(IT) end)",
+         "true, nil, true, true, true"},
+    };
+    runAll(cases);
+    run("PLAYER, start, unchanged = nil");
+}
+
+// A monster's teardown takes its worn items off, which tells the scripts
+// with the monster in hand: a leash they ask for then, of the dying monster
+// or onto it, is refused, so no item is taken from the monster that leashed
+// it only to be let go with the dying one.
+TEST_F(ItemLinks, AMonsterTearingDownTakesNoLeash) {
+    SkillList::instance().clear();
+    ASSERT_TRUE(SkillList::instance().add(new Skill("Sword", "SwordDeco", 0)));
+    ASSERT_EQ(run("function AddDecorator() end "
+                  "function RemoveDecorator(c) local h = HOOK HOOK = nil if h then h(c) end end "
+                  "function dying(hook) "
+                  "  local a, b = N:create(12, C.Point(1, 1)), N:create(3, C.Point(2, 2)) "
+                  "  local worn, it = F:createId(1), F:createId(1) worn:setSubSkillTag('Sword') "
+                  "  a:addItem(worn) assert(a:equip(worn, 0)) b:setLeash(it) "
+                  "  HOOK = function(c) hook(c, it) end a:kill() exeRemove() "
+                  "  return HOOK, b:getLeash() == it, it:getBindChara() == b end "
+                  "return 'ok'"),
+              "ok");
+    const LuaCase cases[] = {
+        {"the dying monster leashes", "return dying(function(c, it) c:setLeash(it) end)",
+         "nil, true, true"},
+        {"the item binds to the dying monster",
+         "return dying(function(c, it) it:setBindChara(c) end)", "nil, true, true"},
+    };
+    runAll(cases);
+    run("AddDecorator, RemoveDecorator, dying = nil");
 }
 
 TEST_F(ItemLinks, ReadZapAndUseTargetsOfItemsAndKinds) {

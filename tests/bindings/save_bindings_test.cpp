@@ -3,9 +3,12 @@
 // SerializeGame and SerializeGlobal there), in a scratch working folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/script/sys_lua.h"
+#include "game/data/skill.h"
+#include "game/data/skill_list.h"
 #include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/save/save_fixture.h"
@@ -165,6 +168,54 @@ TEST_F(SaveBindings, WorldRankingFriendsAndTheGlobalRecord) {
         {"saving the global record", "return C.SaveData():saveGlobal(), C.SaveData():loadGlobal()",
          "true, true"},
     });
+}
+
+// A damaged save whose player wears one sword in both hands: the relinking
+// empties the second hand. Were the scripts told (the sword in the left hand
+// brings a skill), the hook here would equip the sword on a character of
+// its own meanwhile. Either way no slot may be left naming the sword while
+// the sword names another, or it names freed memory once the sword goes.
+TEST_F(SaveBindings, AHookDuringTheRelinkingOfADamagedSaveLeavesNoHalfLink) {
+    SkillList::instance().clear();
+    ASSERT_TRUE(SkillList::instance().add(new Skill("DoubleWeapon", "TwoDeco", 0)));
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    ObjectItem* sword = hero->getEquip(ObjectChara::EQUIP_RIGHT);
+    ObjectItem* other = make(2);
+    hero->addItem(other, false);
+    ASSERT_TRUE(hero->equip(other, ObjectChara::EQUIP_LEFT));
+    ASSERT_TRUE(SaveData(1).saveGame());
+    // The ten slot ids, the sword's and the other's first: the other's
+    // becomes the sword's.
+    std::uint32_t slots[ObjectChara::EQUIP_POS_MAX] = {sword->getId(), other->getId()};
+    std::string bytes = plain("save/data01/player.dat");
+    const std::string pattern(reinterpret_cast<const char*>(slots), sizeof slots);
+    const std::size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    std::memcpy(bytes.data() + at + 4, &slots[0], 4);
+    putPlain("save/data01/player.dat", bytes);
+    ASSERT_EQ(run("function AddDecorator() end "
+                  "function RemoveDecorator(c, class, name) "
+                  "  OTHER = C.ObjectChara:new_local() "
+                  "  OTHER:equip(c:getEquip(0), 3) end return 'ok'"),
+              "ok");
+    std::string message;
+    ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
+    check({
+        {"the second hand is empty, and the sword and the slots agree",
+         "local p = C_GetPlayer() local s = p:getEquip(0) or (OTHER and OTHER:getEquip(3)) "
+         "local theirs = OTHER ~= nil and OTHER:getEquip(3) == s local mine = p:getEquip(0) == s "
+         "return p:getEquip(1), theirs ~= mine, s:getEquipChara() == (theirs and OTHER or p)",
+         "nil, true, true"},
+        {"the sword goes: no slot names it",
+         "local p = C_GetPlayer() local s = p:getEquip(0) or OTHER:getEquip(3) s:kill() "
+         "C_GetObjectManager():exeRemove() return p:getEquip(0), OTHER and OTHER:getEquip(3)",
+         "nil, nil"},
+    });
+    run("OTHER, AddDecorator, RemoveDecorator = nil collectgarbage()");
+    SkillList::instance().clear();
 }
 
 }  // namespace

@@ -1,24 +1,42 @@
 // The slot and global files over any bytes. The first byte picks the file:
 // 0 a game (a u32 length, that many bytes of player file, the rest its
 // floor "cave" 2), 1 the global record, 2 a character file of id 1. The
-// bytes are plain and stored scrambled, as the game stores them.
+// bytes are plain and stored scrambled, as the game stores them. The item
+// and monster kinds are the save tests' (reloaded for each input, as a
+// load changes what the kinds' names are known as), so the items and
+// monsters of their saves are read and linked.
 //   - A refused game names its reason and leaves no object and no pending
-//     link; a loaded one saves and loads again.
+//     link; a loaded one saves and loads again. A refused character file
+//     leaves no object either.
+//   - After every load the holder links are whole: a worn item names the
+//     character that wears it in exactly one slot, a leashed item the
+//     monster that leashes it, and the other way round; none names an
+//     object outside the world. Deleting the characters, then the items
+//     (or the items first: the input's length is even or odd), leaves no
+//     link naming what went.
 //   - No block of any pool outlives the input.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/system/message_box.h"
 #include "game/shell/save/save_data.h"
 #include "game/shell/settings.h"
 #include "game/shell/task_field.h"
 #include "game/world/game_data.h"
+#include "game/world/item_factory.h"
+#include "game/world/npc_factory.h"
+#include "game/world/object_chara.h"
+#include "game/world/object_item.h"
+#include "game/world/object_npc.h"
 #include "game/world/objects/object_linker.h"
 #include "game/world/objects/object_manager.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/game/shell/save/save_kinds.h"
 
 namespace {
 
@@ -57,6 +75,83 @@ void put(const std::string& path, std::string_view bytes) {
     out.close();
 }
 
+std::vector<ObjectBase*> objects(ObjectManager& manager) {
+    std::vector<ObjectBase*> out;
+    for (ObjectBase* object : *manager.getLinkAllRoot()) out.push_back(object);
+    return out;
+}
+
+// Both sides of every equipment slot and leash agree, and every object a
+// link names is in the world. Pointers are looked up before they are
+// followed, so a link to a freed object fails here in any build.
+void requireWholeLinks(ObjectManager& manager) {
+    using qel::fuzz::require;
+    const std::vector<ObjectBase*> all = objects(manager);
+    const std::set<ObjectBase*> world(all.begin(), all.end());
+    auto inWorld = [&](const ObjectBase* object) {
+        return world.count(const_cast<ObjectBase*>(object)) == 1;
+    };
+    for (ObjectBase* object : all) {
+        if (auto* chara = dynamic_cast<ObjectChara*>(object)) {
+            for (std::int32_t slot = 0; slot < ObjectChara::EQUIP_POS_MAX; ++slot) {
+                ObjectItem* item = chara->getEquip(slot);
+                if (!item) continue;
+                require(inWorld(item), "a worn item is in the world");
+                require(item->getEquipChara() == chara, "a worn item names its wearer");
+                for (std::int32_t other = 0; other < slot; ++other)
+                    require(chara->getEquip(other) != item, "an item is worn in one slot");
+            }
+        }
+        if (auto* npc = dynamic_cast<ObjectNpc*>(object); npc && npc->getLeash()) {
+            require(inWorld(npc->getLeash()), "a leashed item is in the world");
+            require(npc->getLeash()->getBindChara() == npc, "a leashed item names its monster");
+        }
+        if (auto* item = dynamic_cast<ObjectItem*>(object)) {
+            if (ObjectBase* wearer = item->getEquipChara()) {
+                require(inWorld(wearer), "a wearer is in the world");
+                auto* chara = dynamic_cast<ObjectChara*>(wearer);
+                bool worn = false;
+                for (std::int32_t slot = 0; chara && slot < ObjectChara::EQUIP_POS_MAX; ++slot)
+                    worn = worn || chara->getEquip(slot) == item;
+                require(worn, "the wearer an item names wears it");
+            }
+            if (ObjectBase* binder = item->getBindChara()) {
+                require(inWorld(binder), "a leashing monster is in the world");
+                auto* npc = dynamic_cast<ObjectNpc*>(binder);
+                require(npc && npc->getLeash() == item, "the monster an item names leashes it");
+            }
+        }
+    }
+}
+
+// Deletes the characters (wearers and monsters), then the items, or the
+// other way round, checking the links of what is left after each.
+void deleteHoldersAndCheck(ObjectManager& manager, bool charactersFirst) {
+    auto isChara = [](ObjectBase* o) { return dynamic_cast<ObjectChara*>(o) != nullptr; };
+    for (const bool charas : {charactersFirst, !charactersFirst}) {
+        for (ObjectBase* object : objects(manager)) {
+            if (isChara(object) == charas && (charas || dynamic_cast<ObjectItem*>(object)))
+                manager.remove(object);
+        }
+        manager.exeRemove();
+        requireWholeLinks(manager);
+    }
+}
+
+// The kinds' tables, written once into the working folder.
+void loadKinds() {
+    static bool written = false;
+    if (!written) {
+        put("items.dat", kItemHeader + saveItemRows());
+        put("monsters.dat", saveMonsterTable());
+        written = true;
+    }
+    char text[kLoadMessageSize] = {};
+    qel::fuzz::require(ItemFactory::instance().loadFile(LoadMessage(text), "items.dat") &&
+                           NpcFactory::instance().loadFile(LoadMessage(text), "monsters.dat"),
+                       "the kinds load");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories("save/data01");
     // The map view's registry is made at its first lookup and lives on.
     TaskField::current();
+    loadKinds();
     const PoolBalance balance;
     {
         SaveData slot(1);
@@ -81,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put("save/data01/cave002.dat", input.rest());
             std::string message;
             if (slot.loadGame(message)) {
+                requireWholeLinks(manager);
                 require(slot.saveGame(SaveData::KEEP_ALL), "a loaded game saves");
                 require(slot.loadGame(message), "and loads again");
+                requireWholeLinks(manager);
+                deleteHoldersAndCheck(manager, size % 2 == 0);
             } else {
                 require(!message.empty(), "a refused game says why");
                 require(manager.ownedCount() == 0, "a refused game leaves no object");
@@ -92,7 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (SaveData::loadGlobal()) require(SaveData::saveGlobal(), "a loaded record saves");
         } else {
             put("save/data01/chara00000001.dat", input.rest());
-            slot.loadCharacter(1);
+            if (slot.loadCharacter(1)) {
+                requireWholeLinks(manager);
+                deleteHoldersAndCheck(manager, size % 2 == 0);
+            } else {
+                require(manager.ownedCount() == 0, "a refused character leaves no object");
+            }
         }
         require(ObjectLinker::instance().size() == 0, "no link is left pending");
         manager.clearAll();
@@ -102,5 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game.getRanking()->clear();
     }
     balance.check();
+    ItemFactory::instance().clear();
+    NpcFactory::instance().clear();
     return 0;
 }

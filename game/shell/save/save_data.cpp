@@ -173,7 +173,8 @@ std::set<ObjectBase*> currentObjects() {
 // link) and read back later (which links only its own side), and a damaged
 // file can name anything. After relinking every half link is completed when
 // the other side is free and dropped otherwise, and an item sits in one
-// slot at most, so no side ever points at a deleted object.
+// slot at most, so no side ever points at a deleted object. Nothing here
+// runs a script.
 void matchLinks() {
     const std::vector<ObjectBase*> all = objectsOf(game().getObjectManager()->getLinkAllRoot());
     for (ObjectBase* object : all) {
@@ -188,10 +189,10 @@ void matchLinks() {
             if (item->getEquipChara() == nullptr && !twice) {
                 item->setEquipChara(chara);
             } else if (item->getEquipChara() != chara || twice) {
-                // Out of this slot only; the item keeps its own equipper.
-                ObjectBase* owner = item->getEquipChara();
-                chara->desarm(slot);
-                item->setEquipChara(owner);
+                // Out of this slot only, with no word to the scripts (they
+                // could link anything while the links are half made); the
+                // item keeps its own equipper.
+                chara->dropSlot(slot);
             }
         }
     }
@@ -629,13 +630,24 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
         undoRead(before);
         return nullptr;
     }
-    resolveLinks();
-    for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) {
-        if (before.count(object) == 0 && object->getId() == id) {
-            if (auto* chara = dynamic_cast<ObjectChara*>(object)) return chara;
+    // The character the file was read for, among what it added; looked up
+    // again after the relinking, which may run scripts that delete it.
+    const auto readCharacter = [&]() -> ObjectChara* {
+        for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) {
+            if (before.count(object) == 0 && object->getId() == id) {
+                if (auto* chara = dynamic_cast<ObjectChara*>(object)) return chara;
+            }
         }
+        return nullptr;
+    };
+    // A file without it is refused before anything it read is linked to
+    // the world, and leaves nothing there.
+    if (!readCharacter()) {
+        undoRead(before);
+        return nullptr;
     }
-    return nullptr;
+    resolveLinks();
+    return readCharacter();
 }
 
 bool SaveData::removeCharacter(std::uint32_t id) const {

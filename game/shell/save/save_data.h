@@ -146,6 +146,9 @@ public:
     bool existDungeon(std::string_view name, std::int64_t floor) const;
     bool removeDungeon(std::string_view name, std::int64_t floor) const;
     bool saveCharacter(ObjectChara* chara) const;
+    // The character of `id` its file holds, with what it carries, added to
+    // the world; null, with nothing added, when the file cannot be read or
+    // holds no character of that id.
     ObjectChara* loadCharacter(std::uint32_t id) const;
     bool removeCharacter(std::uint32_t id) const;
     // Every file of the slot folder the program writes, then the folder;

@@ -295,6 +295,52 @@ TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     EXPECT_FALSE(slot.removeCharacter(id));
 }
 
+// A character file that reads whole but holds no character of the id asked
+// for (here one copied under another id's name) is refused like a damaged
+// one: what it held does not stay in the world.
+TEST_F(SaveDataTest, ACharacterFileWithoutTheCharacterAskedForLeavesNothing) {
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    SaveData slot(1);
+    ASSERT_TRUE(slot.saveCharacter(hero));
+    auto path = [](std::uint32_t id) {
+        char name[64];
+        std::snprintf(name, sizeof name, "save/data01/chara%08u.dat", id);
+        return std::string(name);
+    };
+    const std::uint32_t other = hero->getId() + 77;
+    putPlain(path(other), plain(path(hero->getId())));
+    manager_->clearAll();
+    EXPECT_EQ(slot.loadCharacter(other), nullptr);
+    EXPECT_EQ(manager_->ownedCount(), 0u);
+    EXPECT_EQ(ObjectLinker::instance().size(), 0u);
+}
+
+// A character loaded while the one it was saved from is still in the world
+// (same ids) links what its own file holds: the original keeps what it
+// carries and wears.
+TEST_F(SaveDataTest, ACharacterLoadedBesideItsOriginalTakesNothingFromIt) {
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    ObjectItem* sword = hero->getEquip(ObjectChara::EQUIP_RIGHT);
+    ASSERT_NE(sword, nullptr);
+    SaveData slot(1);
+    ASSERT_TRUE(slot.saveCharacter(hero));
+    ObjectChara* copy = slot.loadCharacter(hero->getId());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, hero);
+    EXPECT_EQ(hero->getEquip(ObjectChara::EQUIP_RIGHT), sword);
+    EXPECT_EQ(sword->getEquipChara(), hero);
+    EXPECT_EQ(hero->getItemNum(), 2);
+    ObjectItem* copied = copy->getEquip(ObjectChara::EQUIP_RIGHT);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, sword);
+    EXPECT_EQ(copied->getEquipChara(), copy);
+    EXPECT_EQ(copy->getItemNum(), 2);
+}
+
 // A floor file's name goes into the commit record, one a line: a name that
 // could not come back from it (or could leave the slot folder) is refused
 // by the save, which says which character, and the old save stays whole.

@@ -21,18 +21,9 @@
 #include "game/world/object_player.h"
 #include "game/world/objects/object_effect.h"
 #include "game/world/world.h"
+#include "tests/game/shell/save/save_kinds.h"
 #include "tests/game/world/item_fixture.h"
 #include "tests/support/message_box_recorder.h"
-
-inline std::string monsterRow(int id, const std::string& name, int type, int control) {
-    std::string row = std::to_string(id) + ",0," + name + ",3,A,0x00FF00,b,m,1.0,";
-    for (int c = 0; c < 9; ++c) row += "10,";
-    row += "1d6,0,0,";
-    for (int c = 0; c < 29; ++c) row += "10,";
-    row += "hello," + std::to_string(type) + "," + std::to_string(control) +
-           ",o,0,0,2,0,-,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,-,-,-,";
-    return row + "\n";
-}
 
 class SaveFixture : public ItemFixture {
 protected:
@@ -42,11 +33,9 @@ protected:
         std::filesystem::current_path(scratch_.path());
         FILE_VERSION = 109;
         CURRENT_PLAYER_ID = 0;
-        ASSERT_TRUE(
-            loadItems(itemRow(1, {{C_TYPE, "1"}}) + itemRow(2) + itemRow(3, {{C_TYPE, "16"}})));
+        ASSERT_TRUE(loadItems(saveItemRows()));
         const std::string path = scratch_.file("monsters.dat");
-        writeScrambledTable(
-            path, "header\n" + monsterRow(1, "slime", 1, 3) + monsterRow(2, "villager", 0, 5));
+        writeScrambledTable(path, saveMonsterTable());
         ASSERT_TRUE(NpcFactory::instance().loadFile(message_, path)) << message_.data();
         Dungeon& dungeon = *GameData::instance().getDungeon();
         dungeon.setTag("cave");
