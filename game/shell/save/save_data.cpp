@@ -317,6 +317,12 @@ std::string SaveData::charaPath(std::uint32_t id) const {
     return format("%s/chara%08u.dat", folder().c_str(), id);
 }
 
+std::string SaveData::committed(const std::string& path) const {
+    const std::string prefix = folder() + "/";
+    if (!path.starts_with(prefix)) return path;
+    return SlotCommit::committedPath(folder(), path.substr(prefix.size()));
+}
+
 bool SaveData::recover() const {
     // Nothing is finished or cleared in a folder that is not the tree's.
     return qel::File::kind(folder()) != qel::FileKind::Folder || SlotCommit::recover(folder());
@@ -477,8 +483,8 @@ bool SaveData::loadGame(std::string& message) const {
     GameData& data = game();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
-    const std::string path = folder() + "/" + kPlayerFile;
     recover();
+    const std::string path = committed(folder() + "/" + kPlayerFile);
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         message = format(file.tooLarge() ? kGameDamaged : kGameOpenFailed, path.c_str());
@@ -511,7 +517,7 @@ bool SaveData::loadGame(std::string& message) const {
     if (!runSerializer(script_callback::SerializeGame, file)) return fail(kScriptLoadFailed);
     file.close();
     std::string floorMessage;
-    const std::string floorFile = floorPath(name, static_cast<std::int32_t>(floor));
+    const std::string floorFile = committed(floorPath(name, static_cast<std::int32_t>(floor)));
     if (readFloor(floorFile, floorMessage) < 0) {
         // A damaged floor is named; any other failure keeps the one text.
         const bool damaged = floorMessage == format(kFloorDamaged, floorFile.c_str());
@@ -560,7 +566,7 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     recover();
     const std::set<ObjectBase*> before = currentObjects();
     std::string message;
-    const std::string path = floorPath(name, floor, &message);
+    const std::string path = committed(floorPath(name, floor, &message));
     const std::int32_t passed = path.empty() ? -1 : readFloor(path, message);
     if (passed < 0) {
         undoRead(before);
@@ -573,14 +579,21 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
 
 bool SaveData::existDungeon(std::string_view name, std::int64_t floor) const {
     recover();
-    const std::string path = floorPath(name, floor);
+    const std::string path = committed(floorPath(name, floor));
     return !path.empty() && qel::File::exists(path);
 }
 
 bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
     recover();
     const std::string path = floorPath(name, floor);
-    return !path.empty() && qel::File::remove(path);
+    if (path.empty()) return false;
+    // A staged copy the record still counts would take the floor's place
+    // once the commit is finished: it goes too, after the old floor, so a
+    // stop between the two leaves the floor the record counts.
+    const std::string staged = committed(path);
+    if (staged == path) return qel::File::remove(path);
+    qel::File::remove(path);
+    return qel::File::remove(staged);
 }
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {

@@ -18,7 +18,9 @@
 //     (SlotCommit): a failure or a kill at any moment leaves the old pair or
 //     the new pair, never one of each. Every other file is replaced whole.
 //     A failed save writes nothing.
-//   - Every access to a slot first finishes or clears a cut-off commit.
+//   - Every access to a slot first finishes or clears a cut-off commit; while
+//     a recorded one cannot be finished (its renames refused) the reads take
+//     its staged files, so none meets the old file of a pair it replaced.
 //   - A load that fails leaves no half-read object and no pending link: the
 //     objects it added go, the linker is cleared.
 //   - A dungeon name that could leave the slot folder or not read back
@@ -185,6 +187,10 @@ private:
     std::string charaPath(std::uint32_t id) const;
     // Finishes or clears a cut-off commit of this slot.
     bool recover() const;
+    // The file of the slot folder holding `path`'s committed bytes (a staged
+    // copy while a recorded commit cannot be finished); an empty path or
+    // one outside the folder as it is.
+    std::string committed(const std::string& path) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
     // passed, or -1 with the reason in `message`.
     std::int32_t readFloor(const std::string& path, std::string& message) const;
