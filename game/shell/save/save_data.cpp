@@ -52,7 +52,8 @@ bool g_globalBad = false;
 std::set<std::int32_t> g_retired;
 
 // The slots a committed record ended while that record could not be put in
-// place yet: no save of theirs is listed again.
+// place yet, or their files not deleted yet: no save of theirs is listed
+// again.
 std::vector<std::int32_t> g_pendingEnded;
 
 // Slot folders already reported as foreign.
@@ -766,11 +767,18 @@ bool SaveData::saveGlobal() {
         // From here the new record counts: a failure after this point is
         // never taken back (a stop in between would have found it in
         // force), the next access finishes it instead.
-        if (!finishRecord())
-            qel::logMessage(
-                "save: %s could not be put in place yet; the saved record counts "
-                "and is put in place at the next access",
-                path.c_str());
+        if (!finishRecord()) {
+            if (qel::File::exists(written)) {
+                qel::logMessage(
+                    "save: %s could not be put in place yet; the saved record counts "
+                    "and is put in place at the next access",
+                    path.c_str());
+            } else {
+                qel::logMessage(
+                    "save: the files of an ended slot could not all be deleted; the slot "
+                    "stays ended and they go at the next access");
+            }
+        }
     }
     // The record on the disc is the list in memory now.
     g_retired.clear();
@@ -830,8 +838,11 @@ bool SaveData::finishRecord(std::string* blocked) {
         gone = gone && !holdsSave(id);
     }
     // While a save of one of them is still there, the marker stays: without
-    // it that save would be found again beside its ranking entry.
-    return gone && qel::File::remove(marker);
+    // it that save would be found again beside its ranking entry. Until it
+    // goes, the slots stay ended (no load lists them again).
+    if (gone && qel::File::remove(marker)) return true;
+    g_pendingEnded = ids;
+    return false;
 }
 
 bool SaveData::loadGlobal() {

@@ -48,9 +48,10 @@
 //     record counts (a later failure is finished, never taken back); it is
 //     renamed over global.dat, the slots' files go (the player file first)
 //     and the marker last. Every access first finishes a marked commit
-//     (reading the staged record while it cannot be put in place) and
-//     drops a staged record without a marker, so the record on the disc is
-//     never the only judge of a slot's files. At load
+//     (reading the staged record while it cannot be put in place, and
+//     listing no slot the marker names while its files cannot be deleted)
+//     and drops a staged record without a marker, so the record on the disc
+//     is never the only judge of a slot's files. At load
 //     a listed slot named twice is merged and one without a committed save
 //     dropped; an unlisted folder with a committed save is listed again,
 //     one without is debris and goes.
