@@ -56,6 +56,10 @@ std::set<std::int32_t> g_retired;
 // again.
 std::vector<std::int32_t> g_pendingEnded;
 
+bool pendingEnded(std::int32_t id) {
+    return std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
+}
+
 // Slot folders already reported as foreign.
 std::set<std::int32_t> g_reportedForeign;
 
@@ -951,9 +955,7 @@ std::vector<std::int32_t> SaveData::savedSlots() {
     std::vector<std::int32_t> ids;
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        const bool ended =
-            std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
-        if (id > 0 && !ended && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
+        if (id > 0 && !pendingEnded(id) && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -979,10 +981,14 @@ void SaveData::appendActiveLog(std::string_view text) {
 void SaveData::installHooks() {
     // A retired slot's save counts until a record without the slot is
     // written: the record on the disc may still list it (its writing failed),
-    // so a new adventure taking its number would delete a listed save.
-    SaveFileList::setSlotFolders(
-        {[](std::int32_t id) { return SaveData(id).removeData(); },
-         [](std::int32_t id) { return g_retired.count(id) > 0 || SaveData::holdsSave(id); },
-         &SaveData::foreignFolder, &SaveData::retire});
+    // so a new adventure taking its number would delete a listed save. And
+    // while the ended slots' marker names a slot, the marker's finishing
+    // empties its folder: a new adventure there would lose its saves.
+    SaveFileList::setSlotFolders({[](std::int32_t id) { return SaveData(id).removeData(); },
+                                  [](std::int32_t id) {
+                                      return g_retired.count(id) > 0 || pendingEnded(id) ||
+                                             SaveData::holdsSave(id);
+                                  },
+                                  &SaveData::foreignFolder, &SaveData::retire});
     TaskMessageLog::setFileWriter(&appendActiveLog);
 }

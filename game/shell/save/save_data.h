@@ -49,7 +49,8 @@
 //     renamed over global.dat, the slots' files go (the player file first)
 //     and the marker last. Every access first finishes a marked commit
 //     (reading the staged record while it cannot be put in place, and
-//     listing no slot the marker names while its files cannot be deleted)
+//     while the marker stands listing none of the slots it names nor
+//     giving a new adventure their numbers)
 //     and drops a staged record without a marker, so the record on the disc
 //     is never the only judge of a slot's files. At load
 //     a listed slot named twice is merged and one without a committed save

@@ -454,4 +454,37 @@ TEST_F(RecordsTest, AnEndedSlotWhoseFilesCannotBeDeletedStaysEnded) {
     }
 }
 
+// The record without an ended slot is in place and the slot's files are
+// gone, but the marker naming the slot cannot be deleted: until it goes it
+// empties that slot's folder at every access, so no new adventure may take
+// the number meanwhile, or its first save is deleted with the marker.
+TEST_F(RecordsTest, ANumberTheEndedSlotsMarkerNamesIsTakenByNoNewAdventure) {
+    ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    std::int32_t next = 0;
+    {
+        FaultyFiles files;
+        files.refuse(FaultyFiles::Call::Remove, "/save/ended.lst");
+        EXPECT_TRUE(SaveData::saveGlobal()) << "the record without the slot is in place";
+        ASSERT_FALSE(std::filesystem::exists("save/data01"));
+        ASSERT_TRUE(std::filesystem::exists("save/ended.lst"));
+        // A new adventure starts and saves; its record waits for the marker.
+        next = list.newData("next");
+        CURRENT_PLAYER_ID = static_cast<std::uint32_t>(next);
+        EXPECT_FALSE(SaveData::saveGlobal());
+        EXPECT_TRUE(SaveData(next).saveGame());
+        EXPECT_FALSE(SaveData::saveGlobal());
+    }
+    EXPECT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/ended.lst"));
+    EXPECT_TRUE(SaveData::holdsSave(next)) << "the new adventure's save outlived the marker";
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    EXPECT_TRUE(list.hasId(next));
+    ASSERT_NE(data.getRanking()->getData(0), nullptr);
+    EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+}
+
 }  // namespace
