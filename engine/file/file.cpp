@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "engine/file/file_system.h"
@@ -52,6 +53,33 @@ std::string resolveCase(FileSystem& fs, const std::string& full) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+
+// The temporaries of this process's Files still open in a write mode, by
+// name (unique within the process: the name holds its counter). A sweep of
+// a folder's temporaries leaves them.
+std::mutex liveTemporariesLock;
+std::set<std::string>& liveTemporaries() {
+    static std::set<std::string> names;
+    return names;
+}
+
+std::string baseOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+void setLive(const std::string& path, bool live) {
+    const std::lock_guard<std::mutex> hold(liveTemporariesLock);
+    if (live) {
+        liveTemporaries().insert(baseOf(path));
+    } else {
+        liveTemporaries().erase(baseOf(path));
+    }
+}
+
+bool isLive(const std::string& name) {
+    const std::lock_guard<std::mutex> hold(liveTemporariesLock);
+    return liveTemporaries().count(name) != 0;
+}
 
 struct ClosedTree {
     std::string root;
@@ -226,7 +254,10 @@ bool File::isWriteMode() const {
 
 void File::reset() {
     if (fd_ >= 0) FileSystem::current().close(fd_);
-    if (!tempPath_.empty()) FileSystem::current().remove(tempPath_);
+    if (!tempPath_.empty()) {
+        FileSystem::current().remove(tempPath_);
+        setLive(tempPath_, false);
+    }
     fd_ = -1;
     tempPath_.clear();
     targetPath_.clear();
@@ -335,8 +366,12 @@ bool File::createTemporary() {
         fd_ = fs.createNew(tempPath_, taken);
         if (fd_ < 0 && !taken) break;
     }
-    if (fd_ < 0) tempPath_.clear();
-    return fd_ >= 0;
+    if (fd_ < 0) {
+        tempPath_.clear();
+        return false;
+    }
+    setLive(tempPath_, true);
+    return true;
 }
 
 bool File::commitReplace() {
@@ -345,6 +380,7 @@ bool File::commitReplace() {
     if (mode_ == MODE_WRITE_SCRAMBLED) ScrambleBytes(key_, out_.size(), out_.data());
     const int fd = std::exchange(fd_, -1);
     if (!FileSystem::current().replace(fd, tempPath_, targetPath_, out_)) return false;
+    setLive(tempPath_, false);
     tempPath_.clear();
     const std::size_t cut = targetPath_.rfind('/') + 1;
     removeLeftovers(targetPath_.substr(0, cut), targetPath_.substr(cut));
@@ -625,7 +661,7 @@ void File::removeTemporaries(const std::string& directory) {
     std::vector<std::string> names;
     fs.listFolder(full, names);
     for (const std::string& name : names) {
-        if (isTempName(name) && fs.kind(full + "/" + name) == FileKind::File)
+        if (isTempName(name) && !isLive(name) && fs.kind(full + "/" + name) == FileKind::File)
             fs.remove(full + "/" + name);
     }
 }

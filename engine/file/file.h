@@ -183,7 +183,9 @@ public:
     // leads.
     static void closeTree(const std::string& root, std::uint64_t largest);
     // Deletes the hidden temporaries that replaces left in the folder, of
-    // every process: for an owner that knows no File of its folder is open.
+    // every process, but those of this process's Files still open (a
+    // sweep reached from inside a writer leaves its replace whole): for an
+    // owner that knows no other process writes its folder.
     static void removeTemporaries(const std::string& directory);
 
 private:

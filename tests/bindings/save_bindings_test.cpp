@@ -121,6 +121,29 @@ TEST_F(SaveBindings, TheSerializerMovesScriptValuesBothWays) {
         << "a serializer kept past its call is forgotten";
 }
 
+// What a script may ask of its slot while the slot is being saved: each
+// of these reaches the slot folder, which finishes or clears a cut-off
+// commit first; none may take the save under way with it.
+TEST_F(SaveBindings, ASerializerThatReachesTheSlotStillSaves) {
+    buildWorld();
+    check({
+        {"a floor asked after",
+         "function SerializeGame(s) s:boolean(C.SaveData(1):existDungeon('cave', 9)) "
+         "  return true end "
+         "return C.SaveData(1):saveGame(), C.SaveData(1):loadGame()",
+         "true, true, 0"},
+        {"a character stored",
+         "function SerializeGame(s) "
+         "  if s:isWrite() then C.SaveData(1):saveCharacter(C_GetPlayer()) end return true end "
+         "return C.SaveData(1):saveGame(), C.SaveData(1):loadGame()",
+         "true, true, 0"},
+        {"a floor removed",
+         "function SerializeGame(s) C.SaveData(1):removeDungeon('cave', 9) return true end "
+         "return C.SaveData(1):saveGame(), C.SaveData(1):loadGame()",
+         "true, true, 0"},
+    });
+}
+
 TEST_F(SaveBindings, WorldRankingFriendsAndTheGlobalRecord) {
     buildWorld();
     check({

@@ -52,8 +52,13 @@ bool g_globalBad = false;
 std::set<std::int32_t> g_retired;
 
 // The slots a committed record ended while that record could not be put in
-// place yet: no save of theirs is listed again.
+// place yet, or their files not deleted yet: no save of theirs is listed
+// again.
 std::vector<std::int32_t> g_pendingEnded;
+
+bool pendingEnded(std::int32_t id) {
+    return std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
+}
 
 // Slot folders already reported as foreign.
 std::set<std::int32_t> g_reportedForeign;
@@ -318,6 +323,12 @@ std::string SaveData::charaPath(std::uint32_t id) const {
     return format("%s/chara%08u.dat", folder().c_str(), id);
 }
 
+std::string SaveData::committed(const std::string& path) const {
+    const std::string prefix = folder() + "/";
+    if (!path.starts_with(prefix)) return path;
+    return SlotCommit::committedPath(folder(), path.substr(prefix.size()));
+}
+
 bool SaveData::recover() const {
     // Nothing is finished or cleared in a folder that is not the tree's.
     return qel::File::kind(folder()) != qel::FileKind::Folder || SlotCommit::recover(folder());
@@ -478,8 +489,8 @@ bool SaveData::loadGame(std::string& message) const {
     GameData& data = game();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
-    const std::string path = folder() + "/" + kPlayerFile;
     recover();
+    const std::string path = committed(folder() + "/" + kPlayerFile);
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         message = format(file.tooLarge() ? kGameDamaged : kGameOpenFailed, path.c_str());
@@ -512,7 +523,7 @@ bool SaveData::loadGame(std::string& message) const {
     if (!runSerializer(script_callback::SerializeGame, file)) return fail(kScriptLoadFailed);
     file.close();
     std::string floorMessage;
-    const std::string floorFile = floorPath(name, static_cast<std::int32_t>(floor));
+    const std::string floorFile = committed(floorPath(name, static_cast<std::int32_t>(floor)));
     if (readFloor(floorFile, floorMessage) < 0) {
         // A damaged floor is named; any other failure keeps the one text.
         const bool damaged = floorMessage == format(kFloorDamaged, floorFile.c_str());
@@ -561,7 +572,7 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     recover();
     const std::set<ObjectBase*> before = currentObjects();
     std::string message;
-    const std::string path = floorPath(name, floor, &message);
+    const std::string path = committed(floorPath(name, floor, &message));
     const std::int32_t passed = path.empty() ? -1 : readFloor(path, message);
     if (passed < 0) {
         undoRead(before);
@@ -574,14 +585,21 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
 
 bool SaveData::existDungeon(std::string_view name, std::int64_t floor) const {
     recover();
-    const std::string path = floorPath(name, floor);
+    const std::string path = committed(floorPath(name, floor));
     return !path.empty() && qel::File::exists(path);
 }
 
 bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
     recover();
     const std::string path = floorPath(name, floor);
-    return !path.empty() && qel::File::remove(path);
+    if (path.empty()) return false;
+    // A staged copy the record still counts would take the floor's place
+    // once the commit is finished: it goes too, after the old floor, so a
+    // stop between the two leaves the floor the record counts.
+    const std::string staged = committed(path);
+    if (staged == path) return qel::File::remove(path);
+    qel::File::remove(path);
+    return qel::File::remove(staged);
 }
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {
@@ -765,11 +783,18 @@ bool SaveData::saveGlobal() {
         // From here the new record counts: a failure after this point is
         // never taken back (a stop in between would have found it in
         // force), the next access finishes it instead.
-        if (!finishRecord())
-            qel::logMessage(
-                "save: %s could not be put in place yet; the saved record counts "
-                "and is put in place at the next access",
-                path.c_str());
+        if (!finishRecord()) {
+            if (qel::File::exists(written)) {
+                qel::logMessage(
+                    "save: %s could not be put in place yet; the saved record counts "
+                    "and is put in place at the next access",
+                    path.c_str());
+            } else {
+                qel::logMessage(
+                    "save: the files of an ended slot could not all be deleted; the slot "
+                    "stays ended and they go at the next access");
+            }
+        }
     }
     // The record on the disc is the list in memory now.
     g_retired.clear();
@@ -829,8 +854,11 @@ bool SaveData::finishRecord(std::string* blocked) {
         gone = gone && !holdsSave(id);
     }
     // While a save of one of them is still there, the marker stays: without
-    // it that save would be found again beside its ranking entry.
-    return gone && qel::File::remove(marker);
+    // it that save would be found again beside its ranking entry. Until it
+    // goes, the slots stay ended (no load lists them again).
+    if (gone && qel::File::remove(marker)) return true;
+    g_pendingEnded = ids;
+    return false;
 }
 
 bool SaveData::loadGlobal() {
@@ -939,9 +967,7 @@ std::vector<std::int32_t> SaveData::savedSlots() {
     std::vector<std::int32_t> ids;
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        const bool ended =
-            std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
-        if (id > 0 && !ended && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
+        if (id > 0 && !pendingEnded(id) && !foreignFolder(id) && holdsSave(id)) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -967,10 +993,14 @@ void SaveData::appendActiveLog(std::string_view text) {
 void SaveData::installHooks() {
     // A retired slot's save counts until a record without the slot is
     // written: the record on the disc may still list it (its writing failed),
-    // so a new adventure taking its number would delete a listed save.
-    SaveFileList::setSlotFolders(
-        {[](std::int32_t id) { return SaveData(id).removeData(); },
-         [](std::int32_t id) { return g_retired.count(id) > 0 || SaveData::holdsSave(id); },
-         &SaveData::foreignFolder, &SaveData::retire});
+    // so a new adventure taking its number would delete a listed save. And
+    // while the ended slots' marker names a slot, the marker's finishing
+    // empties its folder: a new adventure there would lose its saves.
+    SaveFileList::setSlotFolders({[](std::int32_t id) { return SaveData(id).removeData(); },
+                                  [](std::int32_t id) {
+                                      return g_retired.count(id) > 0 || pendingEnded(id) ||
+                                             SaveData::holdsSave(id);
+                                  },
+                                  &SaveData::foreignFolder, &SaveData::retire});
     TaskMessageLog::setFileWriter(&appendActiveLog);
 }

@@ -18,7 +18,9 @@
 //     (SlotCommit): a failure or a kill at any moment leaves the old pair or
 //     the new pair, never one of each. Every other file is replaced whole.
 //     A failed save writes nothing.
-//   - Every access to a slot first finishes or clears a cut-off commit.
+//   - Every access to a slot first finishes or clears a cut-off commit; while
+//     a recorded one cannot be finished (its renames refused) the reads take
+//     its staged files, so none meets the old file of a pair it replaced.
 //   - A load that fails leaves no half-read object and no pending link: the
 //     objects it added go, the linker is cleared.
 //   - A dungeon name that could leave the slot folder or not read back
@@ -46,9 +48,11 @@
 //     record counts (a later failure is finished, never taken back); it is
 //     renamed over global.dat, the slots' files go (the player file first)
 //     and the marker last. Every access first finishes a marked commit
-//     (reading the staged record while it cannot be put in place) and
-//     drops a staged record without a marker, so the record on the disc is
-//     never the only judge of a slot's files. At load
+//     (reading the staged record while it cannot be put in place, and
+//     while the marker stands listing none of the slots it names nor
+//     giving a new adventure their numbers)
+//     and drops a staged record without a marker, so the record on the disc
+//     is never the only judge of a slot's files. At load
 //     a listed slot named twice is merged and one without a committed save
 //     dropped; an unlisted folder with a committed save is listed again,
 //     one without is debris and goes.
@@ -188,6 +192,10 @@ private:
     std::string charaPath(std::uint32_t id) const;
     // Finishes or clears a cut-off commit of this slot.
     bool recover() const;
+    // The file of the slot folder holding `path`'s committed bytes (a staged
+    // copy while a recorded commit cannot be finished); an empty path or
+    // one outside the folder as it is.
+    std::string committed(const std::string& path) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
     // passed, or -1 with the reason in `message`.
     std::int32_t readFloor(const std::string& path, std::string& message) const;

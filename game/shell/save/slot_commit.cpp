@@ -1,5 +1,6 @@
 #include "game/shell/save/slot_commit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -132,6 +133,18 @@ bool SlotCommit::commit() {
     }
     step("record");
     return recover(folder_);
+}
+
+std::string SlotCommit::committedPath(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    const std::string record = folder + "/" + kRecordName;
+    if (qel::File::kind(record) != qel::FileKind::File) return path;
+    std::vector<std::string> names;
+    const std::string staged = path + kStageSuffix;
+    if (readRecord(record, names) && std::find(names.begin(), names.end(), name) != names.end() &&
+        qel::File::kind(staged) == qel::FileKind::File)
+        return staged;
+    return path;
 }
 
 bool SlotCommit::recover(const std::string& folder) {

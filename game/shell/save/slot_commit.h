@@ -13,7 +13,9 @@
 // staged, together with the hidden temporaries of cut-off replaces.
 //
 // What it keeps true: before the record exists the old files are whole and
-// untouched; once it exists every access sees the new files. Game thread.
+// untouched; once it exists every access sees the new files (through the
+// staged ones, committedPath, while the renames cannot be made). Game
+// thread.
 #pragma once
 
 #include <string>
@@ -61,6 +63,11 @@ public:
     // plain file is in the record's place (left alone, logged): no commit
     // can be made until it is gone.
     static bool recover(const std::string& folder);
+    // The file holding `name`'s committed bytes: its staged copy while a
+    // recorded commit that names it could not be finished (recover failed
+    // at its rename), else the file itself. Reads go there, so that no
+    // access meets the old file the record has replaced.
+    static std::string committedPath(const std::string& folder, const std::string& name);
     static std::string recordPath(const std::string& folder);
 
 private:

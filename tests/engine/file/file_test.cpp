@@ -277,6 +277,31 @@ TEST_F(FileTest, TemporariesOfCutOffReplacesAreHiddenAndClearedByTheNextReplace)
               (std::vector<std::string>{".notes.tmp", ".other.dat.999999999.0.tmp", "save.dat"}));
 }
 
+// A sweep of a folder's temporaries (an owner clearing what crashes left)
+// may run while a File of the folder is still open in this process, when
+// something the writer calls before its close reaches the folder's owner:
+// it takes the crashed writers' temporaries and leaves the open Files'
+// own, so their close still commits.
+TEST_F(FileTest, ASweepOfTemporariesLeavesTheOpenFilesOwn) {
+    put("save.dat", bytesOf("old"));
+    put(".save.dat.999999999.0.tmp", bytesOf("frag"));
+    for (const int mode : {File::MODE_WRITE, File::MODE_WRITE_SCRAMBLED}) {
+        File open(path("save.dat"), mode, 7);
+        ASSERT_TRUE(open.isOpen());
+        ASSERT_TRUE(open.write("new", 3));
+        File::removeTemporaries(dir_.string());
+        EXPECT_EQ(folderEntries().size(), 2u) << "the open File's temporary stays";
+        EXPECT_TRUE(open.close()) << "mode " << mode;
+        Bytes back;
+        ASSERT_TRUE(File::readWhole(
+            path("save.dat"), back,
+            mode == File::MODE_WRITE ? File::MODE_READ : File::MODE_READ_SCRAMBLED, 7));
+        EXPECT_EQ(back, bytesOf("new"));
+        // Once closed, the sweep finds nothing of it.
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"save.dat"});
+    }
+}
+
 TEST_F(FileTest, ReplacingThroughALinkKeepsTheLink) {
     fs::create_directory(dir_ / "real");
     put("real/save.dat", bytesOf("old"));

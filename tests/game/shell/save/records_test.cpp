@@ -11,6 +11,7 @@
 #include "game/world/common/world_settings.h"
 #include "game/world/ranking.h"
 #include "game/world/save_file_list.h"
+#include "tests/game/shell/save/faulty_files.h"
 #include "tests/game/shell/save/save_fixture.h"
 #include "tests/support/scoped_value.h"
 
@@ -403,6 +404,87 @@ TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
     std::string message;
     EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
     ASSERT_TRUE(SaveData::saveGlobal());
+}
+
+// The record without an ended slot is in place, but the slot's player file
+// cannot be deleted (refused once, or until the disc is healed): the slot
+// stays ended, its ranking entry the only trace of it. No load lists it
+// again, no new adventure takes its number, and its files go at the first
+// access that can delete them.
+TEST_F(RecordsTest, AnEndedSlotWhoseFilesCannotBeDeletedStaysEnded) {
+    const struct {
+        const char* name;
+        int times;  // 0: until healed
+    } kCases[] = {{"refused once", 1}, {"refused until healed", 0}};
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all("save");
+        list.clear();
+        data.getRanking()->clear();
+        manager_->clearAll();
+        world().getFriendData().clear();
+        ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
+        {
+            FaultyFiles files;
+            files.refuse(FaultyFiles::Call::Remove, "/data01/player.dat", row.times);
+            EXPECT_TRUE(SaveData::saveGlobal()) << "the record without the slot is in place";
+            ASSERT_EQ(files.refused(), 1);
+            ASSERT_TRUE(std::filesystem::exists("save/data01/player.dat"));
+            // Stopped here: the next start reads the record.
+            list.clear();
+            data.getRanking()->clear();
+            EXPECT_TRUE(SaveData::loadGlobal());
+            EXPECT_FALSE(list.hasId(1)) << "ended, and listed again";
+            ASSERT_NE(data.getRanking()->getData(0), nullptr);
+            EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+            // Its number is free once its save is gone, not before.
+            const bool left = std::filesystem::exists("save/data01/player.dat");
+            EXPECT_EQ(left, row.times == 0);
+            EXPECT_EQ(list.newData("next"), left ? 2 : 1);
+            EXPECT_TRUE(SaveData::saveGlobal() || row.times == 0);
+        }
+        list.clear();
+        data.getRanking()->clear();
+        EXPECT_TRUE(SaveData::loadGlobal());
+        EXPECT_FALSE(list.hasId(1));
+        EXPECT_FALSE(std::filesystem::exists("save/data01")) << "its files went";
+        EXPECT_TRUE(SaveData::saveGlobal());
+    }
+}
+
+// The record without an ended slot is in place and the slot's files are
+// gone, but the marker naming the slot cannot be deleted: until it goes it
+// empties that slot's folder at every access, so no new adventure may take
+// the number meanwhile, or its first save is deleted with the marker.
+TEST_F(RecordsTest, ANumberTheEndedSlotsMarkerNamesIsTakenByNoNewAdventure) {
+    ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    std::int32_t next = 0;
+    {
+        FaultyFiles files;
+        files.refuse(FaultyFiles::Call::Remove, "/save/ended.lst");
+        EXPECT_TRUE(SaveData::saveGlobal()) << "the record without the slot is in place";
+        ASSERT_FALSE(std::filesystem::exists("save/data01"));
+        ASSERT_TRUE(std::filesystem::exists("save/ended.lst"));
+        // A new adventure starts and saves; its record waits for the marker.
+        next = list.newData("next");
+        CURRENT_PLAYER_ID = static_cast<std::uint32_t>(next);
+        EXPECT_FALSE(SaveData::saveGlobal());
+        EXPECT_TRUE(SaveData(next).saveGame());
+        EXPECT_FALSE(SaveData::saveGlobal());
+    }
+    EXPECT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/ended.lst"));
+    EXPECT_TRUE(SaveData::holdsSave(next)) << "the new adventure's save outlived the marker";
+    list.clear();
+    data.getRanking()->clear();
+    ASSERT_TRUE(SaveData::loadGlobal());
+    EXPECT_TRUE(list.hasId(next));
+    ASSERT_NE(data.getRanking()->getData(0), nullptr);
+    EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/shell/save/slot_commit.h"
 #include "game/world/objects/object_linker.h"
 #include "platform/os/posix_file_system.h"
+#include "tests/game/shell/save/faulty_files.h"
 #include "tests/game/shell/save/save_fixture.h"
 
 namespace {
@@ -247,6 +248,74 @@ TEST_F(SaveDataTest, ACutOffCommitIsFinishedOrForgotten) {
     EXPECT_EQ(plain("save/data01/player.dat"), newPlayer);
     EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
     EXPECT_FALSE(std::filesystem::exists("save/data01/player.dat.new"));
+}
+
+// A disc that refuses a commit's renames from its record on (gone
+// read-only, say) leaves the record in force: the save reports failing,
+// but every load until the renames can be made reads the new pair through
+// the staged files, never the new player file with the old floor or the
+// old pair the record has replaced. Once the disc is healed the next
+// access finishes the commit.
+TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
+    const struct {
+        const char* name;
+        const char* refused;
+    } kCases[] = {
+        {"the player file's rename", "/data01/player.dat"},
+        {"the floor file's rename", "/data01/cave003.dat"},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all("save");
+        buildWorld();
+        ASSERT_TRUE(SaveData(1).saveGame());
+        // The adventure goes on to the floor below and saves there.
+        GameData::instance().getDungeon()->setLevel(3);
+        GameData::instance().getPlayer()->setPos(9, 9);
+        make(2)->setPos(12, 12);
+        world().addTurn(5);
+        // What the new pair loads as, through a slot nothing refuses.
+        ASSERT_TRUE(SaveData(2).saveGame());
+        manager_->clearAll();
+        std::string loaded;
+        ASSERT_TRUE(SaveData(2).loadGame(loaded)) << loaded;
+        const std::string after = describe();
+        std::string player;  // the player file the record counts
+        {
+            FaultyFiles files;
+            files.refuse(FaultyFiles::Call::Rename, row.refused);
+            EXPECT_FALSE(SaveData(1).saveGame());
+            ASSERT_EQ(files.refused(), 1);
+            ASSERT_TRUE(std::filesystem::exists("save/data01/commit.lst"));
+            player = plain(std::filesystem::exists("save/data01/player.dat.new")
+                               ? "save/data01/player.dat.new"
+                               : "save/data01/player.dat");
+            const auto tree = saveTree();
+            EXPECT_FALSE(SaveData(1).saveGame()) << "no save over a commit not yet finished";
+            EXPECT_EQ(boxes_.boxes().back().text,
+                      "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst");
+            EXPECT_EQ(saveTree(), tree);
+            manager_->clearAll();
+            EXPECT_TRUE(SaveData(1).existDungeon("cave", 3));
+            std::string message;
+            EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+            EXPECT_EQ(describe(), after);
+            manager_->clearAll();
+            EXPECT_EQ(SaveData(1).loadDungeon(SaveData::KEEP_ALL, "cave", 3), 0)
+                << "the floor saved with the record";
+            manager_->clearAll();
+            // A floor removed now stays removed once the commit finishes.
+            EXPECT_TRUE(SaveData(1).removeDungeon("cave", 3));
+            EXPECT_FALSE(SaveData(1).existDungeon("cave", 3));
+        }
+        EXPECT_FALSE(SaveData(1).existDungeon("cave", 3)) << "not back";
+        EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst")) << "finished";
+        EXPECT_EQ(plain("save/data01/player.dat"), player);
+        manager_->clearAll();
+        world().init();
+        world().getFriendData().clear();
+        GameData::instance().getDungeon()->setLevel(2);
+    }
 }
 
 TEST_F(SaveDataTest, FloorAndCharacterFiles) {
