@@ -125,7 +125,10 @@ fuzz_one() {
   local t="$1"
   local exe="build/fuzz/tests/fuzz/fuzz_$t"
   local work="build/fuzz/work/$t"
-  local findings="build/fuzz/findings/$t"
+  # Absolute: a target may change its working folder (save_files works in
+  # a private one), and libFuzzer writes a finding where the prefix points
+  # from the folder it is in when it fails.
+  local findings="$PWD/build/fuzz/findings/$t"
   mkdir -p "$work" "$findings" "tests/fuzz/corpus/$t"
   local extra=()
   if [ -f "tests/fuzz/dictionaries/$t.dict" ]; then extra+=("-dict=tests/fuzz/dictionaries/$t.dict"); fi

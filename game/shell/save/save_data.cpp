@@ -460,7 +460,8 @@ bool SaveData::saveGame(std::int32_t level) const {
     return true;
 }
 
-std::int32_t SaveData::readFloor(const std::string& path, std::string& message) const {
+std::int32_t SaveData::readFloor(const std::string& path, std::string_view name, std::int64_t floor,
+                                 std::string& message) const {
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
@@ -476,7 +477,10 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string& message) 
         return -1;
     }
     std::uint32_t savedTurn = 0;
+    // A file naming another floor than the one it is kept as is damaged:
+    // the game would go on on a floor it cannot save back there.
     if (!file.serialize(savedTurn) || !data.getDungeon()->serialize(file) ||
+        data.getDungeon()->getTag() != name || data.getDungeon()->getLevel() != floor ||
         !data.getFieldView()->serialize(file) || !data.getObjectManager()->readObjects(file)) {
         message = kFloorFailed;
         return -1;
@@ -524,7 +528,7 @@ bool SaveData::loadGame(std::string& message) const {
     file.close();
     std::string floorMessage;
     const std::string floorFile = committed(floorPath(name, static_cast<std::int32_t>(floor)));
-    if (readFloor(floorFile, floorMessage) < 0) {
+    if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0) {
         // A damaged floor is named; any other failure keeps the one text.
         const bool damaged = floorMessage == format(kFloorDamaged, floorFile.c_str());
         return fail(damaged ? floorMessage : kFloorFailed);
@@ -573,7 +577,7 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     const std::set<ObjectBase*> before = currentObjects();
     std::string message;
     const std::string path = committed(floorPath(name, floor, &message));
-    const std::int32_t passed = path.empty() ? -1 : readFloor(path, message);
+    const std::int32_t passed = path.empty() ? -1 : readFloor(path, name, floor, message);
     if (passed < 0) {
         undoRead(before);
         if (message != kFloorFailed) showError(message);

@@ -197,8 +197,10 @@ private:
     // one outside the folder as it is.
     std::string committed(const std::string& path) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
-    // passed, or -1 with the reason in `message`.
-    std::int32_t readFloor(const std::string& path, std::string& message) const;
+    // passed, or -1 with the reason in `message`; a file that names another
+    // floor than `name` and `floor` is refused as damaged.
+    std::int32_t readFloor(const std::string& path, std::string_view name, std::int64_t floor,
+                           std::string& message) const;
     static bool readGlobal();
     // save/ended.lst.
     static std::string recordMarkerPath();

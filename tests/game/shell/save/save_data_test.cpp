@@ -364,6 +364,37 @@ TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     EXPECT_FALSE(slot.removeCharacter(id));
 }
 
+// A floor file holds its dungeon's name and level after the version and
+// the turn; one that names another floor than the file it is read from is
+// damaged: loading it would leave the game on a floor it cannot save.
+TEST_F(SaveDataTest, AFloorFileOfAnotherFloorIsRefused) {
+    buildWorld();
+    SaveData slot(1);
+    ASSERT_TRUE(slot.saveGame());
+    const std::string good = plain("save/data01/cave002.dat");
+    ASSERT_EQ(good.substr(8, 5), std::string("cave\0", 5));
+    struct Row {
+        const char* name;
+        std::size_t at;
+        const char* bytes;
+    };
+    const Row rows[] = {
+        {"another dungeon's name", 8, "cavf"},
+        {"a name that names no file", 8, "ca/e"},
+        {"another level", 13, "\3"},
+    };
+    for (const Row& row : rows) {
+        std::string bytes = good;
+        bytes.replace(row.at, std::strlen(row.bytes), row.bytes);
+        putPlain("save/data01/cave002.dat", bytes);
+        std::string message;
+        EXPECT_FALSE(slot.loadGame(message)) << row.name;
+        EXPECT_EQ(message, SaveData::kFloorFailed) << row.name;
+        EXPECT_EQ(manager_->ownedCount(), 0u) << row.name;
+        EXPECT_EQ(slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2), -1) << row.name;
+    }
+}
+
 // A character file that reads whole but holds no character of the id asked
 // for (here one copied under another id's name) is refused like a damaged
 // one: what it held does not stay in the world.

@@ -10,7 +10,9 @@
 // --gtest_filter='*WriteSaveFuzzSeeds*'.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "game/world/objects/object_linker.h"
 #include "tests/game/shell/save/save_fixture.h"
@@ -73,6 +75,93 @@ TEST_F(SaveHolderLinks, EveryKeepLevelBringsTheHoldersBack) {
         ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
         EXPECT_EQ(describe(), before);
         EXPECT_EQ(ObjectLinker::instance().size(), 0u);
+    }
+}
+
+// What disagrees in the holder links, one line each: a slot whose item does
+// not name its character or is worn twice, an item naming a wearer that
+// does not wear it, a leash and its item not naming each other.
+std::string halfLinks(ObjectManager& manager) {
+    std::ostringstream out;
+    for (ObjectBase* object : *manager.getLinkAllRoot()) {
+        if (auto* chara = dynamic_cast<ObjectChara*>(object)) {
+            int worn[ObjectChara::EQUIP_POS_MAX] = {};
+            for (int slot = 0; slot < ObjectChara::EQUIP_POS_MAX; ++slot) {
+                ObjectItem* item = chara->getEquip(slot);
+                if (!item) continue;
+                for (int other = 0; other < slot; ++other)
+                    worn[slot] += chara->getEquip(other) == item;
+                if (item->getEquipChara() != chara || worn[slot] > 0)
+                    out << chara->getId() << " slot " << slot << " holds " << item->getId() << "\n";
+            }
+        }
+        if (auto* npc = dynamic_cast<ObjectNpc*>(object); npc && npc->getLeash()) {
+            if (npc->getLeash()->getBindChara() != npc)
+                out << npc->getId() << " leashes " << npc->getLeash()->getId() << "\n";
+        }
+        if (auto* item = dynamic_cast<ObjectItem*>(object)) {
+            auto* wearer = dynamic_cast<ObjectChara*>(item->getEquipChara());
+            bool worn = false;
+            for (int slot = 0; wearer && slot < ObjectChara::EQUIP_POS_MAX; ++slot)
+                worn = worn || wearer->getEquip(slot) == item;
+            if (item->getEquipChara() && !worn)
+                out << item->getId() << " names wearer " << item->getEquipChara()->getId() << "\n";
+            auto* binder = dynamic_cast<ObjectNpc*>(item->getBindChara());
+            if (item->getBindChara() && (!binder || binder->getLeash() != item))
+                out << item->getId() << " names leasher " << item->getBindChara()->getId() << "\n";
+        }
+    }
+    return out.str();
+}
+
+// A damaged player file whose player names another object in its head
+// slot: the load matches both sides of every link, keeping what each side
+// can keep.
+TEST_F(SaveHolderLinks, DamagedSlotsAreMatchedFromBothSides) {
+    buildHolders();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    const std::uint32_t sword = hero->getEquip(ObjectChara::EQUIP_RIGHT)->getId();
+    const std::uint32_t cap = hero->getEquip(ObjectChara::EQUIP_HEAD)->getId();
+    const std::uint32_t charm = dynamic_cast<ObjectChara*>(manager_->getPosChara(6, 5))
+                                    ->getEquip(ObjectChara::EQUIP_ACCESSORY)
+                                    ->getId();
+    const std::uint32_t enemy = manager_->getPosChara(40, 10)->getId();
+    ObjectItem* bag = nullptr;
+    for (LinkList<ObjectItem>* n = hero->getItemLink(); n; n = n->next)
+        if (n->obj && n->obj->getInventory()) bag = n->obj;
+    ASSERT_NE(bag, nullptr);
+    const std::uint32_t potion = bag->getInventory()->obj->getId();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    const std::string good = plain("save/data01/player.dat");
+    std::uint32_t slots[ObjectChara::EQUIP_POS_MAX] = {sword};
+    slots[ObjectChara::EQUIP_HEAD] = cap;
+    const std::string pattern(reinterpret_cast<const char*>(slots), sizeof slots);
+    const std::size_t at = good.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(good.find(pattern, at + 1), std::string::npos);
+    struct Row {
+        const char* name;
+        std::uint32_t head;  // the id the head slot names
+        std::uint32_t worn;  // what the player wears there after the load (0 none)
+    };
+    const Row rows[] = {
+        {"the sword, worn in the right hand too", sword, 0},
+        {"the friend's charm, which it wears", charm, 0},
+        {"a monster", enemy, 0},
+        {"the potion in the bag, which names no wearer", potion, potion},
+        {"no object", 99999, 0},
+    };
+    for (const Row& row : rows) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at + 4 * ObjectChara::EQUIP_HEAD, &row.head, 4);
+        putPlain("save/data01/player.dat", bytes);
+        std::string message;
+        ASSERT_TRUE(SaveData(1).loadGame(message)) << row.name << ": " << message;
+        EXPECT_EQ(halfLinks(*manager_), "") << row.name;
+        ObjectItem* head = GameData::instance().getPlayer()->getEquip(ObjectChara::EQUIP_HEAD);
+        EXPECT_EQ(head ? head->getId() : 0u, row.worn) << row.name;
+        EXPECT_NE(GameData::instance().getPlayer()->getEquip(ObjectChara::EQUIP_RIGHT), nullptr)
+            << row.name;
     }
 }
 
