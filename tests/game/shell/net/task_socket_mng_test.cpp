@@ -192,8 +192,15 @@ TEST_F(NetRequests, AFailedLinkFailsOneWaitingRequestAFrame) {
     mng().sendStartRequest();
     mng().sendPollRequest();
     mng().sendPostRequest("hello", 1);
-    ASSERT_TRUE(until([&] { return client_.state() == qel::SysSocketClient::kFailed; }));
-    // Until the failure showed, each frame only waited for the connect.
+    // The first frame connects; the failure is waited for without frames
+    // (a frame run as it shows would already fail a request).
+    frame();
+    EXPECT_TRUE(mng().isOpened());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client_.state() != qel::SysSocketClient::kFailed) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the connect never failed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_EQ(mng().queued(), 3u);
     for (std::size_t left : {2u, 1u, 0u}) {
         frame();
