@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -661,6 +662,222 @@ TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfte
     EXPECT_EQ(found.slots + found.entries, 2) << "the first adventure and the fallen one\n"
                                               << state;
     EXPECT_EQ(found.entries, 0) << state;
+}
+
+// From the opening, the first slot chosen to continue, refused: back to
+// the opening's first menu.
+const std::string kRefusedContinue =
+    "wait 5\npress Down\nwait 5\npress Enter\nwait 5\npress Enter\nwait 30\npress Escape\n"
+    "wait 10\n";
+
+// Headless, a message box's text goes to the error output in UTF-8,
+// after its caption.
+std::string box(const char8_t* text) {
+    return std::string(reinterpret_cast<const char*>(u8"エラー: ")) +
+           reinterpret_cast<const char*>(text);
+}
+
+// A saved adventure in slot 1 with a ranking entry "kept", in the test's
+// folder.
+void saveOneWithAnEntry(SaveTree& test) {
+    const ScriptRun saved =
+        test.runScript("C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
+                       "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+}
+
+// A start whose reads of the record fail (an I/O error in the read, a
+// refused open, no descriptor to spare), then a new adventure played and
+// saved: the record is told of as a file that could not be opened, left
+// byte for byte (not set aside as damaged), and the save of the record
+// says it cannot be made; the new adventure's own save is made. The next
+// start reads the record whole: the ranking entry is there, and both
+// adventures.
+TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
+    for (const char* rule : {"eio", "eacces", "emfile"}) {
+        SCOPED_TRACE(rule);
+        fs::remove_all(dir / "save");
+        ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+        const std::string record = readFile(dir / "save/global.dat");
+        const ScriptRun run = runScript(
+            "", kNewGame + kSaveAndQuit,
+            {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=" + rule + ":/save/global.dat:0"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(
+            run.errors.find(box(u8"グローバルデータファイルのオープンに失敗 : save/global.dat")),
+            std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"壊れています")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(readFile(dir / "save/global.dat"), record) << "left byte for byte";
+        EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
+        EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 true\nrank kept\n");
+    }
+}
+
+// config.txt of a newer content: its scripts set FILE_VERSION to 2^31-1
+// before the boot reads the record (as the package defines
+// LoadItemGroupPer, which the boot calls just before).
+const std::string kNewerContent =
+    "setmetatable(_G, {__newindex = function(t, k, v)\n"
+    "  if k == 'LoadItemGroupPer' then\n"
+    "    rawset(t, k, function(...) C.FILE_VERSION = 2147483647 return v(...) end)\n"
+    "  else\n"
+    "    rawset(t, k, v)\n"
+    "  end\n"
+    "end})\n";
+
+// A newer program's record and slot met by the shipped one: both are
+// refused with both versions and left byte for byte; the record's save
+// says it cannot be made, and the newer slot cannot be continued or saved
+// over. The shipped program's own new adventure is saved beside it, and
+// back in the newer program the ranking and both adventures are there.
+TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
+    writeFile(dir / "config.txt", kNewerContent);
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::remove(dir / "config.txt");
+    const auto newer = filesUnder(dir / "save");
+    const ScriptRun shipped =
+        runScript("", kToTheOpening + kRefusedContinue + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(shipped.status, 0) << shipped.errors;
+    const std::string both = reinterpret_cast<const char*>(
+        u8" セーブファイルバージョン:21474836.47 現行ファイルバージョン:1.09");
+    for (const std::string& told :
+         {box(u8"グローバルデータのファイルバージョンが未対応です") + both,
+          box(u8"ゲームデータのファイルバージョンが未対応です") + both,
+          box(u8"グローバルデータを保存できません : save/global.dat")})
+        EXPECT_NE(shipped.errors.find(told), std::string::npos) << told << "\n" << shipped.errors;
+    auto after = filesUnder(dir / "save");
+    for (const auto& [name, bytes] : newer) {
+        if (name == "Vornhaldeen.lock") continue;
+        EXPECT_EQ(after[name], bytes) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
+    EXPECT_TRUE(fs::exists(dir / "save/data02/player.dat")) << "the shipped adventure is saved";
+    EXPECT_EQ(stateOf(dir), "slot 1 false\nslot 2 true\n");
+    writeFile(dir / "config.txt", kNewerContent);
+    EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 true\nrank kept\n");
+    fs::remove(dir / "config.txt");
+}
+
+// A player file of random bytes, or a player or floor file cut short, is
+// damaged: continuing it says so in a box naming the file (never a newer
+// version's, never without the file), and the next save of a new
+// adventure is made.
+TEST_F(SaveTree, ADamagedSlotIsToldOfNamingItsFile) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    std::string floor;
+    for (const auto& entry : fs::directory_iterator(dir / "save/data01"))
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "player.dat")
+            floor = entry.path().filename();
+    ASSERT_FALSE(floor.empty());
+    const fs::path kept = dir / "kept";
+    fs::copy(dir / "save", kept, fs::copy_options::recursive);
+    const auto plainOf = [](const fs::path& path) {
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(File::readWhole(path.string(), bytes, File::MODE_READ_SCRAMBLED, FILE_KEY));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto putPlain = [](const fs::path& path, std::string bytes) {
+        ScrambleBytes(FILE_KEY, bytes.size(), reinterpret_cast<unsigned char*>(bytes.data()));
+        writeFile(path, bytes);
+    };
+    // Bytes of a fixed generator whose version field is far above the
+    // program's, as random bytes mostly are.
+    std::string noise(4096, '\0');
+    std::uint32_t state = 2620507144u;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::uint32_t version = 0;
+    std::memcpy(&version, noise.data(), 4);
+    ASSERT_GT(version, 2147483647u);
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<std::string(const std::string&)> spoil;
+        const char8_t* told;
+    } kCases[] = {
+        {"random bytes", "player.dat", [&](const std::string&) { return noise; },
+         u8"ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"a cut player file", "player.dat",
+         [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); },
+         u8"ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"a cut floor file", floor,
+         [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        fs::copy(kept, dir / "save", fs::copy_options::recursive);
+        const fs::path file = dir / "save/data01" / c.file;
+        putPlain(file, c.spoil(plainOf(file)));
+        const std::string told =
+            c.told ? box(c.told)
+                   : box(u8"ダンジョンデータファイルが壊れています : save/data01/") + c.file;
+        const ScriptRun run =
+            runScript("", kToTheOpening + kRefusedContinue + kNewCharacter + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find(told), std::string::npos) << told << "\n" << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"未対応")), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 false\nrank kept\n");
+    }
+}
+
+// The ended slots' marker ends only the slots the record in place no
+// longer lists: one naming the listed slot (left from another time, or
+// put back beside the record) deletes nothing and goes; one longer than
+// any the program writes (100,000 slots without folders) is not its own:
+// refused at once, named, left alone, and nothing deleted.
+TEST_F(SaveTree, AnEndedSlotsMarkerDeletesNoSlotTheRecordLists) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    std::string many;
+    for (int id = 2; id < 100002; ++id) many += "data" + std::to_string(id) + "\n";
+    const struct {
+        const char* name;
+        std::string marker;
+        bool refused;
+    } kCases[] = {
+        {"the listed slot", "data01\nend\n", false},
+        {"the listed slot and one without a folder", "data07\ndata01\nend\n", false},
+        {"100000 slots without folders", many + "end\n", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "save/ended.lst", c.marker);
+        const ScriptRun run = runScript(kReadState, "", {.frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("state.txt"), "slot 1 true\nrank kept\n");
+        EXPECT_EQ(fs::exists(dir / "save/ended.lst"), c.refused);
+        EXPECT_EQ(run.errors.find("ended.lst") != std::string::npos, true) << run.errors;
+        fs::remove(dir / "save/ended.lst");
+    }
+}
+
+// A FILE_VERSION past 32 bits is refused as the settings' range rule
+// says, keeping the version: the adventure saves and continues after a
+// restart, where the version became 0 and every save failed.
+TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
+    const ScriptRun run = runScript(
+        "local ok, e = pcall(function() C.FILE_VERSION = 2^32 end)\n"
+        "local f = io.open('version.txt', 'w')\n"
+        "f:write(tostring(ok), ' ', tostring(e), ' ', C.FILE_VERSION)\n"
+        "f:close()\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.files.text("version.txt"),
+              "false value out of range in variable assignment: FILE_VERSION takes 0 to "
+              "4294967295 109");
+    EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(stateOf(dir), "slot 1 true\n");
 }
 
 }  // namespace
