@@ -67,7 +67,7 @@ bool FileCallTrace::readWhole(const std::string& path, std::vector<unsigned char
         }
         out.clear();
         failure = rule.failure;
-        note("- read " + path + " failed (" + rule.rule + ")\n");
+        note(std::string("- ") + rule.rule + " read " + path + " failed\n");
         return false;
     }
     return inner_.readWhole(path, out, followLinks, largest, failure);

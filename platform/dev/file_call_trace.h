@@ -17,7 +17,7 @@
 // file is opened and read, its bytes dropped), "eacces:..." with the open
 // refused, "emfile:..." with no descriptor to spare. A read is no changing
 // call: it is not counted, but a failed one writes the uncounted line
-// "- read <path> failed (<rule>)".
+// "- <rule> read <path> failed".
 //
 // What it keeps true: the calls reach the wrapped file system unchanged,
 // unless a rule fails them; the trace is appended and flushed line by line,

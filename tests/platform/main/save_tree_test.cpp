@@ -90,6 +90,22 @@ struct SaveTree : test::ProgramTest {
     }
 };
 
+// Headless, a message box's text goes to the error output in UTF-8,
+// after its caption.
+std::string box(const char8_t* text) {
+    return std::string(reinterpret_cast<const char*>(u8"エラー: ")) +
+           reinterpret_cast<const char*>(text);
+}
+
+// A saved adventure in slot 1 with a ranking entry "kept", in the test's
+// folder.
+void saveOneWithAnEntry(SaveTree& test) {
+    const ScriptRun saved =
+        test.runScript("C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
+                       "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+}
+
 TEST_F(SaveTree, ASlotFolderLinkedElsewhereIsLeftUntouchedByANewAdventureAndAStart) {
     // Somebody's folder, holding no player file, where slot 1's would be.
     const fs::path outside = dir / "outside";
@@ -196,6 +212,26 @@ std::vector<int> callsBetweenMarks(const std::string& trace) {
     return calls;
 }
 
+// The kill points a sweep runs: every call, or with QEL_KILL_SAMPLE=n[:k]
+// every n-th from the k-th (k from 0, below n) and the last, so that a
+// quick pass can run a sample and a full pass every call.
+std::vector<int> killPoints(const std::vector<int>& calls) {
+    const char* sample = std::getenv("QEL_KILL_SAMPLE");
+    char* rest = nullptr;
+    const long every = sample ? std::strtol(sample, &rest, 10) : 1;
+    const long from = rest && *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
+    if (every <= 1) return calls;
+    std::vector<int> picked;
+    for (std::size_t i = static_cast<std::size_t>(from % every); i < calls.size();
+         i += static_cast<std::size_t>(every))
+        picked.push_back(calls[i]);
+    if (!calls.empty() && (picked.empty() || picked.back() != calls.back()))
+        picked.push_back(calls.back());
+    std::printf("kill points: %zu of %zu (QEL_KILL_SAMPLE=%s)\n", picked.size(), calls.size(),
+                sample);
+    return picked;
+}
+
 template <class Judge>
 Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
             const std::string& keys, const test::RunEnv& env, Judge judge) {
@@ -211,7 +247,7 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
     const ScriptRun whole = runIn(traced, "QEL_FILE_TRACE=trace.txt");
     EXPECT_EQ(whole.status, 0) << whole.errors;
     const std::string trace = whole.files.text("trace.txt");
-    const std::vector<int> calls = callsBetweenMarks(trace);
+    const std::vector<int> calls = killPoints(callsBetweenMarks(trace));
     EXPECT_FALSE(calls.empty()) << trace;
     if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
         std::printf("%s", trace.substr(begin).c_str());
@@ -378,26 +414,48 @@ std::vector<int> adventuresIn(const std::string& state, int count) {
 
 // The failures, in the order the run meets them: the record's
 // renames (the new adventure's, its first save's, its fall's), and
-// the first slot save's staged player file.
+// the first slot save's staged player file; whole reads that fail (an I/O
+// error, a refused open) of the slot's commit record read back after it
+// is written, of the ended slots' marker read back likewise, and of a
+// record there at the start, every read of the run.
 const struct FailureSequence {
     const char* name;
     const char* failures;
+    // The start: an empty folder, or one adventure saved with a ranking
+    // entry ("kept") beside it.
+    bool fromSave = false;
+    // What the run without a kill leaves of each fall: 2 ranked, 1
+    // playable (its record not saved).
+    std::vector<int> whole = {2, 2};
 } kSequences[] = {
     {"no failure", ""},
     {"one failed record", "onto:/save/global.dat:1"},
     {"two failed records", "onto:/save/global.dat:2"},
     {"three failed records", "onto:/save/global.dat:3"},
     {"a failed slot save and two failed records", "onto:/player.dat.new:1,onto:/save/global.dat:2"},
+    {"a failed read of a commit record", "eio:/commit.lst:1"},
+    // The marker not read back, the record of the second fall cannot be
+    // saved in that run.
+    {"a refused read of the ended slots' marker", "eacces:/save/ended.lst:1", false, {2, 1}},
+    {"a record that fails every read", "eio:/save/global.dat:0", true, {1, 1}},
+    // The first adventure's only save failed and no record takes its fall:
+    // nothing of it was ever found.
+    {"a record whose every open is refused and a failed slot save",
+     "eacces:/save/global.dat:0,onto:/player.dat.new:1",
+     true,
+     {0, 1}},
 };
 
 // Two adventurers fall in one run as the game plays a fall (the log's
 // line, the ranking, the slot's end, Enter back to the opening), after a
 // sequence of failures (record writes refused as on a full disc, a slot
-// save that cannot be written), killed at each file call from the first
-// fall to the program's end. Each adventure is then playable or
-// ranked, never both; once found it is never lost, and once ranked never
-// playable again; nothing outside save/ changes; and a fall after the
-// restart lands in the ranking beside what was there.
+// save that cannot be written, reads that fail), killed at each file call
+// from the first fall to the program's end. Each adventure is then
+// playable or ranked, never both; once found it is never lost, and once
+// ranked never playable again; nothing outside save/ changes; a record the
+// run could not read is left byte for byte with the adventure and the
+// entry beside it; and a fall after the restart lands in the ranking
+// beside what was there.
 // One test a sequence, so that each stays within a test's time and the
 // sequences run side by side.
 struct SaveTreeAfterFailures : SaveTree, ::testing::WithParamInterface<int> {};
@@ -453,18 +511,31 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
         const std::string failing = *sequence.failures
                                         ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
                                         : std::string();
+        // The start's adventure and entry, and its record's bytes.
+        fs::path start;
+        std::string record;
+        Found before;
+        if (sequence.fromSave) {
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+            start = dir / "start-save";
+            fs::copy(dir / "save", start, fs::copy_options::recursive);
+            fs::remove(start / "Vornhaldeen.lock");
+            record = readFile(start / "global.dat");
+            before = {1, 0, 1};
+        }
         const fs::path traced = dir / "traced";
         fs::remove_all(traced);
-        makeFolder(traced);
+        makeFolder(traced, start);
         const ScriptRun whole = falls(two, traced, failing + " QEL_FILE_TRACE=trace.txt");
         ASSERT_EQ(whole.status, 0) << whole.errors;
         const std::string trace = whole.files.text("trace.txt");
-        const std::vector<int> calls = callsBetweenMarks(trace);
-        ASSERT_GT(calls.size(), 10u) << trace;
+        const std::vector<int> all = callsBetweenMarks(trace);
+        ASSERT_GT(all.size(), 10u) << trace;
+        const std::vector<int> calls = killPoints(all);
         EXPECT_EQ(trace.find(" failed\n") != std::string::npos, *sequence.failures != '\0')
             << "the failures happened";
-        EXPECT_EQ(adventuresIn(adventures(traced), 2), (std::vector<int>{2, 2}))
-            << "both falls ranked\n"
+        EXPECT_EQ(adventuresIn(adventures(traced), 2), sequence.whole)
+            << "the falls as the run leaves them\n"
             << readFile(traced / "state.txt");
 
         std::map<int, std::vector<int>> states;
@@ -475,10 +546,11 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 const int call = calls[i];
                 const fs::path folder = dir / ("killed" + std::to_string(call));
                 fs::remove_all(folder);
-                makeFolder(folder);
-                const auto before = outside(folder);
+                makeFolder(folder, start);
+                const auto outsideBefore = outside(folder);
                 const ScriptRun killed =
                     falls(two, folder, failing + " QEL_KILL_AT_FILE_CALL=" + std::to_string(call));
+                const std::string recordLeft = readFile(folder / "save/global.dat");
                 const std::string state = adventures(folder);
                 const std::vector<int> found = adventuresIn(state, 2);
                 const Found counts = countsOfAdventures(state);
@@ -509,7 +581,19 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 EXPECT_EQ(after.unloadable, 0) << laterState;
                 EXPECT_EQ(after.entries, counts.entries + 1) << "the next fall lands\n"
                                                              << laterState;
-                EXPECT_EQ(left, before);
+                EXPECT_EQ(left, outsideBefore);
+                if (sequence.fromSave) {
+                    EXPECT_TRUE(recordLeft == record) << "the unread record, byte for byte";
+                    // The start's adventure and entry beside the falls'.
+                    int fallsPlayable = 0, fallsRanked = 0;
+                    for (const int n : found) {
+                        fallsPlayable += (n & 1) != 0;
+                        fallsRanked += (n & 2) != 0;
+                    }
+                    EXPECT_EQ(counts.slots - fallsPlayable, before.slots);
+                    EXPECT_EQ(counts.entries - fallsRanked, before.entries);
+                    EXPECT_NE(state.find("rank kept\n"), std::string::npos);
+                }
                 ++points;
                 const bool good =
                     found.size() == 2 && found[0] != 3 && found[1] != 3 && counts.unloadable == 0;
@@ -532,7 +616,8 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 reached[n] = std::max(reached[n], found[n]);
             }
         }
-        EXPECT_EQ(reached, (std::vector<int>{2, 2}));
+        // Killed at the last call, the run has left what it leaves whole.
+        EXPECT_EQ(reached, sequence.whole);
         ++sequences;
     }
     std::printf(
@@ -669,22 +754,6 @@ TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfte
 const std::string kRefusedContinue =
     "wait 5\npress Down\nwait 5\npress Enter\nwait 5\npress Enter\nwait 30\npress Escape\n"
     "wait 10\n";
-
-// Headless, a message box's text goes to the error output in UTF-8,
-// after its caption.
-std::string box(const char8_t* text) {
-    return std::string(reinterpret_cast<const char*>(u8"エラー: ")) +
-           reinterpret_cast<const char*>(text);
-}
-
-// A saved adventure in slot 1 with a ranking entry "kept", in the test's
-// folder.
-void saveOneWithAnEntry(SaveTree& test) {
-    const ScriptRun saved =
-        test.runScript("C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
-                       "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
-    ASSERT_EQ(saved.status, 0) << saved.errors;
-}
 
 // A start whose reads of the record fail (an I/O error in the read, a
 // refused open, no descriptor to spare), then a new adventure played and
