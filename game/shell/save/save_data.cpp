@@ -75,22 +75,34 @@ constexpr std::size_t kLargestMarker = kMostEnded * 16;
 // spare, something other than a plain file: the file may be whole, and a
 // write over it would lose what it holds) and those a newer version wrote.
 // A later read that succeeds, or finds the file gone, lets one go.
-std::map<std::string, std::string> g_kept;
+// By the name a commit puts its staged copy in place under: a staged file
+// read while its commit could not be finished is that file.
+struct Kept {
+    std::string why;
+    // The player was told a save there cannot be made.
+    bool told = false;
+};
+std::map<std::string, Kept> g_kept;
+
+std::string keptName(const std::string& path) {
+    const std::string_view staged = SlotCommit::kStageSuffix;
+    return path.ends_with(staged) ? path.substr(0, path.size() - staged.size()) : path;
+}
 
 void keep(const std::string& path, const std::string& why) {
-    if (g_kept.insert_or_assign(path, why).second)
+    if (g_kept.insert_or_assign(keptName(path), Kept{why}).second)
         qel::logMessage("save: %s %s; it is left as it is and nothing is saved over it in this run",
                         path.c_str(), why.c_str());
 }
 
 void forgetKept(const std::string& path) {
-    g_kept.erase(path);
+    g_kept.erase(keptName(path));
 }
 
-// Why `path` is kept, or null.
+// Why `path` (or the file its staged copy stands for) is kept, or null.
 const std::string* keptWhy(const std::string& path) {
-    const auto it = g_kept.find(path);
-    return it == g_kept.end() ? nullptr : &it->second;
+    const auto it = g_kept.find(keptName(path));
+    return it == g_kept.end() ? nullptr : &it->second.why;
 }
 
 // What a failed open for reading leaves: nothing there, a file damaged
@@ -404,14 +416,20 @@ bool recordReadsBack(VersionFile& file) {
            record.serialize(file);
 }
 
-// Whether a save must not write over or delete `path`, kept this run; the
-// box `pattern` names it (null: none).
-bool stopsSave(const std::string& path, const char* pattern) {
-    const std::string* why = keptWhy(path);
-    if (!why) return false;
-    qel::logMessage("save: not saved, as %s %s", path.c_str(), why->c_str());
-    if (pattern) showError(format(pattern, path.c_str()));
+// Whether a save must not write over or delete `path`, kept this run. The
+// first save refused there shows `box` (empty: none); every later one
+// fails alike, and only the log says so again.
+bool stopsSave(const std::string& path, const std::string& box) {
+    const auto it = g_kept.find(keptName(path));
+    if (it == g_kept.end()) return false;
+    qel::logMessage("save: not saved, as %s %s", path.c_str(), it->second.why.c_str());
+    if (!box.empty() && !std::exchange(it->second.told, true)) showError(box);
     return true;
+}
+
+// A refused save of a slot file says so naming it.
+bool stopsGameSave(const std::string& path) {
+    return stopsSave(path, format(SaveData::kGameKept, path.c_str()));
 }
 
 std::string newerText(std::uint32_t version) {
@@ -544,8 +562,7 @@ bool SaveData::saveGame(std::int32_t level) const {
         showError(refused);
         return false;
     }
-    if (stopsSave(folder() + "/" + kPlayerFile, kGameKept) || stopsSave(floorFile, kGameKept))
-        return false;
+    if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return false;
     removeUnkeepObject(level);
     data.getObjectManager()->exeRemove();
     // Nothing the scripts ask to delete goes while the files are written.
@@ -730,7 +747,7 @@ bool SaveData::saveDungeon(std::int32_t level) const {
         showError(refused);
         return false;
     }
-    if (stopsSave(path, kGameKept)) return false;
+    if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         showError(format(kFloorOpenFailed, path.c_str()));
@@ -777,7 +794,7 @@ bool SaveData::existDungeon(std::string_view name, std::int64_t floor) const {
 bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
     recover();
     const std::string path = floorPath(name, floor);
-    if (path.empty() || stopsSave(path, nullptr)) return false;
+    if (path.empty() || stopsSave(path, {})) return false;
     // A staged copy the record still counts would take the floor's place
     // once the commit is finished: it goes too, after the old floor, so a
     // stop between the two leaves the floor the record counts.
@@ -802,7 +819,7 @@ bool SaveData::saveCharacter(ObjectChara* chara) const {
     for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) object->setKeep(false);
     markChara(chara);
     const std::string path = charaPath(chara->getId());
-    if (stopsSave(path, kGameKept)) return false;
+    if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         showError(format(kCharaOpenFailed, path.c_str()));
@@ -875,7 +892,7 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
 
 bool SaveData::removeCharacter(std::uint32_t id) const {
     recover();
-    return !stopsSave(charaPath(id), nullptr) && qel::File::remove(charaPath(id));
+    return !stopsSave(charaPath(id), {}) && qel::File::remove(charaPath(id));
 }
 
 bool SaveData::removeData() const {
@@ -883,7 +900,7 @@ bool SaveData::removeData() const {
     if (foreignFolder(id_)) return false;
     // A slot whose save this run could not read, or a newer version's, is
     // not deleted (no adventure of this run ended in it).
-    if (stopsSave(folder() + "/" + kPlayerFile, nullptr)) return false;
+    if (stopsSave(folder() + "/" + kPlayerFile, {})) return false;
     recover();
     // The player file first: a removal cut off half way leaves no committed
     // save behind for the slot list to find again.
@@ -921,15 +938,11 @@ bool SaveData::saveGlobal() {
         showError(kFolderFailed);
         return false;
     }
-    // A record (or a staged one, or the ended slots' marker) this run could
-    // not read, or a newer version's, is never written over, moved aside or
-    // finished: the player is told the record cannot be saved.
-    for (const std::string& kept : {path, path + SlotCommit::kStageSuffix, recordMarkerPath()}) {
-        if (keptWhy(kept)) {
-            stopsSave(kept, nullptr);
-            showError(format(kGlobalKept, path.c_str()));
-            return false;
-        }
+    // A record (staged or in place, or the ended slots' marker) this run
+    // could not read, or a newer version's, is never written over, moved
+    // aside or finished: the player is told the record cannot be saved.
+    for (const std::string& kept : {path, recordMarkerPath()}) {
+        if (stopsSave(kept, format(kGlobalKept, path.c_str()))) return false;
     }
     // A record commit cut off before is finished or cleared first.
     if (std::string blocked; !finishRecord(&blocked)) {
