@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -724,6 +726,21 @@ TEST_F(SoundJudging, ALargeSoundIsReadByTheLoaderAndStartsOnceJudged) {
     EXPECT_NE(sound_.play(file), nullptr);
     EXPECT_EQ(files_.of(file).streams + files_.of(file).wholeReads, 0);
     EXPECT_TRUE(LogLines::holding("sound ").empty());
+
+    // The same with the loader thread running, as in the program: frames
+    // go on (update) until the verdict comes. The deadline is against a
+    // hang only.
+    sound_.term();
+    sound_.setResources(&resources_);
+    ASSERT_TRUE(resources_.init());
+    ASSERT_TRUE(sound_.init());
+    EXPECT_EQ(sound_.play(file), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sounding() == 0 && std::chrono::steady_clock::now() < deadline) {
+        sound_.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sounding(), 1);
 }
 
 TEST_F(SoundJudging, APlaysWorkIsBoundedWhateverTheBytes) {
