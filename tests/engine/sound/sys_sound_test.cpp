@@ -26,12 +26,12 @@
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
-#include "engine/file/file_system.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 #include "software/audio/software_mixer.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -435,7 +435,7 @@ TEST_F(Sound, NoDeviceStillPlaysNothingQuietly) {
 // The installed file system, with what each path was asked for counted:
 // streams opened (and the bytes read through them: unbuffered, so what the
 // program asked for) and whole reads. Installed for its lifetime.
-class CountingFiles final : public FileSystem {
+class CountingFiles final : public test::ForwardingFiles {
 public:
     struct Use {
         int streams = 0;
@@ -443,11 +443,6 @@ public:
         int wholeReads = 0;
         std::uint64_t wholeBytes = 0;
     };
-
-    CountingFiles() : inner_(FileSystem::current()) { FileSystem::install(this); }
-    ~CountingFiles() override { FileSystem::install(&inner_); }
-    CountingFiles(const CountingFiles&) = delete;
-    CountingFiles& operator=(const CountingFiles&) = delete;
 
     Use of(const std::string& path) {
         const std::lock_guard hold(lock_);
@@ -458,12 +453,9 @@ public:
         uses_.clear();
     }
 
-    bool exists(const std::string& path) override { return inner_.exists(path); }
-    Kind kind(const std::string& path) override { return inner_.kind(path); }
-    std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, bool& tooLarge) override {
-        const bool ok = inner_.readWhole(path, out, followLinks, largest, tooLarge);
+        const bool ok = inner().readWhole(path, out, followLinks, largest, tooLarge);
         const std::lock_guard hold(lock_);
         ++uses_[path].wholeReads;
         uses_[path].wholeBytes += out.size();
@@ -471,15 +463,15 @@ public:
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {
-        std::FILE* inner = inner_.openStream(path, followLinks, largest, tooLarge);
+        std::FILE* stream = inner().openStream(path, followLinks, largest, tooLarge);
         std::uint64_t* bytes = nullptr;
         {
             const std::lock_guard hold(lock_);
             ++uses_[path].streams;
             bytes = &uses_[path].streamBytes;
         }
-        if (!inner) return nullptr;
-        auto* cookie = new Counted{inner, bytes, &lock_};
+        if (!stream) return nullptr;
+        auto* cookie = new Counted{stream, bytes, &lock_};
         std::FILE* counted =
             ::fopencookie(cookie, "rb", {&Counted::read, nullptr, &Counted::seek, &Counted::close});
         if (!counted) {
@@ -489,35 +481,6 @@ public:
         std::setvbuf(counted, nullptr, _IONBF, 0);
         return counted;
     }
-    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-        return inner_.listFolder(folder, names);
-    }
-    bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
-    std::string replaceTarget(const std::string& path) override {
-        return inner_.replaceTarget(path);
-    }
-    int createNew(const std::string& path, bool& taken) override {
-        return inner_.createNew(path, taken);
-    }
-    bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override {
-        return inner_.replace(handle, path, target, data);
-    }
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
-        return inner_.openAppend(path, length, ownOnly, shared);
-    }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return inner_.append(handle, length, data);
-    }
-    void close(int handle) override { inner_.close(handle); }
-    bool remove(const std::string& path) override { return inner_.remove(path); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return inner_.rename(from, to);
-    }
-    bool makeFolder(const std::string& path) override { return inner_.makeFolder(path); }
-    bool removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
-    std::string processTag() override { return inner_.processTag(); }
 
 private:
     struct Counted {
@@ -546,7 +509,6 @@ private:
         }
     };
 
-    FileSystem& inner_;
     std::mutex lock_;
     std::map<std::string, Use> uses_;
 };
