@@ -907,7 +907,7 @@ TEST_F(SaveTree, ADamagedSlotIsToldOfNamingItsFile) {
 TEST_F(SaveTree, AnEndedSlotsMarkerDeletesNoSlotTheRecordLists) {
     ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
     std::string many;
-    for (int id = 2; id < 100002; ++id) many += "data" + std::to_string(id) + "\n";
+    for (int id = 10; id < 100010; ++id) many += "data" + std::to_string(id) + "\n";
     const struct {
         const char* name;
         std::string marker;

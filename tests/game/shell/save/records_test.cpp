@@ -590,6 +590,12 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
 TEST_F(RecordsTest, TheEndedSlotsMarkerEndsOnlySlotsTheRecordNoLongerLists) {
     GameData& data = GameData::instance();
     SaveFileList& list = *data.getSaveFileList();
+    // A marker naming slots 10 and up, `count` of them, none with a folder.
+    const auto absent = [](int count) {
+        std::string text;
+        for (int id = 10; id < 10 + count; ++id) text += "data" + std::to_string(id) + "\n";
+        return text + "end\n";
+    };
     const struct {
         const char* name;
         std::string marker;
@@ -598,13 +604,9 @@ TEST_F(RecordsTest, TheEndedSlotsMarkerEndsOnlySlotsTheRecordNoLongerLists) {
     } kCases[] = {
         {"slots the record lists", "data01\ndata03\nend\n", false, false},
         {"a listed slot and an unlisted one", "data01\ndata02\nend\n", true, false},
-        {"100000 slots without folders",
-         [] {
-             std::string text;
-             for (int id = 3; id < 100003; ++id) text += "data" + std::to_string(id) + "\n";
-             return text + "end\n";
-         }(),
-         false, true},
+        {"1000 slots without folders, the most", absent(1000), false, false},
+        {"1001 slots without folders", absent(1001), false, true},
+        {"100000 slots without folders", absent(100000), false, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
