@@ -65,6 +65,37 @@ TEST_F(InstanceLockTest, TheGuardedFolderIsMadeAndNamed) {
     EXPECT_EQ(lock.failure(), "");
 }
 
+// The lock hands the folder it guards to the program's files, open: that
+// descriptor stays the folder locked wherever the folder goes, and another
+// folder put in its place is no other copy's.
+TEST_F(InstanceLockTest, TheFolderHandedOnIsTheFolderLockedWhereverItGoes) {
+    const auto sameFolder = [](int fd, const std::filesystem::path& path) {
+        struct stat held {};
+        struct stat named {};
+        return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    };
+    FileInstanceLock lock;
+    ASSERT_TRUE(lock.acquire("Vornhaldeen", (dir / "save").string()));
+    ASSERT_GE(lock.folderHandle(), 0);
+    EXPECT_TRUE(sameFolder(lock.folderHandle(), dir / "save"));
+    std::filesystem::rename(dir / "save", dir / "moved");
+    EXPECT_TRUE(sameFolder(lock.folderHandle(), dir / "moved"));
+    FileInstanceLock next;
+    EXPECT_TRUE(next.acquire("Vornhaldeen", (dir / "save").string()));
+    EXPECT_FALSE(sameFolder(next.folderHandle(), dir / "moved"));
+    // Through a link to where it went, the folder is the running copy's.
+    next.release();
+    std::filesystem::remove_all(dir / "save");
+    std::filesystem::create_directory_symlink(dir / "moved", dir / "save");
+    EXPECT_FALSE(next.acquire("Vornhaldeen", (dir / "save").string()));
+    EXPECT_TRUE(next.isHeldElsewhere());
+    // The shared folder hands none on.
+    FileInstanceLock shared;
+    ASSERT_TRUE(shared.acquire("VornhaldeenHandedOn" + std::to_string(getpid())));
+    EXPECT_EQ(shared.folderHandle(), -1);
+}
+
 // The lock file is only where the lock is kept: a player who deletes it or
 // puts another file in its place while a copy runs (taking it for a stale
 // lock) must not let a second copy in, or both would write one folder.
