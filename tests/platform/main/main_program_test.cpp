@@ -459,11 +459,12 @@ TEST_F(MainProgram, ASaveFolderMovedUnderARunningCopyIsNeverWrittenByTwoCopies) 
         SCOPED_TRACE(c.what);
         for (const char* name : {"save", "save.moved", "other", "running.txt"})
             fs::remove_all(dir / name);
-        // The first copy saves slot 1 on its first floor, then plays on.
+        // The first copy saves slot 1 on its first floor, then plays on;
+        // its seed is not the second's, so their adventures differ.
         const test::StartedRun first =
             startScript(onTheFirstFloor("SaveGameNow()\nio.open('running.txt', 'w'):close()\n"),
                         "until 3000 scene SceneOpening\n" + kNewCharacter,
-                        {.vars = "QEL_SEED=5", .frames = 100000000});
+                        {.vars = "QEL_SEED=7", .frames = 100000000});
         const bool running =
             within(240, [&] { return fs::exists(dir / "running.txt") || ended(first.pid); });
         if (!running || ended(first.pid)) {
@@ -504,8 +505,14 @@ TEST_F(MainProgram, ASaveFolderMovedUnderARunningCopyIsNeverWrittenByTwoCopies) 
         // then ends the program at once.
         EXPECT_EQ(WEXITSTATUS(*status), c.firstSaves ? 0 : 128 + SIGTERM) << first.errors();
         if (c.secondRuns) {
-            EXPECT_EQ(filesUnder(dir / "save"), secondsFiles)
-                << "the second copy's folder was written by the first";
+            const auto now = filesUnder(dir / "save");
+            std::vector<std::string> changed;
+            for (const auto& [name, bytes] : secondsFiles)
+                if (!now.count(name) || now.at(name) != bytes) changed.push_back(name);
+            for (const auto& [name, bytes] : now)
+                if (!secondsFiles.count(name)) changed.push_back(name);
+            EXPECT_EQ(changed, std::vector<std::string>{})
+                << "the second copy's files written by the first";
         }
         if (c.firstSaves) {
             EXPECT_EQ(first.errors(), "");
