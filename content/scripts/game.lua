@@ -19,6 +19,15 @@ function PlaySound(name)
 end
 local sound = PlaySound
 
+-- The cursor's sound, when a menu's or a list's cursor stands elsewhere than
+-- at the last look (`last`; nil at a first look, which is silent). Answers
+-- where it stands now, for the next look.
+function CursorSound(list, last)
+    local now = list:getCurIndex()
+    if last and now ~= last then sound("cursor") end
+    return now
+end
+
 -- ---- Keys -------------------------------------------------------------------
 
 -- Keys, by the names module C gives them.

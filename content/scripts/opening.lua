@@ -357,7 +357,7 @@ steps.confirm = {
 
 enter = function(param, name)
     opening.step = steps[name]
-    opening.menu, opening.ime = nil, nil
+    opening.menu, opening.ime, opening.cursor = nil, nil, nil
     opening.step.begin(param)
 end
 
@@ -380,5 +380,6 @@ function InputOpening(param)
         enter(param, "top")
         return
     end
+    if opening.menu then opening.cursor = CursorSound(opening.menu, opening.cursor) end
     if opening.menu or opening.ime then opening.step.update(param) end
 end

@@ -624,7 +624,18 @@ long whereRecordingHolds(const std::vector<std::int16_t>& recording,
     return -1;
 }
 
-TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
+// An effect's peak sample as the program decodes it (mono, 16 bits).
+int peakOf(const std::vector<std::int16_t>& samples) {
+    int peak = 0;
+    for (const std::int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
+    return peak;
+}
+
+// Full scale at -12 and -9 dBFS, in 16-bit samples.
+constexpr int kMinus12dB = 8231;
+constexpr int kMinus9dB = 11627;
+
+TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardWholeAtTheirLevels) {
     // The headless sound records what it mixes on the frame clock. The
     // menus are confirmed one at a time, then the adventurer walks into the
     // painted floor's monster, made sturdy so that the blows go on.
@@ -640,47 +651,105 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
     const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
     ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
-    int peak = 0;
     int jump = 0;
-    for (std::size_t i = 0; i < recording.size(); ++i) {
-        peak = std::max(peak, std::abs(int{recording[i]}));
-        if (i >= 2) jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
-    }
-    EXPECT_GE(peak, 23197) << "the loudest moment at -3 dBFS or above";
+    for (std::size_t i = 2; i < recording.size(); ++i)
+        jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
+    EXPECT_GE(peakOf(recording), kMinus12dB) << "the loudest moment at -12 dBFS or above";
     EXPECT_LT(jump, 49152) << "effects that overlap are clamped, never wrapped round";
     // Each effect plays whole where it plays alone: the confirm all of it,
-    // at -1 dBFS, and every blow's first 16 ms.
+    // and every blow's first 16 ms.
     const struct {
         const char* name;
         std::size_t samples;
     } effects[] = {{"ok", ~std::size_t{0}}, {"hit", 350}};
     for (const auto& effect : effects) {
-        // The effect as the program decodes it (mono, 16 bits).
         const std::vector<std::int16_t> samples =
             test::decodePcm((dir / "data/se" / (std::string(effect.name) + ".ogg")).string());
         ASSERT_FALSE(samples.empty()) << effect.name;
-        int own = 0;
-        for (const std::int16_t sample : samples) own = std::max(own, std::abs(int{sample}));
-        EXPECT_GE(own, 27000) << effect.name << " peaks near full scale";
-        EXPECT_LE(own, 29200) << effect.name << " and stays under -1 dBFS";
         EXPECT_GE(whereRecordingHolds(recording, samples, effect.samples), 0)
             << effect.name << " is not heard";
     }
+    // Every effect the game ships is plainly heard alone and leaves room
+    // for those it sounds with.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data/se")) {
+        const int own = peakOf(test::decodePcm(entry.path().string()));
+        EXPECT_GE(own, kMinus12dB) << entry.path().filename() << " at -12 dBFS or above";
+        EXPECT_LE(own, kMinus9dB) << entry.path().filename() << " at -9 dBFS or below";
+    }
 }
 
-TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
-    // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
-    // decibel): the opening's confirm plays at 0.708 of its samples.
-    writeFile(dir / "config.txt", "VOLUME = 0.97\n");
-    const ScriptRun run = runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
-                                    {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+// The effects that sound together as a player plays never reach full
+// scale: the confirms of the opening pressed as fast as the menus take
+// them (every second frame), and a blow that kills and gains levels (the
+// blow and the level's jingle start together).
+TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
+    std::string quick = kToTheOpening + "wait 5\npress Enter\nwait 10\npress Down\nwait 10\n";
+    for (int i = 0; i < 12; ++i) quick += "press Enter\nwait 1\n";
+    quick += "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
+    const struct {
+        const char* name;
+        std::string start;
+        std::string keys;
+        const char* shows;  // in the dump: the moment happened
+    } moments[] = {
+        {"quick confirms", "", quick, "  race 2 "},
+        {"a kill with a level-up",
+         onTheFirstFloor("local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
+                         "npc:setPos(2, 1)\nnpc:setLife(1)\n"
+                         "player:setNextExp(player:getExp() + 1)\n"),
+         kNewCharacter + "press Right\nwait 60\ndump game.txt\nclose\n", "  level 5 "},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const ScriptRun run =
+            runScript(moment.start, moment.keys,
+                      {.vars = "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string game = run.files.text("game.txt");
+        EXPECT_NE(game.find(moment.shows), std::string::npos) << game;
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_GT(recording.size(), 2u * 44100) << "more than a second recorded";
+        const auto clamped = std::count_if(recording.begin(), recording.end(), [](std::int16_t s) {
+            return s >= 32767 || s <= -32767;
+        });
+        EXPECT_EQ(clamped, 0) << "samples at full scale";
+        EXPECT_LT(peakOf(recording), 29205) << "-1 dBFS: room left";
+        if (std::string(moment.name) == "quick confirms") {
+            const std::vector<std::int16_t> cursor =
+                test::decodePcm((dir / "data/se/cursor.ogg").string());
+            EXPECT_GE(whereRecordingHolds(recording, cursor, cursor.size()), 0)
+                << "the cursor's move is heard";
+        }
+    }
+}
+
+TEST_F(MainProgram, TheVolumeInTheConfigIsAPlayersZeroToOne) {
+    // 0.5 sounds half as loud, 10 dB under the full volume: the opening's
+    // confirm plays at 0.316 of its samples; 0 is silence.
     const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
     ASSERT_FALSE(ok.empty());
-    const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
-    EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
-    EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    const struct {
+        const char* config;
+        float gain;  // 0: silent
+    } cases[] = {{"VOLUME = 0.5\n", static_cast<float>(std::pow(10.0, -1000 / 2000.0))},
+                 {"VOLUME = 0\n", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeFile(dir / "config.txt", c.config);
+        const ScriptRun run =
+            runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
+                      {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "") << "nothing to name";
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_FALSE(recording.empty());
+        if (c.gain == 0.0f) {
+            EXPECT_EQ(peakOf(recording), 0);
+            continue;
+        }
+        EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), c.gain), 0) << "at -10 dB";
+        EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    }
 }
 
 // How many pixels of the 16 x 16 cell are not black.
