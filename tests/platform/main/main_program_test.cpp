@@ -2434,7 +2434,12 @@ const BrokenFolder kBrokenFolders[] = {
     {"unidentified names missing (optional)",
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
-     u8"Vornhaldeen: config read error"},
+     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。",
+     "config.txt:1: unexpected symbol near '='"},
+    {"config.txt with a mark and a mistake",
+     [](auto& d) { writeFile(d / "config.txt", "\xEF\xBB\xBFLOCALE = \"en\"\nVOLUME = 0,5\n"); }, 0,
+     u8"Vornhaldeen: config.txt line 2 (not used): a decimal point is a full stop, not a comma: "
+     u8"VOLUME = 0.5."},
     {"action table of 4 GiB", [](auto& d) { makeHuge(d / "data/data06.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました", "data/data06.dat is larger than"},
     {"script package of 4 GiB", [](auto& d) { makeHuge(d / "data/data09.dat"); }, 255,
