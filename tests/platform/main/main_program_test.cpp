@@ -2390,7 +2390,11 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
                       utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
                       "\nwait 10\ntexts typed.txt\n"
                       "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
-                      "shot game.png\ndump game.txt\nclose\n",
+                      "shot game.png\ndump game.txt\n"
+                      // Saved, back to the opening and its list of saved adventures.
+                      "press S\nwait 6\npress Down\nwait 6\npress Enter\n"
+                      "until 300 scene SceneOpening\nwait 5\npress Down\nwait 5\npress Enter\n"
+                      "wait 30\nshot slots.png\nclose\n",
                   {.vars = "QEL_SEED=5"});
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string typed = run.files.text("typed.txt");
@@ -2401,6 +2405,10 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
     // The status panel, the name in the small font within it.
     EXPECT_TRUE(
         matchesGolden(run.screens, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
+    // The list of saved adventures shows the whole name, in the small font
+    // as the panel writes it, and its floor.
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"slots_long_name", "slots.png", 0, 0, 800, 600}));
 }
 
 struct BrokenFolder {
