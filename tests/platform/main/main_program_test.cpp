@@ -588,6 +588,34 @@ TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
 }
 
+TEST_F(MainProgram, NumberPadFiveWaitsWithNumLockOnOrOff) {
+    // With Num Lock off the keyboard reports number pad 5 as Clear. Each
+    // press waits a turn where the adventurer stands.
+    const ScriptRun run =
+        runScript("",
+                  kNewGame + "dump before.txt\n" + presses({"Numpad5"}) + "wait 10\ndump on.txt\n" +
+                      presses({"Clear"}) + "wait 10\ndump off.txt\nclose\n",
+                  {.vars = "QEL_SEED=5", .frames = 10000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto turnOf = [](const std::string& dump) {
+        const std::size_t at = dump.find("\nturn ");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 6);
+    };
+    const std::string before = run.files.text("before.txt");
+    ASSERT_GE(turnOf(before), 0) << before;
+    const struct {
+        const char* numLock;
+        const char* dump;
+        int turns;  // since before.txt
+    } waits[] = {{"on", "on.txt", 1}, {"off", "off.txt", 2}};
+    for (const auto& press : waits) {
+        SCOPED_TRACE(std::string("Num Lock ") + press.numLock);
+        const std::string after = run.files.text(press.dump);
+        EXPECT_EQ(turnOf(after), turnOf(before) + press.turns) << after;
+        EXPECT_NE(after.find("  at 1,1\n"), std::string::npos) << "no step\n" << after;
+    }
+}
+
 // The recording QEL_SOUND_RECORD wrote, from its bytes.
 std::vector<std::int16_t> readRecording(const std::string& raw) {
     std::vector<std::int16_t> recording(raw.size() / 2);
