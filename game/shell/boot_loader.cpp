@@ -89,12 +89,22 @@ void BootLoader::tellConfigMistakes() {
             text += " (" + std::string(kConfigFile) + ":" + std::to_string(configFailedAt_) + ")";
     }
     if (text.empty()) return;
+    // Every line goes to the log; the box holds the first kConfigBoxLines
+    // and "..." for the rest.
+    std::string box;
+    int lines = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (end > start) qel::logMessage("%s", text.substr(start, end - start).c_str());
+        const std::string line = text.substr(start, end - start);
         start = end + 1;
+        if (line.empty()) continue;
+        qel::logMessage("%s", line.c_str());
+        if (++lines <= kConfigBoxLines)
+            box += (box.empty() ? "" : "\n") + line;
+        else if (lines == kConfigBoxLines + 1)
+            box += "\n...";
     }
-    qel::MessageBox::show(text.c_str(), GAME_TITLE.c_str());
+    qel::MessageBox::show(box.c_str(), GAME_TITLE.c_str());
 }
 
 bool BootLoader::runPackage() {

@@ -36,6 +36,8 @@ public:
     static constexpr const char* kDataFailureCaption = "エラー";
     static constexpr const char* kConfigFailureText = "config read error";
     static constexpr const char* kConfigFile = "config.txt";
+    // The lines of config.txt's mistakes one box holds (the log has all).
+    static constexpr int kConfigBoxLines = 10;
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 

@@ -177,4 +177,22 @@ TEST(ContentConfig, AFileThatStopsIsNamedByLineInTheLanguageItChose) {
     }
 }
 
+TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndLogsThemAll) {
+    std::string config;
+    for (int i = 1; i <= 12; ++i)
+        config += "name" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    qel::test::MessageBoxRecorder boxes;
+    const LogLines logged;
+    qel::test::SampleContent content;
+    std::ofstream(content.folder() / "config.txt", std::ios::binary) << config;
+    ASSERT_TRUE(content.boot()) << content.failure();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string box = boxes.boxes()[0].text;
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 10) << box;
+    EXPECT_TRUE(box.ends_with("行目（使われません）: name10 という設定はありません。\n...")) << box;
+    const std::vector<std::string> lines = logged.taken();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines.back(), "config.txt 12行目（使われません）: name12 という設定はありません。");
+}
+
 }  // namespace
