@@ -21,6 +21,7 @@ TEXT = {
     ["setting.petrified"] = "石になった%s",
     ["setting.item_list"] = "持ち物",
     ["setting.anima_list"] = "アニマ",
+    ["setting.net_unreachable"] = "メッセージサーバー %s につながりません。",
 
     -- The status figures, in the order of C.STATUS.
     ["status.life"] = "生命",
