@@ -233,11 +233,11 @@ TEST_F(NetRequests, WithASpanOfZeroAFailedLinkEmptiesTheQueueAndIsRetried) {
         EXPECT_FALSE(mng().isOpened());
     }
     EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
+    EXPECT_EQ(client_.failuresInARow(), 1);
     EXPECT_EQ(client_.retryWaitMs(), 1000);
     clock_.advanceMs(1000);
     tick();
     EXPECT_TRUE(mng().isOpened()) << "retried";
-    EXPECT_EQ(client_.failuresInARow(), 1);
 }
 
 TEST_F(NetRequests, ALinkThatFailsWaitingForTheServerIsRetriedLikeAFailedConnect) {
