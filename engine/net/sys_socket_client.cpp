@@ -328,8 +328,10 @@ void SysSocketClient::failLink(const char* why) {
 
 void SysSocketClient::failLocked(const char* why) {
     if (abort_) return;
-    state_ = kFailed;
+    // Counted by the clock before the state shows the failure: whoever
+    // sees it may move the clock on.
     countBadLink();
+    state_ = kFailed;
     logMessage("network: %s (message server %s, send port %u, receive port %u)", why,
                host_.empty() ? "none" : host_.c_str(), sendPort_, receivePort_);
 }

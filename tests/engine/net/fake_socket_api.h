@@ -11,7 +11,7 @@
 // the server's script runs under it and reaches the link only through the
 // Link it is given. blockedWaits() counts the threads waiting for something
 // that is not there: once it equals the transport's live threads, nothing
-// moves until the test acts (how tests settle between frames).
+// moves until the test acts (settle(), how tests settle between frames).
 //
 // One instance serves the whole program (shared()): a name lookup runs on a
 // thread of its own that may call in after its connect was closed.
@@ -28,10 +28,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/net/socket_api.h"
+#include "engine/net/sys_socket_client.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/support/fake_clock.h"
 
@@ -345,5 +347,22 @@ private:
     FakeClock* clock_ = nullptr;
     Handle next_ = 1000;
 };
+
+// Waits until nothing moves but by the test: the client's link made or
+// failed, and each of its threads (the sender, and the receiver while it
+// receives) waiting for what is not there. False after 10 s, a guard.
+inline bool settle(SysSocketClient& client, const FakeSocketApi& api) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const int state = client.state();
+        const bool settled =
+            state == SysSocketClient::kConnected
+                ? api.blockedWaits() == (client.isReceiving() ? 2 : 1)
+                : state != SysSocketClient::kConnecting && state != SysSocketClient::kConnectedBack;
+        if (settled) return true;
+        if (std::chrono::steady_clock::now() > guard) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 }  // namespace qel::test

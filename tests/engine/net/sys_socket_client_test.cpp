@@ -674,21 +674,7 @@ protected:
         client_.setSocketApi(&PosixSocketApi::instance());
         EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
     }
-    // Until nothing moves but by the test: the link made or failed, and
-    // each of its threads waiting for what is not there.
-    bool settle() {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const int state = client_.state();
-            const bool settled = state == SysSocketClient::kConnected
-                                     ? api_.blockedWaits() == (client_.isReceiving() ? 2 : 1)
-                                     : state != SysSocketClient::kConnecting &&
-                                           state != SysSocketClient::kConnectedBack;
-            if (settled) return true;
-            if (std::chrono::steady_clock::now() > guard) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    bool settle() { return test::settle(client_, api_); }
 
     SysSocketClient& client_ = SysSocketClient::instance();
     test::FakeSocketApi& api_ = test::FakeSocketApi::shared();

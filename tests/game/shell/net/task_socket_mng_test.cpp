@@ -449,21 +449,7 @@ protected:
     }
 
     TaskSocketMng& mng() { return *TaskSocketMng::instance(); }
-    // Until nothing moves but by the test: the link made or failed, and
-    // each of its threads waiting for what is not there.
-    bool settle() {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const int state = client_.state();
-            const bool settled = state == qel::SysSocketClient::kConnected
-                                     ? api_.blockedWaits() == (client_.isReceiving() ? 2 : 1)
-                                     : state != qel::SysSocketClient::kConnecting &&
-                                           state != qel::SysSocketClient::kConnectedBack;
-            if (settled) return true;
-            if (std::chrono::steady_clock::now() > guard) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    bool settle() { return qel::test::settle(client_, api_); }
     // A frame of the game scene (its request task when given, the client's
     // dispatch, the requests' sending), the transport settled, then 10 ms.
     void frame(TaskNetRequest* request = nullptr) {
