@@ -949,5 +949,54 @@ TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
 }
 
+// How often `text` stands in `errors`.
+int timesIn(const std::string& errors, const std::string& text) {
+    int times = 0;
+    for (std::size_t at = errors.find(text); at != std::string::npos;
+         at = errors.find(text, at + text.size()))
+        ++times;
+    return times;
+}
+
+// A message log that cannot be written (its folder deleted under the
+// running copy, which then makes nothing anywhere; or something other than
+// a file at its name) is told of in one box, naming it, however many lines
+// follow: a box at every line would stop the player at every message. The
+// game goes on and, where the folder is there, saves.
+TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
+    const std::string told = box(u8"ログファイルのオープンに失敗 : save/data01/log.txt");
+    {
+        SCOPED_TRACE("the save folder deleted under the running copy");
+        const ScriptRun run = runScript(
+            onTheFirstFloor("SaveGameNow()\n"
+                            "os.execute('rm -rf save')\n"
+                            "Say('one') Say('two') Say('three')\n"
+                            "io.open('said.txt', 'w'):close()\n"
+                            "C_EndGame()\n"),
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "press Right\nwait 30\n", kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(run.files.has("said.txt"));
+        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 0) << run.errors;
+        EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
+    }
+    {
+        SCOPED_TRACE("a folder at the log's name");
+        fs::remove_all(dir / "save");
+        const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(saved.status, 0) << saved.errors;
+        const std::string player = readFile(dir / "save/data01/player.dat");
+        fs::remove(dir / "save/data01/log.txt");
+        fs::create_directory(dir / "save/data01/log.txt");
+        // Continued, three steps and three looks where nothing lies, saved.
+        const ScriptRun run = runScript(
+            "", kToTheOpening + kContinue + presses({"Right", "G"}, 3) + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
+        EXPECT_NE(readFile(dir / "save/data01/player.dat"), player) << "the steps were saved";
+        EXPECT_TRUE(fs::is_directory(dir / "save/data01/log.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace qel
