@@ -998,5 +998,33 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
     }
 }
 
+// The scripts' own file writers (a package, a floor's static file) follow
+// the rule of io.open inside save/: the program alone writes there, by
+// whatever name the folder is reached. Outside it they write as before.
+TEST_F(SaveTree, AScriptsPackageOrFloorFileIsNeverWrittenIntoTheSaveFolder) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::create_directory_symlink(dir / "save", dir / "lnk");
+    const auto before = filesUnder(dir / "save");
+    const ScriptRun run = runScript(
+        "local out = io.open('calls.txt', 'w')\n"
+        "for _, p in ipairs({'save/', 'lnk/', '/proc/self/cwd/save/', ''}) do\n"
+        "  local w = C.PackageWriter(p .. 'global.dat')\n"
+        "  local good = w['.b32'](w)\n"
+        "  w:close()\n"
+        "  local floor = C_GetDungeon():saveStatic(p .. 'data01/cave001.dat', '')\n"
+        "  out:write('[', p, '] ', tostring(good), ' ', tostring(floor), '\\n')\n"
+        "end\n"
+        "out:close()\n"
+        "C_EndGame()\n",
+        "", {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // Outside save/ the package is written; no data01/ there takes the floor.
+    EXPECT_EQ(run.files.text("calls.txt"),
+              "[save/] false false\n[lnk/] false false\n[/proc/self/cwd/save/] false false\n"
+              "[] true false\n");
+    EXPECT_TRUE(filesUnder(dir / "save") == before) << "the save folder changed";
+    EXPECT_TRUE(fs::is_regular_file(dir / "global.dat"));
+}
+
 }  // namespace
 }  // namespace qel
