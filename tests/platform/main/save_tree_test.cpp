@@ -1026,5 +1026,87 @@ TEST_F(SaveTree, AScriptsPackageOrFloorFileIsNeverWrittenIntoTheSaveFolder) {
     EXPECT_TRUE(fs::is_regular_file(dir / "global.dat"));
 }
 
+// The saved adventures of slots 2 to n+1 (copies of slot 1), listed at the
+// next start beside slot 1.
+void copySlot(const fs::path& save, int last) {
+    for (int id = 2; id <= last; ++id) {
+        char name[16];
+        std::snprintf(name, sizeof name, "data%02d", id);
+        fs::copy(save / "data01", save / name, fs::copy_options::recursive);
+    }
+}
+
+// A start's slot count, its ranking's texts and whether the ended slots'
+// marker stands, to state.txt.
+const std::string kCountState =
+    "local f = io.open('state.txt', 'w')\n"
+    "f:write('slots ', C_GetSaveFileList():getDataNum(), '\\n')\n" +
+    kWriteRankingAndEnd;
+
+// The slots that end between two records are named in the ended slots'
+// marker, which a start takes of at most 1000 slots: the program never
+// writes one it would refuse. Slots with a folder but no save need no
+// naming (nothing of theirs is ever found again), however many a script
+// makes and ends; at 1000 ended saves the record is saved and they go;
+// at 1001 it is refused, saying so, and nothing is lost: the next start
+// finds them and the ranking, and saves the record.
+TEST_F(SaveTree, TheRecordNeverWritesAnEndedSlotsMarkerItWouldRefuse) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    const fs::path start = dir / "start-save";
+    fs::copy(dir / "save", start, fs::copy_options::recursive);
+    const struct {
+        const char* name;
+        int copies;       // saved slots 2.. beside slot 1
+        const char* end;  // Lua ending the slots (`list` the slot list)
+        bool saved;
+        const char* after;  // what the next start finds
+    } kCases[] = {
+        {"1001 slots made and ended without a save", 1,
+         "for i = 1, 1001 do\n"
+         "  local id = list:newData('x')\n"
+         "  C.SaveData:new_local(id):createDirectory(true)\n"
+         "  list:removeData(id)\n"
+         "end\n",
+         true, "slots 1\nrank kept\nrank ended\n"},
+        {"1000 saved slots ended", 1001, "for id = 2, 1001 do list:removeData(id) end\n", true,
+         "slots 1\nrank kept\nrank ended\n"},
+        {"1001 saved slots ended", 1002, "for id = 2, 1002 do list:removeData(id) end\n", false,
+         "slots 1002\nrank kept\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        fs::copy(start, dir / "save", fs::copy_options::recursive);
+        copySlot(dir / "save", c.copies);
+        const ScriptRun run =
+            runScript(std::string("local list = C_GetSaveFileList()\n") + c.end +
+                          "C_GetRanking():addData('ended', 5)\n"
+                          "local f = io.open('saved.txt', 'w')\n"
+                          "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
+                          "f:close()\n"
+                          "C_EndGame()\n",
+                      "", {.frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), c.saved ? "true" : "false") << run.errors;
+        EXPECT_EQ(run.errors.find("not a list of ended slots the program wrote"), std::string::npos)
+            << run.errors;
+        const ScriptRun next = runScript(kCountState, "", {.frames = 100000});
+        ASSERT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(next.files.text("state.txt"), c.after);
+        EXPECT_EQ(next.errors.find("ended.lst"), std::string::npos) << next.errors;
+        EXPECT_FALSE(fs::exists(dir / "save/ended.lst"));
+        // And the record saves again.
+        const ScriptRun later = runScript(
+            "C_GetRanking():addData('later', 3)\n"
+            "local f = io.open('saved.txt', 'w')\n"
+            "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
+            "f:close()\n"
+            "C_EndGame()\n",
+            "", {.frames = 100000});
+        ASSERT_EQ(later.status, 0) << later.errors;
+        EXPECT_EQ(later.files.text("saved.txt"), "true") << later.errors;
+    }
+}
+
 }  // namespace
 }  // namespace qel
