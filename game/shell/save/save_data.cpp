@@ -123,6 +123,10 @@ Unopened judgeUnopened(const qel::File& file, const std::string& path) {
     return Unopened::Unread;
 }
 
+// The message log's failure was told in a box: later lines it loses are
+// only logged.
+bool g_logTold = false;
+
 // Slot folders already reported as foreign.
 std::set<std::int32_t> g_reportedForeign;
 
@@ -923,13 +927,20 @@ bool SaveData::removeData() const {
 
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
-    if (!qel::File::exists(path) && !createDirectory(true)) return false;
-    qel::File file(path, qel::File::MODE_APPEND);
-    if (!file.isOpen()) {
-        showError(format(kLogOpenFailed, path.c_str()));
-        return false;
+    qel::File file;
+    const bool opened =
+        (qel::File::exists(path) ||
+         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
+        file.open(path, qel::File::MODE_APPEND);
+    if (opened && file.write(text.data(), text.size()) && file.close()) {
+        g_logTold = false;
+        return true;
     }
-    return file.write(text.data(), text.size()) && file.close();
+    // Every message comes here: the player hears of a log that cannot be
+    // written once, not at every line it loses (until one is written again).
+    qel::logMessage("save: %s could not be written; the line is not kept there", path.c_str());
+    if (!std::exchange(g_logTold, true)) showError(format(kLogOpenFailed, path.c_str()));
+    return false;
 }
 
 bool SaveData::saveGlobal() {
@@ -1300,6 +1311,7 @@ void SaveData::appendActiveLog(std::string_view text) {
 void SaveData::startRun() {
     g_kept.clear();
     g_globalBad = false;
+    g_logTold = false;
 }
 
 void SaveData::installHooks() {

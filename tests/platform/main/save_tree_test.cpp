@@ -977,7 +977,8 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_TRUE(run.files.has("said.txt"));
         EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
-        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 0) << run.errors;
+        // The end's saves (the game, the record) fail each with its box.
+        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 2) << run.errors;
         EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
     }
     {
