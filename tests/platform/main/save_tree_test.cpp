@@ -833,6 +833,64 @@ TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
     fs::remove(dir / "config.txt");
 }
 
+// A newer version's slot is judged by reading it back whole under its own
+// version into records of their own: met in the middle of a game (a script
+// continuing it, its player carrying a decorator whose script section the
+// read runs through), the read leaves the running game as it was (its
+// objects, their ids, the player the scripts hold), the file byte for
+// byte, and the scripts' hook sees the file's own values go by.
+TEST_F(SaveTree, ANewerSlotReadBackInTheMiddleOfAGameLeavesTheGameAsItWas) {
+    const auto play = [&](bool readBack) {
+        fs::remove_all(dir / "save");
+        const std::string lua =
+            "calls = {}\n"
+            "function SerializeDecorator(c, d, s)\n"
+            "  local v = s:num(7)\n"
+            "  calls[#calls + 1] = (s:isRead() and 'read ' or 'write ') .. v ..\n"
+            "      ' live ' .. tostring(C_GetPlayer() == player)\n"
+            "  return true\n"
+            "end\n"
+            "local deco = C.CreateDecoLua()\n"
+            "player:addDecorator(deco)\n"
+            "local version = C.FILE_VERSION\n"
+            "C.FILE_VERSION = 2147483647\n"
+            "SaveGameNow()\n"
+            "C.FILE_VERSION = version\n"
+            "player:removeDecorator(deco)\n"
+            "local newer = io.open('save/data01/player.dat', 'rb'):read('*a')\n" +
+            std::string(readBack ? "local loaded = C.SaveData:new_local(1):loadGame()\n"
+                                   "calls[#calls + 1] = 'loaded ' .. tostring(loaded) .. "
+                                   "' same ' .. tostring(C_GetPlayer() == player)\n"
+                                 : "") +
+            "local kept = io.open('save/data01/player.dat', 'rb'):read('*a') == newer\n"
+            "local f = io.open('calls.txt', 'w')\n"
+            "f:write(table.concat(calls, '\\n'), '\\nkept ', tostring(kept), '\\n')\n"
+            "f:close()\n"
+            // The program ends at the fifth move, after the dump.
+            "local moves, input = 1, InputPlayer\n"
+            "function InputPlayer(command, p)\n"
+            "  local filled = input(command, p)\n"
+            "  if filled then moves = moves + 1 end\n"
+            "  if moves == 5 then C_EndGame() end\n"
+            "  return filled\n"
+            "end\n";
+        const ScriptRun run = runScript(onTheFirstMove(lua),
+                                        "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                            presses({"Right", "Right", "Down", "Right"}) +
+                                            "dump after.txt\n" + presses({"Left"}),
+                                        kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return std::make_pair(run.files.text("calls.txt"), run.files.text("after.txt"));
+    };
+    const auto [calls, played] = play(false);
+    EXPECT_EQ(calls, "write 7 live true\nkept true\n");
+    const auto [readCalls, readPlayed] = play(true);
+    EXPECT_EQ(readCalls,
+              "write 7 live true\nread 7 live true\nloaded false same true\nkept true\n");
+    EXPECT_FALSE(played.empty());
+    EXPECT_EQ(readPlayed, played) << "the game played on as it would have";
+}
+
 // A player file of random bytes, or a player or floor file cut short, is
 // damaged: continuing it says so in a box naming the file (never a newer
 // version's, never without the file), and the next save of a new
