@@ -1095,12 +1095,22 @@ void copySlot(const fs::path& save, int last) {
     }
 }
 
-// A start's slot count, its ranking's texts and whether the ended slots'
-// marker stands, to state.txt.
-const std::string kCountState =
+// A start's slot count and its ranking's texts, to state.txt; then whether
+// the record saves again, with an entry "later", to saved.txt.
+const std::string kCountStateAndSave =
     "local f = io.open('state.txt', 'w')\n"
-    "f:write('slots ', C_GetSaveFileList():getDataNum(), '\\n')\n" +
-    kWriteRankingAndEnd;
+    "f:write('slots ', C_GetSaveFileList():getDataNum(), '\\n')\n"
+    "local r = C_GetRanking()\n"
+    "for i = 0, r:getDataMax() - 1 do\n"
+    "  local e = r:getData(i)\n"
+    "  if e and e:getText() ~= '' then f:write('rank ', e:getText(), '\\n') end\n"
+    "end\n"
+    "f:close()\n"
+    "r:addData('later', 3)\n"
+    "f = io.open('saved.txt', 'w')\n"
+    "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
+    "f:close()\n"
+    "C_EndGame()\n";
 
 // The slots that end between two records are named in the ended slots'
 // marker, which a start takes of at most 1000 slots: the program never
@@ -1147,23 +1157,19 @@ TEST_F(SaveTree, TheRecordNeverWritesAnEndedSlotsMarkerItWouldRefuse) {
                       "", {.frames = 100000});
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.files.text("saved.txt"), c.saved ? "true" : "false") << run.errors;
+        EXPECT_EQ(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")) !=
+                      std::string::npos,
+                  !c.saved)
+            << run.errors;
         EXPECT_EQ(run.errors.find("not a list of ended slots the program wrote"), std::string::npos)
             << run.errors;
-        const ScriptRun next = runScript(kCountState, "", {.frames = 100000});
+        // The next start finds them, and the record saves again.
+        const ScriptRun next = runScript(kCountStateAndSave, "", {.frames = 100000});
         ASSERT_EQ(next.status, 0) << next.errors;
         EXPECT_EQ(next.files.text("state.txt"), c.after);
         EXPECT_EQ(next.errors.find("ended.lst"), std::string::npos) << next.errors;
+        EXPECT_EQ(next.files.text("saved.txt"), "true") << next.errors;
         EXPECT_FALSE(fs::exists(dir / "save/ended.lst"));
-        // And the record saves again.
-        const ScriptRun later = runScript(
-            "C_GetRanking():addData('later', 3)\n"
-            "local f = io.open('saved.txt', 'w')\n"
-            "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
-            "f:close()\n"
-            "C_EndGame()\n",
-            "", {.frames = 100000});
-        ASSERT_EQ(later.status, 0) << later.errors;
-        EXPECT_EQ(later.files.text("saved.txt"), "true") << later.errors;
     }
 }
 
