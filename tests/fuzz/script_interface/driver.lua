@@ -431,6 +431,7 @@ local function ranAfterExit()
     if f then f:close() end
 end
 function R.exitScheduled(status, depth, at, form)
+    stats.exits_in_a_task = 1  -- in the summary
     finish(status)
     local function start(fn)
         if form == "wrap" then
