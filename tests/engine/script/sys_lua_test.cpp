@@ -629,7 +629,8 @@ TEST_F(SysLuaTest, AnExhaustedPoolFailsTheCallCleanly) {
     // A script that eats the pool meets Lua's memory error, not a crash.
     define(
         "function hog() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 4096) .. i end end\n"
-        "function small(s) return s .. '!' end");
+        "function small(s) return s .. '!' end\n"
+        "function half(x) return x / 2 end");
     EXPECT_FALSE(lua.call("hog", 0, nullptr, nullptr));
     EXPECT_STREQ(lua.lastError(), "not enough memory");
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -640,17 +641,19 @@ TEST_F(SysLuaTest, AnExhaustedPoolFailsTheCallCleanly) {
     ASSERT_TRUE(lua.call("small", 1, &args, &results));
     EXPECT_STREQ(results.toString(), "still alive!");
 
+    LuaParam fresh;
+    fresh.addString("never seen before");
+    LuaParam number;
+    number.addNumber(5);
     {
-        // With no block left a call that needs one fails; one that needs
-        // none (its strings exist already) still runs: a run's own start
+        // With no block left a call that needs one fails (a new string);
+        // one that needs none (numbers only) still runs: a run's own start
         // takes no block.
         test::PoolHog hog(Pool::Script);
-        LuaParam fresh;
-        fresh.addString("never seen before");
         EXPECT_FALSE(lua.call("small", 1, &fresh, &results));
         EXPECT_EQ(results.count(), 0);
-        ASSERT_TRUE(lua.call("small", 1, &args, &results)) << lua.lastError();
-        EXPECT_STREQ(results.toString(), "still alive!");
+        ASSERT_TRUE(lua.call("half", 1, &number, &results)) << lua.lastError();
+        EXPECT_EQ(results.toNumber(), 2.5);
         EXPECT_FALSE(lua.runBuffer("y = 1", 0, "=starved"));
         EXPECT_EQ(lua_gettop(L), 1);
 
