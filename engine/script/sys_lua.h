@@ -3,8 +3,8 @@
 //
 // What it keeps true:
 //   - Nothing it does raises a Lua error outside a protected call. Every
-//     push, look-up and load runs inside lua_cpcall, so a script error, a
-//     failing metamethod or an exhausted pool reaches the caller as false.
+//     push, look-up and load runs inside one, so a script error, a failing
+//     metamethod or an exhausted pool reaches the caller as false.
 //   - Every operation leaves the Lua stack exactly as it found it.
 //   - A run starts with no allocation (a function kept in the registry, called
 //     with lua_pcall), and so does the question whether a global is a
@@ -180,8 +180,10 @@ private:
     // Raises the exit in L (hooked from now on) while one unwinds.
     void raiseIfUnwinding(lua_State* L);
 
-    // Runs `body` under lua_cpcall and restores the stack; keeps the error
-    // text when the protected call itself failed. `what` names the run.
+    // Runs `body` in a protected call (protectedBody, kept in the registry,
+    // under lua_pcall; lua_cpcall before init has kept it) and restores the
+    // stack; keeps the error text when the protected call itself failed.
+    // `what` names the run.
     bool protect(lua_CFunction body, void* context, const char* what);
     // The full collection after a memory error, and the report of a heap it
     // leaves full.
