@@ -1,5 +1,6 @@
 // Runs the real program headless (SDL's dummy drivers) for a few frames, in
 // a scratch folder holding a copy of the sample content's data/.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -302,6 +304,60 @@ TEST_F(MainProgram, ALockFileThatCannotBeTakenRefusesTheStartSayingWhy) {
     EXPECT_EQ(mended.status, 0) << "mended, it runs\n" << mended.errors;
 }
 
+// A game folder that takes no writes (installed read-only, say): the start
+// is refused with a box naming the whole folder that refused, and saying
+// that the game's folder must be writable.
+TEST_F(MainProgram, AReadOnlyGameFolderRefusesTheStartNamingTheFolder) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const std::string home = fs::canonical(dir).string();
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string refusing;  // the folder the box names
+    };
+    const Case cases[] = {
+        {"the game's folder, with no save folder yet",
+         [&] {
+             if (root) {
+                 ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+             }
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+         },
+         home},
+        {"the save folder of another user",
+         [&] {
+             fs::create_directory(dir / "save");
+             if (root) {
+                 ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+             }
+             ASSERT_EQ(chmod((dir / "save").c_str(), 0555), 0);
+         },
+         home + "/save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        const ScriptRun run =
+            runScript("", "", {.vars = "QEL_UNTHROTTLED=1", .frames = 300, .runAs = asNobody});
+        chmod(dir.c_str(), 0755);
+        if (root) {
+            ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+        }
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
+                                  utf8(u8"ロックファイル: ") + home + "/save/Vornhaldeen.lock\n" +
+                                  utf8(u8"理由: フォルダ ") + c.refusing +
+                                  utf8(u8" に書き込めません (Permission denied)\n") +
+                                  utf8(u8"ゲームのフォルダとその中の save フォルダは書き込める場所"
+                                       u8"でなければなりません。")),
+                  std::string::npos)
+            << run.errors;
+        fs::remove_all(dir / "save");
+    }
+}
+
 // The player deletes the lock file while a copy runs: a second start in
 // the same folder is still refused, whoever holds a name of the abstract
 // socket namespace for the folder first, and when the second start runs in
@@ -347,6 +403,126 @@ TEST_F(MainProgram, WithTheLockFileDeletedASecondCopyIsRefusedWhateverNamespaceO
         ASSERT_TRUE(running) << "the first copy did not start\n" << first.errors();
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the first copy\n"
                                                                                << first.errors();
+    }
+}
+
+// Every file under `folder` (its links followed) with its bytes.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                readFile(entry.path());
+    return files;
+}
+
+// The file's inode number, 0 when there is none: a replacing write gives
+// the name a new one.
+ino_t inodeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The save folder moved, relinked or deleted under a copy that plays slot
+// 1 (as backup and sync tools do): a second copy starts on whatever then
+// stands at save/, and the first copy's end saves its adventure and
+// record. No folder is ever written by both: the first saves into the
+// folder it locked, wherever it went (deleted, it saves nowhere and says
+// so), and the second's adventure and record stay byte for byte.
+TEST_F(MainProgram, ASaveFolderMovedUnderARunningCopyIsNeverWrittenByTwoCopies) {
+    namespace fs = std::filesystem;
+    const fs::path moved = dir / "save.moved";
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        bool secondRuns;  // else it is refused as a second copy of the first
+        bool firstSaves;  // else its folder is gone
+    };
+    const Case cases[] = {
+        {"renamed", [&] { fs::rename(dir / "save", moved); }, true, true},
+        {"replaced by a link to another folder",
+         [&] {
+             fs::rename(dir / "save", moved);
+             fs::create_directory(dir / "other");
+             fs::create_directory_symlink(dir / "other", dir / "save");
+         },
+         true, true},
+        {"replaced by a link to where it went",
+         [&] {
+             fs::rename(dir / "save", moved);
+             fs::create_directory_symlink(moved, dir / "save");
+         },
+         false, true},
+        {"deleted", [&] { fs::remove_all(dir / "save"); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"save", "save.moved", "other", "running.txt"})
+            fs::remove_all(dir / name);
+        // The first copy saves slot 1 on its first floor, then plays on;
+        // its seed is not the second's, so their adventures differ.
+        const test::StartedRun first =
+            startScript(onTheFirstFloor("SaveGameNow()\nio.open('running.txt', 'w'):close()\n"),
+                        "until 3000 scene SceneOpening\n" + kNewCharacter,
+                        {.vars = "QEL_SEED=7", .frames = 100000000});
+        const bool running =
+            within(240, [&] { return fs::exists(dir / "running.txt") || ended(first.pid); });
+        if (!running || ended(first.pid)) {
+            kill(first.pid, SIGKILL);
+            endOf(first.pid, 60);
+            FAIL() << "the first copy did not reach its first floor\n" << first.errors();
+        }
+        ASSERT_TRUE(fs::exists(dir / "save/data01/player.dat"));
+        c.move();
+        const ino_t firstGame = inodeOf(moved / "data01/player.dat");
+        const ino_t firstRecord = inodeOf(moved / "global.dat");
+
+        const ScriptRun second =
+            runScript("", kNewGame + "dump second.txt\n" + kSaveAndQuit, kSeeded);
+        std::map<std::string, std::string> secondsFiles;
+        if (c.secondRuns) {
+            EXPECT_EQ(second.status, 0) << second.errors;
+            EXPECT_NE(second.files.text("second.txt").find("slot 1\n"), std::string::npos)
+                << second.files.text("second.txt");
+            secondsFiles = filesUnder(dir / "save");
+            EXPECT_TRUE(secondsFiles.count("data01/player.dat") && secondsFiles.count("global.dat"))
+                << "the second copy saved its adventure";
+        } else {
+            EXPECT_EQ(second.status, 1) << second.errors;
+            EXPECT_NE(
+                second.errors.find(utf8(u8"多重起動は出来ません。\n") +
+                                   utf8(u8"使用中のフォルダ: ") + fs::canonical(moved).string()),
+                std::string::npos)
+                << second.errors;
+        }
+
+        // The first copy's end saves its slot and its record.
+        kill(first.pid, SIGTERM);
+        const std::optional<int> status = endOf(first.pid, 240);
+        ASSERT_TRUE(status) << "the first copy did not end\n" << first.errors();
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        // Deleted, the first save's box is up when the end comes, which
+        // then ends the program at once.
+        EXPECT_EQ(WEXITSTATUS(*status), c.firstSaves ? 0 : 128 + SIGTERM) << first.errors();
+        if (c.secondRuns) {
+            const auto now = filesUnder(dir / "save");
+            std::vector<std::string> changed;
+            for (const auto& [name, bytes] : secondsFiles)
+                if (!now.count(name) || now.at(name) != bytes) changed.push_back(name);
+            for (const auto& [name, bytes] : now)
+                if (!secondsFiles.count(name)) changed.push_back(name);
+            EXPECT_EQ(changed, std::vector<std::string>{})
+                << "the second copy's files written by the first";
+        }
+        if (c.firstSaves) {
+            EXPECT_EQ(first.errors(), "");
+            EXPECT_NE(inodeOf(moved / "data01/player.dat"), firstGame) << "the slot saved there";
+            EXPECT_NE(inodeOf(moved / "global.dat"), firstRecord) << "the record saved there";
+        } else {
+            // Its saves fail with their boxes; nothing is written anywhere.
+            EXPECT_NE(first.errors().find(utf8(u8"フォルダ生成に失敗しました")), std::string::npos)
+                << first.errors();
+        }
     }
 }
 
@@ -588,6 +764,34 @@ TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
 }
 
+TEST_F(MainProgram, NumberPadFiveWaitsWithNumLockOnOrOff) {
+    // With Num Lock off the keyboard reports number pad 5 as Clear. Each
+    // press waits a turn where the adventurer stands.
+    const ScriptRun run =
+        runScript("",
+                  kNewGame + "dump before.txt\n" + presses({"Numpad5"}) + "wait 10\ndump on.txt\n" +
+                      presses({"Clear"}) + "wait 10\ndump off.txt\nclose\n",
+                  {.vars = "QEL_SEED=5", .frames = 10000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto turnOf = [](const std::string& dump) {
+        const std::size_t at = dump.find("\nturn ");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 6);
+    };
+    const std::string before = run.files.text("before.txt");
+    ASSERT_GE(turnOf(before), 0) << before;
+    const struct {
+        const char* numLock;
+        const char* dump;
+        int turns;  // since before.txt
+    } waits[] = {{"on", "on.txt", 1}, {"off", "off.txt", 2}};
+    for (const auto& press : waits) {
+        SCOPED_TRACE(std::string("Num Lock ") + press.numLock);
+        const std::string after = run.files.text(press.dump);
+        EXPECT_EQ(turnOf(after), turnOf(before) + press.turns) << after;
+        EXPECT_NE(after.find("  at 1,1\n"), std::string::npos) << "no step\n" << after;
+    }
+}
+
 // The recording QEL_SOUND_RECORD wrote, from its bytes.
 std::vector<std::int16_t> readRecording(const std::string& raw) {
     std::vector<std::int16_t> recording(raw.size() / 2);
@@ -624,7 +828,18 @@ long whereRecordingHolds(const std::vector<std::int16_t>& recording,
     return -1;
 }
 
-TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
+// An effect's peak sample as the program decodes it (mono, 16 bits).
+int peakOf(const std::vector<std::int16_t>& samples) {
+    int peak = 0;
+    for (const std::int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
+    return peak;
+}
+
+// Full scale at -12 and -9 dBFS, in 16-bit samples.
+constexpr int kMinus12dB = 8231;
+constexpr int kMinus9dB = 11627;
+
+TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardWholeAtTheirLevels) {
     // The headless sound records what it mixes on the frame clock. The
     // menus are confirmed one at a time, then the adventurer walks into the
     // painted floor's monster, made sturdy so that the blows go on.
@@ -640,47 +855,105 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
     const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
     ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
-    int peak = 0;
     int jump = 0;
-    for (std::size_t i = 0; i < recording.size(); ++i) {
-        peak = std::max(peak, std::abs(int{recording[i]}));
-        if (i >= 2) jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
-    }
-    EXPECT_GE(peak, 23197) << "the loudest moment at -3 dBFS or above";
+    for (std::size_t i = 2; i < recording.size(); ++i)
+        jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
+    EXPECT_GE(peakOf(recording), kMinus12dB) << "the loudest moment at -12 dBFS or above";
     EXPECT_LT(jump, 49152) << "effects that overlap are clamped, never wrapped round";
     // Each effect plays whole where it plays alone: the confirm all of it,
-    // at -1 dBFS, and every blow's first 16 ms.
+    // and every blow's first 16 ms.
     const struct {
         const char* name;
         std::size_t samples;
     } effects[] = {{"ok", ~std::size_t{0}}, {"hit", 350}};
     for (const auto& effect : effects) {
-        // The effect as the program decodes it (mono, 16 bits).
         const std::vector<std::int16_t> samples =
             test::decodePcm((dir / "data/se" / (std::string(effect.name) + ".ogg")).string());
         ASSERT_FALSE(samples.empty()) << effect.name;
-        int own = 0;
-        for (const std::int16_t sample : samples) own = std::max(own, std::abs(int{sample}));
-        EXPECT_GE(own, 27000) << effect.name << " peaks near full scale";
-        EXPECT_LE(own, 29200) << effect.name << " and stays under -1 dBFS";
         EXPECT_GE(whereRecordingHolds(recording, samples, effect.samples), 0)
             << effect.name << " is not heard";
     }
+    // Every effect the game ships is plainly heard alone and leaves room
+    // for those it sounds with.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data/se")) {
+        const int own = peakOf(test::decodePcm(entry.path().string()));
+        EXPECT_GE(own, kMinus12dB) << entry.path().filename() << " at -12 dBFS or above";
+        EXPECT_LE(own, kMinus9dB) << entry.path().filename() << " at -9 dBFS or below";
+    }
 }
 
-TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
-    // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
-    // decibel): the opening's confirm plays at 0.708 of its samples.
-    writeFile(dir / "config.txt", "VOLUME = 0.97\n");
-    const ScriptRun run = runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
-                                    {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+// The effects that sound together as a player plays never reach full
+// scale: the confirms of the opening pressed as fast as the menus take
+// them (every second frame), and a blow that kills and gains levels (the
+// blow and the level's jingle start together).
+TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
+    std::string quick = kToTheOpening + "wait 5\npress Enter\nwait 10\npress Down\nwait 10\n";
+    for (int i = 0; i < 12; ++i) quick += "press Enter\nwait 1\n";
+    quick += "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
+    const struct {
+        const char* name;
+        std::string start;
+        std::string keys;
+        const char* shows;  // in the dump: the moment happened
+    } moments[] = {
+        {"quick confirms", "", quick, "  race 2 "},
+        {"a kill with a level-up",
+         onTheFirstFloor("local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
+                         "npc:setPos(2, 1)\nnpc:setLife(1)\n"
+                         "player:setNextExp(player:getExp() + 1)\n"),
+         kNewCharacter + "press Right\nwait 60\ndump game.txt\nclose\n", "  level 5 "},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const ScriptRun run =
+            runScript(moment.start, moment.keys,
+                      {.vars = "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string game = run.files.text("game.txt");
+        EXPECT_NE(game.find(moment.shows), std::string::npos) << game;
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_GT(recording.size(), 2u * 44100) << "more than a second recorded";
+        const auto clamped = std::count_if(recording.begin(), recording.end(), [](std::int16_t s) {
+            return s >= 32767 || s <= -32767;
+        });
+        EXPECT_EQ(clamped, 0) << "samples at full scale";
+        EXPECT_LT(peakOf(recording), 29205) << "-1 dBFS: room left";
+        if (std::string(moment.name) == "quick confirms") {
+            const std::vector<std::int16_t> cursor =
+                test::decodePcm((dir / "data/se/cursor.ogg").string());
+            EXPECT_GE(whereRecordingHolds(recording, cursor, cursor.size()), 0)
+                << "the cursor's move is heard";
+        }
+    }
+}
+
+TEST_F(MainProgram, TheVolumeInTheConfigIsAPlayersZeroToOne) {
+    // 0.5 sounds half as loud, 10 dB under the full volume: the opening's
+    // confirm plays at 0.316 of its samples; 0 is silence.
     const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
     ASSERT_FALSE(ok.empty());
-    const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
-    EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
-    EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    const struct {
+        const char* config;
+        float gain;  // 0: silent
+    } cases[] = {{"VOLUME = 0.5\n", static_cast<float>(std::pow(10.0, -1000 / 2000.0))},
+                 {"VOLUME = 0\n", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeFile(dir / "config.txt", c.config);
+        const ScriptRun run =
+            runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
+                      {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "") << "nothing to name";
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_FALSE(recording.empty());
+        if (c.gain == 0.0f) {
+            EXPECT_EQ(peakOf(recording), 0);
+            continue;
+        }
+        EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), c.gain), 0) << "at -10 dB";
+        EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    }
 }
 
 // How many pixels of the 16 x 16 cell are not black.
@@ -1278,6 +1551,74 @@ TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
     EXPECT_NE(moved.find("  at 3,1\n"), std::string::npos) << moved;
     EXPECT_EQ(third.files.text("reloaded.txt"), moved);
     EXPECT_NE(moved.find("script error none"), std::string::npos) << moved;
+}
+
+// A script reaches save/ by other names than its own: a link to it and the
+// working folder's name in /proc. Every file call the scripts' guard keeps
+// is judged as by save/'s own name: nothing in the folder changes, the fifo
+// there is refused unopened (the test holds it open for writing, so an
+// open that went through would hand a stream back rather than hang) and a
+// plain file reads.
+TEST_F(MainProgram, AScriptReachingTheSaveFolderByAnotherNameKeepsItsRules) {
+    namespace fs = std::filesystem;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+    ASSERT_EQ(mkfifo((dir / "save/data01/fifo").c_str(), 0600), 0);
+    const int writer = open((dir / "save/data01/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    fs::create_directory_symlink(dir / "save", dir / "lnk");
+    const auto before = filesUnder(dir / "save");
+    const ScriptRun run = runScript(
+        "local out = io.open('calls.txt', 'w')\n"
+        "local function try(what, f, ...)\n"
+        "  local ok, a, b = pcall(f, ...)\n"
+        "  out:write(what, ' ', tostring(ok), ' ', tostring(a), ' ', tostring(b), '\\n')\n"
+        "end\n"
+        "local function read(p)\n"
+        "  local f = io.open(p) local text = f and f:read('*a') if f then f:close() end\n"
+        "  return text and #text > 0\n"
+        "end\n"
+        "for _, p in ipairs({'lnk/', '/proc/self/cwd/save/'}) do\n"
+        "  try(p .. ' write', io.open, p .. 'global.dat', 'w')\n"
+        "  try(p .. ' create', io.open, p .. 'data01/new.txt', 'w')\n"
+        "  try(p .. ' append', io.open, p .. 'data01/log.txt', 'a')\n"
+        "  try(p .. ' fifo', io.open, p .. 'data01/fifo')\n"
+        "  try(p .. ' lines', io.lines, p .. 'data01/fifo')\n"
+        "  try(p .. ' input', io.input, p .. 'data01/fifo')\n"
+        "  try(p .. ' output', io.output, p .. 'global.dat')\n"
+        "  try(p .. ' remove', os.remove, p .. 'data01/player.dat')\n"
+        "  try(p .. ' rename', os.rename, p .. 'data01/player.dat', 'taken.dat')\n"
+        "  try(p .. ' read', read, p .. 'data01/log.txt')\n"
+        "end\n"
+        "out:close()\n"
+        "C_EndGame()\n",
+        "", {.vars = "QEL_UNTHROTTLED=1"});
+    close(writer);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string calls = run.files.text("calls.txt");
+    const char* const refused = ": scripts only read here";
+    const char* const unread = ": not a plain file";
+    const struct {
+        const char* call;
+        const char* answer;
+    } expected[] = {
+        {"write true nil", refused}, {"create true nil", refused}, {"append true nil", refused},
+        {"fifo true nil", unread},   {"lines false", unread},      {"input false", unread},
+        {"output false", refused},   {"remove true nil", refused}, {"rename true nil", refused},
+        {"read true true", ""},
+    };
+    for (const char* name : {"lnk/", "/proc/self/cwd/save/"}) {
+        for (const auto& e : expected) {
+            const std::string line = std::string(name) + " " + e.call;
+            const std::size_t at = calls.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << calls;
+            const std::string rest = calls.substr(at, calls.find('\n', at) - at);
+            EXPECT_NE(rest.find(e.answer), std::string::npos) << rest;
+        }
+    }
+    EXPECT_EQ(filesUnder(dir / "save"), before) << calls;
+    EXPECT_FALSE(fs::exists(dir / "taken.dat"));
+    EXPECT_TRUE(fs::is_fifo(dir / "save/data01/fifo"));
 }
 
 // The content reads the slot's log when an adventure goes on; what stands
@@ -2042,6 +2383,71 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
     EXPECT_GT(postNumber, 10000) << "the goal's score";
 }
 
+TEST_F(MainProgram, AServerThatCannotBeReachedIsNamedOnceInTheLog) {
+    // config.txt names a message server nobody answers on this machine. The
+    // adventure's log names it once, in the game's language, while the polls
+    // (every five minutes of the requests' clock, a second a frame) go on
+    // failing; the error output says why, naming it too. Once the line is
+    // in the slot's log, the adventure goes on for 900 frames, three polls,
+    // then back to the opening.
+    const std::string port = std::to_string(test::freePort());
+    const std::string receivePort = std::to_string(test::freePort());
+    const struct {
+        const char* language;
+        std::string config;
+        std::string line;
+    } cases[] = {
+        {"Japanese", "", "メッセージサーバー 127.0.0.1:" + port + " につながりません。"},
+        {"English", "LOCALE = \"en\"\n",
+         "The message server 127.0.0.1:" + port + " cannot be reached."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::filesystem::remove_all(dir / "save");
+        writeFile(dir / "config.txt", c.config + "MESSAGE_SERVER = \"127.0.0.1\"\n" +
+                                          "MESSAGE_SEND_PORT = " + port +
+                                          "\nMESSAGE_RECEIVE_PORT = " + receivePort + "\n");
+        const std::string start =
+            "local input, told, frames = InputPlayer, false, 0\n"
+            "function InputPlayer(command, player)\n"
+            "  if not told then\n"
+            "    local log = io.open('save/data01/log.txt')\n"
+            "    if log then\n"
+            "      told = log:read('*a'):find('127.0.0.1:" +
+            port +
+            "', 1, true) ~= nil\n"
+            "      log:close()\n"
+            "    end\n"
+            "  else\n"
+            "    frames = frames + 1\n"
+            "    if frames == 900 then C_GotoOpening() end\n"
+            "  end\n"
+            "  return input(command, player)\n"
+            "end\n"
+            "C_GotoOpening()\n";
+        const ScriptRun run =
+            runScript(start,
+                      "until 3000 scene SceneOpening\n" + kNewCharacter +
+                          "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n",
+                      {.vars = "QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000", .frames = 45000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string log = run.files.text("save/data01/log.txt");
+        std::size_t told = 0;
+        for (std::size_t at = log.find(c.line); at != std::string::npos;
+             at = log.find(c.line, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, 1u) << log;
+        EXPECT_NE(run.files.text("texts.txt").find(c.line), std::string::npos)
+            << "the line is shown";
+        EXPECT_NE(run.errors.find("network: the message server refused or did not answer the "
+                                  "connect (message server 127.0.0.1, send port " +
+                                  port),
+                  std::string::npos)
+            << run.errors;
+    }
+}
+
 TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
     // A wand of fire at the new adventurer's feet, and the painted floor's
     // monster brought into sight three cells away and made frail. The wand
@@ -2467,7 +2873,11 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
                       utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
                       "\nwait 10\ntexts typed.txt\n"
                       "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
-                      "shot game.png\ndump game.txt\nclose\n",
+                      "shot game.png\ndump game.txt\n"
+                      // Saved, back to the opening and its list of saved adventures.
+                      "press S\nwait 6\npress Down\nwait 6\npress Enter\n"
+                      "until 300 scene SceneOpening\nwait 5\npress Down\nwait 5\npress Enter\n"
+                      "wait 30\nshot slots.png\nclose\n",
                   {.vars = "QEL_SEED=5"});
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string typed = run.files.text("typed.txt");
@@ -2478,6 +2888,10 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
     // The status panel, the name in the small font within it.
     EXPECT_TRUE(
         matchesGolden(run.screens, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
+    // The list of saved adventures shows the whole name, in the small font
+    // as the panel writes it, and its floor.
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"slots_long_name", "slots.png", 0, 0, 800, 600}));
 }
 
 struct BrokenFolder {
@@ -2511,7 +2925,12 @@ const BrokenFolder kBrokenFolders[] = {
     {"unidentified names missing (optional)",
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
-     u8"Vornhaldeen: config read error"},
+     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。",
+     "config.txt:1: unexpected symbol near '='"},
+    {"config.txt with a mark and a mistake",
+     [](auto& d) { writeFile(d / "config.txt", "\xEF\xBB\xBFLOCALE = \"en\"\nVOLUME = 0,5\n"); }, 0,
+     u8"Vornhaldeen: config.txt line 2 (not used): a decimal point is a full stop, not a comma: "
+     u8"VOLUME = 0.5."},
     {"action table of 4 GiB", [](auto& d) { makeHuge(d / "data/data06.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました", "data/data06.dat is larger than"},
     {"script package of 4 GiB", [](auto& d) { makeHuge(d / "data/data09.dat"); }, 255,
