@@ -485,6 +485,17 @@ TEST_F(AppFixture, ALostDeviceIsResetByTheWindowThreadWhileTheGameWaits) {
     EXPECT_LT(reset, treeReset);
 }
 
+TEST_F(AppFixture, TheWindowThreadWaitsForWorkAndNeverSleepsOnTheClock) {
+    // The manual clock passes no time in a sleep: a window thread that
+    // slept a millisecond at a time would spin through pump after pump.
+    // Each frame handed over wakes it once at most, and the end once.
+    app.setFrameLimit(30);
+    ASSERT_EQ(app.run(gameParams()), 1);
+    EXPECT_EQ(backend.framesPosted(), 30);
+    EXPECT_EQ(clock.sleeps(), 30) << "the frames' own waits, on the game thread";
+    EXPECT_LE(backend.pumps, 30 + 2) << "the first look, a wake a frame, the end";
+}
+
 int closeAnswers = 0;
 bool refuseOnce() {
     return ++closeAnswers >= 2;
