@@ -80,13 +80,18 @@ public:
     // the program at once and stays armed.
     void setCloseWatch(CloseWatch watch) { closeWatch_ = watch; }
 
+    // Any thread: whether anyone can see the window (neither hidden nor
+    // minimised); the game draws nothing while not.
+    bool isShowing() const { return !hidden_ && !minimized_; }
+
     // Game thread. A record that is not a menu class is ignored.
     void attachMenu(const ClassInfo& menuClass);
     void detachMenu();
     WindowMenuBase* menu() const { return menu_; }
     const MenuBar* menuBar() const { return menuBar_.get(); }
 
-    // Any thread: asks the window thread to act as if the user had done it.
+    // Any thread: asks the window thread to act as if the user had done it
+    // (and wakes it).
     void postRequest(Request request);
     // Window thread: carries out posted requests.
     void serviceRequests();
@@ -114,6 +119,7 @@ public:
     void onTextCommit(const char* sjis) override;
     void onTextComposition(std::string_view sjis, int cursorByte) override;
     void onTextKey(int code) override;
+    void onShown(bool shown) override;
 
 private:
     void requestQuit();
@@ -131,7 +137,8 @@ private:
     CriticalSection menuLock_;  // menu_ between attach (game) and commands (window thread)
     bool fullscreen_ = false;
     std::atomic<bool> fullscreenWindow_{false};
-    bool minimized_ = false;
+    std::atomic<bool> minimized_{false};
+    std::atomic<bool> hidden_{false};
     bool letterbox_ = false;
     WindowRect letterboxRect_;
     WindowRect presentRect_;

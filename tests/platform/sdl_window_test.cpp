@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qel {
@@ -30,6 +31,7 @@ struct RecordingSink : WindowEventSink {
         events.push_back("compose " + std::string(sjis) + " " + std::to_string(cursorByte));
     }
     void onTextKey(int code) override { events.push_back("key " + std::to_string(code)); }
+    void onShown(bool shown) override { events.push_back(shown ? "shown" : "hidden"); }
 };
 
 void pushText(Uint32 type, const char8_t* utf8, int start = 0) {
@@ -276,6 +278,86 @@ TEST(SdlWindow, AFrameEqualToTheOneOnTheScreenIsNotPresentedAgain) {
         EXPECT_EQ(shownAt(sdlWindow, 3, 2), step.shown);
     }
     window.destroy();
+}
+
+TEST(SdlWindow, ShownAndHiddenReachTheSink) {
+    SdlWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+    RecordingSink sink;
+    window.show();
+    window.pump(sink);
+    EXPECT_EQ(sink.events, std::vector<std::string>{"shown"});
+    sink.events.clear();
+    SDL_Window* sdlWindow = onlyWindow();
+    ASSERT_NE(sdlWindow, nullptr);
+    SDL_HideWindow(sdlWindow);
+    window.pump(sink);
+    SDL_ShowWindow(sdlWindow);
+    window.pump(sink);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"hidden", "shown"}));
+    window.destroy();
+}
+
+TEST(SdlWindow, TheMainThreadsWaitEndsForEveryKindOfWork) {
+    // Each kind of work, given before the wait or from another thread
+    // during it, ends the wait (a wait nobody ends would hang the test).
+    SdlWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+    RecordingSink sink;
+    window.pump(sink);
+    const struct {
+        const char* what;
+        std::function<void()> work;
+    } kWork[] = {
+        {"a wake", [&] { window.wake(); }},
+        {"a frame",
+         [&] {
+             qel::PixelWords frame(800 * 600);
+             window.postFrame(frame, 800, 600);
+         }},
+        {"a title", [&] { window.setTitle("Vornhaldeen"); }},
+        {"text input switched", [&] { window.setTextInput(true); }},
+        {"an event",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_MOUSEWHEEL;
+             e.wheel.y = 1;
+             SDL_PushEvent(&e);
+         }},
+    };
+    for (const auto& w : kWork) {
+        SCOPED_TRACE(w.what);
+        w.work();
+        window.waitForWork();
+        std::thread other(w.work);
+        window.waitForWork();
+        other.join();
+        window.pump(sink);
+        window.presentPending();
+    }
+    window.setTextInput(false);
+    window.destroy();
+}
+
+TEST(SdlWindow, AGlThatDrawsWithTheCpuIsToldFromOneOnAGraphicsCard) {
+    const struct {
+        const char* renderer;
+        bool cpu;
+    } kCases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa Intel(R) UHD Graphics 620)", false},
+        {"", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(SdlWindow::drawsWithTheCpu(c.renderer), c.cpu) << c.renderer;
 }
 
 TEST(SdlWindow, AKeyPressedAndReleasedBetweenTwoReadsIsDownForOneRead) {

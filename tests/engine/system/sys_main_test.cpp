@@ -32,6 +32,7 @@ public:
     void term() override { note("term"); }
     bool update() override { return note("update"), true; }
     void draw() override { note("draw"); }
+    void drawUnseen() override { note("unseen"); }
     void onLostDevice() override { note("lost"); }
     void onResetDevice() override { note("reset"); }
     bool initResult = true;
@@ -483,6 +484,66 @@ TEST_F(AppFixture, ALostDeviceIsResetByTheWindowThreadWhileTheGameWaits) {
     auto reset = std::find(log.begin(), log.end(), "render.reset");
     auto treeReset = std::find(log.begin(), log.end(), "task.reset");
     EXPECT_LT(reset, treeReset);
+}
+
+// How many times `what` stands in the log.
+long countOf(const Log& log, const char* what) {
+    return std::count(log.begin(), log.end(), what);
+}
+
+TEST_F(AppFixture, AWindowNobodyCanSeeDrawsAndShowsNothingWhileItsGamePlaysOn) {
+    // The game's frames go on, paced as ever, with every update; only the
+    // picture is left out, and the next frame seen is drawn and shown.
+    const struct {
+        const char* what;
+        void (*hide)(Window&);
+        void (*show)(Window&);
+    } kCases[] = {
+        {"minimised", [](Window& w) { w.onMinimize(); }, [](Window& w) { w.onRestore(); }},
+        {"hidden", [](Window& w) { w.onShown(false); }, [](Window& w) { w.onShown(true); }},
+        {"both, shown again in turn",
+         [](Window& w) {
+             w.onShown(false);
+             w.onMinimize();
+         },
+         [](Window& w) {
+             w.onMaximize();
+             w.onShown(true);
+         }},
+    };
+    ASSERT_TRUE(app.createDevice(gameParams()));
+    ASSERT_TRUE(app.init());
+    const auto frame = [&] {
+        ASSERT_TRUE(app.update());
+        app.renderFrame();
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        frame();
+        take();
+        const int posted = backend.framesPosted();
+        const std::uint32_t counted = app.frameCounter();
+        const int paced = clock.sleeps();
+        c.hide(window);
+        EXPECT_FALSE(window.isShowing());
+        for (int i = 0; i < 5; ++i) frame();
+        const Log unseen = take();
+        EXPECT_EQ(app.frameCounter(), counted + 5);
+        EXPECT_EQ(clock.sleeps(), paced + 5) << "paced as ever";
+        EXPECT_EQ(countOf(unseen, "task.update"), 5);
+        EXPECT_EQ(countOf(unseen, "task.unseen"), 5) << "what a draw counts is counted";
+        EXPECT_EQ(countOf(unseen, "task.draw"), 0);
+        EXPECT_EQ(countOf(unseen, "render.draw"), 0);
+        EXPECT_EQ(backend.framesPosted(), posted) << "nothing shown";
+        c.show(window);
+        EXPECT_TRUE(window.isShowing());
+        frame();
+        const Log seen = take();
+        EXPECT_EQ(countOf(seen, "task.draw"), 1);
+        EXPECT_EQ(countOf(seen, "render.draw"), 1);
+        EXPECT_EQ(backend.framesPosted(), posted + 1);
+    }
+    app.term();
 }
 
 TEST_F(AppFixture, TheWindowThreadWaitsForWorkAndNeverSleepsOnTheClock) {

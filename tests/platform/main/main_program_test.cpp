@@ -1565,6 +1565,33 @@ std::string turnOf(const std::string& dump) {
     return at == std::string::npos ? "" : dump.substr(at, dump.find(' ', at + 5) - at);
 }
 
+TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
+    // Hidden on the first floor, the adventurer steps right: the turn goes
+    // on, yet nothing is drawn (no text) until the window shows again, and
+    // then the picture is the one a window never hidden shows.
+    const std::string toTheFloor = kNewGame + "dump before.txt\ntexts drawn.txt\n";
+    const std::string step = presses({"Right"}) + "wait 30\n";
+    const std::string end = "wait 5\ntexts shown.txt\nshot shown.png\nclose\n";
+    const ScriptRun hidden = runScript(
+        "", toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" + end,
+        kSeeded);
+    ASSERT_EQ(hidden.status, 0) << hidden.errors;
+    const std::string before = hidden.files.text("before.txt");
+    const std::string moved = hidden.files.text("moved.txt");
+    ASSERT_NE(before.find("  at 1,1\n"), std::string::npos) << before;
+    EXPECT_NE(moved.find("  at 2,1\n"), std::string::npos) << "the game played on\n" << moved;
+    EXPECT_NE(turnOf(moved), turnOf(before)) << "a step takes its turn, hidden or not";
+    EXPECT_EQ(hidden.files.text("unseen.txt"), "") << "nothing drawn while hidden";
+    EXPECT_NE(hidden.files.text("shown.txt"), "") << "drawn again once shown";
+
+    const ScriptRun seen =
+        runScript("", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end, kSeeded);
+    ASSERT_EQ(seen.status, 0) << seen.errors;
+    EXPECT_NE(seen.files.text("unseen.txt"), "") << "a window seen draws the step";
+    EXPECT_EQ(hidden.files.text("shown.png"), seen.files.text("shown.png"))
+        << "the picture caught up";
+}
+
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
     // The content's author runs away inside InputPlayer on the first floor
     // and catches the memory error. Garbage left by it is collected as the
