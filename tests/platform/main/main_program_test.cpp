@@ -220,6 +220,14 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     // Empty when no display could be started.
     const std::string& name() const { return display_; }
+    // Ends the X server with `signal`, as a crash or a logout ends it.
+    void end(int signal) {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
 
 private:
     void stop() {
@@ -1563,6 +1571,40 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
 std::string turnOf(const std::string& dump) {
     const std::size_t at = dump.find("turn ");
     return at == std::string::npos ? "" : dump.substr(at, dump.find(' ', at + 5) - at);
+}
+
+TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
+    // On an X server of its own the adventurer walks; then the server is
+    // killed under the running game (a crash, a logout, a dropped ssh -X
+    // link). The game ends as at a quit signal: the walk saved, the threads
+    // joined, nothing used after its end (the sanitizers watch), and the
+    // exit status says the display went away.
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    const test::StartedRun started =
+        startScript(onTheFirstFloor(""),
+                    "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+                        "wait 10\ndump walked.txt\nuntil 10000000 scene Nowhere\n",
+                    {.video = kSoftwareWindow + display.name(),
+                     .vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600",
+                     .frames = 100000000});
+    const pid_t game = started.pid;
+    // A bound against a hang only.
+    const bool walked =
+        within(240, [&] { return std::filesystem::exists(dir / "walked.txt") || ended(game); });
+    display.end(SIGKILL);
+    const std::optional<int> status = endOf(game, 120);
+    ASSERT_TRUE(walked && status) << "the game did not walk, or did not end\n" << started.errors();
+    const std::string errors = started.errors();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status << "\n" << errors;
+    EXPECT_NE(errors.find("The X display went away"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+
+    const std::string walk = readFile(dir / "walked.txt");
+    ASSERT_NE(walk.find("  at 2,1\n"), std::string::npos) << walk;
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
 }
 
 TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
