@@ -227,6 +227,13 @@ bool SysMain::update() {
 }
 
 void SysMain::followSystemQuit() {
+    if (!systemQuit_ && window_ && window_->isDisplayLost()) {
+        // The game ends as at a quit signal, saying why; an exit code the
+        // game set first (a failure) stands.
+        int none = 0;
+        exitCode_.compare_exchange_strong(none, kDisplayLostExitCode);
+        systemQuit_ = true;
+    }
     if (!systemQuit_ && systemQuitPoll_ && systemQuitPoll_()) systemQuit_ = true;
     if (!systemQuit_ || quit_) return;
     // Asked before the frame's updates: a ready game is between turns.

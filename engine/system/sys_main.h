@@ -8,8 +8,8 @@
 // The window thread works only when there is work: it waits for the
 // window's events, a frame handed over, a box or request another thread
 // hands it, or the end, never on a timer. A window nobody can see (hidden,
-// minimised) is neither drawn nor shown, while the game plays on frame by
-// frame as ever.
+// minimised, its display gone) is neither drawn nor shown, while the game
+// plays on frame by frame as ever.
 //
 // Kept true: each subsystem sits in one slot of a fixed table, and every
 // pass (init, update, draw, device lost, device reset, term) walks its own
@@ -113,13 +113,18 @@ public:
     void setSceneHook(SceneHook hook) { sceneHook_ = hook; }
     void setInstanceLock(InstanceLock* lock) { instanceLock_ = lock; }
     void setInstanceLockDirectory(std::string dir) { lockDirectory_ = std::move(dir); }
-    // The system's request to end (the operating system's quit signals):
-    // once polled true, each frame asks `ready` (none: always ready) and
-    // ends the program as soon as it answers true, which saves as closing
-    // the window does. A game that is not ready within kSystemQuitFrames
-    // frames ends anyway, and isSystemQuitForced tells its shutdown hook
-    // that the turn in progress did not finish.
+    // The system's request to end (the operating system's quit signals,
+    // and the window's display going away): once polled true, each frame
+    // asks `ready` (none: always ready) and ends the program as soon as it
+    // answers true, which saves as closing the window does. A game that is
+    // not ready within kSystemQuitFrames frames ends anyway, and
+    // isSystemQuitForced tells its shutdown hook that the turn in progress
+    // did not finish.
     static constexpr std::uint32_t kSystemQuitFrames = 300;
+    // What the process ends with after the window's display went away (the
+    // game saved and ended in order), unless the game ended on a failure of
+    // its own first.
+    static constexpr int kDisplayLostExitCode = 3;
     void setSystemQuitPoll(SystemQuitPoll poll) { systemQuitPoll_ = poll; }
     void setSystemQuitReady(SystemQuitReady ready) { systemQuitReady_ = ready; }
     bool isSystemQuitRequested() const { return systemQuit_; }

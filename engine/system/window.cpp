@@ -50,6 +50,7 @@ bool Window::create(const StartParams& params, WindowBackend* backend) {
     // A new window is seen until the system says otherwise.
     minimized_ = false;
     hidden_ = false;
+    displayLost_ = false;
     InputIME::setSwitchHook(&switchTextInput);
     if (params.flags & kStartFullscreenWindow) {
         setFullscreenWindow(true);
@@ -159,6 +160,12 @@ void Window::onActivate(bool) {}
 
 void Window::onShown(bool shown) {
     hidden_ = !shown;
+}
+
+void Window::onDisplayLost() {
+    displayLost_ = true;
+    ScopedLock lock(closeLock_);
+    if (closeWatch_) closeWatch_(true);
 }
 
 void Window::onWheel(int delta) {

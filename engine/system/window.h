@@ -81,8 +81,10 @@ public:
     void setCloseWatch(CloseWatch watch) { closeWatch_ = watch; }
 
     // Any thread: whether anyone can see the window (neither hidden nor
-    // minimised); the game draws nothing while not.
-    bool isShowing() const { return !hidden_ && !minimized_; }
+    // minimised, its display there); the game draws nothing while not.
+    bool isShowing() const { return !hidden_ && !minimized_ && !displayLost_; }
+    // Any thread: the window system's display went away (onDisplayLost).
+    bool isDisplayLost() const { return displayLost_; }
 
     // Game thread. A record that is not a menu class is ignored.
     void attachMenu(const ClassInfo& menuClass);
@@ -120,6 +122,8 @@ public:
     void onTextComposition(std::string_view sjis, int cursorByte) override;
     void onTextKey(int code) override;
     void onShown(bool shown) override;
+    // Arms the close watch, as the program now ends and the end may hang.
+    void onDisplayLost() override;
 
 private:
     void requestQuit();
@@ -139,6 +143,7 @@ private:
     std::atomic<bool> fullscreenWindow_{false};
     std::atomic<bool> minimized_{false};
     std::atomic<bool> hidden_{false};
+    std::atomic<bool> displayLost_{false};
     bool letterbox_ = false;
     WindowRect letterboxRect_;
     WindowRect presentRect_;

@@ -59,6 +59,10 @@ public:
     // unmapped, as on another desktop. A minimised window comes as
     // onMinimize, and may come hidden too.
     virtual void onShown(bool /*shown*/) {}
+    // The window system's display went away (its connection broke): nothing
+    // may be drawn, presented or shown on it any more, and the program ends
+    // as at the system's request.
+    virtual void onDisplayLost() {}
 };
 
 class WindowBackend : public InputSource {

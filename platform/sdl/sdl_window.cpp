@@ -44,6 +44,10 @@ struct SdlWindow::Impl {
     bool eventsWatched = false;
     // A driver that brings no events of its own (dummy, offscreen).
     bool quietDriver = false;
+    // The display went away and the engine was told.
+    bool lost = false;
+    // Nothing may reach the display any more.
+    bool gone() const { return lost || X11DisplayWatch::lost(); }
 
     std::mutex titleMutex;
     std::string pendingTitle;  // UTF-8, applied by the main thread
@@ -328,7 +332,7 @@ bool SdlWindow::create(const WindowDesc& desc) {
 }
 
 void SdlWindow::show() {
-    if (impl_->window) SDL_ShowWindow(impl_->window);
+    if (impl_->window && !impl_->gone()) SDL_ShowWindow(impl_->window);
 }
 
 void SdlWindow::setTitle(const char* sjis) {
@@ -342,7 +346,7 @@ void SdlWindow::setTitle(const char* sjis) {
 
 void SdlWindow::setFullscreenWindow(bool on) {
     SDL_Window* w = impl_->window;
-    if (!w) return;
+    if (!w || impl_->gone()) return;
     if (on) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowAlwaysOnTop(w, SDL_TRUE);
@@ -358,7 +362,7 @@ void SdlWindow::setFullscreenWindow(bool on) {
 
 void SdlWindow::clientSize(int& width, int& height) const {
     width = height = 0;
-    if (impl_->window) SDL_GetWindowSize(impl_->window, &width, &height);
+    if (impl_->window && !impl_->gone()) SDL_GetWindowSize(impl_->window, &width, &height);
 }
 
 void SdlWindow::setPresentRect(const WindowRect& rect) {
@@ -369,10 +373,13 @@ void SdlWindow::setPresentRect(const WindowRect& rect) {
 bool SdlWindow::pump(WindowEventSink& sink) {
     Impl& d = *impl_;
     if (!d.window) return false;
-    d.applyTitle();
-    d.applyTextInput();
+    if (d.lost) return true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    if (!X11DisplayWatch::lost()) {
+        d.applyTitle();
+        d.applyTextInput();
+    }
+    while (!X11DisplayWatch::lost() && SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 sink.onCloseRequest();
@@ -457,6 +464,18 @@ bool SdlWindow::pump(WindowEventSink& sink) {
                 break;
         }
     }
+    if (X11DisplayWatch::lost()) {
+        // Nothing is held down on a display that is gone, and nothing of it
+        // is read again.
+        d.lost = true;
+        {
+            std::lock_guard lock(d.inputMutex);
+            d.input = InputSnapshot{};
+            std::memset(d.latched, 0, sizeof d.latched);
+        }
+        sink.onDisplayLost();
+        return true;
+    }
     d.sampleInput();
     return true;
 }
@@ -473,7 +492,7 @@ void SdlWindow::presentPending() {
         d.textureStale = d.haveFrame;
         d.dirty = true;
     }
-    if (!d.dirty) return;
+    if (!d.dirty || d.gone()) return;
     d.dirty = false;
     SDL_Rect dst{d.presentRect.left, d.presentRect.top, d.presentRect.right - d.presentRect.left,
                  d.presentRect.bottom - d.presentRect.top};
@@ -511,12 +530,12 @@ void SdlWindow::presentPending() {
 
 void SdlWindow::waitForWork() {
     Impl& d = *impl_;
-    const bool watching = d.window != nullptr;
+    const bool watching = d.window && !d.gone();
     if (watching) {
         // What Xlib has read is in SDL's queue now: the connection's
         // descriptor tells of everything still to come.
         SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11DisplayWatch::lost()) return;
     }
     pollfd fds[2] = {};
     nfds_t count = 0;
@@ -559,6 +578,15 @@ void SdlWindow::setTextInput(bool on) {
 
 void SdlWindow::destroy() {
     Impl& d = *impl_;
+    if (d.gone()) {
+        // Each of these would talk to a display that is gone: what SDL
+        // holds for it stays until the process ends.
+        d.texture = nullptr;
+        d.renderer = nullptr;
+        d.window = nullptr;
+        d.ownsVideo = false;
+        return;
+    }
     if (d.texture) SDL_DestroyTexture(d.texture);
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);

@@ -12,7 +12,9 @@
 //
 // The main thread waits for the X connection's events, or for another
 // thread's wake (a frame, a title, a box), on descriptors; on a driver
-// whose events it cannot wait for, a frame's time at most.
+// whose events it cannot wait for, a frame's time at most. The X display
+// going away is reported once (onDisplayLost), and from then on nothing
+// calls SDL for it (x11_display_watch.h).
 #pragma once
 
 #include <memory>

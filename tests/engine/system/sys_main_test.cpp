@@ -557,6 +557,76 @@ TEST_F(AppFixture, TheWindowThreadWaitsForWorkAndNeverSleepsOnTheClock) {
     EXPECT_LE(backend.pumps, 30 + 2) << "the first look, a wake a frame, the end";
 }
 
+namespace {
+std::vector<bool> watched;
+void noteWatch(bool waiting) {
+    watched.push_back(waiting);
+}
+}  // namespace
+
+TEST_F(AppFixture, ALostDisplayEndsTheGameAsTheSystemsRequestSavedAndSayingSo) {
+    // The platform reports the display gone from its pump. Nothing is drawn
+    // or shown from then on; the game ends as at a quit signal, once it is
+    // between turns, its shutdown hook saves, and the exit code tells why
+    // unless the game had ended on a failure of its own first.
+    struct Case {
+        int gameCode;  // set before the loss
+        int expected;
+    };
+    const Case cases[] = {{0, SysMain::kDisplayLostExitCode}, {255, 255}};
+    app.setSystemQuitReady(&gameReady);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameCode);
+        SysMain fresh;
+        Window shown;
+        for (int slot = 0; slot < SysMain::kSlotCount; ++slot) {
+            const auto s = static_cast<SysMain::Slot>(slot);
+            fresh.setSubsystem(s, app.subsystem(s));
+        }
+        fresh.setSystemQuitReady(&gameReady);
+        fresh.setWindow(&shown);
+        fresh.setWindowBackend(&backend);
+        fresh.setClock(&clock);
+        fresh.setDeviceFactory([](int, int, int) {
+            return SysMain::CreatedDevice{std::make_unique<RecordingGraphicsDevice>(),
+                                          DeviceError::None};
+        });
+        ASSERT_TRUE(fresh.createDevice(gameParams()));
+        fresh.setExitCode(c.gameCode);
+        watched.clear();
+        shown.setCloseWatch(&noteWatch);
+        readyAfter = 2;  // in the middle of a turn
+        take();
+        const int posted = backend.framesPosted();
+        shown.onDisplayLost();
+        EXPECT_TRUE(shown.isDisplayLost());
+        EXPECT_FALSE(shown.isShowing());
+        EXPECT_EQ(watched, std::vector<bool>{true}) << "the end is watched for a hang";
+        int frames = 0;
+        while (fresh.update()) {
+            fresh.renderFrame();
+            ASSERT_LT(++frames, 10);
+        }
+        EXPECT_EQ(frames, 2) << "the turn in progress finished";
+        EXPECT_TRUE(fresh.isSystemQuitRequested());
+        EXPECT_FALSE(fresh.isSystemQuitForced());
+        EXPECT_EQ(backend.framesPosted(), posted) << "nothing shown on the lost display";
+        EXPECT_EQ(countOf(take(), "task.draw"), 0);
+        EXPECT_EQ(fresh.exitCode(), c.expected);
+    }
+
+    // The whole run: reported from the pump, it ends in order through the
+    // game's shutdown hook.
+    readyAfter = 0;
+    backend.onPump = [](WindowEventSink& sink) { sink.onDisplayLost(); };
+    app.setFrameLimit(100000);
+    EXPECT_EQ(app.run(gameParams()), 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "game.shutdown"), log.end());
+    EXPECT_EQ(app.exitCode(), SysMain::kDisplayLostExitCode);
+    EXPECT_TRUE(backend.destroyed);
+    app.setSystemQuitReady(nullptr);
+}
+
 int closeAnswers = 0;
 bool refuseOnce() {
     return ++closeAnswers >= 2;
