@@ -222,11 +222,17 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     // Empty when no display could be started.
     const std::string& name() const { return display_; }
-    // Ends the X server with `signal`, as a crash or a logout ends it.
+    // Ends the X server with `signal`, as a crash or a logout ends it. A
+    // server killed outright leaves its socket and lock file behind, which
+    // would keep its number from every later display: they go too.
     void end(int signal) {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !display_.empty()) {
             kill(pid_, signal);
             waitpid(pid_, nullptr, 0);
+            const std::string number = display_.substr(1);
+            std::error_code ignored;
+            std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+            std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
         }
         pid_ = -1;
     }
