@@ -201,9 +201,9 @@ TEST_F(SettingVariables, CensusOfTheSettingsTable) {
         (row.count() > 1 ? arrays : variables) += 1;
         readOnly += row.readOnly();
     }
-    // 200 variables scripts write, 67 they only read (52 masks, 4 font
+    // 201 variables scripts write, 67 they only read (52 masks, 4 font
     // numbers, the map size and 9 data paths), and 2 arrays.
-    EXPECT_EQ(variables, 267);
+    EXPECT_EQ(variables, 268);
     EXPECT_EQ(readOnly, 67);
     EXPECT_EQ(arrays, 2);
 }
