@@ -222,6 +222,20 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     // Empty when no display could be started.
     const std::string& name() const { return display_; }
+    // Ends the X server with `signal`, as a crash or a logout ends it. A
+    // server killed outright leaves its socket and lock file behind, which
+    // would keep its number from every later display: they go too.
+    void end(int signal) {
+        if (pid_ > 0 && !display_.empty()) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+            const std::string number = display_.substr(1);
+            std::error_code ignored;
+            std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+            std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+        }
+        pid_ = -1;
+    }
 
 private:
     void stop() {
@@ -1928,6 +1942,67 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
 std::string turnOf(const std::string& dump) {
     const std::size_t at = dump.find("turn ");
     return at == std::string::npos ? "" : dump.substr(at, dump.find(' ', at + 5) - at);
+}
+
+TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
+    // On an X server of its own the adventurer walks; then the server is
+    // killed under the running game (a crash, a logout, a dropped ssh -X
+    // link). The game ends as at a quit signal: the walk saved, the threads
+    // joined, nothing used after its end (the sanitizers watch), and the
+    // exit status says the display went away.
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    const test::StartedRun started =
+        startScript(onTheFirstFloor(""),
+                    "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+                        "wait 10\ndump walked.txt\nuntil 10000000 scene Nowhere\n",
+                    {.video = kSoftwareWindow + display.name(),
+                     .vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600",
+                     .frames = 100000000});
+    const pid_t game = started.pid;
+    // A bound against a hang only.
+    const bool walked =
+        within(240, [&] { return std::filesystem::exists(dir / "walked.txt") || ended(game); });
+    display.end(SIGKILL);
+    const std::optional<int> status = endOf(game, 120);
+    ASSERT_TRUE(walked && status) << "the game did not walk, or did not end\n" << started.errors();
+    const std::string errors = started.errors();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status << "\n" << errors;
+    EXPECT_NE(errors.find("The X display went away"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+
+    const std::string walk = readFile(dir / "walked.txt");
+    ASSERT_NE(walk.find("  at 2,1\n"), std::string::npos) << walk;
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
+}
+
+TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
+    // Hidden on the first floor, the adventurer steps right: the turn goes
+    // on, yet nothing is drawn (no text) until the window shows again, and
+    // then the picture is the one a window never hidden shows.
+    const std::string toTheFloor = kNewGame + "dump before.txt\ntexts drawn.txt\n";
+    const std::string step = presses({"Right"}) + "wait 30\n";
+    const std::string end = "wait 5\ntexts shown.txt\nshot shown.png\nclose\n";
+    const ScriptRun hidden = runScript(
+        "", toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" + end,
+        kSeeded);
+    ASSERT_EQ(hidden.status, 0) << hidden.errors;
+    const std::string before = hidden.files.text("before.txt");
+    const std::string moved = hidden.files.text("moved.txt");
+    ASSERT_NE(before.find("  at 1,1\n"), std::string::npos) << before;
+    EXPECT_NE(moved.find("  at 2,1\n"), std::string::npos) << "the game played on\n" << moved;
+    EXPECT_NE(turnOf(moved), turnOf(before)) << "a step takes its turn, hidden or not";
+    EXPECT_EQ(hidden.files.text("unseen.txt"), "") << "nothing drawn while hidden";
+    EXPECT_NE(hidden.files.text("shown.txt"), "") << "drawn again once shown";
+
+    const ScriptRun seen =
+        runScript("", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end, kSeeded);
+    ASSERT_EQ(seen.status, 0) << seen.errors;
+    EXPECT_NE(seen.files.text("unseen.txt"), "") << "a window seen draws the step";
+    EXPECT_EQ(hidden.files.text("shown.png"), seen.files.text("shown.png"))
+        << "the picture caught up";
 }
 
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
