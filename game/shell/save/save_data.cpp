@@ -929,10 +929,9 @@ bool SaveData::removeData() const {
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
     qel::File file;
-    const bool opened =
-        (qel::File::exists(path) ||
-         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
-        file.open(path, qel::File::MODE_APPEND);
+    const bool opened = (qel::File::exists(path) ||
+                         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
+                        file.open(path, qel::File::MODE_APPEND);
     if (opened && file.write(text.data(), text.size()) && file.close()) {
         g_logTold = false;
         return true;
