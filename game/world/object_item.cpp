@@ -417,6 +417,13 @@ bool ObjectItem::holds(const LinkList<ObjectItem>* node) const {
     return false;
 }
 
+const LinkList<ObjectItem>* ObjectItem::listHead() const {
+    if (!linkSelf_ || !linkSelf_->prev) return nullptr;
+    const LinkList<ObjectItem>* node = linkSelf_->prev;
+    while (node->prev) node = node->prev;
+    return node;
+}
+
 bool ObjectItem::isSubWeapon() const {
     const ItemHolder* wearer = ItemHolder::of(equipChara_);
     return wearer && getItemType() == ItemBase::ITEM_ONEHAND &&

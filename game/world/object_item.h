@@ -220,6 +220,9 @@ public:
     std::int32_t getInventoryCount() const;
     // The node's item is this one, or held (at any depth) inside it.
     bool holds(const LinkList<ObjectItem>* node) const;
+    // The first node of the list the item sits in (the head of a
+    // character's items or of a container's contents), or null in none.
+    const LinkList<ObjectItem>* listHead() const;
     bool isDroped() const { return linkSelf_ && !linkSelf_->prev; }
     bool isFrozen() const { return isDroped() && isFreeze(); }
     // The item's stack and contents, in 64 bits, saturating at UINT32_MAX.
