@@ -127,36 +127,39 @@ TEST_F(CharaItems, AHookThatEquipsWhileAnEquipTakesOffLeavesBothSidesAgreeing) {
     }
 }
 
+// Lua helpers over the characters A and B and the item BAG: whether a
+// character and an item name each other both ways, and who holds an item
+// ('a' or 'b' carrying or wearing it, 'bag', 'floor'; joined by '+').
+constexpr const char* kWhoHolds = R"lua(
+    M = C_GetObjectManager()
+    function agree(c, it) local at = nil
+        for s = 0, 9 do if c:getEquip(s) == it then at = s end end
+        return (at ~= nil) == (it:getEquipChara() == c) end
+    function holders(it)
+        local out = {}
+        for _, c in ipairs({{'a', A}, {'b', B}}) do
+            local n, held = c[2]:getItemLink(), it:getEquipChara() == c[2]
+            while n do held = held or n:getObj() == it n = n:next() end
+            if held then out[#out + 1] = c[1] end
+        end
+        local n = BAG:getInventory()
+        while n do if n:getObj() == it then out[#out + 1] = 'bag' end n = n:next() end
+        local p = it:getPos()
+        local cell = M:getLinkPos(p._x, p._y)
+        while cell do
+            if cell:getObj() == it then out[#out + 1] = 'floor' end
+            cell = cell:next()
+        end
+        return table.concat(out, '+')
+    end
+    return 'ok')lua";
+
 // An item has one holder. The take-off an equip makes first tells the
 // scripts, which may give the item to another holder meanwhile: the equip
 // then gives way, and the item stays with that holder alone. Given back to
 // the equipping character's own items, it is equipped.
 TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
-    ASSERT_EQ(lua_runner::run(L(), R"lua(
-        M = C_GetObjectManager()
-        function agree(c, it) local at = nil
-            for s = 0, 9 do if c:getEquip(s) == it then at = s end end
-            return (at ~= nil) == (it:getEquipChara() == c) end
-        -- Who holds the item: 'a' or 'b' (carrying or wearing it), 'bag', 'floor'.
-        function holders(it)
-            local out = {}
-            for _, c in ipairs({{'a', A}, {'b', B}}) do
-                local n, held = c[2]:getItemLink(), it:getEquipChara() == c[2]
-                while n do held = held or n:getObj() == it n = n:next() end
-                if held then out[#out + 1] = c[1] end
-            end
-            local n = BAG:getInventory()
-            while n do if n:getObj() == it then out[#out + 1] = 'bag' end n = n:next() end
-            local p = it:getPos()
-            local cell = M:getLinkPos(p._x, p._y)
-            while cell do
-                if cell:getObj() == it then out[#out + 1] = 'floor' end
-                cell = cell:next()
-            end
-            return table.concat(out, '+')
-        end
-        return 'ok')lua"),
-              "ok");
+    ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
     struct Case {
         const char* name;
         const char* hook;  // RemoveDecorator's act as the old item comes off
@@ -184,6 +187,44 @@ TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
             "local result = {done, holders(it), A:getEquip(0) ~= it, agree(A, it) and agree(B, "
             "it)} "
             "HOOK = nil it:kill() old:kill() BAG:kill() C_GetObjectManager():exeRemove() "
+            "A, B = nil, nil collectgarbage() return unpack(result)";
+        EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
+    }
+}
+
+// Putting a worn item somewhere takes it off first, and the take-off tells
+// the scripts, which may move it (or what it goes into) meanwhile: the move
+// lands where it was asked to or gives way, and leaves the item one holder,
+// in a list it does not hold.
+TEST_F(CharaItems, AMoveWhoseTakeOffHookMovesThingsLeavesTheItemOneHolder) {
+    ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
+    struct Case {
+        const char* name;
+        const char* hook;  // RemoveDecorator's act as the item comes off A
+        const char* move;
+        const char* expected;  // the move's answer, who holds it, its contents
+    };
+    const Case cases[] = {
+        {"on the floor, given to another character meanwhile", "B:addItem(it)", "it:put(3, 3)",
+         "false, b, 0"},
+        {"on the floor, carried off and dropped again", "B:addItem(it) it:put(4, 4)",
+         "it:put(3, 3)", "true, floor, 0"},
+        {"into a bag the hook puts into the item", "it:putInventory(BAG)", "BAG:putInventory(it)",
+         "nil, , 1"},
+        {"into a bag whose last item the hook gives away", "B:addItem(last)",
+         "BAG:putInventory(it)", "nil, bag, 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string chunk =
+            std::string(
+                "A, B = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+                "BAG = F:createId(2) last = F:createId(2) BAG:putInventory(last) "
+                "local it = F:createId(1) "
+                "A:addItem(it) A:equip(it, 0) take() HOOK = function() ") +
+            c.hook + " end local moved = " + c.move +
+            " take() local result = {tostring(moved), holders(it), it:getInventoryCount()} "
+            "local weight = it:getTotalWeight() + BAG:getTotalWeight() "
+            "HOOK = nil it:kill() last:kill() BAG:kill() C_GetObjectManager():exeRemove() "
             "A, B = nil, nil collectgarbage() return unpack(result)";
         EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
     }
