@@ -296,9 +296,7 @@ void ObjectChara::addItem(ObjectItem* item, bool merge) {
             }
         }
     }
-    LinkList<ObjectItem>* last = &items_;
-    while (last->next) last = last->next;
-    if (item->addLinkSelf(last)) item->setPos(getPos());
+    if (item->appendTo(&items_)) item->setPos(getPos());
     recomputeWeights();
 }
 

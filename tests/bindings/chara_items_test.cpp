@@ -207,8 +207,9 @@ TEST_F(CharaItems, AMoveWhoseTakeOffHookMovesThingsLeavesTheItemOneHolder) {
     const Case cases[] = {
         {"on the floor, given to another character meanwhile", "B:addItem(it)", "it:put(3, 3)",
          "false, b, 0"},
-        {"on the floor, carried off and dropped again", "B:addItem(it) it:put(4, 4)",
-         "it:put(3, 3)", "true, floor, 0"},
+        {"on the floor, carried off and dropped elsewhere", "B:addItem(it) it:put(4, 4)",
+         "it:put(3, 3) and 'moved' or it:getPos()._x", "4, floor, 0"},
+        {"into a bag, dropped meanwhile", "it:put(4, 4)", "BAG:putInventory(it)", "nil, floor, 0"},
         {"into a bag the hook puts into the item", "it:putInventory(BAG)", "BAG:putInventory(it)",
          "nil, , 1"},
         {"into a bag whose last item the hook gives away", "B:addItem(last)",
