@@ -315,10 +315,13 @@ bool ObjectChara::equip(ObjectItem* item) {
     return slot != EQUIP_NONE && equip(item, slot);
 }
 
+bool ObjectChara::carries(const ObjectItem* item) const {
+    return item && item->listHead() == &items_;
+}
+
 bool ObjectChara::heldElsewhere(const ObjectItem& item) const {
     if (item.isStanding()) return true;
-    const LinkList<ObjectItem>* list = item.listHead();
-    if (list && list != &items_) return true;
+    if (item.listHead() && !carries(&item)) return true;
     const ObjectBase* wearer = item.getEquipChara();
     return wearer && wearer != this;
 }

@@ -191,6 +191,7 @@ public:
     bool wears(const ObjectItem* item, std::int32_t slot) const final {
         return item && getEquip(slot) == item;
     }
+    bool carries(const ObjectItem* item) const final;
     void takeOff(ObjectItem* item) final { desarm(item); }
     void forgetWorn(const ObjectItem* item) final { dropEquipped(item); }
     // What the gauges read of the character.

@@ -438,6 +438,17 @@ void ObjectItem::bindTo(ObjectBase* npc) {
     bindChara_ = nullptr;
 }
 
+void ObjectItem::keepOneHolder() {
+    ItemHolder* wearer = ItemHolder::of(equipChara_);
+    if (!wearer) return;
+    if (linkSelf_->prev && !wearer->carries(this)) {
+        wearer->forgetWorn(this);
+        equipChara_ = nullptr;
+    } else if (!linkSelf_->prev && isStanding()) {
+        becomeHeld(true);
+    }
+}
+
 void ObjectItem::releaseHolders() {
     // The take-off tells the scripts: nothing equips the item meanwhile, so
     // the wearer cleared below is the only one.

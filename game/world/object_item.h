@@ -243,6 +243,12 @@ public:
     // outlives its object. The item asks them only what ItemHolder offers.
     ObjectBase* getEquipChara() const { return equipChara_; }
     void setEquipChara(ObjectBase* chara) { equipChara_ = chara; }
+    // For the save's relinking, once both sides of every wear agree: an
+    // item worn and also carried by another holder or lying in an item
+    // leaves its wearer, and one worn in no list does not stand on the
+    // floor (a load stands every item it puts in no list). No script is
+    // told: the links are half made.
+    void keepOneHolder();
     // While the item lets go of its holders (their take-off tells the
     // scripts), an equip of it is refused.
     bool isLeavingHolders() const { return leavingHolders_; }

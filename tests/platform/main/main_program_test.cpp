@@ -1239,7 +1239,8 @@ TEST_F(MainProgram, AnItemAnotherHolderHasIsNotEquippedAndTheSaveLoadsBackWhole)
     // another monster wears, one in a bag on the floor and one in a bag the
     // player carries, and a stack on the floor with a part split from it:
     // each stays with its one holder and nothing changes. Its own items
-    // still equip. The game is saved, and a start loads it back the same.
+    // still equip, and so does an item nobody holds (worn, it is carried
+    // by none). The game is saved, and a start loads it back the same.
     const std::string setUp =
         "    local p = player:getPos()\n"
         "    local x, y = p._x, p._y\n"
@@ -1267,6 +1268,9 @@ TEST_F(MainProgram, AnItemAnotherHolderHasIsNotEquippedAndTheSaveLoadsBackWhole)
         "    player:addItem(own) player:addItem(ownArrows, false)\n"
         "    f:write('own ', tostring(player:equip(own)), ' ', tostring(player:equip(ownArrows)),\n"
         "            ' ', tostring(own:getEquipChara() == player), '\\n')\n"
+        "    local gloves = C_CreateItem(17)\n"
+        "    f:write('held by nobody ', tostring(player:equip(gloves)), ' ', HolderOf(gloves), "
+        "'\\n')\n"
         "    f:close()\n"
         "    local saved = SaveGameNow()\n"
         "    local g = io.open('saved.txt', 'w') g:write(tostring(saved), '\\n', HolderCensus())\n"
