@@ -184,8 +184,8 @@ TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
                 "HOOK = function() ") +
             c.hook +
             " end local done = A:equip(it, 0) take() "
-            "local result = {done, holders(it), A:getEquip(0) ~= it, agree(A, it) and agree(B, "
-            "it)} "
+            "local agreed = agree(A, it) and agree(B, it) "
+            "local result = {done, holders(it), A:getEquip(0) ~= it, agreed} "
             "HOOK = nil it:kill() old:kill() BAG:kill() C_GetObjectManager():exeRemove() "
             "A, B = nil, nil collectgarbage() return unpack(result)";
         EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
