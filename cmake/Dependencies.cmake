@@ -24,7 +24,8 @@ add_library(qel::freetype ALIAS PkgConfig::FREETYPE)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 add_library(qel::stb ALIAS PkgConfig::STB)
 
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# libogg too: a sound's pages are walked before anything decodes them.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile ogg)
 add_library(qel::vorbisfile ALIAS PkgConfig::VORBISFILE)
 # Tests encode their sound fixtures themselves.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)

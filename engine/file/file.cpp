@@ -225,7 +225,7 @@ std::uint64_t largestRead(ReadKind kind) {
         case ReadKind::Picture:
             return 64 * kMiB;
         case ReadKind::Sound:
-            return 256 * kMiB;
+            return 32 * kMiB;
         case ReadKind::Other:
             break;
     }

@@ -7,6 +7,9 @@ namespace qel {
 bool ResFileMemory::adopt(std::vector<unsigned char>&& bytes) {
     clear();
     try {
+        // Exactly one byte more: growing by push_back alone would double
+        // the block, kept for the file's life.
+        bytes.reserve(bytes.size() + 1);
         bytes.push_back(0);
     } catch (const std::bad_alloc&) {
         return false;

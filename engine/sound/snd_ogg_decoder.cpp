@@ -3,17 +3,18 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "engine/core/report.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 
 namespace qel {
 namespace {
 
-// Rates the mixer can resample from; others are refused at open.
-constexpr long kMinRate = 1000;
-constexpr long kMaxRate = 192000;
 constexpr std::uint32_t kReadStep = 4096;
+
+std::atomic<bool> g_reportedBudget{false};
 
 }  // namespace
 
@@ -47,6 +48,7 @@ bool SndOggDecoder::read(void* buffer, std::uint32_t length, std::uint32_t* writ
         *ended = true;
         return false;
     }
+    source_->beginCall();
     auto* out = static_cast<char*>(buffer);
     std::memset(out, 0, length);
     // Whole blocks only, so the silence after the sound starts on a frame.
@@ -61,10 +63,15 @@ bool SndOggDecoder::read(void* buffer, std::uint32_t length, std::uint32_t* writ
         if (got == OV_HOLE && ++holes <= kMaxHoles) continue;
         if (got <= 0) {
             // A looping sound starts again, unless it has nothing to give.
-            if (got == 0 && loop_ && !rewoundWithoutData) {
+            if (got == 0 && loop_ && !rewoundWithoutData && !source_->budgetSpent()) {
                 rewoundWithoutData = true;
-                rewind();
+                seekStart();
                 continue;
+            }
+            if (source_->budgetSpent()) {
+                reportOnce(g_reportedBudget,
+                           "sound: a stream needed more than its budget of bytes for one read; "
+                           "it ends there");
             }
             *ended = true;
             break;
@@ -77,7 +84,13 @@ bool SndOggDecoder::read(void* buffer, std::uint32_t length, std::uint32_t* writ
 }
 
 void SndOggDecoder::rewind() {
-    if (open_) ov_time_seek(source_->vorbisFile(), 0.0);
+    if (!open_) return;
+    source_->beginCall();
+    seekStart();
+}
+
+void SndOggDecoder::seekStart() {
+    ov_time_seek(source_->vorbisFile(), 0.0);
 }
 
 SndDecoder* SndOggDecoder::clone() const {

@@ -2,7 +2,9 @@
 //
 // What it keeps true: a read never writes past its buffer, never moves
 // backwards and always ends: a gap in the stream is read past a bounded
-// number of times, any other decoding error ends the sound there.
+// number of times, any other decoding error ends the sound there, and so
+// does a read whose call ran out of the source's budget of bytes (each
+// read and each rewind is one call, whatever the buffer's length).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,9 @@ public:
     QEL_CLASS(SndOggDecoder, SndDecoder, Pool::Resources);
     // Gaps read past in a row before the sound counts as ended.
     static constexpr int kMaxHoles = 8;
+    // Rates the mixer can resample from; others are refused at open.
+    static constexpr long kMinRate = 1000;
+    static constexpr long kMaxRate = 192000;
 
     SndOggDecoder() = default;
     explicit SndOggDecoder(std::uint32_t id) { id_ = id; }
@@ -32,6 +37,9 @@ public:
     void close() override;
 
 private:
+    // Seeks the stream to its start within the call under way.
+    void seekStart();
+
     SndOggResMemory* source_ = nullptr;
 };
 

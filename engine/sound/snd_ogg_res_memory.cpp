@@ -2,7 +2,9 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "engine/resource/res_file_memory.h"
 #include "engine/resource/sys_resource.h"
@@ -17,7 +19,26 @@ const ov_callbacks kCallbacks = {
     &SndOggResMemory::tellCallback,
 };
 
+// Why the decoder library refused a stream, by its answer.
+std::string refusal(int code, bool firstPages) {
+    switch (code) {
+        case OV_ENOTVORBIS:
+            return "no Vorbis stream in its first pages";
+        case OV_EVERSION:
+            return "a Vorbis version this decoder does not read";
+        case OV_EBADHEADER:
+            return "its Vorbis headers are damaged";
+        default:
+            break;
+    }
+    return std::string(firstPages ? "the decoder refuses its first pages"
+                                  : "the decoder refuses its stream past its first pages") +
+           " (error " + std::to_string(code) + ")";
+}
+
 }  // namespace
+
+std::atomic<std::uint64_t> SndOggResMemory::handedOver_{0};
 
 SndOggResMemory::~SndOggResMemory() {
     close();
@@ -27,16 +48,45 @@ bool SndOggResMemory::open(std::string_view path, SysResource& resources) {
     close();
     fileMemory_ = resources.getFileMemory(path);
     path_ = path;
-    if (!fileMemory_ || !fileMemory_->getData() || !openStream()) {
+    if (!fileMemory_ || !fileMemory_->getData() || !openStream(nullptr)) {
         close();
         return false;
     }
     return true;
 }
 
-bool SndOggResMemory::openStream() {
+bool SndOggResMemory::open(ResFileMemory& file, std::string_view path, std::string* fault) {
+    close();
+    fileMemory_ = &file;
+    file.addRef();
+    path_ = path;
+    if (!file.getData()) {
+        if (fault) *fault = "nothing of it is held";
+        close();
+        return false;
+    }
+    if (!openStream(fault)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool SndOggResMemory::openStream(std::string* fault) {
     position_ = 0;
-    if (ov_open_callbacks(this, file_, nullptr, 0, kCallbacks) != 0) return false;
+    // Each step a call of its own. A failed step has cleared the stream.
+    for (const bool firstPages : {true, false}) {
+        beginCall();
+        const int code = firstPages ? ov_test_callbacks(this, file_, nullptr, 0, kCallbacks)
+                                    : ov_test_open(file_);
+        if (code == 0) continue;
+        if (fault) {
+            *fault = budgetSpent_ ? "its stream needs more than " + std::to_string(kCallBudget) +
+                                        " bytes read to open"
+                                  : refusal(code, firstPages);
+        }
+        return false;
+    }
     streamOpen_ = true;
     open_ = true;
     return true;
@@ -57,7 +107,7 @@ SndOggResource* SndOggResMemory::clone() const {
     copy->path_ = path_;
     copy->fileMemory_ = fileMemory_;
     fileMemory_->addRef();
-    if (!copy->openStream()) {
+    if (!copy->openStream(nullptr)) {
         delete copy;
         return nullptr;
     }
@@ -74,9 +124,20 @@ std::size_t SndOggResMemory::readCallback(void* buffer, std::size_t elementSize,
     // No element size means nothing to read (and nothing to divide by).
     if (!buffer || !self || elementSize == 0 || !self->fileMemory_) return 0;
     const std::size_t left = self->dataSize() - static_cast<std::size_t>(self->position_);
-    const std::size_t n = std::min(count, left / elementSize);
+    const std::size_t allowed = kCallBudget - std::min(self->callBytes_, kCallBudget);
+    const std::size_t n = std::min({count, left / elementSize, allowed / elementSize});
+    // The call's budget, not the file, ends what it is given. Nothing
+    // given reads as a failed read, never as the end: the library gives up
+    // the call on a failed read, where some of its scans would start again
+    // without end on data that seems to end early.
+    if (n < count && n < left / elementSize) {
+        self->budgetSpent_ = true;
+        if (n == 0) errno = EIO;
+    }
     std::memcpy(buffer, self->fileMemory_->getData() + self->position_, n * elementSize);
     self->position_ += static_cast<std::int64_t>(n * elementSize);
+    self->callBytes_ += n * elementSize;
+    handedOver_ += n * elementSize;
     return n;
 }
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
 
+#include "engine/core/log.h"
 #include "engine/file/string_util.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/audio_device.h"
+#include "engine/sound/loader_sound_file.h"
 #include "engine/sound/snd_ogg_decoder.h"
+#include "engine/sound/snd_ogg_judge.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 
@@ -60,9 +65,24 @@ void SysSound::term() {
     }
     for (auto& [key, decoder] : cache_) delete decoder;
     cache_.clear();
+    judging_.clear();
+    refused_.clear();
     // Only what init opened: the device may be gone by a late second term.
     if (deviceOpen_) device_->close();
     deviceOpen_ = false;
+}
+
+bool SysSound::update() {
+    for (auto it = judging_.begin(); it != judging_.end();) {
+        // A verdict taken ends the judging, its entry erased.
+        const auto next = std::next(it);
+        const std::string key = it->first;
+        const bool play = it->second.playWhenJudged;
+        SndOggDecoder* decoder = takeVerdict(key);
+        if (decoder && play) start(*decoder);
+        it = next;
+    }
+    return true;
 }
 
 SndOggDecoder* SysSound::findDecoder(std::string_view path) const {
@@ -70,20 +90,85 @@ SndOggDecoder* SysSound::findDecoder(std::string_view path) const {
     return it == cache_.end() ? nullptr : it->second;
 }
 
+bool SysSound::isRefused(std::string_view path) const {
+    return refused_.count(foldName(path)) != 0;
+}
+
 SndOggDecoder* SysSound::GetDecoder(std::string_view path) {
-    std::string key = foldName(path);
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
+    const std::string key = foldName(path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (refused_.count(key) != 0) return nullptr;
+    if (judging_.count(key) != 0) return takeVerdict(key);
+    return startJudging(key, path);
+}
+
+SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view path) {
+    std::uint64_t size = 0;
+    std::string fault;
+    if (!lookAtSoundFile(std::string(path), &size, &fault)) {
+        refuse(key, path, fault);
+        return nullptr;
+    }
+    auto* file = new ResSoundFile();
+    if (!file) return nullptr;
+    auto* loader = new LoaderSoundFile(std::string(path), file);
+    if (!loader) {
+        delete file;
+        return nullptr;
+    }
+    try {
+        Judging& judging = judging_[key];
+        judging.path = path;
+        judging.file.reset(file);
+    } catch (const std::bad_alloc&) {
+        // Never registered: nobody else knows it. Looked at again at the
+        // next play, when it may fit.
+        judging_.erase(key);
+        delete loader;
+        delete file;
+        return nullptr;
+    }
+    // The loader and the judging hold it, and the map once it is
+    // registered; it goes after the last of its streams. No name: no path
+    // finds a sound file.
+    file->release();
+    resources_->request(file, "", loader,
+                        size <= kReadAtOnce ? SysResource::kLoadNow : SysResource::kLoadFirst);
+    return takeVerdict(key);
+}
+
+SndOggDecoder* SysSound::takeVerdict(const std::string& key) {
+    auto it = judging_.find(key);
+    if (it == judging_.end()) return nullptr;
+    ResSoundFile* const judged = it->second.file.get();
+    if (!judged) {
+        judging_.erase(it);
+        return nullptr;
+    }
+    const std::int32_t state = judged->getState();
+    if (state == ResBase::kNotLoaded) return nullptr;
+    const ResRef<ResSoundFile> file(judged);
+    const std::string path = std::move(it->second.path);
+    judging_.erase(it);
+    if (state == ResBase::kFailed) {
+        refuse(key, path, file->fault());
+        return nullptr;
+    }
     SndOggResMemory source;
-    source.open(path, *resources_);
+    std::string fault;
+    if (!source.open(*file, path, &fault)) {
+        refuse(key, path, fault);
+        return nullptr;
+    }
     auto* decoder = new SndOggDecoder(nextDecoderId_++);
     if (!decoder) return nullptr;
     if (!decoder->open(source)) {
         delete decoder;
+        refuse(key, path, "the decoder does not open it");
         return nullptr;
     }
     try {
-        cache_.emplace(std::move(key), decoder);
+        cache_.emplace(key, decoder);
     } catch (const std::bad_alloc&) {
         delete decoder;
         return nullptr;
@@ -91,21 +176,40 @@ SndOggDecoder* SysSound::GetDecoder(std::string_view path) {
     return decoder;
 }
 
+void SysSound::refuse(const std::string& key, std::string_view path, const std::string& fault) {
+    logMessage("sound %.*s cannot be played: %s; it stays silent", static_cast<int>(path.size()),
+               path.data(), fault.c_str());
+    try {
+        refused_.insert(key);
+    } catch (const std::bad_alloc&) {
+        // Judged (and named) again at its next play.
+    }
+}
+
 SndPlayer* SysSound::play(std::string_view path) {
     if (!players_[0]) return nullptr;
     SndOggDecoder* decoder = GetDecoder(path);
-    if (!decoder) return nullptr;
+    if (!decoder) {
+        if (auto it = judging_.find(foldName(path)); it != judging_.end())
+            it->second.playWhenJudged = true;
+        return nullptr;
+    }
+    return start(*decoder);
+}
+
+SndPlayer* SysSound::start(const SndOggDecoder& decoder) {
+    if (!players_[0]) return nullptr;
     SndPlayer* best = nullptr;
     int bestScore = 0;
     for (int i = kFirstPlayer; i < kPlayerCount && bestScore < 4; ++i) {
-        const int s = score(*players_[i], *decoder);
+        const int s = score(*players_[i], decoder);
         if (s > bestScore) {
             best = players_[i];
             bestScore = s;
         }
     }
     if (!best) return nullptr;
-    if (bestScore < 4) best->setDecoder(*decoder);
+    if (bestScore < 4) best->setDecoder(decoder);
     best->start();
     return best;
 }

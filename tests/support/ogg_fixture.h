@@ -9,6 +9,7 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +20,12 @@
 namespace qel::test {
 
 // Encodes `seconds` of a sine (`hz`, peak `amplitude` of full scale; the
-// right channel a fifth higher) as Ogg Vorbis bytes.
+// right channel a fifth higher) as Ogg Vorbis bytes, with a comment tag of
+// `tagBytes` bytes when asked (as a picture kept in the tags makes a file
+// large).
 inline std::vector<unsigned char> encodeSine(double seconds, int rate, int channels,
-                                             double hz = 440.0, double amplitude = 0.3) {
+                                             double hz = 440.0, double amplitude = 0.3,
+                                             std::size_t tagBytes = 0) {
     std::vector<unsigned char> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -31,6 +35,7 @@ inline std::vector<unsigned char> encodeSine(double seconds, int rate, int chann
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
+    if (tagBytes > 0) vorbis_comment_add_tag(&vc, "PICTURE", std::string(tagBytes, 'p').c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);
@@ -80,6 +85,50 @@ inline std::vector<unsigned char> encodeSine(double seconds, int rate, int chann
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
+    return out;
+}
+
+// The pages of an Ogg stream, each whole (a cut or damaged one ends them).
+inline std::vector<std::vector<unsigned char>> oggPages(const std::vector<unsigned char>& bytes) {
+    std::vector<std::vector<unsigned char>> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* into = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), into);
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        std::vector<unsigned char> whole(page.header, page.header + page.header_len);
+        whole.insert(whole.end(), page.body, page.body + page.body_len);
+        pages.push_back(std::move(whole));
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+// A page of stream `serial` (its first when `first`) holding one packet of
+// at most 65025 bytes, its checksum right.
+inline std::vector<unsigned char> oggPage(int serial, std::vector<unsigned char> packet,
+                                          bool first = false) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    ogg_packet p{};
+    p.packet = packet.data();
+    p.bytes = static_cast<long>(packet.size());
+    p.granulepos = -1;
+    ogg_stream_packetin(&os, &p);
+    std::vector<unsigned char> out;
+    ogg_page page;
+    while (ogg_stream_flush(&os, &page) != 0) {
+        // The library marks a stream's first page; a later one is not.
+        if (!first) {
+            page.header[5] &= ~0x02;
+            ogg_page_checksum_set(&page);
+        }
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    ogg_stream_clear(&os);
     return out;
 }
 

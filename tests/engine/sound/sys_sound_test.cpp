@@ -5,20 +5,33 @@
 #include "engine/sound/sys_sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/file/file.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 #include "software/audio/software_mixer.h"
+#include "tests/support/forwarding_files.h"
 #include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -206,18 +219,22 @@ TEST_F(Sound, DecoderGivesThePcmThenZeros) {
 }
 
 TEST_F(Sound, BadFilesAreNotCached) {
-    // A file cut short has no last page to find: refused like garbage.
+    // A file cut short has its last page cut: refused like garbage.
     for (const char* name : {"garbage.ogg", "missing.ogg", "cut.ogg"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(sound_.play(path(name)), nullptr);
+        EXPECT_TRUE(sound_.isRefused(path(name)));
     }
     EXPECT_EQ(sound_.cachedDecoders(), 0u);
     for (int i = 0; i < SysSound::kPlayerCount; ++i) {
         EXPECT_EQ(sound_.player(i)->state(), SndPlayer::kIdle);
     }
-    // The missing file appears: tried again, it plays.
+    // The missing file appears: refused until the subsystem starts again,
+    // then it plays.
     ASSERT_TRUE(test::writeBytes(path("missing.ogg"), test::encodeSine(0.4, 44100, 2)));
-    resources_.collectGarbage();
+    EXPECT_EQ(sound_.play(path("missing.ogg")), nullptr);
+    sound_.term();
+    ASSERT_TRUE(sound_.init());
     EXPECT_NE(sound_.play(path("missing.ogg")), nullptr);
 }
 
@@ -413,6 +430,317 @@ TEST_F(Sound, NoDeviceStillPlaysNothingQuietly) {
     EXPECT_FALSE(player->isReady());
     EXPECT_EQ(player->state(), SndPlayer::kIdle);
     silent.term();
+}
+
+// The installed file system, with what each path was asked for counted:
+// streams opened (and the bytes read through them: unbuffered, so what the
+// program asked for) and whole reads. Installed for its lifetime.
+class CountingFiles final : public test::ForwardingFiles {
+public:
+    struct Use {
+        int streams = 0;
+        std::uint64_t streamBytes = 0;
+        int wholeReads = 0;
+        std::uint64_t wholeBytes = 0;
+    };
+
+    Use of(const std::string& path) {
+        const std::lock_guard hold(lock_);
+        return uses_[fs::absolute(path).lexically_normal().string()];
+    }
+    void forget() {
+        const std::lock_guard hold(lock_);
+        uses_.clear();
+    }
+
+    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override {
+        const bool ok = inner().readWhole(path, out, followLinks, largest, tooLarge);
+        const std::lock_guard hold(lock_);
+        ++uses_[path].wholeReads;
+        uses_[path].wholeBytes += out.size();
+        return ok;
+    }
+    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override {
+        std::FILE* stream = inner().openStream(path, followLinks, largest, tooLarge);
+        std::uint64_t* bytes = nullptr;
+        {
+            const std::lock_guard hold(lock_);
+            ++uses_[path].streams;
+            bytes = &uses_[path].streamBytes;
+        }
+        if (!stream) return nullptr;
+        auto* cookie = new Counted{stream, bytes, &lock_};
+        std::FILE* counted =
+            ::fopencookie(cookie, "rb", {&Counted::read, nullptr, &Counted::seek, &Counted::close});
+        if (!counted) {
+            Counted::close(cookie);
+            return nullptr;
+        }
+        std::setvbuf(counted, nullptr, _IONBF, 0);
+        return counted;
+    }
+
+private:
+    struct Counted {
+        std::FILE* inner;
+        std::uint64_t* bytes;
+        std::mutex* lock;
+
+        static ssize_t read(void* self, char* into, std::size_t size) {
+            auto* c = static_cast<Counted*>(self);
+            const std::size_t got = std::fread(into, 1, size, c->inner);
+            const std::lock_guard hold(*c->lock);
+            *c->bytes += got;
+            return static_cast<ssize_t>(got);
+        }
+        static int seek(void* self, off64_t* offset, int whence) {
+            auto* c = static_cast<Counted*>(self);
+            if (::fseeko(c->inner, *offset, whence) != 0) return -1;
+            *offset = ::ftello(c->inner);
+            return 0;
+        }
+        static int close(void* self) {
+            auto* c = static_cast<Counted*>(self);
+            const int result = std::fclose(c->inner);
+            delete c;
+            return result;
+        }
+    };
+
+    std::mutex lock_;
+    std::map<std::string, Use> uses_;
+};
+
+// The log's lines while it lives.
+class LogLines {
+public:
+    LogLines() : previous_(setLogSink(&keep)) { lines().clear(); }
+    ~LogLines() { setLogSink(previous_); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    // The lines holding `text`.
+    static std::vector<std::string> holding(const std::string& text) {
+        const std::lock_guard hold(lock());
+        std::vector<std::string> found;
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
+    }
+
+private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static void keep(const char* line) {
+        const std::lock_guard hold(lock());
+        lines().emplace_back(line);
+    }
+
+    LogSink previous_;
+};
+
+// The judging of files as they are first played: the resource loader runs
+// only when a test gives it its turn (loadNext), on the test's thread, so
+// what the game thread reads and what the loader reads are told apart.
+class SoundJudging : public Sound {
+protected:
+    void SetUp() override {
+        sound_.setAudioDevice(&mixer_);
+        sound_.setResources(&idle_);
+        sound_.pacer().setManual(true);
+        ASSERT_TRUE(sound_.init());
+    }
+    void TearDown() override {
+        sound_.term();
+        idle_.term();
+        resources_.term();
+        EXPECT_EQ(mixer_.bufferCount(), 0u);
+    }
+
+    int sounding() const {
+        int n = 0;
+        for (int i = SysSound::kFirstPlayer; i < SysSound::kPlayerCount; ++i)
+            n += sound_.player(i)->state() == SndPlayer::kPlaying;
+        return n;
+    }
+
+    // A loader that is never started: loads wait for loadNext.
+    SysResource idle_;
+    CountingFiles files_;
+    LogLines log_;
+};
+
+std::vector<unsigned char> randomBytes(std::size_t size, std::uint32_t seed) {
+    std::vector<unsigned char> bytes(size);
+    std::mt19937 random(seed);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+    return bytes;
+}
+
+TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgain) {
+    const std::uint64_t bound = largestRead(ReadKind::Sound);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string why;
+        bool readByTheLoader;  // past the first bytes, read on the loader thread
+    };
+    const auto sized = [](std::uint64_t size) {
+        return [size](const std::string& p) {
+            ASSERT_TRUE(test::writeBytes(p, {}));
+            fs::resize_file(p, size);
+        };
+    };
+    const auto random = [](std::uint64_t size, const char* head) {
+        return [size, head](const std::string& p) {
+            std::vector<unsigned char> bytes = randomBytes(size, 7);
+            std::copy(head, head + std::strlen(head), bytes.begin());
+            ASSERT_TRUE(test::writeBytes(p, bytes));
+        };
+    };
+    const Case cases[] = {
+        {"zeros at the bound", sized(bound), "not an Ogg file (it does not begin with \"OggS\")",
+         false},
+        {"zeros one byte over the bound", sized(bound + 1),
+         "larger than " + std::to_string(bound) + " bytes, the most such a file may hold", false},
+        {"random bytes at the bound", random(bound, "rand"), "not an Ogg file", false},
+        {"random bytes one byte over the bound", random(bound + 1, "rand"), "larger than", false},
+        {"missing", [](const std::string&) {}, "no such file", false},
+        {"cut short",
+         [](const std::string& p) {
+             std::vector<unsigned char> whole = test::encodeSine(1.2, 44100, 2);
+             whole.resize(whole.size() - 100);
+             ASSERT_TRUE(test::writeBytes(p, whole));
+         },
+         "cut short (it ends at byte", false},
+        {"Ogg's first bytes, then random bytes to the bound", random(bound, "OggS"),
+         "damaged (no whole Ogg page at byte 0)", true},
+    };
+    int named = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each under a name of its own, as the log names it.
+        const std::string file = path("bad" + std::to_string(named++) + ".ogg");
+        c.make(file);
+        files_.forget();
+        EXPECT_EQ(sound_.play(file), nullptr);
+        // The game thread looked at its first bytes, and read it whole only
+        // when it is small.
+        const CountingFiles::Use first = files_.of(file);
+        EXPECT_LE(first.streams, 1);
+        EXPECT_LE(first.streamBytes, 4u);
+        EXPECT_LE(first.wholeReads, 1);
+        EXPECT_LE(first.wholeBytes, SysSound::kReadAtOnce);
+        EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
+        if (c.readByTheLoader) {
+            ASSERT_TRUE(idle_.loadNext());
+            EXPECT_EQ(files_.of(file).wholeReads, 1);
+            sound_.update();
+        }
+        EXPECT_TRUE(sound_.isRefused(file));
+        files_.forget();
+        for (int play = 0; play < 3; ++play) {
+            EXPECT_EQ(sound_.play(file), nullptr);
+            sound_.update();
+        }
+        const CountingFiles::Use later = files_.of(file);
+        EXPECT_EQ(later.streams + later.wholeReads, 0) << "never opened again";
+        EXPECT_EQ(sounding(), 0);
+        const std::vector<std::string> lines = LogLines::holding("sound " + file + " ");
+        ASSERT_EQ(lines.size(), 1u) << "named once";
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("it stays silent"), std::string::npos) << lines[0];
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+}
+
+TEST_F(SoundJudging, ALargeSoundIsReadByTheLoaderAndStartsOnceJudged) {
+    // A picture kept in its tags makes it larger than what is read at once.
+    const std::string file = path("large.ogg");
+    ASSERT_TRUE(test::writeBytes(file, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, 300 * 1024)));
+    ASSERT_GT(fs::file_size(file), SysSound::kReadAtOnce);
+    const std::vector<std::int16_t> pcm = test::decodePcm(file);
+    ASSERT_FALSE(pcm.empty());
+
+    EXPECT_EQ(sound_.play(file), nullptr) << "not yet judged";
+    EXPECT_LE(files_.of(file).streamBytes, 4u);
+    EXPECT_EQ(files_.of(file).wholeReads, 0);
+    sound_.update();
+    EXPECT_EQ(sounding(), 0) << "still waiting for the loader";
+    ASSERT_TRUE(idle_.loadNext());
+    EXPECT_EQ(files_.of(file).wholeReads, 1);
+    out_.clear();
+    sound_.update();
+    ASSERT_EQ(sounding(), 1) << "the play asked for starts once judged";
+    run(1500);
+    EXPECT_EQ(mismatches(0, expected(pcm, 44100, 2, out_.size() / 2)), 0u);
+    // Judged once: the next play starts at once and reads nothing.
+    files_.forget();
+    EXPECT_NE(sound_.play(file), nullptr);
+    EXPECT_EQ(files_.of(file).streams + files_.of(file).wholeReads, 0);
+    EXPECT_TRUE(LogLines::holding("sound ").empty());
+
+    // The same with the loader thread running, as in the program: frames
+    // go on (update) until the verdict comes. The deadline is against a
+    // hang only.
+    sound_.term();
+    sound_.setResources(&resources_);
+    ASSERT_TRUE(resources_.init());
+    ASSERT_TRUE(sound_.init());
+    EXPECT_EQ(sound_.play(file), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sounding() == 0 && std::chrono::steady_clock::now() < deadline) {
+        sound_.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sounding(), 1);
+}
+
+TEST_F(SoundJudging, APlaysWorkIsBoundedWhateverTheBytes) {
+    // A sound whose first audio page (0.6 s at 96000 Hz, less than the
+    // player's first fill) is followed by 8 MiB of another stream's pages:
+    // every page whole, so it is judged a sound, but a read past its first
+    // page would scan all of them for the next of its own.
+    const std::vector<std::vector<unsigned char>> pages =
+        test::oggPages(test::encodeSine(6.0, 96000, 2));
+    ASSERT_GT(pages.size(), 4u);
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        bytes.insert(bytes.end(), pages[i].begin(), pages[i].end());
+        if (i != 2) continue;
+        const std::vector<unsigned char> other =
+            test::oggPage(99, std::vector<unsigned char>(60000));
+        for (int n = 0; n < 140; ++n) bytes.insert(bytes.end(), other.begin(), other.end());
+    }
+    ASSERT_GT(bytes.size(), 8u << 20);
+    const std::string file = path("padded.ogg");
+    ASSERT_TRUE(test::writeBytes(file, bytes));
+    EXPECT_EQ(sound_.GetDecoder(file), nullptr);
+    ASSERT_TRUE(idle_.loadNext());
+    ASSERT_NE(sound_.GetDecoder(file), nullptr) << "judged a sound";
+
+    const std::uint64_t before = SndOggResMemory::bytesHandedOver();
+    SndPlayer* player = sound_.play(file);
+    ASSERT_NE(player, nullptr);
+    // The player's open, rewind and first fill: each one call.
+    EXPECT_LE(SndOggResMemory::bytesHandedOver() - before, 3 * SndOggResMemory::kCallBudget);
+    // It plays its first page and ends there. A refill round is a fill
+    // and, once the end has sounded, a rewind and a fill from the start.
+    for (int round = 0; round < 30 && player->state() == SndPlayer::kPlaying; ++round) {
+        const std::uint64_t at = SndOggResMemory::bytesHandedOver();
+        run(100);
+        EXPECT_LE(SndOggResMemory::bytesHandedOver() - at, 3 * SndOggResMemory::kCallBudget);
+    }
+    EXPECT_EQ(player->state(), SndPlayer::kStopped);
 }
 
 }  // namespace

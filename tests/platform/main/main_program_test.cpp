@@ -977,6 +977,30 @@ TEST_F(MainProgram, AMissingChipSheetIsToldOnceAndTheGameGoesOn) {
         << errors;
 }
 
+TEST_F(MainProgram, AConfirmSoundOfZerosAtTheBoundIsNamedOnceAndTheOpeningPlaysOn) {
+    // Every step of the opening plays the confirm sound. Zeros up to the
+    // sound bound are refused by their first bytes, named once, and silent
+    // from then on: the opening goes on to the first floor.
+    const std::filesystem::path ok = dir / "data/se/ok.ogg";
+    std::filesystem::resize_file(ok, 0);
+    std::filesystem::resize_file(ok, std::uint64_t{32} << 20);
+    const ScriptRun run =
+        runScript("", kNewGame + "dump game.txt\nclose\n", {.vars = "QEL_UNTHROTTLED=1"});
+    const std::string& errors = run.errors;
+    ASSERT_EQ(run.status, 0) << errors;
+    std::istringstream game(run.files.text("game.txt"));
+    std::string scene;
+    std::getline(game, scene);
+    EXPECT_EQ(scene, "scene SceneGame");
+    const std::string named =
+        "sound data/se/ok.ogg cannot be played: not an Ogg file (it does not begin with "
+        "\"OggS\"); it stays silent\n";
+    const std::size_t at = errors.find(named);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("data/se/ok.ogg", at + named.size()), std::string::npos) << "once\n"
+                                                                                   << errors;
+}
+
 TEST_F(MainProgram, AnEnterHeldSinceLoadingMustBePressedAgain) {
     const ScriptRun run =
         runScript("",

@@ -1,0 +1,43 @@
+// The judging of a sound file before anything decodes it: cheap, done once
+// per file (the sound subsystem keeps the verdict), and strict enough that
+// every later call into the decoder library over the file's bytes does a
+// bounded amount of work, whatever the bytes.
+//
+// A file is taken for a sound when
+//   - it is a plain file within the sound bound that begins with the Ogg
+//     capture pattern "OggS" (lookAtSoundFile: seen before the rest of it
+//     is read);
+//   - it is Ogg pages back to back from its first byte to its last, each
+//     whole and with its checksum right, and the pattern stands at most
+//     kStrayPatterns times anywhere else: the decoder library looks for
+//     the pattern wherever a scan starts and checks the checksum of each
+//     page it finds there, so a file full of false patterns would make it
+//     check up to 64 KiB for every byte;
+//   - the decoder library finds a Vorbis stream in its first pages
+//     (ov_test_callbacks) and opens the rest (ov_test_open), each within
+//     one call's budget (SndOggResMemory::kCallBudget);
+//   - the stream has one or two channels at a rate the mixer takes.
+// A refusal's fault is a short text without the file's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qel {
+
+class ResFileMemory;
+
+// Capture patterns a sound may hold inside its pages: compressed sound
+// holds one by chance about once in 4 GiB.
+inline constexpr int kStrayPatterns = 16;
+
+// Opens the file by the sound bound's rules and reads its first bytes and
+// its size; false, with the fault, for a file that is missing, larger than
+// the bound, not a plain file or not Ogg.
+bool lookAtSoundFile(const std::string& path, std::uint64_t* size, std::string* fault);
+
+// Whether the bytes held may be decoded, by every rule above but the
+// file's own; false with the fault.
+bool judgeOggSound(ResFileMemory& file, std::string* fault);
+
+}  // namespace qel

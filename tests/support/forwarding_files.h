@@ -1,0 +1,71 @@
+// The installed file system with every call passed on as it is: a base for
+// the fakes that count or refuse some calls (override those). Installed
+// for its lifetime; the one installed before is put back.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/file/file_system.h"
+
+namespace qel::test {
+
+class ForwardingFiles : public FileSystem {
+public:
+    ForwardingFiles() : inner_(FileSystem::current()) { FileSystem::install(this); }
+    ~ForwardingFiles() override { FileSystem::install(&inner_); }
+    ForwardingFiles(const ForwardingFiles&) = delete;
+    ForwardingFiles& operator=(const ForwardingFiles&) = delete;
+
+    bool exists(const std::string& path) override { return inner_.exists(path); }
+    Kind kind(const std::string& path) override { return inner_.kind(path); }
+    std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
+    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
+                   std::uint64_t largest, bool& tooLarge) override {
+        return inner_.readWhole(path, out, followLinks, largest, tooLarge);
+    }
+    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
+                          bool& tooLarge) override {
+        return inner_.openStream(path, followLinks, largest, tooLarge);
+    }
+    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
+        return inner_.listFolder(folder, names);
+    }
+    bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
+    std::string replaceTarget(const std::string& path) override {
+        return inner_.replaceTarget(path);
+    }
+    int createNew(const std::string& path, bool& taken) override {
+        return inner_.createNew(path, taken);
+    }
+    bool replace(int handle, const std::string& path, const std::string& target,
+                 std::span<const unsigned char> data) override {
+        return inner_.replace(handle, path, target, data);
+    }
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
+                   bool& shared) override {
+        return inner_.openAppend(path, length, ownOnly, shared);
+    }
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
+        return inner_.append(handle, length, data);
+    }
+    void close(int handle) override { inner_.close(handle); }
+    bool remove(const std::string& path) override { return inner_.remove(path); }
+    bool rename(const std::string& from, const std::string& to) override {
+        return inner_.rename(from, to);
+    }
+    bool makeFolder(const std::string& path) override { return inner_.makeFolder(path); }
+    bool removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
+    std::string processTag() override { return inner_.processTag(); }
+
+protected:
+    FileSystem& inner() { return inner_; }
+
+private:
+    FileSystem& inner_;
+};
+
+}  // namespace qel::test
