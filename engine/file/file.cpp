@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -18,19 +19,22 @@ namespace qel {
 namespace {
 
 // Names in scripts and data were written for a file system that ignores
-// case. Each component of an absolute path that does not exist as written
-// is looked up ignoring the case of 'A'..'Z' (the smallest such name wins,
-// so the choice does not depend on the folder's order); a component with no
-// match is kept as written, so a file about to be created keeps its name.
-std::string resolveCase(FileSystem& fs, const std::string& full) {
-    if (fs.exists(full)) return full;
-    std::string resolved;
-    std::size_t pos = 1;
+// case. Each component of `rest`, below the absolute folder `base` ("" for
+// the file system's root), that does not exist as written is looked up
+// ignoring the case of 'A'..'Z' (the smallest such name wins, so the choice
+// does not depend on the folder's order); a component with no match is kept
+// as written, so a file about to be created keeps its name.
+std::string resolveCase(FileSystem& fs, const std::string& base, const std::string& rest) {
+    if (rest.empty()) return base.empty() ? "/" : base;
+    const std::string whole = base + "/" + rest;
+    if (fs.exists(whole)) return whole;
+    std::string resolved = base;
+    std::size_t pos = 0;
     bool searching = true;
-    while (pos <= full.size()) {
-        std::size_t next = full.find('/', pos);
-        if (next == std::string::npos) next = full.size();
-        std::string part = full.substr(pos, next - pos);
+    while (pos <= rest.size()) {
+        std::size_t next = rest.find('/', pos);
+        if (next == std::string::npos) next = rest.size();
+        std::string part = rest.substr(pos, next - pos);
         const std::string candidate = resolved + "/" + part;
         if (searching && !fs.exists(candidate)) {
             const std::string key = foldName(part);
@@ -84,6 +88,9 @@ bool isLive(const std::string& name) {
 struct ClosedTree {
     std::string root;
     std::uint64_t largest;
+    // The name the file system holds the tree's folder under (the root's
+    // absolute path when it was held); empty while it goes by its path.
+    std::string held;
 };
 
 std::mutex treesLock;
@@ -92,43 +99,95 @@ std::vector<ClosedTree>& closedTrees() {
     return trees;
 }
 
-// How a path's closed tree (if any) lets it be used.
-struct TreeRule {
+std::vector<ClosedTree> treesNow() {
+    const std::lock_guard<std::mutex> hold(treesLock);
+    return closedTrees();
+}
+
+// `path` made absolute from the working folder and normalised, without a
+// '/' at its end; empty when it has none. `trailing` tells a path that
+// ended in a separator (it names a folder).
+std::string absoluteName(const std::string& path, bool* trailing = nullptr) {
+    if (path.empty()) return {};
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(toSlashPath(path), ec).lexically_normal().string();
+    if (ec || full.empty()) return {};
+    if (trailing) *trailing = full.size() > 1 && full.back() == '/';
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return full;
+}
+
+// Whether `full` is `root` or below it; `rest` gets the part below.
+bool below(const std::string& full, const std::string& root, std::string& rest) {
+    if (root.empty() || !full.starts_with(root)) return false;
+    if (full.size() == root.size()) {
+        rest.clear();
+        return true;
+    }
+    if (root != "/" && full[root.size()] != '/') return false;
+    rest = full.substr(root == "/" ? 1 : root.size() + 1);
+    return true;
+}
+
+// Where a path leads, as the file system is given it, and how its closed
+// tree (if any) lets it be used.
+struct Location {
+    // Absolute, normalised and case-resolved, no '/' at its end; a held
+    // tree's path is spelled under the held folder's name. Empty when the
+    // path has none.
+    std::string full;
+    // A closed tree's root or anything below it.
+    bool tree = false;
+    // Below a closed tree's root: the tree's rules hold.
     bool closed = false;
     // Every folder on the way from the root is a folder, not a link.
     bool reachable = true;
     std::uint64_t largest = UINT64_MAX;
+    bool trailing = false;
 };
 
-// `full` is absolute and normalised. A link below a closed root would take
-// a read, a write or a deletion out of the tree: the way there must be
-// folders only.
-TreeRule ruleFor(FileSystem& fs, const std::string& full) {
-    std::vector<ClosedTree> trees;
-    {
-        const std::lock_guard<std::mutex> hold(treesLock);
-        trees = closedTrees();
-    }
-    TreeRule rule;
-    for (const ClosedTree& tree : trees) {
-        std::error_code ec;
-        std::string root = std::filesystem::absolute(tree.root, ec).lexically_normal().string();
-        if (ec) continue;
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        if (full.size() <= root.size() + 1 || !full.starts_with(root) || full[root.size()] != '/')
-            continue;
-        rule.closed = true;
-        rule.largest = tree.largest;
-        for (std::size_t next = full.find('/', root.size() + 1); next != std::string::npos;
-             next = full.find('/', next + 1)) {
-            if (fs.kind(full.substr(0, next)) != FileSystem::Kind::Folder) {
-                rule.reachable = false;
-                break;
-            }
+// A path of a closed tree is found by its root's name now (or the name
+// the tree was held under) as written, or else case-resolved, and is then
+// resolved inside the tree's folder: a held tree's paths all lead into the
+// held folder, wherever it is and whatever took its name. A link below a
+// closed root would take a read, a write or a deletion out of the tree: the
+// way there must be folders only.
+Location locate(FileSystem& fs, const std::string& path) {
+    Location at;
+    const std::string absolute = absoluteName(path, &at.trailing);
+    if (absolute.empty()) return at;
+    const std::vector<ClosedTree> trees = treesNow();
+    const auto find = [&](const std::string& full, std::string& rest) -> const ClosedTree* {
+        for (const ClosedTree& tree : trees) {
+            if (below(full, absoluteName(tree.root), rest) || below(full, tree.held, rest))
+                return &tree;
         }
-        return rule;
+        return nullptr;
+    };
+    std::string rest;
+    const ClosedTree* tree = find(absolute, rest);
+    if (!tree) {
+        at.full = resolveCase(fs, "", absolute.substr(1));
+        tree = find(at.full, rest);
+        if (!tree) return at;
+        // The part below the root as written (case resolving keeps every
+        // name's length), to be resolved in the tree's own folder.
+        rest = absolute.substr(absolute.size() - rest.size());
     }
-    return rule;
+    const std::string base = tree->held.empty() ? absoluteName(tree->root) : tree->held;
+    at.full = resolveCase(fs, base, rest);
+    at.tree = true;
+    if (rest.empty()) return at;
+    at.closed = true;
+    at.largest = tree->largest;
+    for (std::size_t next = at.full.find('/', base.size() + 1); next != std::string::npos;
+         next = at.full.find('/', next + 1)) {
+        if (fs.kind(at.full.substr(0, next)) != FileSystem::Kind::Folder) {
+            at.reachable = false;
+            break;
+        }
+    }
+    return at;
 }
 
 enum class Use {
@@ -136,22 +195,20 @@ enum class Use {
     Replace,  // renamed onto: also nothing, or a link (replaced, never followed)
 };
 
-// Whether a closed tree lets `full` be used so: the way there is folders
+// Whether a closed tree lets the path be used so: the way there is folders
 // only and what is there suits the use.
-bool plainFileAt(FileSystem& fs, const std::string& full, Use use) {
-    const TreeRule rule = ruleFor(fs, full);
-    if (!rule.closed) return true;
-    if (!rule.reachable) return false;
-    const FileSystem::Kind kind = fs.kind(full);
+bool plainFileAt(FileSystem& fs, const Location& at, Use use) {
+    if (!at.closed) return true;
+    if (!at.reachable) return false;
+    const FileSystem::Kind kind = fs.kind(at.full);
     return kind == FileSystem::Kind::File ||
            (use == Use::Replace &&
             (kind == FileSystem::Kind::None || kind == FileSystem::Kind::Link));
 }
 
-// Whether a closed tree lets `full` be listed as a folder.
-bool folderAt(FileSystem& fs, const std::string& full) {
-    const TreeRule rule = ruleFor(fs, full);
-    return !rule.closed || (rule.reachable && fs.kind(full) == FileSystem::Kind::Folder);
+// Whether a closed tree lets the path be listed as a folder.
+bool folderAt(FileSystem& fs, const Location& at) {
+    return !at.closed || (at.reachable && fs.kind(at.full) == FileSystem::Kind::Folder);
 }
 
 bool allDigits(std::string_view text) {
@@ -280,23 +337,19 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
     tooLarge_ = false;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
 
-    std::error_code ec;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(toSlashPath(path), ec).lexically_normal();
-    if (ec) return false;
     FileSystem& fs = FileSystem::current();
-    const std::string full = resolveCase(fs, absolute.string());
+    const Location where = locate(fs, path);
+    const std::string& full = where.full;
     const std::size_t slash = full.rfind('/');
-    if (slash == std::string::npos || slash + 1 == full.size()) return false;
+    if (where.trailing || slash == std::string::npos || slash + 1 == full.size()) return false;
     directory_ = full.substr(0, slash + 1);
     name_ = full.substr(slash + 1);
     uncaughtAtOpen_ = std::uncaught_exceptions();
     mode_ = mode;
     key_ = key;
-    const TreeRule rule = ruleFor(fs, full);
-    closed_ = rule.closed;
-    largest_ = rule.largest;
-    if (!rule.reachable) {
+    closed_ = where.closed;
+    largest_ = where.largest;
+    if (!where.reachable) {
         reset();
         return false;
     }
@@ -313,7 +366,7 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
         case MODE_WRITE_SCRAMBLED: {
             // In a closed tree the file itself is replaced, never what a
             // link there points at.
-            if (closed_ && !plainFileAt(fs, full, Use::Replace)) break;
+            if (closed_ && !plainFileAt(fs, where, Use::Replace)) break;
             targetPath_ = closed_ ? full : fs.replaceTarget(full);
             // A link of a closed tree is replaced whatever it points at.
             const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
@@ -324,7 +377,7 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
         case MODE_APPEND: {
             // Appending opens what is there: no link, nothing but a file.
             if (closed_ && fs.kind(full) != FileSystem::Kind::None &&
-                !plainFileAt(fs, full, Use::Touch))
+                !plainFileAt(fs, where, Use::Touch))
                 break;
             if (!fs.replaceable(full)) break;
             // A file of a closed tree with other names (hard links) shares
@@ -531,55 +584,64 @@ bool File::serializeCString(char* buffer, std::size_t capacity) {
     return ok;
 }
 
-namespace {
-
-// The absolute, case-resolved name of `path`; empty when it has none.
-std::string nativeName(const std::string& path) {
-    if (path.empty()) return {};
-    std::error_code ec;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(toSlashPath(path), ec).lexically_normal();
-    if (ec) return {};
-    std::string full = resolveCase(FileSystem::current(), absolute.string());
-    while (full.size() > 1 && full.back() == '/') full.pop_back();
-    return full;
-}
-
-}  // namespace
-
 bool File::exists(const std::string& path) {
-    const std::string full = nativeName(path);
-    if (full.empty()) return false;
     FileSystem& fs = FileSystem::current();
-    const TreeRule rule = ruleFor(fs, full);
-    return rule.reachable && fs.exists(full);
+    const Location at = locate(fs, path);
+    return !at.full.empty() && at.reachable && fs.exists(at.full);
 }
 
 FileKind File::kind(const std::string& path) {
-    const std::string full = nativeName(path);
-    if (full.empty()) return FileKind::None;
     FileSystem& fs = FileSystem::current();
-    const TreeRule rule = ruleFor(fs, full);
-    return rule.reachable ? fs.kind(full) : FileKind::Other;
+    const Location at = locate(fs, path);
+    if (at.full.empty()) return FileKind::None;
+    return at.reachable ? fs.kind(at.full) : FileKind::Other;
 }
 
 bool File::inClosedTree(const std::string& path) {
-    const std::string full = nativeName(path);
-    if (full.empty()) return false;
-    std::vector<ClosedTree> trees;
-    {
-        const std::lock_guard<std::mutex> hold(treesLock);
-        trees = closedTrees();
-    }
-    for (const ClosedTree& tree : trees) {
+    return locate(FileSystem::current(), path).tree;
+}
+
+std::string File::reachedInTree(const std::string& path, bool followFinal) {
+    if (path.empty()) return {};
+    if (inClosedTree(path)) return path;
+    FileSystem& fs = FileSystem::current();
+    // As the system takes the name: from the working folder, no name
+    // shortened before it is resolved.
+    std::string asked = path;
+    if (asked.front() != '/') {
         std::error_code ec;
-        std::string root = std::filesystem::absolute(tree.root, ec).lexically_normal().string();
-        if (ec) continue;
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        if (full.starts_with(root) && (full.size() == root.size() || full[root.size()] == '/'))
-            return true;
+        const std::string here = std::filesystem::current_path(ec).string();
+        if (ec || here.empty()) return {};
+        asked = here + "/" + asked;
     }
-    return false;
+    const std::string reached = fs.reached(asked, followFinal);
+    if (reached.empty()) return {};
+    if (inClosedTree(reached)) return reached;
+    // A tree's folder reached by another name (moved, bound elsewhere): one
+    // of the ancestors is the folder itself.
+    struct Root {
+        std::string name;
+        FileSystem::Identity id;
+    };
+    std::vector<Root> roots;
+    for (const ClosedTree& tree : treesNow()) {
+        Root root{absoluteName(tree.root), {}};
+        const std::string folder = tree.held.empty() ? fs.reached(root.name, true) : tree.held;
+        if (!root.name.empty() && !folder.empty() && fs.identity(folder, root.id))
+            roots.push_back(root);
+    }
+    for (std::string at = reached; !roots.empty();) {
+        FileSystem::Identity id;
+        if (fs.identity(at, id)) {
+            for (const Root& root : roots) {
+                if (root.id == id) return root.name + reached.substr(at.size());
+            }
+        }
+        if (at == "/") break;
+        const std::size_t cut = at.rfind('/');
+        at = cut == 0 ? "/" : at.substr(0, cut);
+    }
+    return {};
 }
 
 std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string* error) {
@@ -587,18 +649,17 @@ std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string*
         if (error) *error = path + ": " + reason;
         return nullptr;
     };
-    const std::string full = nativeName(path);
-    if (full.empty()) return fail("no such file");
     FileSystem& fs = FileSystem::current();
-    const bool closed = inClosedTree(full);
-    const TreeRule rule = ruleFor(fs, full);
-    if (!rule.reachable) return fail("the way there passes something other than folders");
+    const Location at = locate(fs, path);
+    const std::string& full = at.full;
+    if (full.empty()) return fail("no such file");
+    if (!at.reachable) return fail("the way there passes something other than folders");
     const FileKind what = fs.kind(full);
     if (what == FileKind::None) return fail("no such file");
-    if (closed && what != FileKind::File) return fail("not a plain file (a link is not followed)");
+    if (at.tree && what != FileKind::File) return fail("not a plain file (a link is not followed)");
     bool tooLarge = false;
-    const std::uint64_t largest = std::min(rule.largest, largestRead(kind));
-    std::FILE* stream = fs.openStream(full, !closed, largest, tooLarge);
+    const std::uint64_t largest = std::min(at.largest, largestRead(kind));
+    std::FILE* stream = fs.openStream(full, !at.tree, largest, tooLarge);
     if (stream) return stream;
     if (tooLarge) {
         const std::string reason =
@@ -616,48 +677,65 @@ void File::closeTree(const std::string& root, std::uint64_t largest) {
             return;
         }
     }
-    closedTrees().push_back({root, largest});
+    closedTrees().push_back({root, largest, {}});
+}
+
+bool File::holdTree(const std::string& root, int handle) {
+    FileSystem& fs = FileSystem::current();
+    const std::lock_guard<std::mutex> hold(treesLock);
+    auto tree = std::find_if(closedTrees().begin(), closedTrees().end(),
+                             [&](const ClosedTree& t) { return t.root == root; });
+    if (tree == closedTrees().end()) {
+        if (handle < 0) return true;
+        closedTrees().push_back({root, UINT64_MAX, {}});
+        tree = std::prev(closedTrees().end());
+    }
+    if (!tree->held.empty()) fs.holdFolder(tree->held, -1);
+    tree->held.clear();
+    if (handle < 0) return true;
+    const std::string name = absoluteName(root);
+    if (name.empty() || !fs.holdFolder(name, handle)) return false;
+    tree->held = name;
+    return true;
 }
 
 bool File::remove(const std::string& path) {
-    const std::string full = nativeName(path);
     FileSystem& fs = FileSystem::current();
-    return !full.empty() && plainFileAt(fs, full, Use::Touch) && fs.remove(full);
+    const Location at = locate(fs, path);
+    return !at.full.empty() && plainFileAt(fs, at, Use::Touch) && fs.remove(at.full);
 }
 
 bool File::rename(const std::string& from, const std::string& to) {
-    const std::string source = nativeName(from);
-    const std::string target = nativeName(to);
     FileSystem& fs = FileSystem::current();
-    return !source.empty() && !target.empty() && plainFileAt(fs, source, Use::Touch) &&
-           plainFileAt(fs, target, Use::Replace) && fs.rename(source, target);
+    const Location source = locate(fs, from);
+    const Location target = locate(fs, to);
+    return !source.full.empty() && !target.full.empty() && plainFileAt(fs, source, Use::Touch) &&
+           plainFileAt(fs, target, Use::Replace) && fs.rename(source.full, target.full);
 }
 
 bool File::makeFolder(const std::string& path) {
-    const std::string full = nativeName(path);
-    if (full.empty()) return false;
     FileSystem& fs = FileSystem::current();
-    const TreeRule rule = ruleFor(fs, full);
-    if (!rule.reachable || !fs.makeFolder(full)) return false;
+    const Location at = locate(fs, path);
+    if (at.full.empty() || !at.reachable || !fs.makeFolder(at.full)) return false;
     // A link to a folder elsewhere is no folder of a closed tree.
-    return !rule.closed || fs.kind(full) == FileKind::Folder;
+    return !at.closed || fs.kind(at.full) == FileKind::Folder;
 }
 
 bool File::removeFolder(const std::string& path) {
-    const std::string full = nativeName(path);
-    if (full.empty()) return false;
     FileSystem& fs = FileSystem::current();
-    const TreeRule rule = ruleFor(fs, full);
-    if (!rule.reachable) return false;
-    if (rule.closed && fs.kind(full) != FileKind::Folder) return fs.kind(full) == FileKind::None;
-    return fs.removeFolder(full);
+    const Location at = locate(fs, path);
+    if (at.full.empty() || !at.reachable) return false;
+    if (at.closed && fs.kind(at.full) != FileKind::Folder)
+        return fs.kind(at.full) == FileKind::None;
+    return fs.removeFolder(at.full);
 }
 
 void File::removeTemporaries(const std::string& directory) {
-    const std::string full = nativeName(directory);
-    if (full.empty()) return;
     FileSystem& fs = FileSystem::current();
-    if (!folderAt(fs, full)) return;
+    const Location at = locate(fs, directory);
+    const std::string& full = at.full;
+    if (full.empty()) return;
+    if (!folderAt(fs, at)) return;
     std::vector<std::string> names;
     fs.listFolder(full, names);
     for (const std::string& name : names) {
@@ -671,10 +749,10 @@ bool File::listFiles(const std::string& directory, std::vector<std::string>& lis
     if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
     const std::string native = prefix.empty() ? std::string(".") : toSlashPath(prefix);
     FileSystem& fs = FileSystem::current();
-    if (const std::string full = nativeName(native); !full.empty() && !folderAt(fs, full))
-        return false;
+    const Location at = locate(fs, native);
+    if (at.full.empty() || !folderAt(fs, at)) return false;
     std::vector<std::string> names;
-    const bool ok = fs.listFolder(native, names);
+    const bool ok = fs.listFolder(at.full, names);
     for (const std::string& name : names) {
         if (!isTempName(name)) list.push_back(prefix + name);  // a replace under way or cut off
     }

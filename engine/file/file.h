@@ -23,6 +23,11 @@
 //     folder, only plain files are read, replaced, appended to, renamed or
 //     removed, only folders listed, and a file larger than the tree's limit
 //     is neither read (refused unread, tooLarge tells) nor written.
+//   - A held tree (holdTree: the folder the instance lock holds) is the
+//     folder it was when held: every path of the tree leads into it by its
+//     descriptor, however it is moved, relinked or replaced meanwhile, so
+//     nothing is read from or written to another folder that takes its
+//     name; a held folder that was deleted takes nothing new.
 //   - Names given by scripts and data may use '/' or '\\' as separators, and
 //     a name that does not exist as written is matched ignoring the case
 //     of single-byte 'A'..'Z' (never a two-byte character's trail byte),
@@ -170,8 +175,18 @@ public:
     // What is at the path, not following a final link; Other inside a
     // closed tree when the way to it passes anything but folders.
     static FileKind kind(const std::string& path);
-    // Whether `path` is a closed tree's root or anything below it.
+    // Whether `path` is a closed tree's root or anything below it, as
+    // written (its names case-resolved, "." and ".." taken away).
     static bool inClosedTree(const std::string& path);
+    // Judges a path by the entry it reaches rather than as written: a path
+    // of a closed tree naming what `path` reaches as the system resolves it
+    // (every link on the way followed, also before a "..", a final link
+    // when `followFinal`: an open follows it, a removal or rename does
+    // not), whatever name reaches the tree (a link to it, /proc/self/cwd, a
+    // new name for a held folder). `path` itself when it is a tree's as
+    // written; empty when what it reaches lies in no closed tree. The tree's
+    // rules then judge the call by the path answered.
+    static std::string reachedInTree(const std::string& path, bool followFinal);
     // Opens a plain file for reading as a C stream the caller closes, by
     // the read modes' rules: never waiting, at most the kind's bound, and
     // inside a closed tree no link followed and folders only on the way.
@@ -182,6 +197,13 @@ public:
     // root that is a link itself is followed: the tree starts where it
     // leads.
     static void closeTree(const std::string& root, std::uint64_t largest);
+    // From now on the closed tree at `root` (closed without a limit when it
+    // was not) is the folder open as `handle`, a folder handle of the
+    // installed file system's numbering (the instance lock's): every path
+    // of the tree leads into that folder, wherever it goes. A handle of -1
+    // lets the tree go by its path again. False when the folder cannot be
+    // held; the tree then goes by its path.
+    static bool holdTree(const std::string& root, int handle);
     // Deletes the hidden temporaries that replaces left in the folder, of
     // every process, but those of this process's Files still open (a
     // sweep reached from inside a writer leaves its replace whole): for an

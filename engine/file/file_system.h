@@ -5,6 +5,9 @@
 //
 // Paths are absolute with '/' separators. A handle is an open file of the
 // implementation's own numbering, valid until closed, replaced or appended.
+// A path at or below a held folder's name (holdFolder) names what is in the
+// held folder, for every call but reached, which resolves names as the
+// system does.
 #pragma once
 
 #include <cstdint>
@@ -84,12 +87,41 @@ public:
     // Renames a file over `to` in one step and makes the rename reach the
     // disc; false when it did not happen.
     virtual bool rename(const std::string& from, const std::string& to) = 0;
-    // A folder is at `path` afterwards (made when missing); false when not.
+    // A folder is at `path` afterwards (made when missing); false when not,
+    // also for a held folder that was deleted.
     virtual bool makeFolder(const std::string& path) = 0;
     // Deletes an empty folder; false when it is still there.
     virtual bool removeFolder(const std::string& path) = 0;
     // Tells this process's temporary files from another's in a shared folder.
     virtual std::string processTag() = 0;
+
+    // Two paths to one file or folder have one identity.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t node = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    // The identity of what is at the path, not following a final link;
+    // false when nothing is there or it cannot be told.
+    virtual bool identity(const std::string& path, Identity& id) = 0;
+    // The absolute path, through no link and no "." or "..", of the entry
+    // the system reaches by `path` (absolute, or from the working folder),
+    // resolved as the system resolves it: every link on the way followed
+    // where it stands, so ".." after a link leads out of the link's
+    // target. With `followFinal` a final link is followed too, one that
+    // leads nowhere yet included (to where an open that creates would
+    // create); without, the final name is the entry itself (what a removal
+    // or rename acts on). Empty when the way cannot be resolved.
+    virtual std::string reached(const std::string& path, bool followFinal) = 0;
+    // Holds the folder open as `handle` (of the implementation's numbering,
+    // the instance lock's folder say) under `name`, an absolute path: from
+    // then on every path at or below `name` names what is in that folder,
+    // wherever the folder is moved and whatever takes its old name, and a
+    // folder deleted meanwhile takes nothing new (making it again fails).
+    // The folder is opened anew, so the handle's owner may close its own.
+    // A handle of -1 lets `name` go back to its path. False when the folder
+    // cannot be held.
+    virtual bool holdFolder(const std::string& name, int handle) = 0;
 
     // The installed file system. Using files before the program's entry
     // installed one is a programming error: the process stops, saying so.

@@ -20,9 +20,14 @@ int forward(lua_State* L) {
     return lua_gettop(L);
 }
 
-// The path argument at `arg` names something inside a closed tree.
-bool guarded(lua_State* L, int arg) {
-    return lua_type(L, arg) == LUA_TSTRING && File::inClosedTree(lua_tostring(L, arg));
+// The path of a closed tree that the path argument at `arg` reaches (by a
+// link to the tree, /proc/self/cwd, a new name of the folder...), by which
+// the tree's rules judge the call; empty when it reaches none. A number is
+// a name too, as Lua's own functions take it. `followFinal`: the call
+// follows a final link (an open does, a removal or rename does not).
+std::string reached(lua_State* L, int arg, bool followFinal) {
+    if (!lua_isstring(L, arg)) return {};
+    return File::reachedInTree(lua_tostring(L, arg), followFinal);
 }
 
 // A read-only mode of fopen: "r" and "rb".
@@ -37,7 +42,8 @@ void pushRefusal(lua_State* L, const char* path) {
 
 }  // namespace
 
-int LuaFileGuard::pushStream(lua_State* L, const char* path, int ioOpen) {
+int LuaFileGuard::pushStream(lua_State* L, const char* path, const std::string& inTree,
+                             int ioOpen) {
     // The handle exists (closed) before the stream does, so a memory error
     // here leaks no stream.
     auto* handle = static_cast<std::FILE**>(lua_newuserdata(L, sizeof(std::FILE*)));  // +1
@@ -47,8 +53,10 @@ int LuaFileGuard::pushStream(lua_State* L, const char* path, int ioOpen) {
     lua_getfenv(L, ioOpen);                // +1 the io library's environment
     lua_setfenv(L, -2);                    // -1
     std::string error;
-    *handle = File::openStream(path, ReadKind::Script, &error);
+    *handle = File::openStream(inTree, ReadKind::Script, &error);
     if (*handle) return 1;
+    // The reason names the path as the script wrote it.
+    if (error.starts_with(inTree)) error = path + error.substr(inTree.size());
     lua_pop(L, 1);                                   // -1 handle
     lua_pushnil(L);                                  // +1
     lua_pushlstring(L, error.data(), error.size());  // +1
@@ -56,14 +64,15 @@ int LuaFileGuard::pushStream(lua_State* L, const char* path, int ioOpen) {
 }
 
 int LuaFileGuard::open(lua_State* L) {
-    if (!guarded(L, 1)) return forward(L);
+    const std::string inTree = reached(L, 1, true);
+    if (inTree.empty()) return forward(L);
     const char* path = lua_tostring(L, 1);
     if (!readOnly(luaL_optstring(L, 2, "r"))) {
         lua_pushnil(L);        // +1
         pushRefusal(L, path);  // +1
         return 2;
     }
-    return pushStream(L, path, lua_upvalueindex(2));
+    return pushStream(L, path, inTree, lua_upvalueindex(2));
 }
 
 int LuaFileGuard::readLine(lua_State* L) {
@@ -82,16 +91,18 @@ int LuaFileGuard::readLine(lua_State* L) {
 }
 
 int LuaFileGuard::lines(lua_State* L) {
-    if (!guarded(L, 1)) return forward(L);
-    if (pushStream(L, lua_tostring(L, 1), lua_upvalueindex(2)) != 1)
+    const std::string inTree = reached(L, 1, true);
+    if (inTree.empty()) return forward(L);
+    if (pushStream(L, lua_tostring(L, 1), inTree, lua_upvalueindex(2)) != 1)
         return luaL_argerror(L, 1, lua_tostring(L, -1));
     lua_pushcclosure(L, &LuaFileGuard::readLine, 1);  // -1 file, +1 iterator
     return 1;
 }
 
 int LuaFileGuard::input(lua_State* L) {
-    if (!guarded(L, 1)) return forward(L);
-    if (pushStream(L, lua_tostring(L, 1), lua_upvalueindex(2)) != 1)
+    const std::string inTree = reached(L, 1, true);
+    if (inTree.empty()) return forward(L);
+    if (pushStream(L, lua_tostring(L, 1), inTree, lua_upvalueindex(2)) != 1)
         return luaL_argerror(L, 1, lua_tostring(L, -1));
     lua_pushvalue(L, lua_upvalueindex(1));  // +1 the library's io.input
     lua_insert(L, -2);                      // under the file
@@ -100,20 +111,20 @@ int LuaFileGuard::input(lua_State* L) {
 }
 
 int LuaFileGuard::output(lua_State* L) {
-    if (!guarded(L, 1)) return forward(L);
+    if (reached(L, 1, true).empty()) return forward(L);
     pushRefusal(L, lua_tostring(L, 1));  // +1
     return luaL_argerror(L, 1, lua_tostring(L, -1));
 }
 
 int LuaFileGuard::remove(lua_State* L) {
-    if (!guarded(L, 1)) return forward(L);
+    if (reached(L, 1, false).empty()) return forward(L);
     lua_pushnil(L);                      // +1
     pushRefusal(L, lua_tostring(L, 1));  // +1
     return 2;
 }
 
 int LuaFileGuard::rename(lua_State* L) {
-    const int inside = guarded(L, 1) ? 1 : guarded(L, 2) ? 2 : 0;
+    const int inside = !reached(L, 1, false).empty() ? 1 : !reached(L, 2, false).empty() ? 2 : 0;
     if (inside == 0) return forward(L);
     lua_pushnil(L);                           // +1
     pushRefusal(L, lua_tostring(L, inside));  // +1

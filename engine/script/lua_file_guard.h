@@ -2,7 +2,10 @@
 // folder).
 //
 // What it keeps true: a script reaches a closed tree's files only by the
-// rules the program keeps there. Inside one, io.open (modes "r" and "rb"),
+// rules the program keeps there, judged by the file a path reaches, not as
+// it is written: a link to the tree, /proc/self/cwd, a ".." after a link or
+// a new name of the held folder leads to the same rules as the tree's own
+// path. Inside one, io.open (modes "r" and "rb"),
 // io.lines and io.input open a plain file only, follow no link, never wait
 // (a fifo is refused) and refuse a file past the tree's bound, with a
 // message naming the path; every way of changing the tree (io.open for
@@ -13,6 +16,7 @@
 #pragma once
 
 #include <lua.hpp>
+#include <string>
 
 namespace qel {
 
@@ -29,10 +33,11 @@ private:
     static int remove(lua_State* L);
     static int rename(lua_State* L);
     static int readLine(lua_State* L);
-    // Pushes a file handle of Lua's io library on the stream of `path`, or
-    // nil and the reason (2 pushed). The handle shares the environment of
+    // Pushes a file handle of Lua's io library on the stream of `inTree`
+    // (the tree's path of what the script's `path` reaches), or nil and the
+    // reason naming `path` (2 pushed). The handle shares the environment of
     // io.open (at `ioOpen`), whose __close closes it.
-    static int pushStream(lua_State* L, const char* path, int ioOpen);
+    static int pushStream(lua_State* L, const char* path, const std::string& inTree, int ioOpen);
 };
 
 }  // namespace qel

@@ -26,6 +26,11 @@ public:
     // lock does not run: two copies on one folder would lose saves.
     virtual std::string lockFile() const { return {}; }
     virtual std::string failure() const { return {}; }
+    // The folder the held lock guards, open, as a folder handle of the
+    // installed file system's numbering (the platform's lock and its files
+    // share it): the program's saves go by it (File::holdTree). -1 when the
+    // lock holds none.
+    virtual int folderHandle() const { return -1; }
     virtual void release() = 0;
     virtual bool isHeld() const = 0;
     virtual bool isHeldElsewhere() const = 0;

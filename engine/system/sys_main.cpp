@@ -9,6 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/sys_memory.h"
 #include "engine/core/thread.h"
+#include "engine/file/file.h"
 #include "engine/input/sys_input.h"
 #include "engine/render/data_only/sys_light.h"
 #include "engine/render/sys_camera.h"
@@ -142,6 +143,18 @@ bool SysMain::startPlatform(const StartParams& params) {
                 if (const std::string why = instanceLock_->failure(); !why.empty())
                     text += "\n" + std::string(kNoLockReason) + why;
             }
+            MessageBox::show(text.c_str(), title_.c_str());
+            return false;
+        }
+        // Saves go to the folder the lock holds, by its descriptor: moved,
+        // relinked or replaced while this copy runs, it stays the folder
+        // written, and no second copy ever writes it. Going by the name
+        // instead could, so a folder that cannot be held refuses the start.
+        if (const int folder = instanceLock_->folderHandle();
+            folder >= 0 && !File::holdTree(lockDirectory_, folder)) {
+            const std::string text = std::string(kNoLockText) + "\n" + kNoLockReason + kNoLockHold +
+                                     instanceLock_->place();
+            instanceLock_->release();
             MessageBox::show(text.c_str(), title_.c_str());
             return false;
         }

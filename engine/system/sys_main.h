@@ -78,6 +78,8 @@ public:
     static constexpr const char* kNoLockText = "ロックファイルを使えないため起動できません。";
     static constexpr const char* kNoLockFile = "ロックファイル: ";
     static constexpr const char* kNoLockReason = "理由: ";
+    // The locked folder could not be held for the saves to go by.
+    static constexpr const char* kNoLockHold = "ロックしたフォルダを開けません: ";
 
     static SysMain& instance();
     // The singleton is the program's; tests make their own.

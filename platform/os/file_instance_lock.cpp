@@ -46,11 +46,50 @@ const char* oddKind(mode_t mode) {
     return nullptr;
 }
 
+// `path` made absolute with its folders' links resolved, for the player to
+// find it; a last name that does not exist is kept as written.
+std::string absolutePath(const std::string& path) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+        std::string full = resolved;
+        std::free(resolved);
+        return full;
+    }
+    const std::size_t cut = path.rfind('/');
+    const std::string parent = cut == std::string::npos ? "."
+                               : cut == 0               ? "/"
+                                                        : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    char* resolved = realpath(parent.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string full = resolved;
+    std::free(resolved);
+    return (full == "/" ? "" : full) + "/" + name;
+}
+
+// The folder holding `path`.
+std::string parentOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// A write the folder refused: making the lock's folder in the game's, or
+// the lock file in it.
+bool refusedWrite(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 }  // namespace
 
 bool FileInstanceLock::fail(std::string reason) {
     failure_ = std::move(reason);
     return false;
+}
+
+bool FileInstanceLock::failUnwritable(const std::string& folder, int error) {
+    return fail(
+        "フォルダ " + Cp932::fromUtf8(absolutePath(folder)) + " に書き込めません (" +
+        std::strerror(error) +
+        ")\nゲームのフォルダとその中の save フォルダは書き込める場所でなければなりません。");
 }
 
 bool FileInstanceLock::failErrno(int error) {
@@ -80,94 +119,110 @@ bool FileInstanceLock::acquire(const std::string& name, const std::string& direc
     folder_ = path_.substr(0, path_.rfind('/'));
     // A folder given is the one guarded (made when missing, as the program
     // would make it for its first save); a missing parent is no folder of
-    // ours to make.
-    if (!directory.empty() && mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST)
-        return failErrno(errno);
+    // ours to make. A game's folder that refuses it cannot run the game.
+    int folder = AT_FDCWD;
+    if (!directory.empty()) {
+        if (mkdir(folder_.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            return refusedWrite(error) ? failUnwritable(parentOf(folder_), error)
+                                       : failErrno(error);
+        }
+        // The lock file is looked at and opened in the folder this
+        // descriptor holds, which is the folder locked and the one the
+        // program's files go to: a folder renamed or replaced meanwhile
+        // cannot part them. A folder that may not be read is held all the
+        // same (its lock file then guards alone).
+        folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 && errno == EACCES)
+            folder = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return failErrno(errno);
+    }
+    const auto failClosing = [&](bool result) {
+        if (folder >= 0) close(folder);
+        return result;
+    };
+    const std::string file = directory.empty() ? path_ : path_.substr(path_.rfind('/') + 1);
     // The folder may be a shared temporary one: a link planted there, a
     // fifo (which would never answer) or a file someone else made must not
     // be opened or locked. Each is told for what it is, so the player can
     // mend it; none is taken for another copy holding the lock.
     struct stat st {};
-    if (lstat(path_.c_str(), &st) == 0) {
-        if (const char* kind = oddKind(st.st_mode)) return fail(kind);
+    bool existed = false;
+    if (fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        existed = true;
+        if (const char* kind = oddKind(st.st_mode)) return failClosing(fail(kind));
     } else if (errno != ENOENT) {
-        return failErrno(errno);
+        return failClosing(failErrno(errno));
     }
     // O_NONBLOCK: should a fifo appear between the look and the open, the
     // open does not wait for a writer.
-    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return failErrno(errno);
+    int fd =
+        openat(folder, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        // A new lock file refused, or any on a read-only disc: the folder
+        // takes no writes, saves included.
+        if (!directory.empty() && refusedWrite(error) && (!existed || error == EROFS))
+            return failClosing(failUnwritable(folder_, error));
+        return failClosing(failErrno(error));
+    }
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
-        return failErrno(error);
+        return failClosing(failErrno(error));
     }
     if (const char* kind = oddKind(st.st_mode)) {
         close(fd);
-        return fail(kind);
+        return failClosing(fail(kind));
     }
     if (st.st_uid != geteuid()) {
         close(fd);
-        return fail("他のユーザーのファイルです");
+        return failClosing(fail("他のユーザーのファイルです"));
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         close(fd);
         if (error == EWOULDBLOCK) {
             heldElsewhere_ = true;
-            return false;
+            return failClosing(false);
         }
-        return failErrno(error);
+        return failClosing(failErrno(error));
     }
     // The file's lock holds only while the file stays: a holder keeps the
     // lock of a file deleted or replaced under it, and a new file is free.
     // The guarded folder itself is locked beside it, which nothing short of
     // emptying and removing the folder takes away, so such a start still
     // finds the running copy.
-    int folder = -1;
-    if (!directory.empty()) {
-        folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            close(folder);
-            folder = -1;
-            if (error == EWOULDBLOCK) {
-                flock(fd, LOCK_UN);
-                close(fd);
-                heldElsewhere_ = true;
-                return false;
-            }
+    if (folder >= 0 && flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            flock(fd, LOCK_UN);
+            close(fd);
+            heldElsewhere_ = true;
+            return failClosing(false);
         }
-        // A folder that cannot be opened or locked (a file system that
-        // does not lock folders) leaves the file to guard alone.
-        if (folder < 0)
-            logMessage("instance lock: %s cannot be locked; its lock file guards alone",
-                       folder_.c_str());
+        // A folder that cannot be locked (a file system that does not lock
+        // folders) leaves the file to guard alone; it is held all the same.
+        logMessage("instance lock: %s cannot be locked; its lock file guards alone",
+                   folder_.c_str());
     }
     fd_ = fd;
-    folderFd_ = folder;
+    folderFd_ = folder >= 0 ? folder : -1;
     ChildGuard::closeInChildren(fd_);
     if (folderFd_ >= 0) ChildGuard::closeInChildren(folderFd_);
     return true;
 }
 
 std::string FileInstanceLock::lockFile() const {
-    // Absolute, so the player finds it whatever folder the program ran in.
-    std::string full = path_;
-    if (char* resolved = realpath(folder_.c_str(), nullptr)) {
-        full = std::string(resolved) + path_.substr(path_.rfind('/'));
-        std::free(resolved);
-    }
-    return Cp932::fromUtf8(full);
+    // Absolute, so the player finds it whatever folder the program ran in,
+    // also when its folder could not be made.
+    if (path_.empty()) return {};
+    return Cp932::fromUtf8(absolutePath(folder_) + path_.substr(path_.rfind('/')));
 }
 
 std::string FileInstanceLock::place() const {
     if (folder_.empty()) return {};
-    char* resolved = realpath(folder_.c_str(), nullptr);
-    const std::string full = resolved ? resolved : folder_;
-    std::free(resolved);
     // The box shows Shift-JIS; the path is the file system's UTF-8.
-    return Cp932::fromUtf8(full);
+    return Cp932::fromUtf8(absolutePath(folder_));
 }
 
 void FileInstanceLock::release() {

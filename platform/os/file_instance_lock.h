@@ -9,7 +9,10 @@
 // keeps it: the descriptors close on exec, and a child made by fork alone
 // (a message box shown by a process of its own) closes its copies at once
 // (see child_guard.h), so a box left behind by a killed program cannot hold
-// the folder.
+// the folder. The lock file is opened through the folder's descriptor, and
+// the program's files go by that same descriptor (folderHandle), so the
+// folder locked is the folder written, however it is renamed or replaced
+// while the copy runs.
 #pragma once
 
 #include <string>
@@ -38,6 +41,9 @@ public:
     // after a success or when another holder has it), both Shift-JIS.
     std::string lockFile() const override;
     std::string failure() const override { return failure_; }
+    // The guarded folder's descriptor (a path descriptor when it may not be
+    // read), whether or not the folder itself could be locked.
+    int folderHandle() const override { return folderFd_; }
     const std::string& path() const { return path_; }
 
     // The file path for a name: characters other than letters, digits, '.',
@@ -48,9 +54,12 @@ public:
 private:
     bool fail(std::string reason);
     bool failErrno(int error);
+    // The folder refused a write the program needs (made, or a file made
+    // in it): it and the game's folder must be writable.
+    bool failUnwritable(const std::string& folder, int error);
 
     int fd_ = -1;
-    int folderFd_ = -1;  // the guarded folder, locked; -1 for the shared one
+    int folderFd_ = -1;  // the guarded folder, locked if it can be; -1 for the shared one
     bool heldElsewhere_ = false;
     std::string failure_;
     std::string path_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace qel {
 namespace {
@@ -25,14 +26,66 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// How many links a resolution follows before it gives up, as the system
+// does (ELOOP).
+constexpr int kMostLinks = 40;
+
+// The target of the link at `path`; empty when it is none.
+std::string linkTarget(const std::string& path) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// realpath(3) as a string; empty when the way cannot be resolved.
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string full = resolved;
+    std::free(resolved);
+    return full;
+}
+
+}  // namespace
+
+struct PosixFileSystem::Held {
+    Held(std::string n, int d) : name(std::move(n)), fd(d) {}
+    ~Held() { ::close(fd); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    std::string name;
+    int fd;
+};
+
+PosixFileSystem::At PosixFileSystem::at(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(heldLock_);
+    for (const std::shared_ptr<const Held>& held : held_) {
+        const std::string& name = held->name;
+        if (!path.starts_with(name)) continue;
+        if (path.size() == name.size()) return {held, held->fd, "."};
+        if (path[name.size()] != '/') continue;
+        std::size_t rest = name.size();
+        while (rest < path.size() && path[rest] == '/') ++rest;
+        return {held, held->fd, rest == path.size() ? "." : path.substr(rest)};
+    }
+    return {nullptr, AT_FDCWD, path};
+}
+
+void PosixFileSystem::syncFolderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    const At folder = at(cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut));
+    const int fd = ::openat(folder.folder, folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 PosixFileSystem& PosixFileSystem::instance() {
     static PosixFileSystem fs;
@@ -40,13 +93,16 @@ PosixFileSystem& PosixFileSystem::instance() {
 }
 
 bool PosixFileSystem::exists(const std::string& path) {
+    const At a = at(path);
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::fstatat(a.folder, a.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 FileSystem::Kind PosixFileSystem::kind(const std::string& path) {
+    const At a = at(path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Kind::None : Kind::Other;
+    if (::fstatat(a.folder, a.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Kind::None : Kind::Other;
     if (S_ISREG(st.st_mode)) return Kind::File;
     if (S_ISDIR(st.st_mode)) return Kind::Folder;
     if (S_ISLNK(st.st_mode)) return Kind::Link;
@@ -54,8 +110,11 @@ FileSystem::Kind PosixFileSystem::kind(const std::string& path) {
 }
 
 std::uint64_t PosixFileSystem::linkCount(const std::string& path) {
+    const At a = at(path);
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 0;
+    return ::fstatat(a.folder, a.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               ? static_cast<std::uint64_t>(st.st_nlink)
+               : 0;
 }
 
 bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
@@ -64,8 +123,9 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
     out.clear();
     // Non-blocking, so that a fifo put in a file's place cannot hold the
     // open; a regular file reads the same either way.
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    const At a = at(path);
+    const int fd = ::openat(a.folder, a.path.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     bool ok = false;
     struct stat st {};
@@ -109,8 +169,9 @@ std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks
     tooLarge = false;
     // Non-blocking for the open, as readWhole; reads of a regular file
     // never wait either way.
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    const At a = at(path);
+    const int fd = ::openat(a.folder, a.path.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -130,8 +191,14 @@ std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks
 }
 
 bool PosixFileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return false;
+    const At a = at(folder);
+    const int fd = ::openat(a.folder, a.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
     bool ok = true;
     for (;;) {
         errno = 0;
@@ -147,23 +214,25 @@ bool PosixFileSystem::listFolder(const std::string& folder, std::vector<std::str
 }
 
 bool PosixFileSystem::replaceable(const std::string& path) {
+    const At a = at(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    if (::fstatat(a.folder, a.path.c_str(), &st, 0) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::faccessat(a.folder, a.path.c_str(), W_OK, 0) == 0;
 }
 
 std::string PosixFileSystem::replaceTarget(const std::string& path) {
+    const At a = at(path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return {};
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    // A link in a held folder is its own: replaced, never followed.
+    if (a.held || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    return realPath(path);
 }
 
 int PosixFileSystem::createNew(const std::string& path, bool& taken) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const At a = at(path);
+    const int fd =
+        ::openat(a.folder, a.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     taken = fd < 0 && errno == EEXIST;
     return fd;
 }
@@ -171,12 +240,16 @@ int PosixFileSystem::createNew(const std::string& path, bool& taken) {
 bool PosixFileSystem::replace(int handle, const std::string& path, const std::string& target,
                               std::span<const unsigned char> data) {
     // The new file takes the place of the old one, permissions included.
+    const At from = at(path);
+    const At to = at(target);
     struct stat old {};
-    bool ok = !(::stat(target.c_str(), &old) == 0 && ::fchmod(handle, old.st_mode & 07777) != 0);
+    bool ok = !(::fstatat(to.folder, to.path.c_str(), &old, 0) == 0 &&
+                ::fchmod(handle, old.st_mode & 07777) != 0);
     ok = ok && writeAll(handle, data.data(), data.size()) && ::fsync(handle) == 0;
     ok = ::close(handle) == 0 && ok;
-    if (!ok || ::rename(path.c_str(), target.c_str()) != 0) return false;
-    syncDirectory(target.substr(0, target.rfind('/') + 1));
+    if (!ok || ::renameat(from.folder, from.path.c_str(), to.folder, to.path.c_str()) != 0)
+        return false;
+    syncFolderOf(target);
     return true;
 }
 
@@ -187,7 +260,8 @@ int PosixFileSystem::openAppend(const std::string& path, std::int64_t& length, b
     // place neither keeps the open waiting for a reader nor is written to.
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC |
                       (ownOnly ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const At a = at(path);
+    const int fd = ::openat(a.folder, a.path.c_str(), flags, 0666);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1;
@@ -214,30 +288,87 @@ void PosixFileSystem::close(int handle) {
 }
 
 bool PosixFileSystem::remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+    const At a = at(path);
+    return ::unlinkat(a.folder, a.path.c_str(), 0) == 0;
 }
 
 bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    syncDirectory(to.substr(0, to.rfind('/') + 1));
+    const At source = at(from);
+    const At target = at(to);
+    if (::renameat(source.folder, source.path.c_str(), target.folder, target.path.c_str()) != 0)
+        return false;
+    syncFolderOf(to);
     return true;
 }
 
 bool PosixFileSystem::makeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) {
-        syncDirectory(path.substr(0, path.rfind('/') + 1));
+    const At a = at(path);
+    if (::mkdirat(a.folder, a.path.c_str(), 0777) == 0) {
+        syncFolderOf(path);
         return true;
     }
+    // A folder deleted while it was held has no links left: nothing can
+    // be made in it.
     struct stat st {};
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return errno == EEXIST && ::fstatat(a.folder, a.path.c_str(), &st, 0) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_nlink > 0;
 }
 
 bool PosixFileSystem::removeFolder(const std::string& path) {
-    return ::rmdir(path.c_str()) == 0 || errno == ENOENT;
+    const At a = at(path);
+    return ::unlinkat(a.folder, a.path.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 std::string PosixFileSystem::processTag() {
     return std::to_string(::getpid());
+}
+
+bool PosixFileSystem::identity(const std::string& path, Identity& id) {
+    const At a = at(path);
+    struct stat st {};
+    if (::fstatat(a.folder, a.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+std::string PosixFileSystem::reached(const std::string& path, bool followFinal) {
+    std::string way = path;
+    for (int links = 0; links <= kMostLinks && !way.empty(); ++links) {
+        const std::size_t cut = way.rfind('/');
+        const std::string name = cut == std::string::npos ? way : way.substr(cut + 1);
+        // A way ending in a folder ("x/", "x/.", "x/..") is resolved whole,
+        // as the system resolves it: every link followed.
+        if (name.empty() || name == "." || name == "..") return realPath(way);
+        const std::string folder = realPath(cut == std::string::npos ? "."
+                                            : cut == 0               ? "/"
+                                                                     : way.substr(0, cut));
+        if (folder.empty()) return {};
+        const std::string entry = (folder == "/" ? "" : folder) + "/" + name;
+        struct stat st {};
+        if (!followFinal || ::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return entry;
+        // A link leads on from the folder that holds it.
+        const std::string target = linkTarget(entry);
+        if (target.empty()) return {};
+        way = target.front() == '/' ? target : folder + "/" + target;
+    }
+    return {};
+}
+
+bool PosixFileSystem::holdFolder(const std::string& name, int handle) {
+    std::shared_ptr<const Held> held;
+    if (handle >= 0) {
+        // A descriptor of its own, sharing nothing with the handle's (no
+        // lock held on it, no offset); a path descriptor where the folder
+        // may not be read (its listing then fails, as by its name).
+        int fd = ::openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) fd = ::openat(handle, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        held = std::make_shared<const Held>(name, fd);
+    }
+    const std::lock_guard<std::mutex> hold(heldLock_);
+    std::erase_if(held_, [&](const std::shared_ptr<const Held>& h) { return h->name == name; });
+    if (held) held_.push_back(std::move(held));
+    return true;
 }
 
 }  // namespace qel

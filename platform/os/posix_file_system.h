@@ -1,7 +1,14 @@
 // The engine's files on POSIX: descriptors are the handles, replacing
 // writes are flushed with fsync (the file, then its folder) before they
-// count, and no descriptor leaks into child processes.
+// count, and no descriptor leaks into child processes. A held folder is a
+// descriptor of its own, and every call on a path below its name goes
+// relative to it (openat, renameat, unlinkat, mkdirat, fstatat), so the
+// folder's name is read once, when it is held.
 #pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/file/file_system.h"
 
@@ -34,6 +41,27 @@ public:
     bool makeFolder(const std::string& path) override;
     bool removeFolder(const std::string& path) override;
     std::string processTag() override;
+    bool identity(const std::string& path, Identity& id) override;
+    std::string reached(const std::string& path, bool followFinal) override;
+    bool holdFolder(const std::string& name, int handle) override;
+
+private:
+    struct Held;
+    // A path as the calls take it: relative to a held folder's descriptor
+    // (kept open for the call, even should the folder be let go
+    // meanwhile), or as given (AT_FDCWD).
+    struct At {
+        std::shared_ptr<const Held> held;
+        int folder;
+        std::string path;
+    };
+    At at(const std::string& path);
+    // The folder holding the entry at `path`, flushed so that a rename or
+    // a new entry there reaches the disc.
+    void syncFolderOf(const std::string& path);
+
+    std::mutex heldLock_;
+    std::vector<std::shared_ptr<const Held>> held_;
 };
 
 }  // namespace qel

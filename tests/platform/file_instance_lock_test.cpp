@@ -65,6 +65,86 @@ TEST_F(InstanceLockTest, TheGuardedFolderIsMadeAndNamed) {
     EXPECT_EQ(lock.failure(), "");
 }
 
+// The lock hands the folder it guards to the program's files, open: that
+// descriptor stays the folder locked wherever the folder goes, and another
+// folder put in its place is no other copy's.
+TEST_F(InstanceLockTest, TheFolderHandedOnIsTheFolderLockedWhereverItGoes) {
+    const auto sameFolder = [](int fd, const std::filesystem::path& path) {
+        struct stat held {};
+        struct stat named {};
+        return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    };
+    FileInstanceLock lock;
+    ASSERT_TRUE(lock.acquire("Vornhaldeen", (dir / "save").string()));
+    ASSERT_GE(lock.folderHandle(), 0);
+    EXPECT_TRUE(sameFolder(lock.folderHandle(), dir / "save"));
+    std::filesystem::rename(dir / "save", dir / "moved");
+    EXPECT_TRUE(sameFolder(lock.folderHandle(), dir / "moved"));
+    FileInstanceLock next;
+    EXPECT_TRUE(next.acquire("Vornhaldeen", (dir / "save").string()));
+    EXPECT_FALSE(sameFolder(next.folderHandle(), dir / "moved"));
+    // Through a link to where it went, the folder is the running copy's.
+    next.release();
+    std::filesystem::remove_all(dir / "save");
+    std::filesystem::create_directory_symlink(dir / "moved", dir / "save");
+    EXPECT_FALSE(next.acquire("Vornhaldeen", (dir / "save").string()));
+    EXPECT_TRUE(next.isHeldElsewhere());
+    // The shared folder hands none on.
+    FileInstanceLock shared;
+    ASSERT_TRUE(shared.acquire("VornhaldeenHandedOn" + std::to_string(getpid())));
+    EXPECT_EQ(shared.folderHandle(), -1);
+}
+
+// Copies started at once on a folder none has made yet: each makes it or
+// finds it made, and exactly one holds it; the others are told a copy
+// runs, none that the lock cannot be taken.
+TEST_F(InstanceLockTest, OfCopiesStartingAtOnceOnANewFolderExactlyOneRuns) {
+    constexpr int kCopies = 24;
+    int go[2];
+    int answers[2];
+    int end[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answers), 0);
+    ASSERT_EQ(pipe(end), 0);
+    const std::string folder = (dir / "save").string();
+    std::vector<pid_t> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        const pid_t copy = fork();
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            close(go[1]);
+            close(end[1]);
+            char c;
+            if (read(go[0], &c, 1) != 0) _exit(2);  // all start as the pipe closes
+            FileInstanceLock lock;
+            const char answer = lock.acquire("Vornhaldeen", folder) ? 'W'
+                                : lock.isHeldElsewhere()            ? 'E'
+                                                                    : 'F';
+            if (write(answers[1], &answer, 1) != 1) _exit(3);
+            if (read(end[0], &c, 1) != 0) _exit(4);  // held until the test has counted
+            _exit(0);
+        }
+        copies.push_back(copy);
+    }
+    close(go[0]);
+    close(go[1]);
+    std::string got;
+    for (int i = 0; i < kCopies; ++i) {
+        char answer = 0;
+        ASSERT_EQ(read(answers[0], &answer, 1), 1);
+        got += answer;
+    }
+    close(end[1]);
+    for (const pid_t copy : copies) {
+        int status = 0;
+        ASSERT_EQ(waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, std::string(kCopies - 1, 'E') + "W");
+}
+
 // The lock file is only where the lock is kept: a player who deletes it or
 // puts another file in its place while a copy runs (taking it for a stale
 // lock) must not let a second copy in, or both would write one folder.

@@ -48,6 +48,10 @@ public:
     }
     std::string lockFile() const override { return lockFile_; }
     std::string failure() const override { return failure_; }
+    // The folder handle a held lock hands on (-1: none), as the system's
+    // lock hands on its folder's descriptor.
+    void handOn(int handle) { handle_ = handle; }
+    int folderHandle() const override { return isHeld() ? handle_ : -1; }
 
 private:
     using Key = std::pair<std::string, std::string>;
@@ -66,6 +70,7 @@ private:
     std::string lockFile_;
     std::string failure_;
     std::string place_;
+    int handle_ = -1;
 };
 
 }  // namespace qel::test

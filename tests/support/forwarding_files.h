@@ -60,6 +60,15 @@ public:
     bool makeFolder(const std::string& path) override { return inner_.makeFolder(path); }
     bool removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
     std::string processTag() override { return inner_.processTag(); }
+    bool identity(const std::string& path, Identity& id) override {
+        return inner_.identity(path, id);
+    }
+    std::string reached(const std::string& path, bool followFinal) override {
+        return inner_.reached(path, followFinal);
+    }
+    bool holdFolder(const std::string& name, int handle) override {
+        return inner_.holdFolder(name, handle);
+    }
 
 protected:
     FileSystem& inner() { return inner_; }

@@ -1,5 +1,6 @@
 #include "engine/file/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -392,6 +394,87 @@ TEST_F(FileTest, AClosedTreeFollowsNoLinkAndHoldsItsSizeLimit) {
     File::closeTree(path("tree"), UINT64_MAX);
 }
 
+// A held tree is the folder it was when held (the instance lock's): moved,
+// replaced by a link or by a folder of somebody else's, its paths still
+// lead into it, and whatever takes its name is left alone; deleted, it
+// takes nothing new, and nothing goes elsewhere in its stead.
+TEST_F(FileTest, AHeldTreeIsTheFolderItWasWhenHeld) {
+    fs::create_directories(dir_ / "tree" / "slot");
+    put("tree/slot/old.dat", bytesOf("old"));
+    File::closeTree(path("tree"), 64);
+    const int handle = ::open(path("tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(File::holdTree(path("tree"), handle));
+    ::close(handle);  // the tree keeps a descriptor of its own
+    const auto write = [&](const std::string& name, const char* text) {
+        File f(path(name), File::MODE_WRITE);
+        return f.isOpen() && f.write(text, std::strlen(text)) && f.close();
+    };
+    const auto usesOfTheTree = [&] {
+        Bytes read;
+        std::vector<std::string> listed;
+        return write("tree/slot/new.dat", "new") &&
+               File::readWhole(path("tree/slot/old.dat"), read) && read == bytesOf("old") &&
+               File::makeFolder(path("tree")) && File::makeFolder(path("tree/made")) &&
+               File::rename(path("tree/slot/new.dat"), path("tree/made/renamed.dat")) &&
+               File::exists(path("tree/made/renamed.dat")) &&
+               File::kind(path("tree/slot")) == FileKind::Folder &&
+               File::listFiles(path("tree/made"), listed) && listed.size() == 3 &&
+               File::remove(path("tree/made/renamed.dat")) &&
+               File::removeFolder(path("tree/made")) && write("tree/top.dat", "top");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> take;  // what takes the tree's name
+    } cases[] = {
+        {"renamed", [] {}},
+        {"replaced by a folder", [&] { fs::create_directories(dir_ / "tree" / "slot"); }},
+        {"replaced by a link",
+         [&] {
+             fs::create_directories(dir_ / "elsewhere" / "slot");
+             fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "tree");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::rename(dir_ / "tree", dir_ / "moved");
+        c.take();
+        EXPECT_TRUE(usesOfTheTree());
+        EXPECT_EQ(get("moved/top.dat"), bytesOf("top"));
+        EXPECT_EQ(get("moved/slot/old.dat"), bytesOf("old"));
+        EXPECT_FALSE(fs::exists(dir_ / "tree" / "top.dat"));
+        EXPECT_FALSE(fs::exists(dir_ / "tree" / "slot" / "new.dat"));
+        EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "top.dat"));
+        // Its reads and its limit are the tree's too.
+        put("moved/slot/big.dat", Bytes(65, 'x'));
+        File big;
+        EXPECT_FALSE(big.open(path("tree/slot/big.dat"), File::MODE_READ));
+        EXPECT_TRUE(big.tooLarge());
+        fs::remove(dir_ / "moved" / "slot" / "big.dat");
+        fs::remove(dir_ / "moved" / "top.dat");
+        fs::remove_all(dir_ / "tree");
+        fs::remove_all(dir_ / "elsewhere");
+        fs::rename(dir_ / "moved", dir_ / "tree");
+    }
+
+    // Deleted: nothing is made or written, there or at its name.
+    fs::rename(dir_ / "tree", dir_ / "moved");
+    fs::remove_all(dir_ / "moved");
+    fs::create_directories(dir_ / "tree" / "slot");
+    EXPECT_FALSE(File::makeFolder(path("tree")));
+    EXPECT_FALSE(File::makeFolder(path("tree/made")));
+    EXPECT_FALSE(write("tree/slot/new.dat", "new"));
+    EXPECT_FALSE(write("tree/top.dat", "top"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "tree" / "slot"));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"tree"});
+
+    // Let go, the tree goes by its name again.
+    ASSERT_TRUE(File::holdTree(path("tree"), -1));
+    EXPECT_TRUE(write("tree/top.dat", "top"));
+    EXPECT_EQ(get("tree/top.dat"), bytesOf("top"));
+    File::closeTree(path("tree"), UINT64_MAX);
+}
+
 // Sparse files: their size costs no disc and no time to make.
 TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
     const struct {
@@ -637,6 +720,13 @@ public:
     bool makeFolder(const std::string& p) override { return os_.makeFolder(p); }
     bool removeFolder(const std::string& p) override { return os_.removeFolder(p); }
     std::string processTag() override { return os_.processTag(); }
+    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
+    std::string reached(const std::string& p, bool followFinal) override {
+        return os_.reached(p, followFinal);
+    }
+    bool holdFolder(const std::string& name, int handle) override {
+        return os_.holdFolder(name, handle);
+    }
 
 private:
     FileSystem& os_ = PosixFileSystem::instance();

@@ -1,10 +1,13 @@
 #include "engine/script/lua_file_guard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -116,6 +119,88 @@ TEST_F(LuaFileGuardTest, InsideTheTreeNothingButAPlainFileIsReadAndNothingChange
     EXPECT_FALSE(fs::exists(dir / "tree/slot/new.txt"));
     EXPECT_TRUE(fs::is_fifo(dir / "tree/slot/fifo.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "tree/slot/zero.txt"));
+}
+
+// The tree reached by other names than its own: a link to it, the working
+// folder's name in /proc, a ".." after a link into it, a descriptor's name
+// in /proc, and a new name of the held folder. Each call is judged as the
+// tree's own path is: nothing written, nothing but a plain file within the
+// bound read, and the fifo refused unopened (a writer holds it open, so an
+// open that went through would not hang the test but hand a stream back).
+// (A link of the tree that leads out of it, reached so, is judged by where
+// it leads, as a script's own path there would be.)
+TEST_F(LuaFileGuardTest, TheTreeReachedByAnyOtherNameKeepsItsRules) {
+    fs::create_directory_symlink(dir / "tree", dir / "lnk");
+    fs::create_directory_symlink(dir / "tree" / "slot", dir / "deep");
+    fs::resize_file(dir / "tree/slot/log.txt", 0);
+    write("tree/slot/log.txt", "one\ntwo\n");
+    { std::ofstream big(dir / "tree/slot/big.txt"); }
+    fs::resize_file(dir / "tree/slot/big.txt", (1u << 20) + 1);
+    const int writer = ::open((dir / "tree/slot/fifo.txt").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    const int held = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(File::holdTree((dir / "tree").string(), held));
+    ::close(held);
+
+    const std::string fd = "/proc/self/fd/" + std::to_string(folder) + "/tree/";
+    const std::string names[] = {"D .. 'lnk/'", "'/proc/self/cwd/tree/'", "D .. 'deep/../'",
+                                 "'" + fd + "'", "D .. 'moved/'"};
+    const struct {
+        const char* call;  // a Lua expression; P is the tree's other name
+        bool raises;
+        const char* reason;
+    } cases[] = {
+        {"io.open(P .. 'slot/log.txt', 'w')", false, "scripts only read here"},
+        {"io.open(P .. 'slot/log.txt', 'a+')", false, "scripts only read here"},
+        {"io.open(P .. 'slot/new.txt', 'wb')", false, "scripts only read here"},
+        {"io.open(P .. 'slot/fifo.txt')", false, "not a plain file"},
+        {"io.open(P .. 'slot/big.txt')", false, "larger than 1048576 bytes"},
+        {"io.open(P .. 'slot')", false, "not a plain file"},
+        {"io.lines(P .. 'slot/fifo.txt')", true, "not a plain file"},
+        {"io.input(P .. 'slot/fifo.txt')", true, "not a plain file"},
+        {"io.output(P .. 'slot/log.txt')", true, "scripts only read here"},
+        {"os.remove(P .. 'slot/log.txt')", false, "scripts only read here"},
+        {"os.rename(P .. 'slot/log.txt', D .. 'moved.txt')", false, "scripts only read here"},
+        {"os.rename(D .. 'outside.txt', P .. 'slot/log.txt')", false, "scripts only read here"},
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // The held folder is known by its new name only for the last.
+        if (name == names[std::size(names) - 1]) fs::rename(dir / "tree", dir / "moved");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.call);
+            const std::string got =
+                run("local P = " + name + "\nlocal r = {pcall(function() return " + c.call +
+                    " end)}\n"
+                    "got = tostring(r[1]) .. '|' .. tostring(r[2])\n"
+                    "if r[1] then got = got .. '|' .. tostring(r[3]) end");
+            EXPECT_EQ(got.substr(0, 9), c.raises ? "false|tes" : "true|nil|") << got;
+            EXPECT_NE(got.find(std::string(": ") + c.reason), std::string::npos) << got;
+        }
+        // A plain file of the tree reads as by the tree's own name.
+        EXPECT_EQ(run("local P = " + name +
+                      "\nlocal f = assert(io.open(P .. 'slot/log.txt')) got = f:read('*a') "
+                      "f:close()"),
+                  "one\ntwo\n");
+    }
+    // A number names a file as Lua's own functions take it.
+    fs::create_symlink(dir / "moved/slot/log.txt", dir / "7");
+    EXPECT_EQ(run("local f, e = io.open(7, 'w') got = tostring(f) .. '|' .. e").substr(0, 29),
+              "nil|7: scripts only read here");
+    fs::current_path(cwd);
+    File::holdTree((dir / "tree").string(), -1);
+    ::close(folder);
+    ::close(writer);
+    EXPECT_EQ(read("moved/slot/log.txt"), "one\ntwo\n");
+    EXPECT_EQ(read("outside.txt"), "kept\n");
+    EXPECT_FALSE(fs::exists(dir / "moved.txt"));
+    EXPECT_FALSE(fs::exists(dir / "moved/slot/new.txt"));
+    EXPECT_TRUE(fs::is_fifo(dir / "moved/slot/fifo.txt"));
 }
 
 TEST_F(LuaFileGuardTest, OutsideTheTreeTheFunctionsAreLuasOwn) {

@@ -1,16 +1,20 @@
 #include "engine/system/sys_main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/memory_allocator.h"
+#include "engine/file/file.h"
 #include "engine/system/message_box.h"
 #include "engine/system/window.h"
 #include "tests/support/fake_clock.h"
@@ -18,6 +22,7 @@
 #include "tests/support/fake_window_backend.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/recording_graphics_device.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qel {
 namespace {
@@ -384,6 +389,41 @@ TEST_F(AppFixture, ALockThatCannotBeTakenRefusesTheStartSayingWhy) {
     EXPECT_EQ(boxes.boxes()[0].caption, "Vornhaldeen");
     EXPECT_EQ(backend.creates, 0);
     EXPECT_TRUE(log.empty());
+}
+
+// The lock's folder becomes the folder the files of its name go to; one
+// that cannot be held refuses the start, the lock let go, as going by the
+// name could let a second copy write it.
+TEST_F(AppFixture, TheFolderTheLockHandsOnIsTheOneItsNameLeadsTo) {
+    test::ScratchFolder scratch;
+    const std::string name = (scratch.path() / "save").string();
+    std::filesystem::create_directory(scratch.path() / "held");
+    const int folder = ::open((scratch.path() / "held").c_str(), O_RDONLY | O_DIRECTORY);
+    const int file = ::open((scratch.path() / "file").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(file, 0);
+    app.setInstanceLockDirectory(name);
+
+    instanceLock.handOn(file);
+    test::MessageBoxRecorder boxes;
+    EXPECT_EQ(app.run(gameParams()), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "ロックファイルを使えないため起動できません。\n"
+              "理由: ロックしたフォルダを開けません: " +
+                  name);
+    EXPECT_FALSE(instanceLock.isHeld());
+    EXPECT_EQ(backend.creates, 0);
+
+    instanceLock.handOn(folder);
+    app.setFrameLimit(1);
+    EXPECT_EQ(app.run(gameParams()), 1);
+    EXPECT_TRUE(File::makeFolder(name + "/made"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path() / "held/made"));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "save"));
+    File::holdTree(name, -1);
+    ::close(folder);
+    ::close(file);
 }
 
 namespace {

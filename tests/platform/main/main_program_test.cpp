@@ -1,5 +1,6 @@
 // Runs the real program headless (SDL's dummy drivers) for a few frames, in
 // a scratch folder holding a copy of the sample content's data/.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -302,6 +304,60 @@ TEST_F(MainProgram, ALockFileThatCannotBeTakenRefusesTheStartSayingWhy) {
     EXPECT_EQ(mended.status, 0) << "mended, it runs\n" << mended.errors;
 }
 
+// A game folder that takes no writes (installed read-only, say): the start
+// is refused with a box naming the whole folder that refused, and saying
+// that the game's folder must be writable.
+TEST_F(MainProgram, AReadOnlyGameFolderRefusesTheStartNamingTheFolder) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    const std::string asNobody = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const std::string home = fs::canonical(dir).string();
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string refusing;  // the folder the box names
+    };
+    const Case cases[] = {
+        {"the game's folder, with no save folder yet",
+         [&] {
+             if (root) {
+                 ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+             }
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+         },
+         home},
+        {"the save folder of another user",
+         [&] {
+             fs::create_directory(dir / "save");
+             if (root) {
+                 ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+             }
+             ASSERT_EQ(chmod((dir / "save").c_str(), 0555), 0);
+         },
+         home + "/save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        const ScriptRun run =
+            runScript("", "", {.vars = "QEL_UNTHROTTLED=1", .frames = 300, .runAs = asNobody});
+        chmod(dir.c_str(), 0755);
+        if (root) {
+            ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+        }
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
+                                  utf8(u8"ロックファイル: ") + home + "/save/Vornhaldeen.lock\n" +
+                                  utf8(u8"理由: フォルダ ") + c.refusing +
+                                  utf8(u8" に書き込めません (Permission denied)\n") +
+                                  utf8(u8"ゲームのフォルダとその中の save フォルダは書き込める場所"
+                                       u8"でなければなりません。")),
+                  std::string::npos)
+            << run.errors;
+        fs::remove_all(dir / "save");
+    }
+}
+
 // The player deletes the lock file while a copy runs: a second start in
 // the same folder is still refused, whoever holds a name of the abstract
 // socket namespace for the folder first, and when the second start runs in
@@ -347,6 +403,126 @@ TEST_F(MainProgram, WithTheLockFileDeletedASecondCopyIsRefusedWhateverNamespaceO
         ASSERT_TRUE(running) << "the first copy did not start\n" << first.errors();
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the first copy\n"
                                                                                << first.errors();
+    }
+}
+
+// Every file under `folder` (its links followed) with its bytes.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                readFile(entry.path());
+    return files;
+}
+
+// The file's inode number, 0 when there is none: a replacing write gives
+// the name a new one.
+ino_t inodeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The save folder moved, relinked or deleted under a copy that plays slot
+// 1 (as backup and sync tools do): a second copy starts on whatever then
+// stands at save/, and the first copy's end saves its adventure and
+// record. No folder is ever written by both: the first saves into the
+// folder it locked, wherever it went (deleted, it saves nowhere and says
+// so), and the second's adventure and record stay byte for byte.
+TEST_F(MainProgram, ASaveFolderMovedUnderARunningCopyIsNeverWrittenByTwoCopies) {
+    namespace fs = std::filesystem;
+    const fs::path moved = dir / "save.moved";
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        bool secondRuns;  // else it is refused as a second copy of the first
+        bool firstSaves;  // else its folder is gone
+    };
+    const Case cases[] = {
+        {"renamed", [&] { fs::rename(dir / "save", moved); }, true, true},
+        {"replaced by a link to another folder",
+         [&] {
+             fs::rename(dir / "save", moved);
+             fs::create_directory(dir / "other");
+             fs::create_directory_symlink(dir / "other", dir / "save");
+         },
+         true, true},
+        {"replaced by a link to where it went",
+         [&] {
+             fs::rename(dir / "save", moved);
+             fs::create_directory_symlink(moved, dir / "save");
+         },
+         false, true},
+        {"deleted", [&] { fs::remove_all(dir / "save"); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"save", "save.moved", "other", "running.txt"})
+            fs::remove_all(dir / name);
+        // The first copy saves slot 1 on its first floor, then plays on;
+        // its seed is not the second's, so their adventures differ.
+        const test::StartedRun first =
+            startScript(onTheFirstFloor("SaveGameNow()\nio.open('running.txt', 'w'):close()\n"),
+                        "until 3000 scene SceneOpening\n" + kNewCharacter,
+                        {.vars = "QEL_SEED=7", .frames = 100000000});
+        const bool running =
+            within(240, [&] { return fs::exists(dir / "running.txt") || ended(first.pid); });
+        if (!running || ended(first.pid)) {
+            kill(first.pid, SIGKILL);
+            endOf(first.pid, 60);
+            FAIL() << "the first copy did not reach its first floor\n" << first.errors();
+        }
+        ASSERT_TRUE(fs::exists(dir / "save/data01/player.dat"));
+        c.move();
+        const ino_t firstGame = inodeOf(moved / "data01/player.dat");
+        const ino_t firstRecord = inodeOf(moved / "global.dat");
+
+        const ScriptRun second =
+            runScript("", kNewGame + "dump second.txt\n" + kSaveAndQuit, kSeeded);
+        std::map<std::string, std::string> secondsFiles;
+        if (c.secondRuns) {
+            EXPECT_EQ(second.status, 0) << second.errors;
+            EXPECT_NE(second.files.text("second.txt").find("slot 1\n"), std::string::npos)
+                << second.files.text("second.txt");
+            secondsFiles = filesUnder(dir / "save");
+            EXPECT_TRUE(secondsFiles.count("data01/player.dat") && secondsFiles.count("global.dat"))
+                << "the second copy saved its adventure";
+        } else {
+            EXPECT_EQ(second.status, 1) << second.errors;
+            EXPECT_NE(
+                second.errors.find(utf8(u8"多重起動は出来ません。\n") +
+                                   utf8(u8"使用中のフォルダ: ") + fs::canonical(moved).string()),
+                std::string::npos)
+                << second.errors;
+        }
+
+        // The first copy's end saves its slot and its record.
+        kill(first.pid, SIGTERM);
+        const std::optional<int> status = endOf(first.pid, 240);
+        ASSERT_TRUE(status) << "the first copy did not end\n" << first.errors();
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        // Deleted, the first save's box is up when the end comes, which
+        // then ends the program at once.
+        EXPECT_EQ(WEXITSTATUS(*status), c.firstSaves ? 0 : 128 + SIGTERM) << first.errors();
+        if (c.secondRuns) {
+            const auto now = filesUnder(dir / "save");
+            std::vector<std::string> changed;
+            for (const auto& [name, bytes] : secondsFiles)
+                if (!now.count(name) || now.at(name) != bytes) changed.push_back(name);
+            for (const auto& [name, bytes] : now)
+                if (!secondsFiles.count(name)) changed.push_back(name);
+            EXPECT_EQ(changed, std::vector<std::string>{})
+                << "the second copy's files written by the first";
+        }
+        if (c.firstSaves) {
+            EXPECT_EQ(first.errors(), "");
+            EXPECT_NE(inodeOf(moved / "data01/player.dat"), firstGame) << "the slot saved there";
+            EXPECT_NE(inodeOf(moved / "global.dat"), firstRecord) << "the record saved there";
+        } else {
+            // Its saves fail with their boxes; nothing is written anywhere.
+            EXPECT_NE(first.errors().find(utf8(u8"フォルダ生成に失敗しました")), std::string::npos)
+                << first.errors();
+        }
     }
 }
 
@@ -1417,6 +1593,74 @@ TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
     EXPECT_NE(moved.find("  at 3,1\n"), std::string::npos) << moved;
     EXPECT_EQ(third.files.text("reloaded.txt"), moved);
     EXPECT_NE(moved.find("script error none"), std::string::npos) << moved;
+}
+
+// A script reaches save/ by other names than its own: a link to it and the
+// working folder's name in /proc. Every file call the scripts' guard keeps
+// is judged as by save/'s own name: nothing in the folder changes, the fifo
+// there is refused unopened (the test holds it open for writing, so an
+// open that went through would hand a stream back rather than hang) and a
+// plain file reads.
+TEST_F(MainProgram, AScriptReachingTheSaveFolderByAnotherNameKeepsItsRules) {
+    namespace fs = std::filesystem;
+    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+    ASSERT_EQ(mkfifo((dir / "save/data01/fifo").c_str(), 0600), 0);
+    const int writer = open((dir / "save/data01/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    fs::create_directory_symlink(dir / "save", dir / "lnk");
+    const auto before = filesUnder(dir / "save");
+    const ScriptRun run = runScript(
+        "local out = io.open('calls.txt', 'w')\n"
+        "local function try(what, f, ...)\n"
+        "  local ok, a, b = pcall(f, ...)\n"
+        "  out:write(what, ' ', tostring(ok), ' ', tostring(a), ' ', tostring(b), '\\n')\n"
+        "end\n"
+        "local function read(p)\n"
+        "  local f = io.open(p) local text = f and f:read('*a') if f then f:close() end\n"
+        "  return text and #text > 0\n"
+        "end\n"
+        "for _, p in ipairs({'lnk/', '/proc/self/cwd/save/'}) do\n"
+        "  try(p .. ' write', io.open, p .. 'global.dat', 'w')\n"
+        "  try(p .. ' create', io.open, p .. 'data01/new.txt', 'w')\n"
+        "  try(p .. ' append', io.open, p .. 'data01/log.txt', 'a')\n"
+        "  try(p .. ' fifo', io.open, p .. 'data01/fifo')\n"
+        "  try(p .. ' lines', io.lines, p .. 'data01/fifo')\n"
+        "  try(p .. ' input', io.input, p .. 'data01/fifo')\n"
+        "  try(p .. ' output', io.output, p .. 'global.dat')\n"
+        "  try(p .. ' remove', os.remove, p .. 'data01/player.dat')\n"
+        "  try(p .. ' rename', os.rename, p .. 'data01/player.dat', 'taken.dat')\n"
+        "  try(p .. ' read', read, p .. 'data01/log.txt')\n"
+        "end\n"
+        "out:close()\n"
+        "C_EndGame()\n",
+        "", {.vars = "QEL_UNTHROTTLED=1"});
+    close(writer);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string calls = run.files.text("calls.txt");
+    const char* const refused = ": scripts only read here";
+    const char* const unread = ": not a plain file";
+    const struct {
+        const char* call;
+        const char* answer;
+    } expected[] = {
+        {"write true nil", refused}, {"create true nil", refused}, {"append true nil", refused},
+        {"fifo true nil", unread},   {"lines false", unread},      {"input false", unread},
+        {"output false", refused},   {"remove true nil", refused}, {"rename true nil", refused},
+        {"read true true", ""},
+    };
+    for (const char* name : {"lnk/", "/proc/self/cwd/save/"}) {
+        for (const auto& e : expected) {
+            const std::string line = std::string(name) + " " + e.call;
+            const std::size_t at = calls.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << calls;
+            const std::string rest = calls.substr(at, calls.find('\n', at) - at);
+            EXPECT_NE(rest.find(e.answer), std::string::npos) << rest;
+        }
+    }
+    EXPECT_EQ(filesUnder(dir / "save"), before) << calls;
+    EXPECT_FALSE(fs::exists(dir / "taken.dat"));
+    EXPECT_TRUE(fs::is_fifo(dir / "save/data01/fifo"));
 }
 
 // The content reads the slot's log when an adventure goes on; what stands

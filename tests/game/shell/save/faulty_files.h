@@ -78,6 +78,13 @@ public:
     bool makeFolder(const std::string& path) override { return os_.makeFolder(path); }
     bool removeFolder(const std::string& path) override { return os_.removeFolder(path); }
     std::string processTag() override { return os_.processTag(); }
+    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
+    std::string reached(const std::string& p, bool followFinal) override {
+        return os_.reached(p, followFinal);
+    }
+    bool holdFolder(const std::string& name, int handle) override {
+        return os_.holdFolder(name, handle);
+    }
 
 private:
     struct Rule {
