@@ -38,7 +38,7 @@ add_custom_command(
 add_custom_target(content_locale_en_script ALL DEPENDS ${QEL_RUN_DATA}/locale/en/locale.lua)
 list(APPEND content_locale_targets content_locale_en_script)
 # Sound effects, synthesised from content/sounds/<name>.txt into data/se/<name>.ogg.
-set(QEL_CONTENT_SOUNDS ok cancel cursor hit miss pickup stairs levelup death clear)
+set(QEL_CONTENT_SOUNDS ok cancel cursor hit pickup stairs levelup death clear)
 set(content_sound_targets "")
 foreach(name ${QEL_CONTENT_SOUNDS})
   qel_generate_sound(content_se_${name} ${QEL_CONTENT_DIR}/sounds/${name}.txt

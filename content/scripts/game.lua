@@ -19,11 +19,22 @@ function PlaySound(name)
 end
 local sound = PlaySound
 
+-- The cursor's sound, when a menu's or a list's cursor stands elsewhere than
+-- at the last look (`last`; nil at a first look, which is silent). Answers
+-- where it stands now, for the next look.
+function CursorSound(list, last)
+    local now = list:getCurIndex()
+    if last and now ~= last then sound("cursor") end
+    return now
+end
+
 -- ---- Keys -------------------------------------------------------------------
 
 -- Keys, by the names module C gives them.
 local KEY_G, KEY_PERIOD = C.KEY_G, C.KEY_OEM_PERIOD
-local KEY_NUMPAD5 = C.KEY_NUMPAD5
+-- Number pad 5 waits with Num Lock on (NUMPAD5) and off (CLEAR, as the
+-- keyboard reports it then).
+local KEY_NUMPAD5, KEY_CLEAR = C.KEY_NUMPAD5, C.KEY_CLEAR
 
 -- The program asks InputPlayer every frame while it waits for the player,
 -- and not while the monsters move; a key that is down now and was up at the
@@ -526,7 +537,7 @@ local function readCommand(command, player)
         command:setDir(dir)
         return true
     end
-    if keyRepeated(KEY_PERIOD) or keyRepeated(KEY_NUMPAD5) then
+    if keyRepeated(KEY_PERIOD) or keyRepeated(KEY_NUMPAD5) or keyRepeated(KEY_CLEAR) then
         command:setType(C.Command.WAIT)
         return true
     end

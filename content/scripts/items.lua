@@ -143,6 +143,7 @@ function InventoryInput(command, player)
     end
     if inventory.step == "list" then
         local list = inventory.list
+        inventory.cursor = CursorSound(list, inventory.cursor)
         if list:isCancel() then
             closeInventory()
         elseif list:isSelect() then
@@ -156,10 +157,11 @@ function InventoryInput(command, player)
         return true, false
     end
     local menu = inventory.actionMenu
+    inventory.actionCursor = CursorSound(menu, inventory.actionCursor)
     if menu:isCancel() then
         -- Back to the list, the cursor where it was.
         menu:close()
-        inventory.step = "list"
+        inventory.step, inventory.actionCursor = "list", nil
         inventory.list:start()
         return true, false
     end

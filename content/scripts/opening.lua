@@ -147,11 +147,11 @@ end
 
 -- Menu 0 emptied and opened with the entries ({tag, text}), the cursor on
 -- `row` (from 0).
-local function openMenu(caption, entries, row, cancel)
+local function openMenu(caption, entries, row, cancel, width)
     local menu = C_GetMenu(0)
     if not menu then return nil end
     menu:setTag(caption)
-    menu:setDrawParam(LEFT, MENU_Y, LAYER, MENU_WIDTH, 0)
+    menu:setDrawParam(LEFT, MENU_Y, LAYER, width or MENU_WIDTH, 0)
     for _, entry in ipairs(entries) do menu:addItem(0, entry[1], entry[2]) end
     menu:setEnableCancel(cancel)
     menu:open()
@@ -205,6 +205,22 @@ steps.top = {
     end,
 }
 
+-- The saved adventures' list widens to its longest entry (a byte of text
+-- is a column of C.FONT_WIDTH pixels), up to a name the status panel
+-- writes in its own font (28 bytes) with the deepest floor after it; the
+-- menu writes a longer one, up to the 32 bytes a name keeps, in the small
+-- font, as the panel does.
+local SLOT_NAME_BYTES = 28
+local function slotListWidth(entries)
+    local floorText = Text("slot.name", "", LAST_FLOOR)
+    local widest = C.MENU_NAME_X + (SLOT_NAME_BYTES + #floorText) * C.FONT_WIDTH + C.MENU_CURSOR_X
+    local width = MENU_WIDTH
+    for _, entry in ipairs(entries) do
+        width = math.max(width, C.MENU_NAME_X + #entry[2] * C.FONT_WIDTH + C.MENU_CURSOR_X)
+    end
+    return math.min(width, widest)
+end
+
 -- A saved adventure, newest first; a slot that cannot be loaded is told
 -- by the program and the list stays.
 steps.continue = {
@@ -212,7 +228,9 @@ steps.continue = {
         showHeading(Text("opening.help_choose_back"))
         local w = C_GetWindow(1)
         if w then w:close() end
-        opening.menu = openMenu(Text("opening.continue_caption"), SlotEntries(), 0, true)
+        local entries = SlotEntries()
+        opening.menu = openMenu(Text("opening.continue_caption"), entries, 0, true,
+            slotListWidth(entries))
     end,
     update = function(param)
         local menu = opening.menu
@@ -357,7 +375,7 @@ steps.confirm = {
 
 enter = function(param, name)
     opening.step = steps[name]
-    opening.menu, opening.ime = nil, nil
+    opening.menu, opening.ime, opening.cursor = nil, nil, nil
     opening.step.begin(param)
 end
 
@@ -380,5 +398,6 @@ function InputOpening(param)
         enter(param, "top")
         return
     end
+    if opening.menu then opening.cursor = CursorSound(opening.menu, opening.cursor) end
     if opening.menu or opening.ime then opening.step.update(param) end
 end

@@ -72,6 +72,7 @@ end
 -- ---- The game's menu --------------------------------------------------------
 
 local gameMenu -- the open menu; nil while closed
+local gameMenuCursor -- where its cursor stood at the last look
 
 -- Called by InputPlayer every frame: true while the menu is open, false
 -- when it is closed and S was not pressed.
@@ -86,8 +87,10 @@ function GameMenuInput(command, player)
         gameMenu:addItem(0, "opening", Text("menu.opening"))
         gameMenu:addItem(0, "back", Text("menu.back"))
         gameMenu:open()
+        gameMenuCursor = nil
         return true
     end
+    gameMenuCursor = CursorSound(gameMenu, gameMenuCursor)
     if gameMenu:isCancel() then
         gameMenu:close()
         gameMenu = nil

@@ -5,24 +5,123 @@
 C.FILE_VERSION = 109
 -- The window title reads "Vornhaldeen - Ver" and this.
 C.VERSION = "1.0"
--- config.txt (run before C exists) may choose a language: LOCALE = "en".
-if type(LOCALE) == "string" then C.LOCALE = LOCALE end
+-- config.txt, beside data/, is the player's: run before C exists, it may
+-- set the globals below (README.md lists them), and the boot notes each
+-- name's line in CONFIG_LINES ({line = n, text = the line as written}). A
+-- value the game cannot use keeps its setting's default and is named with
+-- its line (CheckConfig, once the language is in); every other line applies.
+local configMistakes = {}
+local function configLine(name)
+    local at = type(CONFIG_LINES) == "table" and CONFIG_LINES[name]
+    return type(at) == "table" and at or nil
+end
+-- Whether config.txt set the name (to anything, nil too).
+local function configSet(name)
+    return rawget(_G, name) ~= nil or configLine(name) ~= nil
+end
+local function configWrong(name, what, ...)
+    local at = configLine(name)
+    table.insert(configMistakes, {line = at and tonumber(at.line) or 0, name = name, what = what,
+        values = {...}})
+end
+
+-- LOCALE = "en" chooses a language; "ja" (or none) is the game's own.
+local LANGUAGES = {{"ja", ""}, {"en", "en"}}
+if configSet("LOCALE") then
+    local chosen
+    for _, language in ipairs(LANGUAGES) do
+        if LOCALE == language[1] then chosen = language[2] end
+    end
+    if chosen then
+        C.LOCALE = chosen
+    else
+        local names = {}
+        for _, language in ipairs(LANGUAGES) do table.insert(names, '"' .. language[1] .. '"') end
+        configWrong("LOCALE", "config.locale", table.concat(names, ", "))
+    end
+end
+
 C.SE_OK = "data/se/ok.ogg"
 C.SE_CANCEL = "data/se/cancel.ogg"
--- The loudness of every sound, 0 to 1: the opening sets it (1 plays the
--- effects, which peak near full scale, as made; 0.75 is 25 dB lower).
--- config.txt may set another: VOLUME = 0.9.
+-- How loud: VOLUME = 0.5 in config.txt is a player's 0 (silent) to 1 (the
+-- default), each halving sounding half as loud: 10 dB less. The engine's
+-- volume v takes 10000 v - 10000 hundredths of a decibel, so a halving is
+-- 0.1 of v; from about 0.001 on it is silent. The opening sets it.
+function EngineVolume(volume)
+    if volume <= 0 then return 0 end
+    return math.max(0, math.min(1, 1 + math.log(volume) / math.log(2) / 10))
+end
 SOUND_VOLUME = 1.0
-if type(VOLUME) == "number" then SOUND_VOLUME = math.max(0, math.min(1, VOLUME)) end
+if configSet("VOLUME") then
+    local at = configLine("VOLUME")
+    -- "VOLUME = 0,5" runs as VOLUME = 0: the comma is a mistake to name.
+    if type(VOLUME) == "number" and at and type(at.text) == "string"
+        and at.text:find("VOLUME%s*=%s*%-?[%d%.]+%s*,%s*%d") then
+        configWrong("VOLUME", "config.decimal_comma", "VOLUME")
+    elseif type(VOLUME) == "number" and VOLUME >= 0 and VOLUME <= 1 then
+        SOUND_VOLUME = EngineVolume(VOLUME)
+    else
+        configWrong("VOLUME", "config.volume")
+    end
+end
+
 -- The message server, switched on by config.txt naming it:
 -- MESSAGE_SERVER = "host" (and, when they are not 50001 and 50002,
 -- MESSAGE_SEND_PORT = n, MESSAGE_RECEIVE_PORT = n).
-if type(MESSAGE_SERVER) == "string" and MESSAGE_SERVER ~= "" then
-    C.NETWORK_ENABLE = true
-    C.NETWORK_SERVER = MESSAGE_SERVER
-    local function port(n) return type(n) == "number" and n >= 1 and n <= 65535 and math.floor(n) end
-    C.NETWORK_PORT_SEND = port(MESSAGE_SEND_PORT) or C.NETWORK_PORT_SEND
-    C.NETWORK_PORT_RECV = port(MESSAGE_RECEIVE_PORT) or C.NETWORK_PORT_RECV
+if configSet("MESSAGE_SERVER") then
+    if type(MESSAGE_SERVER) ~= "string" then
+        configWrong("MESSAGE_SERVER", "config.server")
+    elseif MESSAGE_SERVER ~= "" then
+        C.NETWORK_ENABLE = true
+        C.NETWORK_SERVER = MESSAGE_SERVER
+    end
+end
+for _, port in ipairs({{"MESSAGE_SEND_PORT", "NETWORK_PORT_SEND"}, {"MESSAGE_RECEIVE_PORT", "NETWORK_PORT_RECV"}}) do
+    local n = rawget(_G, port[1])
+    if configSet(port[1]) then
+        if type(n) == "number" and n >= 1 and n <= 65535 and n == math.floor(n) then
+            C[port[2]] = n
+        else
+            configWrong(port[1], "config.port", port[1])
+        end
+    end
+end
+
+-- A name config.txt sets that is no setting (a misspelt one, "volume") is
+-- named too; a function or a table it defines is its own affair.
+local CONFIG_NAMES = {
+    LOCALE = true, VOLUME = true, MESSAGE_SERVER = true, MESSAGE_SEND_PORT = true,
+    MESSAGE_RECEIVE_PORT = true,
+}
+if type(CONFIG_LINES) == "table" then
+    for name in pairs(CONFIG_LINES) do
+        local kind = type(rawget(_G, name))
+        if not CONFIG_NAMES[name] and kind ~= "function" and kind ~= "table" then
+            configWrong(name, "config.unknown", name)
+        end
+    end
+end
+
+-- Called by the boot once the package and its language are in, with
+-- whether config.txt failed to run and the line it failed at (0 when
+-- unknown): what the player is told, a line each, or "" when nothing.
+function CheckConfig(failed, failedAt)
+    local lines = {}
+    if failed then
+        failedAt = tonumber(failedAt) or 0
+        table.insert(lines, failedAt > 0 and Text("config.read_error_line", failedAt)
+            or Text("config.read_error"))
+    end
+    table.sort(configMistakes, function(a, b)
+        if a.line ~= b.line then return a.line < b.line end
+        return a.name < b.name
+    end)
+    for _, mistake in ipairs(configMistakes) do
+        local what = Text(mistake.what, unpack(mistake.values))
+        table.insert(lines, mistake.line > 0 and Text("config.line", mistake.line, what)
+            or Text("config.somewhere", what))
+    end
+    return table.concat(lines, "\n")
 end
 C.RES_TEX_CHIP = "data/chip.png"
 

@@ -22,6 +22,18 @@ TEXT = {
     ["setting.item_list"] = "持ち物",
     ["setting.anima_list"] = "アニマ",
 
+    -- What config.txt holds that the game cannot use (settings.lua).
+    ["config.line"] = "config.txt %d行目（使われません）: %s",
+    ["config.somewhere"] = "config.txt（使われません）: %s",
+    ["config.read_error"] = "config read error: config.txt を読めません。",
+    ["config.read_error_line"] = "config read error: config.txt の%d行目を読めません。",
+    ["config.volume"] = "VOLUME は 0（無音）から 1 までの数です。例: VOLUME = 0.5",
+    ["config.decimal_comma"] = "小数点はコンマでなくピリオドで書きます。例: %s = 0.5",
+    ["config.locale"] = "LOCALE は %s のどれかを引用符で囲んで書きます。例: LOCALE = \"en\"",
+    ["config.server"] = "MESSAGE_SERVER はサーバーの名前を引用符で囲んで書きます。例: MESSAGE_SERVER = \"example.org\"",
+    ["config.port"] = "%s は 1 から 65535 までの整数です。",
+    ["config.unknown"] = "%s という設定はありません。",
+
     -- The status figures, in the order of C.STATUS.
     ["status.life"] = "生命",
     ["status.str"] = "筋力",

@@ -1,5 +1,6 @@
 #include "game/shell/boot_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <lua.hpp>
@@ -15,6 +16,7 @@
 #include "game/data/package_reader.h"
 #include "game/data/skill_list.h"
 #include "game/data/spell_list.h"
+#include "game/shell/config_script.h"
 #include "game/shell/save/save_data.h"
 #include "game/shell/settings.h"
 #include "game/world/anima_list.h"
@@ -63,16 +65,46 @@ std::string BootLoader::versionTitle(const char* current) {
     return std::string(current ? current : "") + " - Ver" + VERSION;
 }
 
-bool BootLoader::runConfig() {
+void BootLoader::runConfig() {
     qel::FileSystem& fs = qel::FileSystem::current();
     // Only a file that may be both read and written runs.
-    if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return true;
-    if (!qel::SysLua::instance().runFile(kConfigFile)) {
-        const char* error = qel::SysLua::instance().lastError();
-        qel::logMessage("boot: %s: %s", kConfigFile, error ? error : "cannot be run");
-        qel::MessageBox::show(kConfigFailureText, GAME_TITLE.c_str());
+    if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return;
+    const ConfigScript::Outcome outcome =
+        ConfigScript::runFile(qel::SysLua::instance(), kConfigFile);
+    configRan_ = true;
+    configFailed_ = !outcome.ran;
+    configFailedAt_ = outcome.failedAt;
+    if (configFailed_ && !stop())
+        qel::logMessage("boot: %s: %s", kConfigFile, outcome.error.c_str());
+}
+
+void BootLoader::tellConfigMistakes() {
+    if (!configRan_ || stop()) return;
+    ScriptCall call(script_callback::CheckConfig);
+    call.boolean(configFailed_).number(configFailedAt_);
+    std::string text = call.askText().value_or("");
+    if (text.empty() && configFailed_) {
+        text = kConfigFailureText;
+        if (configFailedAt_ > 0)
+            text += " (" + std::string(kConfigFile) + ":" + std::to_string(configFailedAt_) + ")";
     }
-    return true;
+    if (text.empty()) return;
+    // Every line goes to the log; the box holds the first kConfigBoxLines
+    // and "..." for the rest.
+    std::string box;
+    int lines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        qel::logMessage("%s", line.c_str());
+        if (++lines <= kConfigBoxLines)
+            box += (box.empty() ? "" : "\n") + line;
+        else if (lines == kConfigBoxLines + 1)
+            box += "\n...";
+    }
+    qel::MessageBox::show(box.c_str(), GAME_TITLE.c_str());
 }
 
 bool BootLoader::runPackage() {
@@ -154,6 +186,7 @@ BootLoader::Result BootLoader::run() {
             }
         }
         if (!runPackage()) return false;
+        tellConfigMistakes();
         // The scripts have filled the full-time effect records.
         FullTimeEffect::initFullTimeEffectFlags();
         if (!loadTables()) return false;

@@ -1,7 +1,8 @@
 // The boot: what the title scene's loader thread does before the game can
 // start. It runs the optional config.txt, opens the script interface, runs
-// the script package, loads the definition tables, applies the language,
-// and puts the version into the window title.
+// the script package, has the scripts judge what config.txt set, loads the
+// definition tables, applies the language, and puts the version into the
+// window title.
 //
 // What it keeps true:
 //   - It never ends the process. A failed data file (a tested table, or
@@ -13,6 +14,11 @@
 //     ended by a count hook, so the thread that owns the boot can always
 //     join it promptly.
 //   - Each table is loaded by one line of run(), in the fixed order.
+//   - config.txt never stops the boot. What the scripts find wrong in it
+//     (CheckConfig, once the package and its language are in: the lines
+//     in the game's language) goes to the log line by line and into one
+//     box; a file that does not run at all is named so even by scripts that
+//     judge nothing ("config read error" and the line).
 #pragma once
 
 #include <atomic>
@@ -30,6 +36,8 @@ public:
     static constexpr const char* kDataFailureCaption = "エラー";
     static constexpr const char* kConfigFailureText = "config read error";
     static constexpr const char* kConfigFile = "config.txt";
+    // The lines of config.txt's mistakes one box holds (the log has all).
+    static constexpr int kConfigBoxLines = 10;
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 
@@ -58,7 +66,9 @@ private:
     bool stop() const { return cancelled_.load(); }
     // Shows the box and keeps the reason; always false.
     bool fail(const std::string& reason);
-    bool runConfig();
+    void runConfig();
+    // Tells what the scripts found wrong in config.txt, or that it failed.
+    void tellConfigMistakes();
     bool runPackage();
     bool loadTables();
     static void cancelHook(lua_State* L, lua_Debug* ar);
@@ -66,4 +76,8 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<Result> result_{Result::Running};
     std::string failure_;
+    // What running config.txt gave.
+    bool configRan_ = false;
+    bool configFailed_ = false;
+    int configFailedAt_ = 0;
 };

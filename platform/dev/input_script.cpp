@@ -27,6 +27,7 @@ const std::map<std::string, int>& namedKeys() {
         {"PageDown", KEY_NEXT},  {"End", KEY_END},       {"Home", KEY_HOME},
         {"Left", KEY_LEFT},      {"Up", KEY_UP},         {"Right", KEY_RIGHT},
         {"Down", KEY_DOWN},      {"Insert", KEY_INSERT}, {"Delete", KEY_DELETE},
+        {"Clear", KEY_CLEAR},
     };
     return keys;
 }

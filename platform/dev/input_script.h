@@ -22,7 +22,8 @@
 //
 // Keys are named as on the keyboard: Enter, Escape, Space, Up, Down, Left,
 // Right, Home, End, PageUp, PageDown, Delete, Backspace, Tab, Shift, Ctrl,
-// A..Z, 0..9, Numpad0..Numpad9, F1..F12. Backspace, Tab, Enter and Escape
+// A..Z, 0..9, Numpad0..Numpad9, F1..F12, and Clear (number pad 5 with Num
+// Lock off). Backspace, Tab, Enter and Escape
 // also reach the text entry, as the window's own keys do.
 //
 // What it keeps true: it runs on the game thread, one step a frame, from

@@ -99,7 +99,7 @@ TEST_F(ContentLint, EveryCallbackTheGameCallsIsAFunction) {
     for (const char* name :
          {"InputOpening", "InputPlayer", "ProgressTurn", "ProgressTurnChange", "GetNpcName",
           "GetItemName", "LoadItemGroupPer", "StrFmt", "SerializeGame", "SetSaveFileName",
-          "DrawStatusView", "ProcHealLife", "GetDamageDice"})
+          "DrawStatusView", "ProcHealLife", "GetDamageDice", "CheckConfig"})
         EXPECT_TRUE(isFunction(name)) << name;
     for (const ItemBase* kind : ItemFactory::instance().kinds()) {
         if (kind->luaFunc().empty()) continue;

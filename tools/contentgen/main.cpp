@@ -48,7 +48,7 @@ int generate(const std::string& source, const std::string& target, Maker make) {
 bool makeSound(const std::string& text, std::vector<std::uint8_t>& bytes, std::string& error) {
     qel::tools::SynthSound synth;
     if (!qel::tools::synthesize(text, synth, &error)) return false;
-    bytes = qel::tools::encodeOggAtPeak(synth, qel::tools::kEffectPeak);
+    bytes = qel::tools::encodeOggAtPeak(synth, synth.peak);
     return true;
 }
 

@@ -90,6 +90,11 @@ bool synthesize(const std::string& description, SynthSound& out, std::string* er
                 const double t = static_cast<double>(i) / out.rate;
                 out.samples.push_back(static_cast<float>(level * envelope(t, length) * white));
             }
+        } else if (command == "peak") {
+            double dbfs = 1;
+            if (!(words >> dbfs) || dbfs < -40.0 || dbfs > 0.0)
+                return bad("peak takes a level from -40 to 0 dBFS");
+            out.peak = static_cast<float>(std::pow(10.0, dbfs / 20.0));
         } else if (command == "rest") {
             double length = 0;
             if (!(words >> length) || !seconds(length)) return bad("rest takes a length");

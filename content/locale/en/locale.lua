@@ -11,6 +11,18 @@ TEXT_LANGUAGE = {
     ["setting.item_list"] = "Items",
     ["setting.anima_list"] = "Anima",
 
+    -- What config.txt holds that the game cannot use.
+    ["config.line"] = "config.txt line %d (not used): %s",
+    ["config.somewhere"] = "config.txt (not used): %s",
+    ["config.read_error"] = "config read error: config.txt cannot be read.",
+    ["config.read_error_line"] = "config read error: line %d of config.txt cannot be read.",
+    ["config.volume"] = "VOLUME is a number from 0 (silent) to 1, as in VOLUME = 0.5.",
+    ["config.decimal_comma"] = "a decimal point is a full stop, not a comma: %s = 0.5.",
+    ["config.locale"] = "LOCALE is one of %s, in quotes, as in LOCALE = \"en\".",
+    ["config.server"] = "MESSAGE_SERVER is the server's name in quotes, as in MESSAGE_SERVER = \"example.org\".",
+    ["config.port"] = "%s is a whole number from 1 to 65535.",
+    ["config.unknown"] = "there is no setting named %s.",
+
     -- The status figures.
     ["status.life"] = "Life",
     ["status.str"] = "Str",

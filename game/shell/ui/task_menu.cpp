@@ -289,9 +289,22 @@ void TaskMenu::redraw() {
     }
     const std::uint32_t first = firstOfPage();
     const std::uint32_t rows = rowsOnPage();
+    // An entry wider than its row (from the name's column to the cursor's
+    // margin before the right edge) is written in the small font, once it is
+    // made, as the item list writes a long name.
+    const qel::SysRenderText::FontRecord* font = text.findFont(kFont);
+    const qel::SysRenderText::FontRecord* small = text.findFont(MINI_FONT);
+    const int room = width - MENU_NAME_X - MENU_CURSOR_X;
     for (std::uint32_t row = 0; row < rows; ++row) {
         const Entry& entry = entries_[first + row];
-        text.drawText(kFont, viewport(), MENU_NAME_X, y, entry.text, entry.colour);
+        const bool wide = font && font->font && small && small->font &&
+                          font->font->measure(entry.text).width > room;
+        if (wide) {
+            text.drawText(MINI_FONT, viewport(), MENU_NAME_X,
+                          y + static_cast<int>(MINI_FONT_OFFSET_Y), entry.text, entry.colour);
+        } else {
+            text.drawText(kFont, viewport(), MENU_NAME_X, y, entry.text, entry.colour);
+        }
         y += line;
     }
     if (rows_ != 0) {
@@ -299,7 +312,6 @@ void TaskMenu::redraw() {
         std::snprintf(page, sizeof page, "%-2d/%2d", static_cast<int>(page_ + 1),
                       static_cast<int>(getPageMax()));
         // MENU_PAGE_X_RIGHT from the right edge, but never over the frame.
-        const qel::SysRenderText::FontRecord* font = text.findFont(kFont);
         const int textWidth = font && font->font ? font->font->measure(page).width
                                                  : static_cast<int>(std::strlen(page) * FONT_WIDTH);
         const int x = std::max(1, std::min(width - MENU_PAGE_X_RIGHT, width - 2 - textWidth));

@@ -1,5 +1,6 @@
 // The paged choice menu the scripts open for every selection: entries with
-// a text, a tag and a shortcut key in a framed box with a blinking cursor.
+// a text, a tag and a shortcut key in a framed box with a blinking cursor
+// (an entry too wide for its row in the small font, once it is made).
 // Arrows move the cursor and turn pages, Enter or a shortcut chooses, Esc or
 // Delete cancels; scripts poll the state. Four menus, numbers 0 to 3, each
 // made on first request and found again through Register<TaskMenu>.

@@ -124,6 +124,11 @@ inline constexpr ScriptCallback SerializeGlobal{
 inline constexpr ScriptCallback SetSaveFileName{"SetSaveFileName", "\"update\"",
                                                 ScriptResult::None};
 inline constexpr ScriptCallback LoadItemGroupPer{"LoadItemGroupPer", "none", ScriptResult::None};
+inline constexpr ScriptCallback CheckConfig{
+    "CheckConfig",
+    "whether config.txt failed to run, the line it failed at (0 when unknown); what it holds "
+    "that the game cannot use, a line each in the game's language (no text when nothing)",
+    ScriptResult::Text};
 
 inline constexpr const ScriptCallback* kAll[] = {
     &InputPlayer,     &ProgressTurn,       &ProgressTurnChange, &CallDecoratorFunc,
@@ -133,7 +138,7 @@ inline constexpr const ScriptCallback* kAll[] = {
     &RemoveDecorator, &IsFrozenWalk,       &RegisterItemLib,    &GetNpcName,
     &GetNpcRealName,  &SetNpcExp,          &SetEnemyNpc,        &GetItemName,
     &StrFmt,          &InputOpening,       &DrawStatusView,     &SerializeGame,
-    &SerializeGlobal, &SetSaveFileName,    &LoadItemGroupPer,
+    &SerializeGlobal, &SetSaveFileName,    &LoadItemGroupPer,   &CheckConfig,
 };
 
 // A floor's own function, named in the floor's static file: a hook with no

@@ -65,6 +65,17 @@ TEST_F(BootLoaderTest, AMissingTableFailsWithTheDataBox) {
     EXPECT_EQ(boxes_.boxes()[0].caption, BootLoader::kDataFailureCaption);
 }
 
+TEST_F(BootLoaderTest, AConfigThatStopsIsNamedByLineWhenNoScriptJudgesIt) {
+    // Without the script interface the package defines no CheckConfig: the
+    // boot names the file's failure itself, and goes on.
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "VOLUME = 0.5\nx = = 1\n";
+    BootLoader boot;
+    EXPECT_EQ(boot.run(), BootLoader::Result::Done) << boot.failure();
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, "config read error (config.txt:2)");
+    EXPECT_EQ(boxes_.boxes()[0].caption, GAME_TITLE);
+}
+
 TEST_F(BootLoaderTest, TheSampleContentBootsAndALongVersionIsCutInTheStoredTitle) {
     qel::Window::instance().setTitle("Vornhaldeen");
     VERSION = std::string(80, '9');

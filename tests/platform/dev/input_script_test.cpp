@@ -39,8 +39,9 @@ TEST(InputScript, LinesThatAreNotCommandsAreRefusedByNumber) {
 
 TEST(InputScript, KeyNames) {
     const std::pair<const char*, int> keys[] = {
-        {"Enter", 13}, {"Escape", 27},   {"Up", 38}, {"Numpad7", 103}, {"A", 65},      {"7", 55},
-        {"F12", 123},  {"PageDown", 34}, {"a", -1},  {"F13", -1},      {"Numpad", -1}, {"", -1},
+        {"Enter", 13},  {"Escape", 27}, {"Up", 38},       {"Numpad7", 103}, {"A", 65},
+        {"7", 55},      {"F12", 123},   {"PageDown", 34}, {"a", -1},        {"F13", -1},
+        {"Numpad", -1}, {"", -1},       {"Clear", 12},
     };
     for (const auto& [name, code] : keys) EXPECT_EQ(InputScript::keyCode(name), code) << name;
 }

@@ -764,6 +764,34 @@ TEST_F(MainProgram, AStepIntoAWallTakesNoTurnAndSaysNothing) {
     EXPECT_NE(turnOf(step), turnOf(before)) << "a step takes its turn";
 }
 
+TEST_F(MainProgram, NumberPadFiveWaitsWithNumLockOnOrOff) {
+    // With Num Lock off the keyboard reports number pad 5 as Clear. Each
+    // press waits a turn where the adventurer stands.
+    const ScriptRun run =
+        runScript("",
+                  kNewGame + "dump before.txt\n" + presses({"Numpad5"}) + "wait 10\ndump on.txt\n" +
+                      presses({"Clear"}) + "wait 10\ndump off.txt\nclose\n",
+                  {.vars = "QEL_SEED=5", .frames = 10000});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto turnOf = [](const std::string& dump) {
+        const std::size_t at = dump.find("\nturn ");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 6);
+    };
+    const std::string before = run.files.text("before.txt");
+    ASSERT_GE(turnOf(before), 0) << before;
+    const struct {
+        const char* numLock;
+        const char* dump;
+        int turns;  // since before.txt
+    } waits[] = {{"on", "on.txt", 1}, {"off", "off.txt", 2}};
+    for (const auto& press : waits) {
+        SCOPED_TRACE(std::string("Num Lock ") + press.numLock);
+        const std::string after = run.files.text(press.dump);
+        EXPECT_EQ(turnOf(after), turnOf(before) + press.turns) << after;
+        EXPECT_NE(after.find("  at 1,1\n"), std::string::npos) << "no step\n" << after;
+    }
+}
+
 // The recording QEL_SOUND_RECORD wrote, from its bytes.
 std::vector<std::int16_t> readRecording(const std::string& raw) {
     std::vector<std::int16_t> recording(raw.size() / 2);
@@ -800,7 +828,18 @@ long whereRecordingHolds(const std::vector<std::int16_t>& recording,
     return -1;
 }
 
-TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
+// An effect's peak sample as the program decodes it (mono, 16 bits).
+int peakOf(const std::vector<std::int16_t>& samples) {
+    int peak = 0;
+    for (const std::int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
+    return peak;
+}
+
+// Full scale at -12 and -9 dBFS, in 16-bit samples.
+constexpr int kMinus12dB = 8231;
+constexpr int kMinus9dB = 11627;
+
+TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardWholeAtTheirLevels) {
     // The headless sound records what it mixes on the frame clock. The
     // menus are confirmed one at a time, then the adventurer walks into the
     // painted floor's monster, made sturdy so that the blows go on.
@@ -816,47 +855,105 @@ TEST_F(MainProgram, TheOpeningsConfirmAndAFirstBlowAreHeardNearFullScale) {
     EXPECT_NE(game.find("script error none"), std::string::npos) << game;
     const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
     ASSERT_GT(recording.size(), 2u * 44100 * 5) << "more than five seconds recorded";
-    int peak = 0;
     int jump = 0;
-    for (std::size_t i = 0; i < recording.size(); ++i) {
-        peak = std::max(peak, std::abs(int{recording[i]}));
-        if (i >= 2) jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
-    }
-    EXPECT_GE(peak, 23197) << "the loudest moment at -3 dBFS or above";
+    for (std::size_t i = 2; i < recording.size(); ++i)
+        jump = std::max(jump, std::abs(recording[i] - recording[i - 2]));
+    EXPECT_GE(peakOf(recording), kMinus12dB) << "the loudest moment at -12 dBFS or above";
     EXPECT_LT(jump, 49152) << "effects that overlap are clamped, never wrapped round";
     // Each effect plays whole where it plays alone: the confirm all of it,
-    // at -1 dBFS, and every blow's first 16 ms.
+    // and every blow's first 16 ms.
     const struct {
         const char* name;
         std::size_t samples;
     } effects[] = {{"ok", ~std::size_t{0}}, {"hit", 350}};
     for (const auto& effect : effects) {
-        // The effect as the program decodes it (mono, 16 bits).
         const std::vector<std::int16_t> samples =
             test::decodePcm((dir / "data/se" / (std::string(effect.name) + ".ogg")).string());
         ASSERT_FALSE(samples.empty()) << effect.name;
-        int own = 0;
-        for (const std::int16_t sample : samples) own = std::max(own, std::abs(int{sample}));
-        EXPECT_GE(own, 27000) << effect.name << " peaks near full scale";
-        EXPECT_LE(own, 29200) << effect.name << " and stays under -1 dBFS";
         EXPECT_GE(whereRecordingHolds(recording, samples, effect.samples), 0)
             << effect.name << " is not heard";
     }
+    // Every effect the game ships is plainly heard alone and leaves room
+    // for those it sounds with.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data/se")) {
+        const int own = peakOf(test::decodePcm(entry.path().string()));
+        EXPECT_GE(own, kMinus12dB) << entry.path().filename() << " at -12 dBFS or above";
+        EXPECT_LE(own, kMinus9dB) << entry.path().filename() << " at -9 dBFS or below";
+    }
 }
 
-TEST_F(MainProgram, AVolumeInTheConfigSetsHowLoudTheEffectsPlay) {
-    // 0.97 is 3 dB under the full volume (10000 v - 10000 hundredths of a
-    // decibel): the opening's confirm plays at 0.708 of its samples.
-    writeFile(dir / "config.txt", "VOLUME = 0.97\n");
-    const ScriptRun run = runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
-                                    {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+// The effects that sound together as a player plays never reach full
+// scale: the confirms of the opening pressed as fast as the menus take
+// them (every second frame), and a blow that kills and gains levels (the
+// blow and the level's jingle start together).
+TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
+    std::string quick = kToTheOpening + "wait 5\npress Enter\nwait 10\npress Down\nwait 10\n";
+    for (int i = 0; i < 12; ++i) quick += "press Enter\nwait 1\n";
+    quick += "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
+    const struct {
+        const char* name;
+        std::string start;
+        std::string keys;
+        const char* shows;  // in the dump: the moment happened
+    } moments[] = {
+        {"quick confirms", "", quick, "  race 2 "},
+        {"a kill with a level-up",
+         onTheFirstFloor("local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
+                         "npc:setPos(2, 1)\nnpc:setLife(1)\n"
+                         "player:setNextExp(player:getExp() + 1)\n"),
+         kNewCharacter + "press Right\nwait 60\ndump game.txt\nclose\n", "  level 5 "},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const ScriptRun run =
+            runScript(moment.start, moment.keys,
+                      {.vars = "QEL_PLATFORM=headless QEL_SEED=5 QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string game = run.files.text("game.txt");
+        EXPECT_NE(game.find(moment.shows), std::string::npos) << game;
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_GT(recording.size(), 2u * 44100) << "more than a second recorded";
+        const auto clamped = std::count_if(recording.begin(), recording.end(), [](std::int16_t s) {
+            return s >= 32767 || s <= -32767;
+        });
+        EXPECT_EQ(clamped, 0) << "samples at full scale";
+        EXPECT_LT(peakOf(recording), 29205) << "-1 dBFS: room left";
+        if (std::string(moment.name) == "quick confirms") {
+            const std::vector<std::int16_t> cursor =
+                test::decodePcm((dir / "data/se/cursor.ogg").string());
+            EXPECT_GE(whereRecordingHolds(recording, cursor, cursor.size()), 0)
+                << "the cursor's move is heard";
+        }
+    }
+}
+
+TEST_F(MainProgram, TheVolumeInTheConfigIsAPlayersZeroToOne) {
+    // 0.5 sounds half as loud, 10 dB under the full volume: the opening's
+    // confirm plays at 0.316 of its samples; 0 is silence.
     const std::vector<std::int16_t> ok = test::decodePcm((dir / "data/se/ok.ogg").string());
     ASSERT_FALSE(ok.empty());
-    const float gain = static_cast<float>(std::pow(10.0, -300 / 2000.0));
-    EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), gain), 0) << "at -3 dB";
-    EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    const struct {
+        const char* config;
+        float gain;  // 0: silent
+    } cases[] = {{"VOLUME = 0.5\n", static_cast<float>(std::pow(10.0, -1000 / 2000.0))},
+                 {"VOLUME = 0\n", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeFile(dir / "config.txt", c.config);
+        const ScriptRun run =
+            runScript("", kToTheOpening + "wait 30\npress Enter\nwait 60\nclose\n",
+                      {.vars = "QEL_PLATFORM=headless QEL_SOUND_RECORD=sound.raw"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "") << "nothing to name";
+        const std::vector<std::int16_t> recording = readRecording(run.files.text("sound.raw"));
+        ASSERT_FALSE(recording.empty());
+        if (c.gain == 0.0f) {
+            EXPECT_EQ(peakOf(recording), 0);
+            continue;
+        }
+        EXPECT_GE(whereRecordingHolds(recording, ok, ok.size(), c.gain), 0) << "at -10 dB";
+        EXPECT_LT(whereRecordingHolds(recording, ok, ok.size()), 0) << "not at the full volume";
+    }
 }
 
 // How many pixels of the 16 x 16 cell are not black.
@@ -2728,7 +2825,11 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
                       utf8(u8"あいうえおかきくけこさしすせそたちつてと") +
                       "\nwait 10\ntexts typed.txt\n"
                       "press Enter\nwait 10\npress Enter\nuntil 300 scene SceneGame\nwait 30\n"
-                      "shot game.png\ndump game.txt\nclose\n",
+                      "shot game.png\ndump game.txt\n"
+                      // Saved, back to the opening and its list of saved adventures.
+                      "press S\nwait 6\npress Down\nwait 6\npress Enter\n"
+                      "until 300 scene SceneOpening\nwait 5\npress Down\nwait 5\npress Enter\n"
+                      "wait 30\nshot slots.png\nclose\n",
                   {.vars = "QEL_SEED=5"});
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string typed = run.files.text("typed.txt");
@@ -2739,6 +2840,10 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
     // The status panel, the name in the small font within it.
     EXPECT_TRUE(
         matchesGolden(run.screens, "japanese", {"panel_long_name", "game.png", 552, 0, 248, 480}));
+    // The list of saved adventures shows the whole name, in the small font
+    // as the panel writes it, and its floor.
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"slots_long_name", "slots.png", 0, 0, 800, 600}));
 }
 
 struct BrokenFolder {
@@ -2772,7 +2877,12 @@ const BrokenFolder kBrokenFolders[] = {
     {"unidentified names missing (optional)",
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
-     u8"Vornhaldeen: config read error"},
+     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。",
+     "config.txt:1: unexpected symbol near '='"},
+    {"config.txt with a mark and a mistake",
+     [](auto& d) { writeFile(d / "config.txt", "\xEF\xBB\xBFLOCALE = \"en\"\nVOLUME = 0,5\n"); }, 0,
+     u8"Vornhaldeen: config.txt line 2 (not used): a decimal point is a full stop, not a comma: "
+     u8"VOLUME = 0.5."},
     {"action table of 4 GiB", [](auto& d) { makeHuge(d / "data/data06.dat"); }, 255,
      u8"エラー: データファイルの読み込みに失敗しました", "data/data06.dat is larger than"},
     {"script package of 4 GiB", [](auto& d) { makeHuge(d / "data/data09.dat"); }, 255,

@@ -72,25 +72,32 @@ TEST(SoundSynth, NotesMakeTheSoundAndItsBytesRepeat) {
     EXPECT_EQ(rate, 16000);
 }
 
-TEST(SoundSynth, AnEffectIsWrittenToPeakNearFullScaleWithoutClipping) {
+TEST(SoundSynth, AnEffectIsWrittenAtItsPeakWithoutPassingIt) {
     // A quiet blip and a noise burst, whose peak the encoder raises by half
-    // again: both decode at the effects' peak, a hair under it at most.
-    const char* const descriptions[] = {
-        "tone square 880 0.05 0.25\ntone square 1320 0.07 0.25\n",
-        "noise 0.06 0.5\ntone saw 180 0.08 0.35 90\n",
-        "tone triangle 1200 0.03 0.2\n",
+    // again: each decodes at the peak its description gives (the effects'
+    // -12 dBFS when it gives none), a hair under it at most.
+    const struct {
+        const char* text;
+        float peak;
+    } cases[] = {
+        {"tone square 880 0.05 0.25\ntone square 1320 0.07 0.25\n", kEffectPeak},
+        {"peak -10\nnoise 0.06 0.5\ntone saw 180 0.08 0.35 90\n", 0.3162f},
+        {"tone triangle 1200 0.03 0.2\npeak -1\n", 0.8913f},
+        {"peak 0\ntone sine 440 0.05 0.1\n", 1.0f},
     };
-    for (const char* text : descriptions) {
+    EXPECT_NEAR(kEffectPeak, 0.2512f, 0.0005f) << "-12 dBFS";
+    for (const auto& c : cases) {
         SynthSound sound;
         std::string error;
-        ASSERT_TRUE(synthesize(text, sound, &error)) << error;
-        const std::vector<std::uint8_t> bytes = encodeOggAtPeak(sound, kEffectPeak);
+        ASSERT_TRUE(synthesize(c.text, sound, &error)) << error;
+        EXPECT_NEAR(sound.peak, c.peak, 0.0001f) << c.text;
+        const std::vector<std::uint8_t> bytes = encodeOggAtPeak(sound, sound.peak);
         const float peak = decodedPeak(bytes);
-        EXPECT_LE(peak, kEffectPeak) << text;
-        EXPECT_GE(peak, kEffectPeak * 0.97f) << text;
+        EXPECT_LE(peak, sound.peak) << c.text;
+        EXPECT_GE(peak, sound.peak * 0.97f) << c.text;
         long rate = 0;
-        EXPECT_EQ(decodedSamples(bytes, rate), static_cast<long>(sound.samples.size())) << text;
-        EXPECT_EQ(encodeOggAtPeak(sound, kEffectPeak), bytes) << "the same bytes again";
+        EXPECT_EQ(decodedSamples(bytes, rate), static_cast<long>(sound.samples.size())) << c.text;
+        EXPECT_EQ(encodeOggAtPeak(sound, sound.peak), bytes) << "the same bytes again";
     }
     EXPECT_LT(decodedPeak({1, 2, 3}), 0.0f) << "bytes that are not Ogg Vorbis";
 }
@@ -109,6 +116,9 @@ TEST(SoundSynth, BadLinesAreRefusedByNumber) {
         {"tone sine 440 0.1 0.5\nrate 8000\n",
          "line 2: rate takes 8000..48000 samples a second, before any note"},
         {"rest 0.1 0.2\n", "line 1: more than the command takes: 0.2"},
+        {"peak 3\ntone sine 440 0.1 0.5\n", "line 1: peak takes a level from -40 to 0 dBFS"},
+        {"tone sine 440 0.1 0.5\npeak -50\n", "line 2: peak takes a level from -40 to 0 dBFS"},
+        {"peak loud\n", "line 1: peak takes a level from -40 to 0 dBFS"},
         {"# nothing\n", "no sound: the description has no note"},
     };
     for (const auto& c : cases) {

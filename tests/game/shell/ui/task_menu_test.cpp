@@ -344,6 +344,49 @@ TEST_F(TaskMenuTest, APageTextWiderThanItsRoomStaysInsideTheFrame) {
     EXPECT_GT(inked, 0) << "the page text is there";
 }
 
+TEST_F(TaskMenuTest, AnEntryWiderThanItsRowIsWrittenInTheSmallFontOnceItIsMade) {
+    // A row holds 40 - 8 - 2 = 30 pixels: "ab" (8) fits in font 1, the same
+    // letters eight times over (64) do not. Written small, the long row's
+    // letters are shorter than the short row's.
+    FONT_HEIGHT = 8;
+    MINI_FONT_OFFSET_Y = 1;
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
+    MENU_TEX_WIDTH = 64;
+    MENU_TEX_HEIGHT = 64;
+    MENU_BACKCOLOR = Color(0xFF000000u);
+    MENU_TEXT_Y = 2;
+    MENU_TEXT_SPACE = 1;
+    MENU_CURSOR_X = 2;
+    MENU_NAME_X = 8;
+    TaskMenu* menu = TaskMenu::get(0);
+    ASSERT_NE(menu, nullptr);
+    menu->addItem(0, "short", "ab");
+    menu->addItem(0, "long", "abababababababab");
+    menu->setDrawParam(0, 0, 0, 40, 0);
+    // The height of the ink in a row of the box (its 7 lines from `top`,
+    // inside the frame).
+    const auto inkHeight = [&](int top) {
+        const qel::Surface& box = *menu->target()->getTarget()->getSurface();
+        int first = -1;
+        int last = -1;
+        for (int y = top; y < top + 7; ++y)
+            for (int x = 8; x < 38; ++x)
+                if (box.argb(x, y) == 0xFFFFFFFFu) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    openAndSettle(menu);
+    ASSERT_GT(inkHeight(2), 0);
+    EXPECT_EQ(inkHeight(11), inkHeight(2)) << "no small font yet: the menu's own, cut";
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, MINI_FONT, 5, 3, 0, false));
+    menu->setDrawParam(0, 0, 0, 40, 0);
+    frame();
+    EXPECT_GT(inkHeight(11), 0);
+    EXPECT_LT(inkHeight(11), inkHeight(2)) << "the long entry in the small font";
+}
+
 TEST_F(TaskMenuTest, AMenuTallerThanItsTextureIsDrawnWhole) {
     // Thirteen entries and a caption need 2 + 14 x 9 - 1 + 2 = 129 rows;
     // the texture setting gives 96.

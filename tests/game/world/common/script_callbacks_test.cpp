@@ -55,6 +55,7 @@ TEST(ScriptCallbacksTest, CatalogueNamesWhatTheScriptsDefine) {
         "SerializeGlobal",
         "SetSaveFileName",
         "LoadItemGroupPer",
+        "CheckConfig",
     };
     std::set<std::string> names;
     for (const ScriptCallback* callback : script_callback::kAll) {

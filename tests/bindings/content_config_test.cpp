@@ -1,0 +1,198 @@
+// config.txt as the sample content reads it: each mistake a player makes is
+// named with its line, in the game's language, in one box and on the error
+// output, its setting keeps its default and every other line applies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/script/sys_lua.h"
+#include "game/shell/settings.h"
+#include "tests/support/message_box_recorder.h"
+#include "tests/support/sample_content.h"
+
+namespace {
+
+// The lines logged while one stands.
+class LogLines {
+public:
+    LogLines() : previous_(qel::setLogSink(&keep)) { lines().clear(); }
+    ~LogLines() { qel::setLogSink(previous_); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    static std::vector<std::string> taken() {
+        const std::lock_guard hold(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static void keep(const char* line) {
+        const std::lock_guard hold(mutex());
+        lines().emplace_back(line);
+    }
+    qel::LogSink previous_;
+};
+
+double soundVolume() {
+    lua_State* L = qel::SysLua::instance().state();
+    lua_getglobal(L, "SOUND_VOLUME");  // +1
+    const double volume = lua_tonumber(L, -1);
+    lua_pop(L, 1);  // -1
+    return volume;
+}
+
+// A player's config.txt, every line right: English, half as loud, a message
+// server on a port of its own.
+const std::vector<std::string> kGoodLines = {
+    "LOCALE = \"en\"",
+    "VOLUME = 0.5",
+    "MESSAGE_SERVER = \"example.org\"",
+    "MESSAGE_SEND_PORT = 6000",
+};
+enum Line { kLocale = 1, kVolume, kServer, kPort };
+
+// The good lines with line `line` (from 1; 0 for none) replaced by `text`.
+std::string configWith(int line, const std::string& text) {
+    std::string config;
+    for (std::size_t i = 0; i < kGoodLines.size(); ++i)
+        config += (static_cast<int>(i) + 1 == line ? text : kGoodLines[i]) + "\n";
+    return config;
+}
+
+TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
+    // What the mistaken line leaves is the setting's default; the box is in
+    // the game's language, English unless the mistake is the language.
+    const std::string volume = "VOLUME is a number from 0 (silent) to 1, as in VOLUME = 0.5.";
+    const std::string locale =
+        "LOCALE は \"ja\", \"en\" のどれかを引用符で囲んで書きます。例: LOCALE = \"en\"";
+    const struct {
+        const char* name;
+        std::string config;
+        std::string box;  // empty: no box
+        Line unused;      // the line whose setting keeps its default; 0: none
+    } cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" + configWith(0, ""), "", Line{}},
+        {"a decimal comma", configWith(kVolume, "VOLUME = 0,5"),
+         "config.txt line 2 (not used): a decimal point is a full stop, not a comma: VOLUME = "
+         "0.5.",
+         kVolume},
+        {"a volume in quotes", configWith(kVolume, "VOLUME = \"0.5\""),
+         "config.txt line 2 (not used): " + volume, kVolume},
+        {"a volume in words", configWith(kVolume, "VOLUME = \"loud\""),
+         "config.txt line 2 (not used): " + volume, kVolume},
+        {"a volume above 1", configWith(kVolume, "VOLUME = 2"),
+         "config.txt line 2 (not used): " + volume, kVolume},
+        {"a volume below 0", configWith(kVolume, "VOLUME = -3"),
+         "config.txt line 2 (not used): " + volume, kVolume},
+        {"a language unquoted", configWith(kLocale, "LOCALE = en"),
+         "config.txt 1行目（使われません）: " + locale, kLocale},
+        {"a language the game lacks", configWith(kLocale, "LOCALE = \"fr\""),
+         "config.txt 1行目（使われません）: " + locale, kLocale},
+        {"a language as a number", configWith(kLocale, "LOCALE = 5"),
+         "config.txt 1行目（使われません）: " + locale, kLocale},
+        {"a server as a number", configWith(kServer, "MESSAGE_SERVER = 123"),
+         "config.txt line 3 (not used): MESSAGE_SERVER is the server's name in quotes, as in "
+         "MESSAGE_SERVER = \"example.org\".",
+         kServer},
+        {"a port past the last", configWith(kPort, "MESSAGE_SEND_PORT = 99999"),
+         "config.txt line 4 (not used): MESSAGE_SEND_PORT is a whole number from 1 to 65535.",
+         kPort},
+        {"a setting misspelt", configWith(kVolume, "volume = 0.5"),
+         "config.txt line 2 (not used): there is no setting named volume.", kVolume},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qel::test::MessageBoxRecorder boxes;
+        const LogLines logged;
+        qel::test::SampleContent content;
+        std::ofstream(content.folder() / "config.txt", std::ios::binary) << c.config;
+        ASSERT_TRUE(content.boot()) << content.failure();
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_TRUE(logged.taken().empty());
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, c.box);
+            EXPECT_EQ(boxes.boxes()[0].caption, GAME_TITLE);
+            EXPECT_EQ(logged.taken(), std::vector<std::string>{c.box}) << "the error output";
+        }
+        EXPECT_EQ(LOCALE, c.unused == kLocale ? "" : "en");
+        EXPECT_DOUBLE_EQ(soundVolume(), c.unused == kVolume ? 1.0 : 0.9);
+        EXPECT_EQ(NETWORK_ENABLE, c.unused != kServer);
+        EXPECT_EQ(NETWORK_SERVER, c.unused == kServer ? "127.0.0.1" : "example.org");
+        EXPECT_EQ(NETWORK_PORT_SEND, c.unused == kPort ? 50001 : 6000);
+    }
+}
+
+TEST(ContentConfig, AFileThatStopsIsNamedByLineInTheLanguageItChose) {
+    const struct {
+        const char* name;
+        std::string config;
+        std::string box;
+        const char* locale;  // what applied before the stop
+    } cases[] = {
+        {"a syntax error: nothing applies", configWith(kVolume, "VOLUME == 0.5"),
+         "config read error: config.txt の2行目を読めません。", ""},
+        {"an error while running: the lines before it apply",
+         configWith(kServer, "MESSAGE_SERVER = server.name"),
+         "config read error: line 3 of config.txt cannot be read.", "en"},
+        {"two mistakes, one box", "VOLUME = 2\nLOCALE = \"en\"\nMESSAGE_RECEIVE_PORT = 0.5\n",
+         "config.txt line 1 (not used): " +
+             std::string("VOLUME is a number from 0 (silent) to 1, as in VOLUME = 0.5.\n") +
+             "config.txt line 3 (not used): MESSAGE_RECEIVE_PORT is a whole number from 1 to "
+             "65535.",
+         "en"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qel::test::MessageBoxRecorder boxes;
+        const LogLines logged;
+        qel::test::SampleContent content;
+        std::ofstream(content.folder() / "config.txt", std::ios::binary) << c.config;
+        ASSERT_TRUE(content.boot()) << content.failure();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, c.box);
+        const std::vector<std::string> lines = logged.taken();
+        for (std::size_t start = 0; start < c.box.size();) {
+            const std::size_t end = std::min(c.box.find('\n', start), c.box.size());
+            const std::string line = c.box.substr(start, end - start);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+            start = end + 1;
+        }
+        EXPECT_EQ(LOCALE, c.locale);
+    }
+}
+
+TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndLogsThemAll) {
+    std::string config;
+    for (int i = 1; i <= 12; ++i)
+        config += "name" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    qel::test::MessageBoxRecorder boxes;
+    const LogLines logged;
+    qel::test::SampleContent content;
+    std::ofstream(content.folder() / "config.txt", std::ios::binary) << config;
+    ASSERT_TRUE(content.boot()) << content.failure();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string box = boxes.boxes()[0].text;
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 10) << box;
+    EXPECT_TRUE(box.ends_with("行目（使われません）: name10 という設定はありません。\n...")) << box;
+    const std::vector<std::string> lines = logged.taken();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines.back(), "config.txt 12行目（使われません）: name12 という設定はありません。");
+}
+
+}  // namespace
