@@ -79,9 +79,12 @@ void storeElement(lua_State* L, const Setting& row, const Slot& slot, std::size_
         } else {
             if (!tolua_isnumber(L, narg, 0, &err))
                 tolua_error(L, "#vinvalid type in variable assignment.", &err);
+            // The ends as Lua shows numbers: whole ones as integers, past
+            // what an int holds as well.
             if (!row.accepts(tolua_tonumber(L, narg, 0)))
-                luaL_error(L, "value out of range in variable assignment: %s takes %d to %d",
-                           row.name(), static_cast<int>(row.low()), static_cast<int>(row.high()));
+                luaL_error(L, "value out of range in variable assignment: %s takes %f to %f",
+                           row.name(), static_cast<lua_Number>(row.low()),
+                           static_cast<lua_Number>(row.high()));
             slot.storage[i] = toNumber<T>(L, narg, 0);
         }
     }

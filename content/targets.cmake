@@ -39,6 +39,15 @@ add_custom_target(content_locale_en_script ALL DEPENDS ${QEL_RUN_DATA}/locale/en
 list(APPEND content_locale_targets content_locale_en_script)
 # Sound effects, synthesised from content/sounds/<name>.txt into data/se/<name>.ogg.
 set(QEL_CONTENT_SOUNDS ok cancel cursor hit pickup stairs levelup death clear)
+# A sound taken off the list leaves no file behind in a build folder made
+# before: data/se holds what the game ships.
+file(GLOB content_built_sounds ${QEL_RUN_DATA}/se/*.ogg)
+foreach(file ${content_built_sounds})
+  get_filename_component(name ${file} NAME_WE)
+  if(NOT name IN_LIST QEL_CONTENT_SOUNDS)
+    file(REMOVE ${file})
+  endif()
+endforeach()
 set(content_sound_targets "")
 foreach(name ${QEL_CONTENT_SOUNDS})
   qel_generate_sound(content_se_${name} ${QEL_CONTENT_DIR}/sounds/${name}.txt

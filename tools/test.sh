@@ -6,9 +6,10 @@
 # (tools/check_tidy.sh) and runs every test, the fuzz
 # targets' corpora and reproducers included; then builds the program and
 # its tests as players get them (optimised, the pools as shipped) and runs
-# every test program once more there, shuffled; then builds the tests that
-# run threads with ThreadSanitizer and runs them again. Runs without a
-# display.
+# every test program once more there, shuffled, and the kill sweeps at
+# every file call (the sanitizer builds kill at a sample of the calls);
+# then builds the tests that run threads with ThreadSanitizer and runs them
+# again. Runs without a display.
 # Under AddressSanitizer the memory pools poison what the program may not
 # touch (engine/core/memory_allocator.h), and a pointer into a returned
 # function's frame is caught too (detect_stack_use_after_return).
@@ -27,11 +28,12 @@ ctest --test-dir build/test --output-on-failure --parallel "$(nproc)" --timeout 
 # The build players run: the release pools hand a freed block out again at
 # once, where the sanitizer's pools keep it in quarantine, and the compiler
 # merges what the sanitizer keeps apart (equal literals, say). Each test
-# program once more whole, shuffled (<program>.Shuffled); no benchmarks.
+# program once more whole, shuffled (<program>.Shuffled), and every kill
+# point of the sweeps (test_platform_main.KillSweeps); no benchmarks.
 cmake -S . -B build/optimised -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BENCH=OFF -DQEL_WERROR=ON
 cmake --build build/optimised --parallel "$(nproc)"
 ctest --test-dir build/optimised --output-on-failure --parallel "$(nproc)" --timeout 1800 \
-    --tests-regex '\.Shuffled$'
+    --tests-regex '\.(Shuffled|KillSweeps)$'
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_TSAN=ON -DQEL_BENCH=OFF -DQEL_WERROR=ON
 cmake --build build/tsan --parallel "$(nproc)"

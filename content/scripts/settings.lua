@@ -241,6 +241,7 @@ function SetTextSettings()
     C.PETRIFY_FORMAT = Text("setting.petrified")
     C.ITEMLIST_TAG = Text("setting.item_list")
     C.ANIMALIST_TAG = Text("setting.anima_list")
+    C.NETWORK_UNREACHABLE_FORMAT = Text("setting.net_unreachable")
     for i, name in ipairs(STATUS_TEXTS) do C.STATUS_NAME[i - 1] = Text(name) end
     for _, g in ipairs(GAUGES) do C.FullTimeEffect[g[1]]:set(g[2], g[3], Text(g[4]), g[5]) end
 end

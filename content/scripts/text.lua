@@ -21,6 +21,7 @@ TEXT = {
     ["setting.petrified"] = "石になった%s",
     ["setting.item_list"] = "持ち物",
     ["setting.anima_list"] = "アニマ",
+    ["setting.net_unreachable"] = "メッセージサーバー %s につながりません。",
 
     -- What config.txt holds that the game cannot use (settings.lua).
     ["config.line"] = "config.txt %d行目（使われません）: %s",

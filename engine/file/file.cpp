@@ -334,7 +334,7 @@ void File::reset() {
 
 bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind kind) {
     if (isOpen()) close();
-    tooLarge_ = false;
+    readFailure_ = ReadFailure::Missing;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
 
     FileSystem& fs = FileSystem::current();
@@ -351,15 +351,18 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
     largest_ = where.largest;
     if (!where.reachable) {
         reset();
+        readFailure_ =
+            fs.kind(full) == FileKind::None ? ReadFailure::Missing : ReadFailure::NotPlain;
         return false;
     }
 
+    readFailure_ = ReadFailure::None;
     bool ok = false;
     switch (mode) {
         case MODE_READ:
         case MODE_READ_SCRAMBLED:
-            ok =
-                fs.readWhole(full, in_, !closed_, std::min(largest_, largestRead(kind)), tooLarge_);
+            ok = fs.readWhole(full, in_, !closed_, std::min(largest_, largestRead(kind)),
+                              readFailure_);
             if (ok && mode == MODE_READ_SCRAMBLED) ScrambleBytes(key, in_.size(), in_.data());
             break;
         case MODE_WRITE:
@@ -393,7 +396,7 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
                 ok = fd_ >= 0;
             }
             if (shared) {
-                appendReplaces_ = fs.readWhole(full, out_, false, largest_, tooLarge_);
+                appendReplaces_ = fs.readWhole(full, out_, false, largest_, readFailure_);
                 targetPath_ = full;
                 ok = appendReplaces_ && createTemporary();
             }
@@ -521,6 +524,26 @@ bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, i
     }
     out = std::exchange(source.in_, {});
     return true;
+}
+
+const char* File::failureText(ReadFailure failure) {
+    switch (failure) {
+        case ReadFailure::None:
+            break;
+        case ReadFailure::Missing:
+            return "no such file";
+        case ReadFailure::NotPlain:
+            return "not a plain file";
+        case ReadFailure::TooLarge:
+            return "larger than its bound";
+        case ReadFailure::Refused:
+            return "its open refused";
+        case ReadFailure::Shortage:
+            return "no file descriptor or memory to spare";
+        case ReadFailure::IoError:
+            return "an I/O error";
+    }
+    return "read";
 }
 
 std::string File::unreadReason(bool tooLarge, ReadKind kind) {

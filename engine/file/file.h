@@ -50,6 +50,7 @@
 namespace qel {
 
 using FileKind = FileSystem::Kind;
+using ReadFailure = FileSystem::ReadFailure;
 
 // The one key that scrambles every data file and save file.
 inline constexpr std::uint32_t FILE_KEY = 0x5E71A2C4u;
@@ -90,9 +91,16 @@ public:
     // scrambled modes only; `kind` bounds what the read modes take.
     bool open(const std::string& path, int mode, std::uint32_t key = 0,
               ReadKind kind = ReadKind::Other);
+    // Why the last open of a read mode failed (None after one that read):
+    // only a file refused for its size (TooLarge) tells anything of the
+    // file; the others are the system's failures, and the file may be
+    // whole.
+    ReadFailure readFailure() const { return readFailure_; }
     // Whether the last open failed because the file was larger than its
     // kind or its closed tree allows.
-    bool tooLarge() const { return tooLarge_; }
+    bool tooLarge() const { return readFailure_ == ReadFailure::TooLarge; }
+    // The reason, in a few words for a log line ("an I/O error").
+    static const char* failureText(ReadFailure failure);
     // Commits what the write modes collected. False when it did not reach
     // the disc (the old file is then unchanged). Closing a closed file is
     // true.
@@ -237,7 +245,7 @@ private:
     // The closed tree's limit for a write mode's file; no limit outside.
     std::uint64_t largest_ = UINT64_MAX;
     bool closed_ = false;
-    bool tooLarge_ = false;
+    ReadFailure readFailure_ = ReadFailure::None;
     bool eof_ = false;
     bool fail_ = false;
 };

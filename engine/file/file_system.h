@@ -24,6 +24,20 @@ public:
 
     enum class Kind { None, File, Folder, Link, Other };
 
+    // Why readWhole gave no bytes. Only a file read whole whose bytes do not
+    // make sense is damaged: a failed open or read says nothing of the file
+    // (the next attempt may read it whole), and a file refused for its size
+    // was never read.
+    enum class ReadFailure {
+        None,      // read whole
+        Missing,   // nothing at the path, or a folder on the way is missing
+        NotPlain,  // a folder, a fifo, a device, or a link not followed
+        TooLarge,  // past the bound: refused unread
+        Refused,   // the system refused the open (permissions)
+        Shortage,  // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
+        IoError,   // the disc failed the open or a read (EIO and the rest)
+    };
+
     // Something (a file, folder or link) is at the path, not following a
     // final link.
     virtual bool exists(const std::string& path) = 0;
@@ -34,11 +48,10 @@ public:
     // a final link; 0 when nothing is there.
     virtual std::uint64_t linkCount(const std::string& path) = 0;
     // The whole content of a regular file of at most `largest` bytes; false
-    // (and `out` empty) for anything else. Without `followLinks` a link at
-    // the path is not followed. `tooLarge` tells a file refused for its
-    // size, which is never read.
+    // (and `out` empty) for anything else, `failure` telling why (None when
+    // read). Without `followLinks` a link at the path is not followed.
     virtual bool readWhole(const std::string& path, std::vector<unsigned char>& out,
-                           bool followLinks, std::uint64_t largest, bool& tooLarge) = 0;
+                           bool followLinks, std::uint64_t largest, ReadFailure& failure) = 0;
     // The same file as readWhole takes, opened for reading as a C stream
     // that the caller closes; null for anything else. The open never waits
     // (a fifo is refused, not waited on).

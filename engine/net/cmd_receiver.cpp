@@ -35,6 +35,12 @@ void CmdReceiver::quit() {
     link_.quit();
 }
 
+bool CmdReceiver::holdsUnread() {
+    if (partial_ != 0) return true;
+    ScopedLock lock(lock_);
+    return !queue_.empty();
+}
+
 bool CmdReceiver::take(const unsigned char* data, std::size_t size) {
     bool queued = false;
     const bool ok = assembler_.feed(data, size, [&](std::vector<unsigned char>&& packet) {
@@ -47,6 +53,7 @@ bool CmdReceiver::take(const unsigned char* data, std::size_t size) {
         queued = true;
         return true;
     });
+    partial_ = assembler_.pending();
     if (queued) link_.api().wake(notify_);
     return ok;
 }

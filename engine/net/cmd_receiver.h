@@ -43,6 +43,9 @@ public:
     bool isLinked() const { return link_.isLinked(); }
     // The link ended because the peer went past the bounds.
     bool overflowed() const { return overflowed_; }
+    // Whether received bytes wait unread: whole packets not popped, or part
+    // of one.
+    bool holdsUnread();
 
     // The thread's handling of received bytes: false when the link must end.
     bool take(const unsigned char* data, std::size_t size);
@@ -57,6 +60,8 @@ private:
     std::deque<std::vector<unsigned char>> queue_;
     std::size_t queuedBytes_ = 0;
     std::atomic<bool> overflowed_{false};
+    // Bytes of a packet not yet whole, as of the last bytes taken.
+    std::atomic<std::size_t> partial_{0};
     PacketAssembler assembler_;
 };
 

@@ -49,6 +49,16 @@ void SysSocketClient::setServer(const char* host, std::uint16_t sendPort,
     receivePort_ = receivePort;
 }
 
+std::string SysSocketClient::host() const {
+    ScopedLock lock(lock_);
+    return host_;
+}
+
+std::uint16_t SysSocketClient::sendPort() const {
+    ScopedLock lock(lock_);
+    return sendPort_;
+}
+
 std::uint32_t SysSocketClient::serverAddress() const {
     ScopedLock lock(lock_);
     return address_;
@@ -83,22 +93,30 @@ int SysSocketClient::failuresInARow() const {
     return failures_;
 }
 
+void SysSocketClient::countBadLink() {
+    // A server that floods or drops every link is not met again at once:
+    // 1, 2, 4 ... seconds from each bad link to the next connect, to the cap.
+    ++failures_;
+    retryAtMs_ = nowMs() + std::min(kRetryFirstMs << std::min(failures_ - 1, 20), kRetryMaxMs);
+}
+
 void SysSocketClient::judgeEndingLink() {
-    // A server may close its side once it has answered: only a flood the
-    // receiver had to cut off counts against it, besides a failed link.
-    const bool flooded = std::exchange(flooding_, false) || (receiver_ && receiver_->overflowed());
-    const bool bad = state_ == kFailed || (state_ == kConnected && flooded);
-    if (state_ == kConnected && !flooded) {
+    const bool judgedFlood = std::exchange(flooding_, false);
+    // A failure was counted as it came; a link still being made says nothing.
+    if (state_ != kConnected && state_ != kConnectedBack) return;
+    // A server may close its side once it has answered. What counts against
+    // it is sending more than was read: the receiver cut it off at its
+    // bounds (before its first packet was taken, too), or bytes still wait
+    // when the user closes, which it does once every reply is in. A server
+    // that floods on is caught so whichever comes first, the cut or the
+    // last reply.
+    const bool cut = receiver_ && receiver_->overflowed();
+    const bool unread = state_ == kConnected && receiver_ && receiver_->holdsUnread();
+    if (judgedFlood || cut || unread) {
+        countBadLink();
+    } else if (state_ == kConnected) {
         failures_ = 0;
         retryAtMs_ = 0;
-    } else if (bad) {
-        // A server that floods or drops every link is not met again at
-        // once: 0, 1, 2, 4 ... seconds between the connects, to the cap.
-        ++failures_;
-        std::int64_t wait = 0;
-        if (failures_ > 1)
-            wait = std::min(kRetryFirstMs << std::min(failures_ - 2, 20), kRetryMaxMs);
-        retryAtMs_ = nowMs() + wait;
     }
 }
 
@@ -124,7 +142,7 @@ bool SysSocketClient::connect() {
     if (!connectionThread_ || !connectionThread_->isValid() || waker_ == SocketApi::kNone) {
         delete connectionThread_;
         connectionThread_ = nullptr;
-        state_ = kFailed;
+        failLocked("the link cannot start (no thread or waker)");
     }
     return true;
 }
@@ -286,13 +304,16 @@ bool SysSocketClient::lookUpServer(std::chrono::steady_clock::time_point deadlin
             if (lookup->done) {
                 ScopedLock lock(lock_);
                 address_ = lookup->address;
-                return !abort_;
+                if (address_ == 0)
+                    failLocked(host.empty() ? "no message server is named"
+                                            : "the message server's name was not found");
+                return address_ != 0 && !abort_;
             }
         }
         if (abort_) return false;
         const int left = msUntil(deadline);
         if (left == 0) {
-            failLink("the server's name was not found in time");
+            failLink("the message server's name was not found in time");
             return false;
         }
         // close() wakes this wait; the lookup is looked at again meanwhile.
@@ -302,9 +323,17 @@ bool SysSocketClient::lookUpServer(std::chrono::steady_clock::time_point deadlin
 
 void SysSocketClient::failLink(const char* why) {
     ScopedLock lock(lock_);
+    failLocked(why);
+}
+
+void SysSocketClient::failLocked(const char* why) {
     if (abort_) return;
+    // Counted by the clock before the state shows the failure: whoever
+    // sees it may move the clock on.
+    countBadLink();
     state_ = kFailed;
-    logMessage("network: %s", why);
+    logMessage("network: %s (message server %s, send port %u, receive port %u)", why,
+               host_.empty() ? "none" : host_.c_str(), sendPort_, receivePort_);
 }
 
 bool SysSocketClient::openLink() {
@@ -319,20 +348,18 @@ bool SysSocketClient::openLink() {
     }
     auto* listener = new Socket(*api_, api_->listen(receivePort, 1), 0, receivePort);
     auto* sender = new CmdSender(*api_);
-    bool ok = listener->isOpen() && sender->connect(address, sendPort, kConnectTimeoutMs, waker_);
-    if (ok) {
+    const bool listening = listener->isOpen();
+    const bool ok = listening && sender->connect(address, sendPort, kConnectTimeoutMs, waker_);
+    {
         ScopedLock lock(lock_);
-        if (!abort_) {
+        if (ok && !abort_) {
             listener_ = listener;
             sender_ = sender;
             return true;
         }
-    } else {
-        ScopedLock lock(lock_);
-        if (!abort_) {
-            state_ = kFailed;
-            logMessage("network: cannot connect to the server (send port %u, receive port %u)",
-                       sendPort, receivePort);
+        if (!ok) {
+            failLocked(listening ? "the message server refused or did not answer the connect"
+                                 : "the receive port cannot be listened on");
         }
     }
     delete sender;
@@ -374,8 +401,8 @@ bool SysSocketClient::acceptServer(std::chrono::steady_clock::time_point deadlin
             receiver_ = std::exchange(receiver, nullptr);
             listener = std::exchange(listener_, nullptr);
             state_ = kConnectedBack;
-        } else if (!abort_) {
-            state_ = kFailed;
+        } else {
+            failLocked("receiving from the server cannot start");
         }
     }
     delete listener;

@@ -18,12 +18,15 @@
 // States: 0 idle, 1 connecting, 2 connected back, 3 connected, 4 failed
 // (until close or term: connect refuses every state but 0).
 //
-// A link that ended badly (it failed, the receiver cut off a server that
-// flooded it, or the client's user closed it for sending more than it was
-// asked for) holds the next connect back: the first retry may come at
-// once, each further one waits twice as long as the last, from
-// kRetryFirstMs up to kRetryMaxMs, by the client's clock. Any other link
-// that stood, or a new server, starts afresh.
+// A link that ended badly holds the next connect back: one that failed
+// (counted as it fails), or one whose server sent more than it was asked
+// for: the receiver cut it off at its bounds, the client's user closed it
+// for that, or it was closed with received bytes still unread (the user
+// closes a link once every reply is in, so those were never asked for).
+// The first retry waits kRetryFirstMs, each further one twice as long as
+// the last, up to kRetryMaxMs, by the client's clock. Any other link that
+// stood, or a new server, starts afresh. Each failure is logged once,
+// naming the server and the ports.
 #pragma once
 
 #include <atomic>
@@ -88,7 +91,7 @@ public:
     // Joins the main loop's further subsystems (once), then, in state 0
     // only, keeps `host` (a dotted address or a name, looked up by each
     // connect's thread within the link wait; none, or a name not found,
-    // gives address 0, on which the connect fails) and the ports.
+    // fails the link) and the ports.
     void setServer(const char* host, std::uint16_t sendPort, std::uint16_t receivePort);
     // The link wait of the connects that follow (at least 1 ms).
     void setLinkWait(int milliseconds);
@@ -125,6 +128,9 @@ public:
     RecvPacket* popPacket();
 
     int state() const { return state_; }
+    // The server as setServer gave it.
+    std::string host() const;
+    std::uint16_t sendPort() const;
     // Whether the server's connection to the client is still up.
     bool isReceiving() const;
     std::uint32_t connectionId() const { return connectionId_; }
@@ -142,8 +148,12 @@ private:
     bool openLink();
     bool acceptServer(std::chrono::steady_clock::time_point deadline);
     void awaitFirstPacket(std::chrono::steady_clock::time_point deadline);
-    // The connection thread gives up: state 4 unless closing.
+    // The link fails: state 4, counted and logged, unless closing.
     void failLink(const char* why);
+    // The same under the lock.
+    void failLocked(const char* why);
+    // Under the lock: one more link ended badly; the next connect waits.
+    void countBadLink();
     // Under the lock, as a link closes: how it ended sets the retry wait.
     void judgeEndingLink();
     std::int64_t nowMs() const;

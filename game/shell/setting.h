@@ -58,7 +58,8 @@ public:
 
     // The same row refusing a number outside low..high: a figure of the
     // screen's layout, which the drawing adds, multiplies and makes
-    // textures of, kept to what those hold.
+    // textures of, kept to what those hold; a version kept to what the
+    // save files hold.
     Setting within(double low, double high) const {
         Setting row = *this;
         row.low_ = low;

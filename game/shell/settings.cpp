@@ -28,6 +28,10 @@ constexpr double lowestOf(double most) {
     Setting::value(#name, name).within(lowestOf<decltype(name)>(kLayoutMost), kLayoutMost)
 #define FONT_SIZE(name) Setting::value(#name, name).within(0, kFontMost)
 #define COUNT(name) Setting::value(#name, name).within(0, kCountMost)
+// A whole 32-bit version: every save file holds it as written, so a number
+// its field cannot hold (2^32 would be stored as 0, and no save made) is
+// refused.
+#define VERSION_NUMBER(name) Setting::value(#name, name).within(0, 4294967295.0)
 
 // Built before main runs, after the settings themselves (settings.h is
 // included above), so each row's start value is the setting's initialiser.
@@ -41,7 +45,7 @@ const std::vector<Setting> kTable = {
     VALUE(GAME_TITLE),
     VALUE(VERSION),
     VALUE(LOCALE),
-    VALUE(FILE_VERSION),
+    VERSION_NUMBER(FILE_VERSION),
     VALUE(CURRENT_PLAYER_ID),
     VALUE(RES_TEX_CHIP),
     CONSTANT(DATA_RACE),
@@ -264,6 +268,7 @@ const std::vector<Setting> kTable = {
     VALUE(NETWORK_SERVER),
     VALUE(NETWORK_PORT_SEND),
     VALUE(NETWORK_PORT_RECV),
+    VALUE(NETWORK_UNREACHABLE_FORMAT),
     VALUE(NETWORK_LINK_WAIT),
     // ---- Flag masks, each read-only, registered beside its record
     CONSTANT(TARGET_NONE),

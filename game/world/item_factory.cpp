@@ -131,6 +131,28 @@ bool ItemFactory::serialize(VersionFile& file, std::string* error) {
     }
     // Read whole first: a cut section changes no kind.
     std::vector<std::pair<ItemBase*, ItemName>> read;
+    if (!readNames(file, read, error)) return false;
+    for (auto& [base, name] : read) {
+        ItemName& target = base->getItemName();
+        target.setFalseName(name.getFalseName().c_str());
+        target.setAssumeName(name.getAssumeName().c_str());
+        target.setState(name.getState());
+        target.setColor(name.getColor());
+        target.setNumber(name.getNumber());
+        target.setSecondFalseName(name.getSecondFalseName().c_str());
+    }
+    refreshFalseNames();
+    return true;
+}
+
+bool ItemFactory::readsBack(VersionFile& file) {
+    std::vector<std::pair<ItemBase*, ItemName>> read;
+    return readNames(file, read, nullptr);
+}
+
+bool ItemFactory::readNames(VersionFile& file, std::vector<std::pair<ItemBase*, ItemName>>& read,
+                            std::string* error) {
+    const std::uint32_t version = file.getVersion();
     for (;;) {
         std::uint32_t id = 0;
         if (!file.serialize(id)) {
@@ -150,16 +172,6 @@ bool ItemFactory::serialize(VersionFile& file, std::string* error) {
         }
         if (base) read.emplace_back(base, std::move(name));
     }
-    for (auto& [base, name] : read) {
-        ItemName& target = base->getItemName();
-        target.setFalseName(name.getFalseName().c_str());
-        target.setAssumeName(name.getAssumeName().c_str());
-        target.setState(name.getState());
-        target.setColor(name.getColor());
-        target.setNumber(name.getNumber());
-        target.setSecondFalseName(name.getSecondFalseName().c_str());
-    }
-    refreshFalseNames();
     return true;
 }
 

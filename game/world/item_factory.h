@@ -160,6 +160,9 @@ public:
     // The item-name section of the player save. Reading fails (false, and
     // no kind changes) on a cut or bad section.
     bool serialize(VersionFile& file, std::string* error = nullptr);
+    // Reads the section as serialize does and changes no kind: whether it
+    // is whole.
+    bool readsBack(VersionFile& file);
     // Every kind whose name carries a false-name number takes that entry's
     // current texts.
     void refreshFalseNames();
@@ -167,6 +170,9 @@ public:
     ItemNameList& getNameList() { return names_; }
 
 private:
+    // Reads the section into `read` (the known kinds and their names).
+    bool readNames(VersionFile& file, std::vector<std::pair<ItemBase*, ItemName>>& read,
+                   std::string* error);
     void index(ItemBase* base);
     ObjectItem* drawFrom(const Group& group);
     static ObjectItem* create(ItemBase& base, std::string_view name, bool random);

@@ -20,9 +20,10 @@ bool FileCallTrace::setFailures(const std::string& rules) {
         char* end = nullptr;
         const std::string count = rule.substr(last + 1);
         failure.left = std::strtoull(count.c_str(), &end, 10);
-        if (count.empty() || *end != '\0' || failure.pathEnd.empty() ||
-            (failure.call != "onto" && failure.call != "list"))
-            return false;
+        const bool known = failure.call == "onto" || failure.call == "list" ||
+                           failure.call == "eio" || failure.call == "eacces" ||
+                           failure.call == "emfile";
+        if (count.empty() || *end != '\0' || failure.pathEnd.empty() || !known) return false;
         failure.always = failure.left == 0;
         parsed.push_back(failure);
     }
@@ -49,17 +50,41 @@ bool FileCallTrace::listFolder(const std::string& folder, std::vector<std::strin
     return !fails("list", path) && inner_.listFolder(folder, names);
 }
 
+bool FileCallTrace::readWhole(const std::string& path, std::vector<unsigned char>& out,
+                              bool followLinks, std::uint64_t largest, ReadFailure& failure) {
+    const struct {
+        const char* rule;
+        ReadFailure failure;
+    } kRules[] = {{"eio", ReadFailure::IoError},
+                  {"eacces", ReadFailure::Refused},
+                  {"emfile", ReadFailure::Shortage}};
+    for (const auto& rule : kRules) {
+        if (!fails(rule.rule, path)) continue;
+        // An I/O error comes from a read of the opened file.
+        if (rule.failure == ReadFailure::IoError) {
+            ReadFailure read = ReadFailure::None;
+            inner_.readWhole(path, out, followLinks, largest, read);
+        }
+        out.clear();
+        failure = rule.failure;
+        note(std::string("- ") + rule.rule + " read " + path + " failed\n");
+        return false;
+    }
+    return inner_.readWhole(path, out, followLinks, largest, failure);
+}
+
+void FileCallTrace::note(const std::string& line) {
+    if (tracePath_.empty()) return;
+    const int fd = ::open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        static_cast<void>(::write(fd, line.data(), line.size()));
+        ::close(fd);
+    }
+}
+
 void FileCallTrace::changing(const char* call, const std::string& path, bool failed) {
     const std::uint64_t n = ++calls_;
-    if (!tracePath_.empty()) {
-        const std::string line =
-            std::to_string(n) + " " + call + " " + path + (failed ? " failed" : "") + "\n";
-        const int fd = ::open(tracePath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            static_cast<void>(::write(fd, line.data(), line.size()));
-            ::close(fd);
-        }
-    }
+    note(std::to_string(n) + " " + call + " " + path + (failed ? " failed" : "") + "\n");
     if (n == killAt_) ::kill(::getpid(), SIGKILL);
 }
 

@@ -12,6 +12,12 @@
 // path ends so (the data never takes the target's place; the trace line
 // ends in " failed"), "list:<path end>:<n>" the first n listings of such a
 // folder; n 0 fails every one. Calls are counted and killed as usual.
+// Whole reads of such a file fail as a failing disc or a crowded process
+// makes them: "eio:<path end>:<n>" with an I/O error after the open (the
+// file is opened and read, its bytes dropped), "eacces:..." with the open
+// refused, "emfile:..." with no descriptor to spare. A read is no changing
+// call: it is not counted, but a failed one writes the uncounted line
+// "- <rule> read <path> failed".
 //
 // What it keeps true: the calls reach the wrapped file system unchanged,
 // unless a rule fails them; the trace is appended and flushed line by line,
@@ -42,9 +48,7 @@ public:
     Kind kind(const std::string& path) override { return inner_.kind(path); }
     std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        return inner_.readWhole(path, out, followLinks, largest, tooLarge);
-    }
+                   std::uint64_t largest, ReadFailure& failure) override;
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {
         return inner_.openStream(path, followLinks, largest, tooLarge);
@@ -78,7 +82,7 @@ public:
 
 private:
     struct Failure {
-        std::string call;  // "onto" or "list"
+        std::string call;  // "onto", "list", "eio", "eacces" or "emfile"
         std::string pathEnd;
         std::uint64_t left;  // 0: every call
         bool always;
@@ -88,6 +92,8 @@ private:
     void changing(const char* call, const std::string& path, bool failed = false);
     // Whether a rule fails this call (and uses up one of its failures).
     bool fails(const char* call, const std::string& path);
+    // Writes an uncounted line to the trace.
+    void note(const std::string& line);
 
     std::mutex failuresLock_;
     std::vector<Failure> failures_;

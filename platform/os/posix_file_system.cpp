@@ -26,6 +26,32 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// Why an open or a read failed, by its error number. What the number does
+// not name is the disc's failure: the file itself may be whole.
+FileSystem::ReadFailure failureOf(int error) {
+    using Failure = FileSystem::ReadFailure;
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return Failure::Missing;
+        case ELOOP:  // a final link, not followed
+        case EISDIR:
+        case ENXIO:
+        case ENODEV:
+            return Failure::NotPlain;
+        case EACCES:
+        case EPERM:
+            return Failure::Refused;
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+            return Failure::Shortage;
+        default:
+            return Failure::IoError;
+    }
+}
+
 // How many links a resolution follows before it gives up, as the system
 // does (ELOOP).
 constexpr int kMostLinks = 40;
@@ -118,50 +144,52 @@ std::uint64_t PosixFileSystem::linkCount(const std::string& path) {
 }
 
 bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
-                                bool followLinks, std::uint64_t largest, bool& tooLarge) {
-    tooLarge = false;
+                                bool followLinks, std::uint64_t largest, ReadFailure& failure) {
     out.clear();
     // Non-blocking, so that a fifo put in a file's place cannot hold the
     // open; a regular file reads the same either way.
     const At a = at(path);
     const int fd = ::openat(a.folder, a.path.c_str(),
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
-    bool ok = false;
+    if (fd < 0) {
+        failure = failureOf(errno);
+        return false;
+    }
+    failure = ReadFailure::None;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) > largest) {
-        tooLarge = true;
-    } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        failure = failureOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = ReadFailure::NotPlain;
+    } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
+        failure = ReadFailure::TooLarge;
+    } else {
         try {
-            out.clear();
             out.reserve(static_cast<std::size_t>(st.st_size));
             unsigned char chunk[65536];
             for (;;) {
                 const ssize_t n = ::read(fd, chunk, sizeof chunk);
                 if (n < 0) {
                     if (errno == EINTR) continue;
+                    failure = failureOf(errno);
                     break;
                 }
-                if (n == 0) {
-                    ok = true;
-                    break;
-                }
+                if (n == 0) break;
                 // A file that grows while it is read is held to the limit
                 // all the same.
                 if (out.size() + static_cast<std::size_t>(n) > largest) {
-                    tooLarge = true;
+                    failure = ReadFailure::TooLarge;
                     break;
                 }
                 out.insert(out.end(), chunk, chunk + n);
             }
         } catch (const std::bad_alloc&) {
-            ok = false;
+            failure = ReadFailure::Shortage;
         }
     }
     ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    if (failure != ReadFailure::None) out.clear();
+    return failure == ReadFailure::None;
 }
 
 std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks,

@@ -23,7 +23,7 @@ public:
     Kind kind(const std::string& path) override;
     std::uint64_t linkCount(const std::string& path) override;
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override;
+                   std::uint64_t largest, ReadFailure& failure) override;
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;

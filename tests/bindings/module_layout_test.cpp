@@ -520,7 +520,7 @@ TEST_F(ModuleLayout, TheModuleItsStatusTableAndTheGlobalFunctions) {
     EXPECT_FALSE(live_["C.STATUS"].isClass) << "STATUS is a module, not a class";
 
     const LiveTable& c = live_["C"];
-    EXPECT_EQ(c.variables.size(), 267u) << "settings variables and read-only values";
+    EXPECT_EQ(c.variables.size(), 268u) << "settings variables and read-only values";
     compare("module C's arrays", {"STATUS_NAME", "WINDOW_TEX_SIZE"}, c.arrays);
     EXPECT_EQ(c.constants.size(), 305u);
     compare("module C's functions", {"CreateDecoLua"}, c.functions);
@@ -552,7 +552,7 @@ TEST_F(ModuleLayout, TheModuleItsStatusTableAndTheGlobalFunctions) {
         arrayTotal += static_cast<int>(table.arrays.size());
     }
     EXPECT_EQ(functionTotal, 1386);
-    EXPECT_EQ(variableTotal, 481);
+    EXPECT_EQ(variableTotal, 482);
     EXPECT_EQ(constantTotal, 460);
     EXPECT_EQ(arrayTotal, 3);
 }

@@ -21,9 +21,17 @@ using lua_runner::LuaCase;
 
 const LuaCase kSettingCases[] = {
     {"uint keeps the low 32 bits",
-     "C.FILE_VERSION = -1 local a = C.FILE_VERSION "
+     "C.ZOOM_OUT_AUTO_COUNT = -1 local a = C.ZOOM_OUT_AUTO_COUNT "
      "C.CURRENT_PLAYER_ID = 2^32 + 5 return a, C.CURRENT_PLAYER_ID",
      "4294967295, 5"},
+    {"the file version takes every 32-bit value and refuses the rest, staying",
+     "C.FILE_VERSION = 4294967295 local a = C.FILE_VERSION C.FILE_VERSION = 0 "
+     "local b = C.FILE_VERSION C.FILE_VERSION = 109 local out = {} "
+     "for _, v in ipairs({2^32, 2^32 + 5, 2^53, -1, 1e300, 0/0}) do "
+     "out[#out + 1] = select(2, pcall(function() C.FILE_VERSION = v end)) end "
+     "return a, b, C.FILE_VERSION, #out, out[1]",
+     "4294967295, 0, 109, 6, "
+     "value out of range in variable assignment: FILE_VERSION takes 0 to 4294967295"},
     {"int truncates toward zero",
      "C.DUNGEON_DRAW_X = 10.9 local a = C.DUNGEON_DRAW_X "
      "C.DUNGEON_DRAW_X = -10.9 return a, C.DUNGEON_DRAW_X",
@@ -201,9 +209,9 @@ TEST_F(SettingVariables, CensusOfTheSettingsTable) {
         (row.count() > 1 ? arrays : variables) += 1;
         readOnly += row.readOnly();
     }
-    // 200 variables scripts write, 67 they only read (52 masks, 4 font
+    // 201 variables scripts write, 67 they only read (52 masks, 4 font
     // numbers, the map size and 9 data paths), and 2 arrays.
-    EXPECT_EQ(variables, 267);
+    EXPECT_EQ(variables, 268);
     EXPECT_EQ(readOnly, 67);
     EXPECT_EQ(arrays, 2);
 }

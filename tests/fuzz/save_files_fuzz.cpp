@@ -204,6 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     std::filesystem::remove_all("save", ec);
     std::filesystem::create_directories("save/data01");
+    // Each input is a start of its own: nothing an earlier one refused
+    // stays refused.
+    SaveData::startRun();
     // The map view's registry is made at its first lookup and lives on.
     TaskField::current();
     loadKinds();

@@ -24,8 +24,8 @@ public:
     Kind kind(const std::string& path) override { return inner_.kind(path); }
     std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        return inner_.readWhole(path, out, followLinks, largest, tooLarge);
+                   std::uint64_t largest, ReadFailure& failure) override {
+        return inner_.readWhole(path, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {

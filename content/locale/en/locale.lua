@@ -10,6 +10,7 @@ TEXT_LANGUAGE = {
     ["setting.petrified"] = "stone %s",
     ["setting.item_list"] = "Items",
     ["setting.anima_list"] = "Anima",
+    ["setting.net_unreachable"] = "The message server %s cannot be reached.",
 
     -- What config.txt holds that the game cannot use.
     ["config.line"] = "config.txt line %d (not used): %s",

@@ -99,12 +99,19 @@ void TaskSocketMng::sendPollRequest() {
 void TaskSocketMng::lateUpdate() {
     qel::SysSocketClient* socket = client();
     if (!socket) return;
-    if (opened_ && socket->state() == qel::SysSocketClient::kConnected && floodsPackets()) {
-        closeFlooding("more packets than requests");
+    const int state = socket->state();
+    if (opened_ && state == qel::SysSocketClient::kConnected) {
+        unreachable_ = false;
+        if (floodsPackets()) {
+            closeFlooding("more packets than requests");
+            return;
+        }
+    }
+    if (opened_ && state == qel::SysSocketClient::kFailed) {
+        closeFailed(*socket);
         return;
     }
     if (!queue_.empty()) {
-        const int state = socket->state();
         if (state == qel::SysSocketClient::kConnected) {
             qel::SendPacket* packet = queue_.front();
             queue_.pop_front();
@@ -125,28 +132,58 @@ void TaskSocketMng::lateUpdate() {
             socket->setLinkWait(
                 static_cast<int>(std::min<std::uint32_t>(NETWORK_LINK_WAIT, 86400) * 1000));
             // Refused while the client waits to retry a link that ended
-            // badly: the requests wait with it.
-            if (!socket->connect()) return;
+            // badly. While the server cannot be reached the requests fail
+            // as on the failed link, the oldest each frame; after a flood
+            // they wait for the next connect.
+            if (!socket->connect()) {
+                if (unreachable_) failOldest();
+                return;
+            }
             opened_ = true;
             sentOnLink_ = 0;
             lastActivity_ = nowSeconds();
-            return;
         }
-        if (state != qel::SysSocketClient::kFailed) return;
-        // The oldest request waiting for the link fails with it, one a frame.
-        delete queue_.front();
-        queue_.pop_front();
-        --pending_;
-        // Closed for a retry 30 s after its connect even while requests keep
-        // coming (a poll every frame would otherwise hold it failed for good).
-        if (nowSeconds() - lastActivity_ >= kIdleSeconds) disconnect();
         return;
     }
     if (opened_ && nowSeconds() - lastActivity_ >= kIdleSeconds) disconnect();
 }
 
+void TaskSocketMng::failOldest() {
+    if (queue_.empty()) return;
+    delete queue_.front();
+    queue_.pop_front();
+    --pending_;
+}
+
+void TaskSocketMng::closeFailed(qel::SysSocketClient& socket) {
+    // The oldest request waiting for the link fails with it, and the link
+    // is closed at once: the client's back-off says when the next request
+    // may connect again (1, 2, 4 ... seconds after the failure).
+    failOldest();
+    if (!unreachable_) {
+        unreachable_ = true;
+        tellUnreachable(socket);
+    }
+    disconnect();
+}
+
+void TaskSocketMng::tellUnreachable(const qel::SysSocketClient& socket) {
+    if (NETWORK_UNREACHABLE_FORMAT.empty()) return;
+    const std::string server = socket.host() + ":" + std::to_string(socket.sendPort());
+    std::string text = NETWORK_UNREACHABLE_FORMAT;
+    const std::size_t at = text.find("%s");
+    if (at == std::string::npos) {
+        text += " " + server;
+    } else {
+        text.replace(at, 2, server);
+    }
+    NetworkTextBuffer::instance().add(text);
+}
+
 void TaskSocketMng::disconnect() {
-    pending_ = 0;
+    // The replies owed on the link are forgotten; the queued requests are
+    // still owed theirs.
+    pending_ = static_cast<std::int32_t>(queue_.size());
     opened_ = false;
     qel::SysSocketClient* socket = client();
     if (!socket) return;
@@ -173,7 +210,7 @@ bool TaskSocketMng::floodsPackets() const {
 }
 
 void TaskSocketMng::closeFlooding(const char* what) {
-    pending_ = 0;
+    pending_ = static_cast<std::int32_t>(queue_.size());
     opened_ = false;
     qel::SysSocketClient* socket = client();
     if (!socket || !socket->disconnectFlooding()) return;

@@ -3,9 +3,13 @@
 // message id the server reported, and the connection's life: opened when a
 // request is queued (unless the client waits to retry a link that ended
 // badly), closed when the last reply came or after 30 seconds with nothing
-// to send; a failed link fails the oldest queued request each frame, and
-// 30 seconds after its connect it is closed, whatever still waits, so the
-// next request retries. Also the reply handlers.
+// to send. A failed link fails the oldest queued request and is closed at
+// once; until a link stands again the waiting requests fail with it, the
+// oldest each frame, and a request waiting when the client's back-off
+// allows connects again (1, 2, 4 ... seconds after each failure). The first
+// failure after a link stood (or at the start) puts a line naming the
+// server into the message log (NETWORK_UNREACHABLE_FORMAT); the client logs
+// each failure's cause. Also the reply handlers.
 //
 // A server that sends more than it was asked for floods: more packets on a
 // link than the requests sent on it (and kExtraPackets), or more texts than
@@ -102,6 +106,9 @@ private:
     // Whether the link's server sent more packets than it was asked for.
     bool floodsPackets() const;
     void closeFlooding(const char* what);
+    void failOldest();
+    void closeFailed(qel::SysSocketClient& socket);
+    void tellUnreachable(const qel::SysSocketClient& socket);
 
     std::deque<qel::SendPacket*> queue_;
     std::int32_t pending_ = 0;
@@ -111,4 +118,6 @@ private:
     std::uint32_t sentOnLink_ = 0;
     std::int64_t textWindowStart_ = 0;
     std::size_t textsInWindow_ = 0;
+    // A link failed and none has stood since: the player was told.
+    bool unreachable_ = false;
 };

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <lua.hpp>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -27,7 +29,9 @@
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
 #include "game/world/objects/object_linker.h"
+#include "game/world/ranking.h"
 #include "game/world/save_file_list.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -54,10 +58,69 @@ std::set<std::int32_t> g_retired;
 // The slots a committed record ended while that record could not be put in
 // place yet, or their files not deleted yet: no save of theirs is listed
 // again.
-std::vector<std::int32_t> g_pendingEnded;
+std::set<std::int32_t> g_pendingEnded;
 
 bool pendingEnded(std::int32_t id) {
-    return std::find(g_pendingEnded.begin(), g_pendingEnded.end(), id) != g_pendingEnded.end();
+    return g_pendingEnded.count(id) != 0;
+}
+
+// A marker names at most this many slots, a line each: far more than end
+// between two records, and few enough that a start goes through them at
+// once. A longer one is not the program's.
+constexpr std::size_t kMostEnded = 1000;
+constexpr std::size_t kLargestMarker = kMostEnded * 16;
+
+// The save files this run must not write over, move or delete, with why:
+// those it could not read (an I/O error, a refused open, no descriptor to
+// spare, something other than a plain file: the file may be whole, and a
+// write over it would lose what it holds) and those a newer version wrote.
+// A later read that succeeds, or finds the file gone, lets one go.
+// By the name a commit puts its staged copy in place under: a staged file
+// read while its commit could not be finished is that file.
+struct Kept {
+    std::string why;
+    // The player was told a save there cannot be made.
+    bool told = false;
+};
+std::map<std::string, Kept> g_kept;
+
+std::string keptName(const std::string& path) {
+    const std::string_view staged = SlotCommit::kStageSuffix;
+    return path.ends_with(staged) ? path.substr(0, path.size() - staged.size()) : path;
+}
+
+void keep(const std::string& path, const std::string& why) {
+    if (g_kept.insert_or_assign(keptName(path), Kept{why}).second)
+        qel::logMessage("save: %s %s; it is left as it is and nothing is saved over it in this run",
+                        path.c_str(), why.c_str());
+}
+
+void forgetKept(const std::string& path) {
+    g_kept.erase(keptName(path));
+}
+
+// Why `path` (or the file its staged copy stands for) is kept, or null.
+const std::string* keptWhy(const std::string& path) {
+    const auto it = g_kept.find(keptName(path));
+    return it == g_kept.end() ? nullptr : &it->second.why;
+}
+
+// What a failed open for reading leaves: nothing there, a file damaged
+// (refused for its size, so never read), or one unread this run (kept).
+enum class Unopened { Missing, Damaged, Unread };
+
+Unopened judgeUnopened(const qel::File& file, const std::string& path) {
+    const qel::ReadFailure failure = file.readFailure();
+    if (failure == qel::ReadFailure::Missing) {
+        forgetKept(path);
+        return Unopened::Missing;
+    }
+    if (failure == qel::ReadFailure::TooLarge) {
+        forgetKept(path);
+        return Unopened::Damaged;
+    }
+    keep(path, std::string("could not be read (") + qel::File::failureText(failure) + ")");
+    return Unopened::Unread;
 }
 
 // Slot folders already reported as foreign.
@@ -297,6 +360,106 @@ bool startWrite(VersionFile& file) {
     return file.serializeVersion();
 }
 
+// Runs a read of objects that leaves nothing: what it added goes again,
+// and the player and the next object id are the ones they were.
+template <class Read>
+bool leavingNothing(Read read) {
+    ObjectPlayer* const player = game().getPlayer();
+    const std::uint32_t nextId = ObjectBase::GetNextId();
+    const std::set<ObjectBase*> before = currentObjects();
+    const bool whole = read();
+    undoRead(before);
+    // A player read took the part for a moment.
+    game().setPlayer(player);
+    ObjectBase::SetNextId(nextId);
+    return whole;
+}
+
+// A file of a version above the program's (its version just read) is a
+// newer program's only when it reads back whole under that version, every
+// section in the framing this program writes; otherwise it is damaged,
+// whatever its version field holds. Nothing it holds stays: the objects
+// read go again, the rest is read into records of its own. The scripts'
+// section is not read.
+bool gameReadsBack(VersionFile& file) {
+    std::uint32_t nextId = 0;
+    const auto world = std::make_unique<World>();
+    std::string name;
+    std::uint32_t floor = 0;
+    return leavingNothing([&] {
+        return file.serialize(nextId) && world->serialize(file) &&
+               game().getObjectManager()->readObjects(file) &&
+               ItemFactory::instance().readsBack(file) && file.serializeString(name) &&
+               file.serialize(floor);
+    });
+}
+
+bool floorReadsBack(VersionFile& file, std::string_view name, std::int64_t floor) {
+    std::uint32_t turn = 0;
+    const auto dungeon = std::make_unique<Dungeon>();
+    const auto view = std::make_unique<FieldView>(dungeon.get(), game().getObjectManager());
+    return leavingNothing([&] {
+        return file.serialize(turn) && dungeon->serialize(file) && dungeon->getTag() == name &&
+               dungeon->getLevel() == floor && view->serialize(file) &&
+               game().getObjectManager()->readObjects(file);
+    });
+}
+
+bool characterReadsBack(VersionFile& file) {
+    return leavingNothing([&] { return game().getObjectManager()->readObjects(file); });
+}
+
+bool recordReadsBack(VersionFile& file) {
+    SaveFileList list;
+    Ranking ranking;
+    const auto world = std::make_unique<World>();
+    GlobalRecord record;
+    return list.serialize(file) && ranking.serialize(file) && world->serializeAnima(file) &&
+           record.serialize(file);
+}
+
+// Whether a save must not write over or delete `path`, kept this run. The
+// first save refused there shows `box` (empty: none); every later one
+// fails alike, and only the log says so again.
+bool stopsSave(const std::string& path, const std::string& box) {
+    const auto it = g_kept.find(keptName(path));
+    if (it == g_kept.end()) return false;
+    qel::logMessage("save: not saved, as %s %s", path.c_str(), it->second.why.c_str());
+    if (!box.empty() && !std::exchange(it->second.told, true)) showError(box);
+    return true;
+}
+
+// A refused save of a slot file says so naming it.
+bool stopsGameSave(const std::string& path) {
+    return stopsSave(path, format(SaveData::kGameKept, path.c_str()));
+}
+
+std::string newerText(std::uint32_t version) {
+    return format("was written by a newer version (%.2f; this one is %.2f)", version * 0.01,
+                  FILE_VERSION * 0.01);
+}
+
+// What a global record's slot list holds, read on its own.
+enum class Listing { Read, Missing, Damaged, Unread };
+
+Listing readSlotList(const std::string& path, std::set<std::int32_t>& ids) {
+    VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    if (!file.isOpen()) {
+        switch (judgeUnopened(file, path)) {
+            case Unopened::Missing:
+                return Listing::Missing;
+            case Unopened::Damaged:
+                return Listing::Damaged;
+            case Unopened::Unread:
+                return Listing::Unread;
+        }
+    }
+    SaveFileList list;
+    if (!file.serializeVersion() || !list.serialize(file)) return Listing::Damaged;
+    for (std::int32_t i = 0; i < list.getDataNum(); ++i) ids.insert(list.getEntry(i)->id);
+    return Listing::Read;
+}
+
 }  // namespace
 
 std::string SaveData::folder() const {
@@ -325,10 +488,11 @@ std::string SaveData::charaPath(std::uint32_t id) const {
     return format("%s/chara%08u.dat", folder().c_str(), id);
 }
 
-std::string SaveData::committed(const std::string& path) const {
+std::string SaveData::committed(const std::string& path, bool* unread) const {
+    if (unread) *unread = false;
     const std::string prefix = folder() + "/";
     if (!path.starts_with(prefix)) return path;
-    return SlotCommit::committedPath(folder(), path.substr(prefix.size()));
+    return SlotCommit::committedPath(folder(), path.substr(prefix.size()), unread);
 }
 
 bool SaveData::recover() const {
@@ -400,6 +564,7 @@ bool SaveData::saveGame(std::int32_t level) const {
         showError(refused);
         return false;
     }
+    if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return false;
     removeUnkeepObject(level);
     data.getObjectManager()->exeRemove();
     // Nothing the scripts ask to delete goes while the files are written.
@@ -467,14 +632,23 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string_view name,
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
-        message = format(file.tooLarge() ? kFloorDamaged : kFloorOpenFailed, path.c_str());
+        const bool damaged = !path.empty() && judgeUnopened(file, path) == Unopened::Damaged;
+        message = format(damaged ? kFloorDamaged : kFloorOpenFailed, path.c_str());
         return -1;
     }
+    // Read whole: whatever it holds is known now.
+    forgetKept(path);
+    const std::string damaged = format(kFloorDamaged, path.c_str());
     if (!file.serializeVersion()) {
-        message = kFloorFailed;
+        message = damaged;
         return -1;
     }
     if (file.getVersion() > FILE_VERSION) {
+        if (!floorReadsBack(file, name, floor)) {
+            message = damaged;
+            return -1;
+        }
+        keep(path, newerText(file.getVersion()));
         message = versionText(kFloorVersion, file.getVersion());
         return -1;
     }
@@ -484,7 +658,7 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string_view name,
     if (!file.serialize(savedTurn) || !data.getDungeon()->serialize(file) ||
         data.getDungeon()->getTag() != name || data.getDungeon()->getLevel() != floor ||
         !data.getFieldView()->serialize(file) || !data.getObjectManager()->readObjects(file)) {
-        message = kFloorFailed;
+        message = damaged;
         return -1;
     }
     const std::uint32_t passed = static_cast<std::uint32_t>(data.getWorld()->getTurn()) - savedTurn;
@@ -496,17 +670,35 @@ bool SaveData::loadGame(std::string& message) const {
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
     recover();
-    const std::string path = committed(folder() + "/" + kPlayerFile);
+    bool unread = false;
+    const std::string path = committed(folder() + "/" + kPlayerFile, &unread);
+    if (unread) {
+        message = format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str());
+        return false;
+    }
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        message = format(file.tooLarge() ? kGameDamaged : kGameOpenFailed, path.c_str());
+        const bool damaged = judgeUnopened(file, path) == Unopened::Damaged;
+        message = format(damaged ? kGameDamaged : kGameOpenFailed, path.c_str());
         return false;
     }
+    forgetKept(path);
+    const std::string damaged = format(kGameDamaged, path.c_str());
     if (!file.serializeVersion()) {
-        message = kObjectsFailed;
+        message = damaged;
         return false;
     }
-    if (file.getVersion() < kOldestGameVersion || file.getVersion() > FILE_VERSION) {
+    if (file.getVersion() < kOldestGameVersion) {
+        message = versionText(kGameVersion, file.getVersion());
+        return false;
+    }
+    if (file.getVersion() > FILE_VERSION) {
+        if (!gameReadsBack(file)) {
+            message = damaged;
+            return false;
+        }
+        // A newer program's slot: no save of this one goes over it.
+        keep(path, newerText(file.getVersion()));
         message = versionText(kGameVersion, file.getVersion());
         return false;
     }
@@ -524,17 +716,17 @@ bool SaveData::loadGame(std::string& message) const {
     if (!file.serialize(nextId) || !data.getWorld()->serialize(file) ||
         !manager->readObjects(file) || !ItemFactory::instance().serialize(file) ||
         !file.serializeString(name) || !file.serialize(floor)) {
-        return fail(kObjectsFailed);
+        return fail(damaged);
     }
-    if (!runSerializer(script_callback::SerializeGame, file)) return fail(kScriptLoadFailed);
+    if (!runSerializer(script_callback::SerializeGame, file))
+        return fail(format(kScriptLoadFailed, path.c_str()));
     file.close();
     std::string floorMessage;
-    const std::string floorFile = committed(floorPath(name, static_cast<std::int32_t>(floor)));
-    if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0) {
-        // A damaged floor is named; any other failure keeps the one text.
-        const bool damaged = floorMessage == format(kFloorDamaged, floorFile.c_str());
-        return fail(damaged ? floorMessage : kFloorFailed);
-    }
+    const std::string floorFile =
+        committed(floorPath(name, static_cast<std::int32_t>(floor)), &unread);
+    if (unread) return fail(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
+        return fail(floorMessage);
     resolveLinks();
     ObjectBase::SetNextId(nextId);
     return true;
@@ -557,6 +749,7 @@ bool SaveData::saveDungeon(std::int32_t level) const {
         showError(refused);
         return false;
     }
+    if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         showError(format(kFloorOpenFailed, path.c_str()));
@@ -578,11 +771,13 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     recover();
     const std::set<ObjectBase*> before = currentObjects();
     std::string message;
-    const std::string path = committed(floorPath(name, floor, &message));
-    const std::int32_t passed = path.empty() ? -1 : readFloor(path, name, floor, message);
+    bool unread = false;
+    const std::string path = committed(floorPath(name, floor, &message), &unread);
+    if (unread) message = format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str());
+    const std::int32_t passed = path.empty() || unread ? -1 : readFloor(path, name, floor, message);
     if (passed < 0) {
         undoRead(before);
-        if (message != kFloorFailed) showError(message);
+        showError(message);
         return -1;
     }
     resolveLinks();
@@ -591,18 +786,23 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
 
 bool SaveData::existDungeon(std::string_view name, std::int64_t floor) const {
     recover();
-    const std::string path = committed(floorPath(name, floor));
-    return !path.empty() && qel::File::exists(path);
+    bool unread = false;
+    const std::string path = committed(floorPath(name, floor), &unread);
+    // While the commit record cannot be read the floor is there all the
+    // same: nothing new is made in its place.
+    return !path.empty() && (unread || qel::File::exists(path));
 }
 
 bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
     recover();
     const std::string path = floorPath(name, floor);
-    if (path.empty()) return false;
+    if (path.empty() || stopsSave(path, {})) return false;
     // A staged copy the record still counts would take the floor's place
     // once the commit is finished: it goes too, after the old floor, so a
     // stop between the two leaves the floor the record counts.
-    const std::string staged = committed(path);
+    bool unread = false;
+    const std::string staged = committed(path, &unread);
+    if (unread) return false;
     if (staged == path) return qel::File::remove(path);
     qel::File::remove(path);
     return qel::File::remove(staged);
@@ -621,6 +821,7 @@ bool SaveData::saveCharacter(ObjectChara* chara) const {
     for (ObjectBase* object : objectsOf(manager->getLinkAllRoot())) object->setKeep(false);
     markChara(chara);
     const std::string path = charaPath(chara->getId());
+    if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
         showError(format(kCharaOpenFailed, path.c_str()));
@@ -639,12 +840,29 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
     linker.clear();
     const std::string path = charaPath(id);
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    const auto damaged = [&] {
+        showError(format(kCharaDamaged, path.c_str()));
+        return nullptr;
+    };
     if (!file.isOpen()) {
-        if (file.tooLarge()) showError(format(kCharaDamaged, path.c_str()));
+        // A missing file is no failure: the scripts ask for characters
+        // that may never have been stored.
+        switch (judgeUnopened(file, path)) {
+            case Unopened::Missing:
+                break;
+            case Unopened::Damaged:
+                return damaged();
+            case Unopened::Unread:
+                showError(format(kCharaOpenFailed, path.c_str()));
+                break;
+        }
         return nullptr;
     }
-    if (!file.serializeVersion()) return nullptr;
+    forgetKept(path);
+    if (!file.serializeVersion()) return damaged();
     if (file.getVersion() > FILE_VERSION) {
+        if (!characterReadsBack(file)) return damaged();
+        keep(path, newerText(file.getVersion()));
         showError(versionText(kCharaVersion, file.getVersion()));
         return nullptr;
     }
@@ -652,7 +870,7 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
     const std::set<ObjectBase*> before = currentObjects();
     if (!manager->readObjects(file)) {
         undoRead(before);
-        return nullptr;
+        return damaged();
     }
     // The character the file was read for, among what it added; looked up
     // again after the relinking, which may run scripts that delete it.
@@ -676,12 +894,15 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
 
 bool SaveData::removeCharacter(std::uint32_t id) const {
     recover();
-    return qel::File::remove(charaPath(id));
+    return !stopsSave(charaPath(id), {}) && qel::File::remove(charaPath(id));
 }
 
 bool SaveData::removeData() const {
     if (qel::File::kind(folder()) == qel::FileKind::None) return true;
     if (foreignFolder(id_)) return false;
+    // A slot whose save this run could not read, or a newer version's, is
+    // not deleted (no adventure of this run ended in it).
+    if (stopsSave(folder() + "/" + kPlayerFile, {})) return false;
     recover();
     // The player file first: a removal cut off half way leaves no committed
     // save behind for the slot list to find again.
@@ -718,6 +939,12 @@ bool SaveData::saveGlobal() {
     if (!qel::File::makeFolder(kRoot)) {
         showError(kFolderFailed);
         return false;
+    }
+    // A record (staged or in place, or the ended slots' marker) this run
+    // could not read, or a newer version's, is never written over, moved
+    // aside or finished: the player is told the record cannot be saved.
+    for (const std::string& kept : {path, recordMarkerPath()}) {
+        if (stopsSave(kept, format(kGlobalKept, path.c_str()))) return false;
     }
     // A record commit cut off before is finished or cleared first.
     if (std::string blocked; !finishRecord(&blocked)) {
@@ -789,7 +1016,7 @@ bool SaveData::saveGlobal() {
         // From here the new record counts: a failure after this point is
         // never taken back (a stop in between would have found it in
         // force), the next access finishes it instead.
-        if (!finishRecord()) {
+        if (!finishRecord(nullptr, true)) {
             if (qel::File::exists(written)) {
                 qel::logMessage(
                     "save: %s could not be put in place yet; the saved record counts "
@@ -811,12 +1038,13 @@ std::string SaveData::recordMarkerPath() {
     return format("%s/%s", kRoot, kEndedFile);
 }
 
-bool SaveData::finishRecord(std::string* blocked) {
+bool SaveData::finishRecord(std::string* blocked, bool justWritten) {
     g_pendingEnded.clear();
     const std::string marker = recordMarkerPath();
     const std::string staged = globalPath() + SlotCommit::kStageSuffix;
     const qel::FileKind kind = qel::File::kind(marker);
     if (kind == qel::FileKind::None) {
+        forgetKept(marker);
         // Without a marker a staged record never counted.
         if (qel::File::kind(staged) == qel::FileKind::File) qel::File::remove(staged);
         return true;
@@ -825,8 +1053,15 @@ bool SaveData::finishRecord(std::string* blocked) {
     bool whole = false;
     if (kind == qel::FileKind::File) {
         qel::File in(marker, qel::File::MODE_READ);
+        if (!in.isOpen() && judgeUnopened(in, marker) == Unopened::Unread) {
+            // Which slots it ended cannot be told: nothing of the commit is
+            // finished or undone, and nothing is saved over it (kept).
+            if (blocked) *blocked = marker;
+            return false;
+        }
         std::string line;
-        while (in.isOpen() && in.readUntil('\n', line)) {
+        while (in.isOpen() && in.getSize() <= kLargestMarker && ids.size() <= kMostEnded &&
+               in.readUntil('\n', line)) {
             if (line == "end") {
                 whole = true;
                 break;
@@ -836,7 +1071,7 @@ bool SaveData::finishRecord(std::string* blocked) {
             ids.push_back(id);
         }
     }
-    if (!whole) {
+    if (!whole || ids.size() > kMostEnded) {
         // Not one the program wrote (a marker is replaced whole): it is
         // left alone and stops every record, saying so.
         qel::logMessage(
@@ -846,16 +1081,54 @@ bool SaveData::finishRecord(std::string* blocked) {
         if (blocked) *blocked = marker;
         return false;
     }
-    if (qel::File::exists(staged) && !qel::File::rename(staged, globalPath())) {
+    // The staged record counts: it is put in place (or, while it cannot be,
+    // it is the one read).
+    const bool inPlace = !qel::File::exists(staged) || qel::File::rename(staged, globalPath());
+    const std::string record = inPlace ? globalPath() : staged;
+    // A slot is ended only when the record in place no longer lists it: a
+    // marker left from another time, or put back beside another record,
+    // deletes no slot the record names.
+    std::set<std::int32_t> listed;
+    const SaveFileList& list = *game().getSaveFileList();
+    for (std::int32_t i = 0; justWritten && i < list.getDataNum(); ++i)
+        listed.insert(list.getEntry(i)->id);
+    switch (justWritten ? Listing::Read : readSlotList(record, listed)) {
+        case Listing::Read:
+            break;
+        case Listing::Unread:
+            // Whether its slots ended cannot be told: none is listed again
+            // or given to a new adventure, and nothing is finished.
+            g_pendingEnded.insert(ids.begin(), ids.end());
+            return false;
+        case Listing::Missing:
+        case Listing::Damaged:
+            // No record says they ended: they are adventures again, found
+            // by their saves, and the marker goes.
+            qel::logMessage(
+                "save: %s names ended slots, but %s cannot tell which it no longer lists; "
+                "none is deleted",
+                marker.c_str(), record.c_str());
+            return inPlace && qel::File::remove(marker);
+    }
+    std::set<std::int32_t> ended;
+    for (const std::int32_t id : ids) {
+        if (listed.count(id) != 0) {
+            qel::logMessage("save: %s names data%02d, which %s still lists; it is kept",
+                            marker.c_str(), id, record.c_str());
+        } else if (qel::File::kind(SaveData(id).folder()) != qel::FileKind::None) {
+            ended.insert(id);
+        }
+    }
+    if (!inPlace) {
         // The staged record counts all the same: it is the one read, and
         // the ended slots stay out of the list until it is in place.
-        g_pendingEnded = ids;
+        g_pendingEnded = ended;
         return false;
     }
     // The record no longer names the ended slots: their files go, the
     // player file first.
     bool gone = true;
-    for (const std::int32_t id : ids) {
+    for (const std::int32_t id : ended) {
         SaveData(id).removeData();
         gone = gone && !holdsSave(id);
     }
@@ -863,7 +1136,7 @@ bool SaveData::finishRecord(std::string* blocked) {
     // it that save would be found again beside its ranking entry. Until it
     // goes, the slots stay ended (no load lists them again).
     if (gone && qel::File::remove(marker)) return true;
-    g_pendingEnded = ids;
+    g_pendingEnded = ended;
     return false;
 }
 
@@ -895,7 +1168,16 @@ void SaveData::tidySlots() {
                         kRoot, id);
     // The record may be missing, damaged or older than a slot's first save
     // (cut off between the two): a committed save is never left unnamed.
-    listSavedSlots();
+    // But while the ended slots' marker cannot be read, a save the record
+    // does not list may be an ended adventure's: none is listed again.
+    if (keptWhy(recordMarkerPath())) {
+        qel::logMessage(
+            "save: %s cannot be read; no slot the record does not list is listed again in "
+            "this run",
+            recordMarkerPath().c_str());
+    } else {
+        listSavedSlots();
+    }
     // What is left of an adventure that never saved.
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
@@ -911,28 +1193,49 @@ void SaveData::tidySlots() {
 }
 
 bool SaveData::readGlobal() {
+    // While the ended slots' marker stands its staged record counts.
     const std::string staged = globalPath() + SlotCommit::kStageSuffix;
-    const std::string path =
-        !g_pendingEnded.empty() && qel::File::exists(staged) ? staged : globalPath();
-    if (!qel::File::exists(path)) return true;
+    const bool stagedCounts = !g_pendingEnded.empty() || keptWhy(recordMarkerPath()) != nullptr;
+    const std::string path = stagedCounts && qel::File::exists(staged) ? staged : globalPath();
+    if (!qel::File::exists(path)) {
+        forgetKept(path);
+        return true;
+    }
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
-    const auto fail = [](const std::string& text) {
+    // Bytes that do not read back: the file is kept aside at the next save.
+    const auto damaged = [&path](const char* pattern) {
         g_globalBad = true;
-        showError(text);
+        showError(format(pattern, path.c_str()));
         return false;
     };
-    if (!file.isOpen())
-        return fail(file.tooLarge() ? format(kGlobalDamaged, path.c_str()) : kGlobalOpenFailed);
-    if (!file.serializeVersion()) return fail(kGlobalReadFailed);
-    if (file.getVersion() > FILE_VERSION)
-        return fail(versionText(kGlobalVersion, file.getVersion()));
+    if (!file.isOpen()) {
+        switch (judgeUnopened(file, path)) {
+            case Unopened::Missing:
+                return true;
+            case Unopened::Damaged:
+                return damaged(kGlobalDamaged);
+            case Unopened::Unread:
+                showError(format(kGlobalBlocked, path.c_str()));
+                return false;
+        }
+    }
+    forgetKept(path);
+    if (!file.serializeVersion()) return damaged(kGlobalDamaged);
+    if (file.getVersion() > FILE_VERSION) {
+        if (!recordReadsBack(file)) return damaged(kGlobalDamaged);
+        // A newer program's record: read by none of this one, written over
+        // by none.
+        keep(path, newerText(file.getVersion()));
+        showError(versionText(kGlobalVersion, file.getVersion()));
+        return false;
+    }
     if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
         !data.getWorld()->serializeAnima(file) || !data.getGlobalRecord()->serialize(file)) {
-        return fail(kGlobalReadFailed);
+        return damaged(kGlobalDamaged);
     }
     if (!runSerializer(script_callback::SerializeGlobal, file))
-        return fail(kScriptGlobalLoadFailed);
+        return damaged(kScriptGlobalLoadFailed);
     return true;
 }
 
@@ -994,6 +1297,11 @@ void SaveData::listSavedSlots() {
 void SaveData::appendActiveLog(std::string_view text) {
     if (CURRENT_PLAYER_ID != 0)
         SaveData(static_cast<std::int32_t>(CURRENT_PLAYER_ID)).appendLog(text);
+}
+
+void SaveData::startRun() {
+    g_kept.clear();
+    g_globalBad = false;
 }
 
 void SaveData::installHooks() {

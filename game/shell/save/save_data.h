@@ -37,17 +37,25 @@
 //   - No file of the tree is read or written larger than kLargestFile; a
 //     larger one is reported as damaged, naming it. A version field is
 //     never damage by itself: the scripts may set FILE_VERSION to any u32,
-//     so every file written reads back whatever the setting holds, and one
-//     above the setting is a newer program's, refused with both versions
-//     and never written over (a global record is kept aside whole).
+//     so every file written reads back whatever the setting holds. One
+//     above the setting is a newer program's when it reads back whole
+//     under its own version (else it is damaged): it is refused with both
+//     versions, and no save of the run writes over it, sets it aside or
+//     deletes it (each says it cannot be made).
+//   - A read that fails (an I/O error, a refused open, no descriptor to
+//     spare, something other than a plain file) is no damage: the file is
+//     reported as one that could not be opened, naming it, and no save of
+//     the run writes over it, sets it aside or deletes it. Only bytes read
+//     whole that do not read back are damage, and every box telling of
+//     damage names its file. A later read that succeeds ends the refusal.
 //   - The slot list changes so that a stop at any file call, after any
 //     earlier failure, leaves each adventure playable or ranked once: an
 //     ended slot's save counts until the record without it (and with its
 //     ranking entry) is in place. That record is staged as global.dat.new,
 //     then save/ended.lst names the ended slots: from here the staged
 //     record counts (a later failure is finished, never taken back); it is
-//     renamed over global.dat, the slots' files go (the player file first)
-//     and the marker last. Every access first finishes a marked commit
+//     renamed over global.dat, the files of the slots it no longer lists go
+//     (the player file first) and the marker last. Every access first finishes a marked commit
 //     (reading the staged record while it cannot be put in place, and
 //     while the marker stands listing none of the slots it names nor
 //     giving a new adventure their numbers)
@@ -81,10 +89,12 @@ public:
         "現行ファイルバージョン:%.2f";
     static constexpr const char* kCannotSave =
         "ゲームデータを保存できません 現行ファイルバージョン:%.2f";
-    static constexpr const char* kObjectsFailed = "オブジェクトデータの読込に失敗";
+    // A save that would write over (or delete) a file this run could not
+    // read or a newer version wrote: that file's path.
+    static constexpr const char* kGameKept = "ゲームデータを保存できません : %s";
     static constexpr const char* kScriptSaveFailed = "スクリプトゲームデータの保存に失敗";
-    static constexpr const char* kScriptLoadFailed = "スクリプトゲームデータの読込に失敗";
-    static constexpr const char* kFloorFailed = "ダンジョンデータの読込に失敗";
+    // The file whose scripts' section did not read back.
+    static constexpr const char* kScriptLoadFailed = "スクリプトゲームデータの読込に失敗 : %s";
     static constexpr const char* kFloorOpenFailed = "ダンジョンデータファイルのオープンに失敗 : %s";
     // The character that keeps a dungeon's name out of a file name, then
     // the name.
@@ -105,10 +115,15 @@ public:
     static constexpr const char* kGlobalVersion =
         "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
-    static constexpr const char* kGlobalReadFailed = "グローバルデータの読込に失敗";
+    // The record a save would write over: kept as this run could not read
+    // it, or a newer version wrote it.
+    static constexpr const char* kGlobalKept = "グローバルデータを保存できません : %s";
     static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
-    static constexpr const char* kScriptGlobalLoadFailed = "スクリプトグローバルデータの読込に失敗";
+    static constexpr const char* kScriptGlobalLoadFailed =
+        "スクリプトグローバルデータの読込に失敗 : %s";
     static constexpr const char* kLogOpenFailed = "ログファイルのオープンに失敗 : %s";
+    // A file read whole whose sections do not read back (or one too large
+    // to be the program's): its path.
     static constexpr const char* kGameDamaged = "ゲームデータファイルが壊れています : %s";
     static constexpr const char* kFloorDamaged = "ダンジョンデータファイルが壊れています : %s";
     static constexpr const char* kCharaDamaged = "キャラクターデータファイルが壊れています : %s";
@@ -183,6 +198,10 @@ public:
     // The slot list's folder remover and the message log's file (the
     // active slot's log); the start-up hook installs them.
     static void installHooks();
+    // Forgets what this run's reads found (the files no save may write
+    // over, a damaged record to keep aside), as a new start of the program
+    // finds nothing: for tests, which run many starts in one process.
+    static void startRun();
 
 private:
     // The floor file's name, or empty (the reason in `error`) for a name
@@ -194,8 +213,9 @@ private:
     bool recover() const;
     // The file of the slot folder holding `path`'s committed bytes (a staged
     // copy while a recorded commit cannot be finished); an empty path or
-    // one outside the folder as it is.
-    std::string committed(const std::string& path) const;
+    // one outside the folder as it is. `unread` tells a commit record that
+    // could not be read, which leaves it unknown.
+    std::string committed(const std::string& path, bool* unread = nullptr) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
     // passed, or -1 with the reason in `message`; a file that names another
     // floor than `name` and `floor` is refused as damaged.
@@ -205,10 +225,13 @@ private:
     // save/ended.lst.
     static std::string recordMarkerPath();
     // Finishes a record commit cut off after its marker (the staged record
-    // put in place, the ended slots' files deleted, the marker removed) or
-    // deletes a staged record without one. False when it could not be
-    // finished; `blocked` then names a marker the program did not write.
-    static bool finishRecord(std::string* blocked = nullptr);
+    // put in place, the files of the ended slots it names deleted, the
+    // marker removed) or deletes a staged record without one. The ended
+    // slots are those the record in place no longer lists (the list in
+    // memory when `justWritten`, else the one on the disc); a record that
+    // cannot tell ends none. False when it could not be finished; `blocked`
+    // then names a marker the program did not write or could not read.
+    static bool finishRecord(std::string* blocked = nullptr, bool justWritten = false);
     static void listSavedSlots();
     // The slot list against the slot folders, at load.
     static void tidySlots();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -26,18 +27,34 @@ std::string baseName(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The names of a sound record; false for anything else (a record is
-// written whole or not at all, so this only guards against strangers).
-bool readRecord(const std::string& path, std::vector<std::string>& names) {
+// What a commit record holds: its names, "end" last; anything else is not
+// a record the program wrote (one is written whole or not at all, so that
+// only guards against strangers). A record that could not be read at all
+// (an I/O error, a refused open) is neither: it may hold a commit in force.
+enum class Record { Read, Foreign, Unread };
+
+Record readRecord(const std::string& path, std::vector<std::string>& names) {
     qel::File in(path, qel::File::MODE_READ);
-    if (!in.isOpen()) return false;
+    if (!in.isOpen()) {
+        const qel::ReadFailure failure = in.readFailure();
+        if (failure == qel::ReadFailure::Missing || failure == qel::ReadFailure::TooLarge)
+            return Record::Foreign;
+        // Every access to the slot reads it again: told once.
+        static std::set<std::string> told;
+        if (told.insert(path).second)
+            qel::logMessage(
+                "save: %s could not be read (%s); it is left as it is and no save of its folder "
+                "is made until it can be",
+                path.c_str(), qel::File::failureText(failure));
+        return Record::Unread;
+    }
     std::string line;
     while (in.readUntil('\n', line)) {
-        if (line == "end") return true;
-        if (!plainName(line)) return false;
+        if (line == "end") return Record::Read;
+        if (!plainName(line)) return Record::Foreign;
         names.push_back(line);
     }
-    return false;
+    return Record::Foreign;
 }
 
 }  // namespace
@@ -135,13 +152,20 @@ bool SlotCommit::commit() {
     return recover(folder_);
 }
 
-std::string SlotCommit::committedPath(const std::string& folder, const std::string& name) {
+std::string SlotCommit::committedPath(const std::string& folder, const std::string& name,
+                                      bool* unread) {
+    if (unread) *unread = false;
     const std::string path = folder + "/" + name;
     const std::string record = folder + "/" + kRecordName;
     if (qel::File::kind(record) != qel::FileKind::File) return path;
     std::vector<std::string> names;
     const std::string staged = path + kStageSuffix;
-    if (readRecord(record, names) && std::find(names.begin(), names.end(), name) != names.end() &&
+    const Record read = readRecord(record, names);
+    if (read == Record::Unread) {
+        if (unread) *unread = true;
+        return path;
+    }
+    if (read == Record::Read && std::find(names.begin(), names.end(), name) != names.end() &&
         qel::File::kind(staged) == qel::FileKind::File)
         return staged;
     return path;
@@ -160,7 +184,11 @@ bool SlotCommit::recover(const std::string& folder) {
     }
     if (qel::File::exists(recordPath)) {
         std::vector<std::string> names;
-        if (readRecord(recordPath, names)) {
+        const Record read = readRecord(recordPath, names);
+        // Whether the record puts the staged files in force is not known:
+        // nothing is renamed or deleted until it can be read.
+        if (read == Record::Unread) return false;
+        if (read == Record::Read) {
             for (const std::string& name : names) {
                 const std::string staged = folder + "/" + name + kStageSuffix;
                 // A staged file already renamed is gone: that name is done.

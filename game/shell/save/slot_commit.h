@@ -10,7 +10,9 @@
 //   4. the record is removed.
 // recover() (run before anything else touches the slot) finishes steps 3
 // and 4 when a record is there, and otherwise deletes what a cut-off save
-// staged, together with the hidden temporaries of cut-off replaces.
+// staged, together with the hidden temporaries of cut-off replaces. A
+// record it cannot read (the disc failing it, not a stranger's bytes) is
+// left with everything it may name until a read succeeds.
 //
 // What it keeps true: before the record exists the old files are whole and
 // untouched; once it exists every access sees the new files (through the
@@ -59,15 +61,18 @@ public:
     bool commit();
 
     // Finishes a recorded commit or deletes leftovers. False when a
-    // recorded commit could not be finished, or something other than a
-    // plain file is in the record's place (left alone, logged): no commit
-    // can be made until it is gone.
+    // recorded commit could not be finished, the record could not be read
+    // (an I/O error, a refused open: everything is left as it is, logged),
+    // or something other than a plain file is in the record's place (left
+    // alone, logged): no commit can be made until then.
     static bool recover(const std::string& folder);
     // The file holding `name`'s committed bytes: its staged copy while a
     // recorded commit that names it could not be finished (recover failed
     // at its rename), else the file itself. Reads go there, so that no
-    // access meets the old file the record has replaced.
-    static std::string committedPath(const std::string& folder, const std::string& name);
+    // access meets the old file the record has replaced. While the record
+    // cannot be read which one holds them is not known: `unread` tells.
+    static std::string committedPath(const std::string& folder, const std::string& name,
+                                     bool* unread = nullptr);
     static std::string recordPath(const std::string& folder);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,6 +515,84 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
     EXPECT_NE(File::unreadReason(true, ReadKind::Table).find("16777216 bytes"), std::string::npos);
 }
 
+// A read that fails tells why, each reason met for real: only the file
+// refused for its size says anything of the file itself; a refused open, a
+// process out of descriptors and an I/O error are the system's failures,
+// and every file is left as it was.
+TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
+    put("plain.bin", bytesOf("whole"));
+    put("huge.bin", {});
+    fs::resize_file(path("huge.bin"), largestRead(ReadKind::Table) + 1);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder");
+    const struct {
+        const char* name;
+        std::string path;
+        ReadFailure failure;
+        // Runs the read under the condition the case names.
+        std::function<void(const std::function<void()>&)> under;
+    } kCases[] = {
+        {"missing", path("none.bin"), ReadFailure::Missing, nullptr},
+        {"a missing folder on the way", path("nowhere/x.bin"), ReadFailure::Missing, nullptr},
+        {"a folder", path("folder"), ReadFailure::NotPlain, nullptr},
+        {"a fifo, never waited on", path("fifo"), ReadFailure::NotPlain, nullptr},
+        {"past its bound", path("huge.bin"), ReadFailure::TooLarge, nullptr},
+        // The superuser, whom permissions do not stop, reads as nobody.
+        {"its open refused", path("plain.bin"), ReadFailure::Refused,
+         [this](const std::function<void()>& read) {
+             fs::permissions(dir_ / "plain.bin", fs::perms::none);
+             const int was = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+             read();
+             ::setfsuid(was);
+             fs::permissions(dir_ / "plain.bin", fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"no descriptor to spare", path("plain.bin"), ReadFailure::Shortage,
+         [](const std::function<void()>& read) {
+             // The lowest free descriptor becomes the limit.
+             const int lowest = ::dup(0);
+             ASSERT_GE(lowest, 0);
+             ::close(lowest);
+             rlimit was{};
+             ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+             rlimit low = was;
+             low.rlim_cur = static_cast<rlim_t>(lowest);
+             ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+             read();
+             ::setrlimit(RLIMIT_NOFILE, &was);
+         }},
+        // Reading the process's own memory at address 0 fails in the read.
+        {"an I/O error in the read", "/proc/self/mem", ReadFailure::IoError, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        File f;
+        Bytes whole{1};
+        ReadFailure direct = ReadFailure::None;
+        bool opened = true;
+        const auto read = [&] {
+            opened = f.open(c.path, File::MODE_READ, 0, ReadKind::Table);
+            direct = PosixFileSystem::instance().readWhole(c.path, whole, false,
+                                                           largestRead(ReadKind::Table), direct)
+                         ? ReadFailure::None
+                         : direct;
+        };
+        if (c.under) {
+            c.under(read);
+        } else {
+            read();
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(f.readFailure(), c.failure) << File::failureText(f.readFailure());
+        EXPECT_EQ(direct, c.failure);
+        EXPECT_TRUE(whole.empty());
+        EXPECT_EQ(f.tooLarge(), c.failure == ReadFailure::TooLarge);
+    }
+    EXPECT_EQ(get("plain.bin"), bytesOf("whole"));
+    File f;
+    EXPECT_TRUE(f.open(path("plain.bin"), File::MODE_READ));
+    EXPECT_EQ(f.readFailure(), ReadFailure::None);
+}
+
 TEST_F(FileTest, AStreamOpensOnlyWhatTheReadModesWouldRead) {
     fs::create_directories(dir_ / "tree" / "slot");
     fs::create_directories(dir_ / "outside");
@@ -687,8 +766,8 @@ public:
     Kind kind(const std::string& p) override { return os_.kind(p); }
     std::uint64_t linkCount(const std::string& p) override { return os_.linkCount(p); }
     bool readWhole(const std::string& p, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        return os_.readWhole(p, out, followLinks, largest, tooLarge);
+                   std::uint64_t largest, ReadFailure& failure) override {
+        return os_.readWhole(p, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& p, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {

@@ -33,6 +33,12 @@ public:
         return shared().lines.front();
     }
 
+    // Every line logged so far.
+    std::vector<std::string> lines() const {
+        const std::lock_guard hold(shared().mutex);
+        return shared().lines;
+    }
+
 private:
     struct Shared {
         std::mutex mutex;

@@ -21,6 +21,7 @@
 #include "engine/net/recv_packet.h"
 #include "engine/net/send_packet.h"
 #include "platform/net/posix_socket_api.h"
+#include "tests/engine/net/fake_socket_api.h"
 #include "tests/engine/net/logged_lines.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/support/fake_clock.h"
@@ -88,10 +89,13 @@ protected:
         installHandlers(client_);
         receivePort_ = test::freePort();
         client_.setServer("127.0.0.1", peer_.port(), receivePort_);
+        // The back-off's waits pass only when a test says so.
+        client_.setClock(&clock_);
         detachedBefore_ = Thread::detachedCount();
     }
     void TearDown() override {
         client_.term();
+        client_.setClock(nullptr);
         if (server_.joinable()) server_.join();
         peer_.closeIn();
         peer_.closeOut();
@@ -121,6 +125,7 @@ protected:
     std::uint16_t receivePort_ = 0;
     std::thread server_;
     int detachedBefore_ = 0;
+    test::FakeClock clock_;
 };
 
 // What the server sends after the first packet, and what the handlers must see.
@@ -271,14 +276,12 @@ TEST_F(SocketClient, LinksThatEndBadlyAreRetriedAfterGrowingWaitsToACap) {
     // Each time, the server links and then floods the client, which cuts
     // it off: the client waits longer before each next connect, by its own
     // clock, up to the cap; a link that ends well starts afresh.
-    test::FakeClock clock;
-    client_.setClock(&clock);
     std::vector<unsigned char> flood;
     for (std::size_t i = 0; i <= CmdReceiver::kMaxQueuedPackets; ++i) {
         const auto one = encode(kConnectionId, 2 + static_cast<std::uint32_t>(i), kUnhandled, "");
         flood.insert(flood.end(), one.begin(), one.end());
     }
-    const std::int64_t waits[] = {0, 1000, 2000, 4000, 8000, 16000, 32000, 64000, 120000};
+    const std::int64_t waits[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000, 120000, 120000};
     for (std::int64_t wait : waits) {
         SCOPED_TRACE(wait);
         // The flood starts once the link stands, and nothing takes packets.
@@ -297,13 +300,11 @@ TEST_F(SocketClient, LinksThatEndBadlyAreRetriedAfterGrowingWaitsToACap) {
         peer_.closeIn();
         peer_.closeOut();
         EXPECT_EQ(client_.retryWaitMs(), wait);
-        if (wait > 0) {
-            EXPECT_FALSE(client_.connect());
-            clock.advanceMs(wait - 1);
-            EXPECT_FALSE(client_.connect());
-            EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
-            clock.advanceMs(1);
-        }
+        EXPECT_FALSE(client_.connect());
+        clock_.advanceMs(wait - 1);
+        EXPECT_FALSE(client_.connect());
+        EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+        clock_.advanceMs(1);
     }
     EXPECT_EQ(client_.failuresInARow(), 9);
     // Closed by the server once it stood is no flood.
@@ -312,7 +313,6 @@ TEST_F(SocketClient, LinksThatEndBadlyAreRetriedAfterGrowingWaitsToACap) {
     client_.close();
     EXPECT_EQ(client_.failuresInARow(), 0);
     EXPECT_EQ(client_.retryWaitMs(), 0);
-    client_.setClock(nullptr);
 }
 
 TEST_F(SocketClient, SentPacketsCarryIdSequenceAndLength) {
@@ -494,6 +494,7 @@ TEST_F(SocketClient, AHungNameServerHoldsNeitherTheGameNorItsEnd) {
 
     api.answer();
     client_.setLinkWait(SysSocketClient::kLinkWaitMs);
+    clock_.advanceMs(client_.retryWaitMs());
     connectLinked();
     EXPECT_EQ(client_.serverAddress(), PosixSocketApi::instance().resolve("127.0.0.1"));
     client_.close();
@@ -619,6 +620,7 @@ TEST_F(SocketClient, AServerThatGivesNoIdInTimeFailsTheLink) {
         peer_.closeOut();
         // The good server gets the usual wait: a loaded machine is slow.
         client_.setLinkWait(SysSocketClient::kLinkWaitMs);
+        clock_.advanceMs(client_.retryWaitMs());
         connectLinked();
         EXPECT_EQ(client_.connectionId(), kConnectionId);
         client_.close();
@@ -653,6 +655,136 @@ TEST_F(SocketClient, TwoCyclesOnTheSamePorts) {
         EXPECT_EQ(seen.payloads, std::vector<std::string>{"again"});
         EXPECT_TRUE(client_.disconnect());
         finishServer();
+    }
+}
+
+// The client over sockets played in memory and the test's clock: what the
+// end of a link does to the next connect, and what a failure says, with no
+// network and no time passing but the test's.
+class SocketClientOnFakes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api_.reset(&clock_);
+        client_.setSocketApi(&api_);
+        client_.setClock(&clock_);
+    }
+    void TearDown() override {
+        client_.term();
+        client_.setClock(nullptr);
+        client_.setSocketApi(&PosixSocketApi::instance());
+        EXPECT_EQ(client_.state(), SysSocketClient::kIdle);
+    }
+    bool settle() { return test::settle(client_, api_); }
+
+    SysSocketClient& client_ = SysSocketClient::instance();
+    test::FakeSocketApi& api_ = test::FakeSocketApi::shared();
+    test::FakeClock clock_;
+};
+
+TEST_F(SocketClientOnFakes, HowALinkEndsSetsTheWaitBeforeTheNextConnect) {
+    // Each case after one refused connect, which holds the next one back a
+    // second: a link that ended badly then holds the one after back two
+    // seconds, one that ended well lets it come at once. A server sends
+    // more than was asked for when it floods until the receiver cuts it
+    // off, or when bytes still wait as the client's user closes the link,
+    // which it does once every reply is in.
+    using Link = test::FakeSocketApi::Link;
+    const std::vector<unsigned char> packet = encode(1, 2, kRecord, "answer");
+    const std::vector<unsigned char> big = encode(1, 3, kRecord, std::string(65535, 'f'));
+    const std::vector<unsigned char> half(big.begin(), big.begin() + 30000);
+    const struct {
+        const char* name;
+        const char* host;
+        bool listenFails;
+        bool linked;
+        std::function<void(Link&)> serve;
+        bool taken;  // the user takes what came before it closes
+        bool bad;
+    } cases[] = {
+        {"refused", "192.0.2.7", false, false, nullptr, false, true},
+        {"a name not found", "nowhere.example", false, true, nullptr, false, true},
+        {"the receive port held by another program", "192.0.2.7", true, true, nullptr, false, true},
+        {"cut by the receiver's cap", "192.0.2.7", false, true,
+         [&](Link& l) { l.sendForever(big); }, false, true},
+        {"closed with a packet unread", "192.0.2.7", false, true, [&](Link& l) { l.send(packet); },
+         false, true},
+        {"closed with part of a packet unread", "192.0.2.7", false, true,
+         [&](Link& l) {
+             l.send(packet);
+             l.send(half);
+         },
+         true, true},
+        {"closed with everything read", "192.0.2.7", false, true, [&](Link& l) { l.send(packet); },
+         true, false},
+        {"closed by the server after its answer", "192.0.2.7", false, true,
+         [&](Link& l) {
+             l.send(packet);
+             l.close();
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client_.setServer(c.host, 50001, 50002);
+        bool link = false;
+        api_.onConnect([&](int) { return link; });
+        ASSERT_TRUE(client_.connect());
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(client_.state(), SysSocketClient::kFailed);
+        client_.close();
+        EXPECT_EQ(client_.retryWaitMs(), 1000);
+        clock_.advanceMs(999);
+        EXPECT_FALSE(client_.connect());
+        clock_.advanceMs(1);
+
+        link = c.linked;
+        api_.setListenFails(c.listenFails);
+        ASSERT_TRUE(client_.connect());
+        ASSERT_TRUE(settle());
+        if (c.serve) {
+            ASSERT_EQ(client_.state(), SysSocketClient::kConnected);
+            ASSERT_TRUE(api_.withNewestLink(c.serve));
+            ASSERT_TRUE(settle());
+        }
+        if (c.taken) client_.update();
+        client_.close();
+        api_.setListenFails(false);
+        EXPECT_EQ(client_.failuresInARow(), c.bad ? 2 : 0);
+        EXPECT_EQ(client_.retryWaitMs(), c.bad ? 2000 : 0);
+        clock_.advanceMs(2000);
+    }
+}
+
+TEST_F(SocketClientOnFakes, EachFailedLinkIsLoggedOnceNamingTheServerAndItsPorts) {
+    const struct {
+        const char* host;
+        bool listenFails;
+        const char* why;
+    } cases[] = {
+        {"192.0.2.7", false, "the message server refused or did not answer the connect"},
+        {"nowhere.example", false, "the message server's name was not found"},
+        {"", false, "no message server is named"},
+        {"192.0.2.7", true, "the receive port cannot be listened on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        client_.setServer(c.host, 50001, 50002);
+        api_.onConnect([](int) { return false; });
+        api_.setListenFails(c.listenFails);
+        test::LoggedLines log;
+        // Two connects, two failures: a line each.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(client_.connect());
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(client_.state(), SysSocketClient::kFailed);
+            client_.close();
+            clock_.advanceMs(client_.retryWaitMs());
+        }
+        const std::string line = std::string("network: ") + c.why + " (message server " +
+                                 (*c.host ? c.host : "none") +
+                                 ", send port 50001, receive port 50002)";
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{line, line}));
+        api_.setListenFails(false);
     }
 }
 

@@ -454,8 +454,8 @@ public:
     }
 
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        const bool ok = inner().readWhole(path, out, followLinks, largest, tooLarge);
+                   std::uint64_t largest, ReadFailure& failure) override {
+        const bool ok = inner().readWhole(path, out, followLinks, largest, failure);
         const std::lock_guard hold(lock_);
         ++uses_[path].wholeReads;
         uses_[path].wholeBytes += out.size();

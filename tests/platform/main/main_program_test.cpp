@@ -2400,6 +2400,71 @@ TEST_F(MainProgram, AServerNamedInTheConfigShowsItsMessageAndHearsHowTheAdventur
     EXPECT_GT(postNumber, 10000) << "the goal's score";
 }
 
+TEST_F(MainProgram, AServerThatCannotBeReachedIsNamedOnceInTheLog) {
+    // config.txt names a message server nobody answers on this machine. The
+    // adventure's log names it once, in the game's language, while the polls
+    // (every five minutes of the requests' clock, a second a frame) go on
+    // failing; the error output says why, naming it too. Once the line is
+    // in the slot's log, the adventure goes on for 900 frames, three polls,
+    // then back to the opening.
+    const std::string port = std::to_string(test::freePort());
+    const std::string receivePort = std::to_string(test::freePort());
+    const struct {
+        const char* language;
+        std::string config;
+        std::string line;
+    } cases[] = {
+        {"Japanese", "", "メッセージサーバー 127.0.0.1:" + port + " につながりません。"},
+        {"English", "LOCALE = \"en\"\n",
+         "The message server 127.0.0.1:" + port + " cannot be reached."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::filesystem::remove_all(dir / "save");
+        writeFile(dir / "config.txt", c.config + "MESSAGE_SERVER = \"127.0.0.1\"\n" +
+                                          "MESSAGE_SEND_PORT = " + port +
+                                          "\nMESSAGE_RECEIVE_PORT = " + receivePort + "\n");
+        const std::string start =
+            "local input, told, frames = InputPlayer, false, 0\n"
+            "function InputPlayer(command, player)\n"
+            "  if not told then\n"
+            "    local log = io.open('save/data01/log.txt')\n"
+            "    if log then\n"
+            "      told = log:read('*a'):find('127.0.0.1:" +
+            port +
+            "', 1, true) ~= nil\n"
+            "      log:close()\n"
+            "    end\n"
+            "  else\n"
+            "    frames = frames + 1\n"
+            "    if frames == 900 then C_GotoOpening() end\n"
+            "  end\n"
+            "  return input(command, player)\n"
+            "end\n"
+            "C_GotoOpening()\n";
+        const ScriptRun run =
+            runScript(start,
+                      "until 3000 scene SceneOpening\n" + kNewCharacter +
+                          "until 40000 scene SceneOpening\ntexts texts.txt\nclose\n",
+                      {.vars = "QEL_UNTHROTTLED=1 QEL_FRAME_CLOCK_MS=1000", .frames = 45000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string log = run.files.text("save/data01/log.txt");
+        std::size_t told = 0;
+        for (std::size_t at = log.find(c.line); at != std::string::npos;
+             at = log.find(c.line, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, 1u) << log;
+        EXPECT_NE(run.files.text("texts.txt").find(c.line), std::string::npos)
+            << "the line is shown";
+        EXPECT_NE(run.errors.find("network: the message server refused or did not answer the "
+                                  "connect (message server 127.0.0.1, send port " +
+                                  port),
+                  std::string::npos)
+            << run.errors;
+    }
+}
+
 TEST_F(MainProgram, TheWandOfFireKillsTheMonsterAndTheKillRaisesALevel) {
     // A wand of fire at the new adventurer's feet, and the painted floor's
     // monster brought into sight three cells away and made frail. The wand

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -88,6 +89,22 @@ struct SaveTree : test::ProgramTest {
         return run.files.text("state.txt");
     }
 };
+
+// Headless, a message box's text goes to the error output in UTF-8,
+// after its caption.
+std::string box(const char8_t* text) {
+    return std::string(reinterpret_cast<const char*>(u8"エラー: ")) +
+           reinterpret_cast<const char*>(text);
+}
+
+// A saved adventure in slot 1 with a ranking entry "kept", in the test's
+// folder.
+void saveOneWithAnEntry(SaveTree& test) {
+    const ScriptRun saved =
+        test.runScript("C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
+                       "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(saved.status, 0) << saved.errors;
+}
 
 TEST_F(SaveTree, ASlotFolderLinkedElsewhereIsLeftUntouchedByANewAdventureAndAStart) {
     // Somebody's folder, holding no player file, where slot 1's would be.
@@ -195,6 +212,26 @@ std::vector<int> callsBetweenMarks(const std::string& trace) {
     return calls;
 }
 
+// The kill points a sweep runs: every call, or with QEL_KILL_SAMPLE=n[:k]
+// every n-th from the k-th (k from 0, below n) and the last, so that a
+// quick pass can run a sample and a full pass every call.
+std::vector<int> killPoints(const std::vector<int>& calls) {
+    const char* sample = std::getenv("QEL_KILL_SAMPLE");
+    char* rest = nullptr;
+    const long every = sample ? std::strtol(sample, &rest, 10) : 1;
+    const long from = rest && *rest == ':' ? std::strtol(rest + 1, nullptr, 10) : 0;
+    if (every <= 1) return calls;
+    std::vector<int> picked;
+    for (std::size_t i = static_cast<std::size_t>(from % every); i < calls.size();
+         i += static_cast<std::size_t>(every))
+        picked.push_back(calls[i]);
+    if (!calls.empty() && (picked.empty() || picked.back() != calls.back()))
+        picked.push_back(calls.back());
+    std::printf("kill points: %zu of %zu (QEL_KILL_SAMPLE=%s)\n", picked.size(), calls.size(),
+                sample);
+    return picked;
+}
+
 template <class Judge>
 Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
             const std::string& keys, const test::RunEnv& env, Judge judge) {
@@ -210,7 +247,7 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
     const ScriptRun whole = runIn(traced, "QEL_FILE_TRACE=trace.txt");
     EXPECT_EQ(whole.status, 0) << whole.errors;
     const std::string trace = whole.files.text("trace.txt");
-    const std::vector<int> calls = callsBetweenMarks(trace);
+    const std::vector<int> calls = killPoints(callsBetweenMarks(trace));
     EXPECT_FALSE(calls.empty()) << trace;
     if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
         std::printf("%s", trace.substr(begin).c_str());
@@ -377,26 +414,48 @@ std::vector<int> adventuresIn(const std::string& state, int count) {
 
 // The failures, in the order the run meets them: the record's
 // renames (the new adventure's, its first save's, its fall's), and
-// the first slot save's staged player file.
+// the first slot save's staged player file; whole reads that fail (an I/O
+// error, a refused open) of the slot's commit record read back after it
+// is written, of the ended slots' marker read back likewise, and of a
+// record there at the start, every read of the run.
 const struct FailureSequence {
     const char* name;
     const char* failures;
+    // The start: an empty folder, or one adventure saved with a ranking
+    // entry ("kept") beside it.
+    bool fromSave = false;
+    // What the run without a kill leaves of each fall: 2 ranked, 1
+    // playable (its record not saved).
+    std::vector<int> whole = {2, 2};
 } kSequences[] = {
     {"no failure", ""},
     {"one failed record", "onto:/save/global.dat:1"},
     {"two failed records", "onto:/save/global.dat:2"},
     {"three failed records", "onto:/save/global.dat:3"},
     {"a failed slot save and two failed records", "onto:/player.dat.new:1,onto:/save/global.dat:2"},
+    {"a failed read of a commit record", "eio:/commit.lst:1"},
+    // The marker not read back, the record of the second fall cannot be
+    // saved in that run.
+    {"a refused read of the ended slots' marker", "eacces:/save/ended.lst:1", false, {2, 1}},
+    {"a record that fails every read", "eio:/save/global.dat:0", true, {1, 1}},
+    // The first adventure's only save failed and no record takes its fall:
+    // nothing of it was ever found.
+    {"a record whose every open is refused and a failed slot save",
+     "eacces:/save/global.dat:0,onto:/player.dat.new:1",
+     true,
+     {0, 1}},
 };
 
 // Two adventurers fall in one run as the game plays a fall (the log's
 // line, the ranking, the slot's end, Enter back to the opening), after a
 // sequence of failures (record writes refused as on a full disc, a slot
-// save that cannot be written), killed at each file call from the first
-// fall to the program's end. Each adventure is then playable or
-// ranked, never both; once found it is never lost, and once ranked never
-// playable again; nothing outside save/ changes; and a fall after the
-// restart lands in the ranking beside what was there.
+// save that cannot be written, reads that fail), killed at each file call
+// from the first fall to the program's end. Each adventure is then
+// playable or ranked, never both; once found it is never lost, and once
+// ranked never playable again; nothing outside save/ changes; a record the
+// run could not read is left byte for byte with the adventure and the
+// entry beside it; and a fall after the restart lands in the ranking
+// beside what was there.
 // One test a sequence, so that each stays within a test's time and the
 // sequences run side by side.
 struct SaveTreeAfterFailures : SaveTree, ::testing::WithParamInterface<int> {};
@@ -452,18 +511,31 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
         const std::string failing = *sequence.failures
                                         ? std::string(" QEL_FAIL_FILE_CALLS=") + sequence.failures
                                         : std::string();
+        // The start's adventure and entry, and its record's bytes.
+        fs::path start;
+        std::string record;
+        Found before;
+        if (sequence.fromSave) {
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+            start = dir / "start-save";
+            fs::copy(dir / "save", start, fs::copy_options::recursive);
+            fs::remove(start / "Vornhaldeen.lock");
+            record = readFile(start / "global.dat");
+            before = {1, 0, 1};
+        }
         const fs::path traced = dir / "traced";
         fs::remove_all(traced);
-        makeFolder(traced);
+        makeFolder(traced, start);
         const ScriptRun whole = falls(two, traced, failing + " QEL_FILE_TRACE=trace.txt");
         ASSERT_EQ(whole.status, 0) << whole.errors;
         const std::string trace = whole.files.text("trace.txt");
-        const std::vector<int> calls = callsBetweenMarks(trace);
-        ASSERT_GT(calls.size(), 10u) << trace;
+        const std::vector<int> all = callsBetweenMarks(trace);
+        ASSERT_GT(all.size(), 10u) << trace;
+        const std::vector<int> calls = killPoints(all);
         EXPECT_EQ(trace.find(" failed\n") != std::string::npos, *sequence.failures != '\0')
             << "the failures happened";
-        EXPECT_EQ(adventuresIn(adventures(traced), 2), (std::vector<int>{2, 2}))
-            << "both falls ranked\n"
+        EXPECT_EQ(adventuresIn(adventures(traced), 2), sequence.whole)
+            << "the falls as the run leaves them\n"
             << readFile(traced / "state.txt");
 
         std::map<int, std::vector<int>> states;
@@ -474,10 +546,11 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 const int call = calls[i];
                 const fs::path folder = dir / ("killed" + std::to_string(call));
                 fs::remove_all(folder);
-                makeFolder(folder);
-                const auto before = outside(folder);
+                makeFolder(folder, start);
+                const auto outsideBefore = outside(folder);
                 const ScriptRun killed =
                     falls(two, folder, failing + " QEL_KILL_AT_FILE_CALL=" + std::to_string(call));
+                const std::string recordLeft = readFile(folder / "save/global.dat");
                 const std::string state = adventures(folder);
                 const std::vector<int> found = adventuresIn(state, 2);
                 const Found counts = countsOfAdventures(state);
@@ -508,7 +581,19 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 EXPECT_EQ(after.unloadable, 0) << laterState;
                 EXPECT_EQ(after.entries, counts.entries + 1) << "the next fall lands\n"
                                                              << laterState;
-                EXPECT_EQ(left, before);
+                EXPECT_EQ(left, outsideBefore);
+                if (sequence.fromSave) {
+                    EXPECT_TRUE(recordLeft == record) << "the unread record, byte for byte";
+                    // The start's adventure and entry beside the falls'.
+                    int fallsPlayable = 0, fallsRanked = 0;
+                    for (const int n : found) {
+                        fallsPlayable += (n & 1) != 0;
+                        fallsRanked += (n & 2) != 0;
+                    }
+                    EXPECT_EQ(counts.slots - fallsPlayable, before.slots);
+                    EXPECT_EQ(counts.entries - fallsRanked, before.entries);
+                    EXPECT_NE(state.find("rank kept\n"), std::string::npos);
+                }
                 ++points;
                 const bool good =
                     found.size() == 2 && found[0] != 3 && found[1] != 3 && counts.unloadable == 0;
@@ -531,7 +616,8 @@ TEST_P(SaveTreeAfterFailures, AKillAnywhereLeavesEachAdventurePlayableOrRankedOn
                 reached[n] = std::max(reached[n], found[n]);
             }
         }
-        EXPECT_EQ(reached, (std::vector<int>{2, 2}));
+        // Killed at the last call, the run has left what it leaves whole.
+        EXPECT_EQ(reached, sequence.whole);
         ++sequences;
     }
     std::printf(
@@ -661,6 +747,206 @@ TEST_F(SaveTree, AnAdventureThatFallsWhileTheRecordCannotBeWrittenIsPlayableAfte
     EXPECT_EQ(found.slots + found.entries, 2) << "the first adventure and the fallen one\n"
                                               << state;
     EXPECT_EQ(found.entries, 0) << state;
+}
+
+// From the opening, the first slot chosen to continue, refused: back to
+// the opening's first menu.
+const std::string kRefusedContinue =
+    "wait 5\npress Down\nwait 5\npress Enter\nwait 5\npress Enter\nwait 30\npress Escape\n"
+    "wait 10\n";
+
+// A start whose reads of the record fail (an I/O error in the read, a
+// refused open, no descriptor to spare), then a new adventure played and
+// saved: the record is told of as a file that could not be opened, left
+// byte for byte (not set aside as damaged), and the save of the record
+// says it cannot be made; the new adventure's own save is made. The next
+// start reads the record whole: the ranking entry is there, and both
+// adventures.
+TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
+    for (const char* rule : {"eio", "eacces", "emfile"}) {
+        SCOPED_TRACE(rule);
+        fs::remove_all(dir / "save");
+        ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+        const std::string record = readFile(dir / "save/global.dat");
+        const ScriptRun run = runScript(
+            "", kNewGame + kSaveAndQuit,
+            {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=" + rule + ":/save/global.dat:0"});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(
+            run.errors.find(box(u8"グローバルデータファイルのオープンに失敗 : save/global.dat")),
+            std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"壊れています")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(readFile(dir / "save/global.dat"), record) << "left byte for byte";
+        EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
+        EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 true\nrank kept\n");
+    }
+}
+
+// config.txt of a newer content: its scripts set FILE_VERSION to 2^31-1
+// before the boot reads the record (as the package defines
+// LoadItemGroupPer, which the boot calls just before).
+const std::string kNewerContent =
+    "setmetatable(_G, {__newindex = function(t, k, v)\n"
+    "  if k == 'LoadItemGroupPer' then\n"
+    "    rawset(t, k, function(...) C.FILE_VERSION = 2147483647 return v(...) end)\n"
+    "  else\n"
+    "    rawset(t, k, v)\n"
+    "  end\n"
+    "end})\n";
+
+// A newer program's record and slot met by the shipped one: both are
+// refused with both versions and left byte for byte; the record's save
+// says it cannot be made, and the newer slot cannot be continued or saved
+// over. The shipped program's own new adventure is saved beside it, and
+// back in the newer program the ranking and both adventures are there.
+TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
+    writeFile(dir / "config.txt", kNewerContent);
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::remove(dir / "config.txt");
+    const auto newer = filesUnder(dir / "save");
+    const ScriptRun shipped =
+        runScript("", kToTheOpening + kRefusedContinue + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(shipped.status, 0) << shipped.errors;
+    const std::string both = reinterpret_cast<const char*>(
+        u8" セーブファイルバージョン:21474836.47 現行ファイルバージョン:1.09");
+    for (const std::string& told :
+         {box(u8"グローバルデータのファイルバージョンが未対応です") + both,
+          box(u8"ゲームデータのファイルバージョンが未対応です") + both,
+          box(u8"グローバルデータを保存できません : save/global.dat")})
+        EXPECT_NE(shipped.errors.find(told), std::string::npos) << told << "\n" << shipped.errors;
+    auto after = filesUnder(dir / "save");
+    for (const auto& [name, bytes] : newer) {
+        if (name == "Vornhaldeen.lock") continue;
+        EXPECT_EQ(after[name], bytes) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
+    EXPECT_TRUE(fs::exists(dir / "save/data02/player.dat")) << "the shipped adventure is saved";
+    EXPECT_EQ(stateOf(dir), "slot 1 false\nslot 2 true\n");
+    writeFile(dir / "config.txt", kNewerContent);
+    EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 true\nrank kept\n");
+    fs::remove(dir / "config.txt");
+}
+
+// A player file of random bytes, or a player or floor file cut short, is
+// damaged: continuing it says so in a box naming the file (never a newer
+// version's, never without the file), and the next save of a new
+// adventure is made.
+TEST_F(SaveTree, ADamagedSlotIsToldOfNamingItsFile) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    std::string floor;
+    for (const auto& entry : fs::directory_iterator(dir / "save/data01"))
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "player.dat")
+            floor = entry.path().filename();
+    ASSERT_FALSE(floor.empty());
+    const fs::path kept = dir / "kept";
+    fs::copy(dir / "save", kept, fs::copy_options::recursive);
+    const auto plainOf = [](const fs::path& path) {
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(File::readWhole(path.string(), bytes, File::MODE_READ_SCRAMBLED, FILE_KEY));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto putPlain = [](const fs::path& path, std::string bytes) {
+        ScrambleBytes(FILE_KEY, bytes.size(), reinterpret_cast<unsigned char*>(bytes.data()));
+        writeFile(path, bytes);
+    };
+    // Bytes of a fixed generator whose version field is far above the
+    // program's, as random bytes mostly are.
+    std::string noise(4096, '\0');
+    std::uint32_t state = 2620507144u;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::uint32_t version = 0;
+    std::memcpy(&version, noise.data(), 4);
+    ASSERT_GT(version, 2147483647u);
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<std::string(const std::string&)> spoil;
+        const char8_t* told;
+    } kCases[] = {
+        {"random bytes", "player.dat", [&](const std::string&) { return noise; },
+         u8"ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"a cut player file", "player.dat",
+         [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); },
+         u8"ゲームデータファイルが壊れています : save/data01/player.dat"},
+        {"a cut floor file", floor,
+         [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        fs::copy(kept, dir / "save", fs::copy_options::recursive);
+        const fs::path file = dir / "save/data01" / c.file;
+        putPlain(file, c.spoil(plainOf(file)));
+        const std::string told =
+            c.told ? box(c.told)
+                   : box(u8"ダンジョンデータファイルが壊れています : save/data01/") + c.file;
+        const ScriptRun run =
+            runScript("", kToTheOpening + kRefusedContinue + kNewCharacter + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find(told), std::string::npos) << told << "\n" << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"未対応")), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 false\nrank kept\n");
+    }
+}
+
+// The ended slots' marker ends only the slots the record in place no
+// longer lists: one naming the listed slot (left from another time, or
+// put back beside the record) deletes nothing and goes; one longer than
+// any the program writes (100,000 slots without folders) is not its own:
+// refused at once, named, left alone, and nothing deleted.
+TEST_F(SaveTree, AnEndedSlotsMarkerDeletesNoSlotTheRecordLists) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    std::string many;
+    for (int id = 10; id < 100010; ++id) many += "data" + std::to_string(id) + "\n";
+    const struct {
+        const char* name;
+        std::string marker;
+        bool refused;
+    } kCases[] = {
+        {"the listed slot", "data01\nend\n", false},
+        {"the listed slot and one without a folder", "data07\ndata01\nend\n", false},
+        {"100000 slots without folders", many + "end\n", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "save/ended.lst", c.marker);
+        const ScriptRun run = runScript(kReadState, "", {.frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("state.txt"), "slot 1 true\nrank kept\n");
+        EXPECT_EQ(fs::exists(dir / "save/ended.lst"), c.refused);
+        EXPECT_EQ(run.errors.find("ended.lst") != std::string::npos, true) << run.errors;
+        fs::remove(dir / "save/ended.lst");
+    }
+}
+
+// A FILE_VERSION past 32 bits is refused as the settings' range rule
+// says, keeping the version: the adventure saves and continues after a
+// restart, where the version became 0 and every save failed.
+TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
+    const ScriptRun run = runScript(
+        "local ok, e = pcall(function() C.FILE_VERSION = 2^32 end)\n"
+        "local f = io.open('version.txt', 'w')\n"
+        "f:write(tostring(ok), ' ', tostring(e), ' ', C.FILE_VERSION)\n"
+        "f:close()\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.files.text("version.txt"),
+              "false value out of range in variable assignment: FILE_VERSION takes 0 to "
+              "4294967295 109");
+    EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(stateOf(dir), "slot 1 true\n");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The requests to the message server against a server played by the test
 // on 127.0.0.1 (real sockets, its own thread, every wait bounded), with the
-// requests' clock driven by the test: the start and its reply, the post's
-// bytes, the poll after five minutes, closing after the last reply and
-// after 30 idle seconds, a failed connect and the retry after it, and
-// replies that lie about their size.
+// requests' clock driven by the test (the client's back-off keeps it too):
+// the start and its reply, the post's bytes, the poll after five minutes,
+// closing after the last reply and after 30 idle seconds, a failed connect
+// and the retry after it, and replies that lie about their size.
 #include "game/shell/net/task_socket_mng.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "game/shell/net/task_net_request.h"
 #include "game/shell/settings.h"
 #include "platform/net/posix_socket_api.h"
+#include "tests/engine/net/fake_socket_api.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/support/fake_clock.h"
 
@@ -55,6 +56,7 @@ protected:
         registered = true;
         receivePort_ = qel::test::freePort();
         client_.setServer("127.0.0.1", peer_.port(), receivePort_);
+        client_.setClock(&clock_);
         TaskSocketMng::setClock(&clock_);
         NetworkTextBuffer::instance().clear();
         LOCALE = "ja";
@@ -63,6 +65,7 @@ protected:
         if (server_.joinable()) server_.join();
         client_.close();
         qel::SysTask::instance().term();
+        client_.setClock(nullptr);
         TaskSocketMng::setClock(nullptr);
         NetworkTextBuffer::instance().clear();
         LOCALE.clear();
@@ -153,15 +156,12 @@ TEST_F(NetRequests, APollEveryFiveClockMinutes) {
 }
 
 TEST_F(NetRequests, IdleLinksCloseAndAFailedConnectIsRetried) {
-    // Nobody listens on this port: the connect fails and the queued
-    // request is dropped.
+    // Nobody listens on this port: the connect fails, the queued request
+    // is dropped and the failed link closed at once.
     client_.setServer("127.0.0.1", qel::test::freePort(), receivePort_);
     mng().sendPollRequest();
     ASSERT_TRUE(until([&] { return mng().queued() == 0; }));
     EXPECT_EQ(mng().pending(), 0);
-    EXPECT_TRUE(mng().isOpened());
-    clock_.advanceMs(30 * 1000);
-    frame();
     EXPECT_FALSE(mng().isOpened());
     EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle) << "the failed client is closed";
 
@@ -210,9 +210,9 @@ TEST_F(NetRequests, AFailedLinkFailsOneWaitingRequestAFrame) {
 }
 
 TEST_F(NetRequests, WithASpanOfZeroAFailedLinkEmptiesTheQueueAndIsRetried) {
-    // A poll every frame, and nobody listens: the failed link fails the
-    // waiting poll each frame and takes no more than one at a time, and
-    // 30 s after its connect it is closed and the next poll connects anew.
+    // A poll every frame, and nobody listens: the failed link is closed at
+    // once, the waiting poll fails each frame and no more than one waits at
+    // a time, and a second after the failure the next poll connects anew.
     NETWORK_REQUEST_SPAN = 0;
     client_.setServer("127.0.0.1", qel::test::freePort(), receivePort_);
     TaskNetRequest request;
@@ -223,27 +223,28 @@ TEST_F(NetRequests, WithASpanOfZeroAFailedLinkEmptiesTheQueueAndIsRetried) {
     };
     const auto failed = [&] {
         tick();
-        return client_.state() == qel::SysSocketClient::kFailed && mng().queued() == 0;
+        return client_.failuresInARow() == 1 && mng().queued() == 0;
     };
     ASSERT_TRUE(until(failed));
     for (int i = 0; i < 20; ++i) {
         tick();
         EXPECT_EQ(mng().queued(), 0u);
         EXPECT_EQ(mng().pending(), 0);
+        EXPECT_FALSE(mng().isOpened());
     }
-    EXPECT_TRUE(mng().isOpened());
-    clock_.advanceMs(30 * 1000);
-    tick();
-    EXPECT_FALSE(mng().isOpened()) << "closed for a retry";
+    EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
+    EXPECT_EQ(client_.failuresInARow(), 1);
+    EXPECT_EQ(client_.retryWaitMs(), 1000);
+    clock_.advanceMs(1000);
     tick();
     EXPECT_TRUE(mng().isOpened()) << "retried";
-    EXPECT_EQ(client_.failuresInARow(), 1);
 }
 
 TEST_F(NetRequests, ALinkThatFailsWaitingForTheServerIsRetriedLikeAFailedConnect) {
     // The server connects back and then says nothing: past the link wait
-    // the request is dropped, and 30 s after the connect the next request
-    // connects afresh, here to a server that answers.
+    // the request is dropped and the link closed, and a second after the
+    // failure the next request connects afresh, here to a server that
+    // answers.
     NETWORK_LINK_WAIT = 1;
     serve([&](TestPeer& peer) {
         ASSERT_TRUE(peer.acceptClient() && peer.connectBack(receivePort_));
@@ -251,11 +252,11 @@ TEST_F(NetRequests, ALinkThatFailsWaitingForTheServerIsRetriedLikeAFailedConnect
     mng().sendPollRequest();
     ASSERT_TRUE(until([&] { return mng().queued() == 0; }));
     server_.join();
-    EXPECT_EQ(client_.state(), qel::SysSocketClient::kFailed);
+    EXPECT_EQ(client_.state(), qel::SysSocketClient::kIdle);
     EXPECT_EQ(mng().pending(), 0);
-    clock_.advanceMs(30 * 1000);
-    frame();
     EXPECT_FALSE(mng().isOpened());
+    EXPECT_EQ(client_.retryWaitMs(), 1000);
+    clock_.advanceMs(1000);
     peer_.closeIn();
     peer_.closeOut();
 
@@ -281,7 +282,6 @@ TEST_F(NetRequests, AServerThatSendsMoreThanItWasAskedForIsBackedOffAndItsTextsB
     // longer before each next connect (by the test's clock), and the log
     // takes 32 texts in five minutes at most; a link within bounds starts
     // afresh.
-    client_.setClock(&clock_);
     const std::vector<std::string> many(40, "spam");
     struct Link {
         const char* what;
@@ -293,10 +293,10 @@ TEST_F(NetRequests, AServerThatSendsMoreThanItWasAskedForIsBackedOffAndItsTextsB
         bool thenNextWindow;     // five minutes pass after it
     };
     const Link links[] = {
-        {"forty texts: the first 32 taken", many, 0, true, 0, 32, false},
-        {"one more text in the same five minutes", {"more"}, 0, true, 1000, 32, false},
-        {"unasked packets before the reply", {}, 20, true, 2000, 32, true},
-        {"forty texts in the next five minutes", many, 0, true, 4000, 64, true},
+        {"forty texts: the first 32 taken", many, 0, true, 1000, 32, false},
+        {"one more text in the same five minutes", {"more"}, 0, true, 2000, 32, false},
+        {"unasked packets before the reply", {}, 20, true, 4000, 32, true},
+        {"forty texts in the next five minutes", many, 0, true, 8000, 64, true},
         {"an answer within bounds", {"hello", "again"}, 8, false, 0, 66, false},
     };
     serve([&](TestPeer& peer) {
@@ -351,7 +351,6 @@ TEST_F(NetRequests, AServerThatSendsMoreThanItWasAskedForIsBackedOffAndItsTextsB
         if (link.thenNextWindow) clock_.advanceMs(TaskSocketMng::kTextWindowSeconds * 1000);
     }
     server_.join();
-    client_.setClock(nullptr);
 }
 
 TEST_F(NetRequests, RepliesThatLieAboutTheirSizeAreDroppedWhole) {
@@ -414,6 +413,180 @@ TEST_F(NetRequests, RepliesOutsideAnOpenLinkAndTheTextBuffer) {
     NETWORK_ENABLE = true;
     C_SendNetworkMessage("x", 1);
     EXPECT_EQ(mng().queued(), 1u);
+}
+
+// The requests over sockets played in memory (fake_socket_api.h), with one
+// clock for the requests, the client's back-off and the server's record of
+// connects, and frames of 10 ms of it: how often a server that cannot be
+// reached, or that floods, is met, and what the log tells the player. The
+// transport settles after each frame, so no wall time counts.
+class NetRequestsOnFakes : public ::testing::Test {
+protected:
+    using Link = qel::test::FakeSocketApi::Link;
+
+    void SetUp() override {
+        ASSERT_TRUE(qel::SysTask::instance().init());
+        api_.reset(&clock_);
+        client_.setSocketApi(&api_);
+        client_.setClock(&clock_);
+        static bool registered = false;
+        if (!registered) TaskSocketMng::registerHandlers(client_);
+        registered = true;
+        client_.setServer("192.0.2.7", 50001, 50002);
+        TaskSocketMng::setClock(&clock_);
+        NetworkTextBuffer::instance().clear();
+        NETWORK_UNREACHABLE_FORMAT = "unreachable: %s";
+    }
+    void TearDown() override {
+        client_.close();
+        qel::SysTask::instance().term();
+        client_.setClock(nullptr);
+        client_.setSocketApi(&qel::PosixSocketApi::instance());
+        TaskSocketMng::setClock(nullptr);
+        NetworkTextBuffer::instance().clear();
+        NETWORK_UNREACHABLE_FORMAT.clear();
+        NETWORK_REQUEST_SPAN = 5;
+    }
+
+    TaskSocketMng& mng() { return *TaskSocketMng::instance(); }
+    bool settle() { return qel::test::settle(client_, api_); }
+    // A frame of the game scene (its request task when given, the client's
+    // dispatch, the requests' sending), the transport settled, then 10 ms.
+    void frame(TaskNetRequest* request = nullptr) {
+        if (request) request->update();
+        client_.update();
+        mng().lateUpdate();
+        ASSERT_TRUE(settle());
+        clock_.advanceMs(10);
+    }
+    // The gaps between the connects, ms.
+    std::vector<std::int64_t> gaps() const {
+        std::vector<std::int64_t> out;
+        const auto connects = api_.connects();
+        for (std::size_t i = 1; i < connects.size(); ++i)
+            out.push_back(connects[i].atMs - connects[i - 1].atMs);
+        return out;
+    }
+
+    qel::SysSocketClient& client_ = qel::SysSocketClient::instance();
+    qel::test::FakeSocketApi& api_ = qel::test::FakeSocketApi::shared();
+    qel::test::FakeClock clock_;
+};
+
+TEST_F(NetRequestsOnFakes, AFailedConnectIsRetriedOnTheBackOffSteps) {
+    // Nobody answers, and the game scene polls every frame: the waiting
+    // poll fails with each failed connect, and a poll connects again 1, 2,
+    // 4 ... seconds after each failure, at most two minutes.
+    NETWORK_REQUEST_SPAN = 0;
+    api_.onConnect([](int) { return false; });
+    TaskNetRequest request;
+    ASSERT_TRUE(request.init());
+    const std::int64_t start = clock_.nowMs();
+    while (clock_.nowMs() - start < 400'000) {
+        frame(&request);
+        ASSERT_LE(mng().queued(), 2u);
+        ASSERT_EQ(mng().pending(), static_cast<std::int32_t>(mng().queued()));
+    }
+    EXPECT_EQ(gaps(), (std::vector<std::int64_t>{1000, 2000, 4000, 8000, 16000, 32000, 64000,
+                                                 120000, 120000}));
+}
+
+TEST_F(NetRequestsOnFakes, AServerThatFloodsWithoutEndIsBackedOff) {
+    // A server that answers a request and then sends 64 KiB packets without
+    // end, each a reply in form, while the game scene polls every frame.
+    // The game takes the answer and closes the link either after the
+    // receiver has cut the flood off at its bounds, or before, with the
+    // flood's next packets come and not read: either way the link ended
+    // badly, and the next connects come 1, 2, 4 and 8 seconds after the
+    // end of the link before (two frames after its connect). Five links in
+    // twenty seconds.
+    const std::string body = le(0, 8) + le(0, 4) + std::string(65535 - 12, 'f');
+    const std::vector<unsigned char> flood = encode(1, 2, TaskSocketMng::kPoll, body);
+    const std::vector<unsigned char> half(flood.begin(), flood.begin() + 30000);
+    const struct {
+        const char* name;
+        bool cutFirst;   // on the first link
+        bool alternate;  // then by turns
+    } cases[] = {
+        {"cut off each time", true, false},
+        {"taken before the cut each time", false, false},
+        {"by turns", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NETWORK_REQUEST_SPAN = 0;
+        api_.onPacket([&](Link& link, const qel::test::WirePacket& p) {
+            if (p.command == 0xFFFF || link.received.size() > 1) return;
+            link.send(encode(1, 2, p.command == TaskSocketMng::kPoll ? 3 : 1,
+                             p.command == TaskSocketMng::kPoll ? le(9, 8) + le(0, 4) : le(9, 8)));
+            const bool cut = c.alternate ? (link.index % 2 == 0) == c.cutFirst : c.cutFirst;
+            if (cut) {
+                link.sendForever(flood);
+            } else {
+                link.send(flood);
+                link.send(flood);
+                link.send(half);
+            }
+        });
+        TaskNetRequest request;
+        ASSERT_TRUE(request.init());
+        const std::int64_t start = clock_.nowMs();
+        while (clock_.nowMs() - start < 20'000) frame(&request);
+        EXPECT_EQ(gaps(), (std::vector<std::int64_t>{1020, 2020, 4020, 8020}));
+        EXPECT_EQ(client_.failuresInARow(), 5);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(NetRequestsOnFakes, TheLogNamesAServerThatCannotBeReachedOnceUntilALinkStands) {
+    // Four connects: refused, refused, a link whose server answers, refused.
+    // The log's line names the server at the first failure and again only
+    // after the link that stood.
+    std::vector<bool> answers = {false, false, true, false};
+    api_.onConnect([&](int n) { return answers[static_cast<std::size_t>(n)]; });
+    api_.onPacket([](Link& link, const qel::test::WirePacket& p) {
+        if (p.command == TaskSocketMng::kPoll) link.send(encode(1, 2, 3, le(5, 8) + le(0, 4)));
+    });
+    const std::vector<std::vector<std::string>> told = {
+        {"unreachable: 192.0.2.7:50001"}, {}, {}, {"unreachable: 192.0.2.7:50001"}};
+    for (std::size_t n = 0; n < answers.size(); ++n) {
+        SCOPED_TRACE(n);
+        mng().sendPollRequest();
+        frame();
+        ASSERT_EQ(api_.connects().size(), n + 1);
+        while (mng().isOpened()) frame();
+        frame();
+        EXPECT_EQ(mng().queued(), 0u);
+        EXPECT_EQ(NetworkTextBuffer::instance().texts(),
+                  std::deque<std::string>(told[n].begin(), told[n].end()));
+        NetworkTextBuffer::instance().clear();
+        clock_.advanceMs(client_.retryWaitMs());
+    }
+    EXPECT_EQ(mng().lastId(), 5) << "the link that stood was answered";
+
+    // The line as the content words it, for a name and for an address.
+    const struct {
+        const char* host;
+        const char* format;
+        std::deque<std::string> texts;
+    } kLines[] = {
+        {"nowhere.example", "%s に届きません", {"nowhere.example:50001 に届きません"}},
+        {"192.0.2.7", "no server", {"no server 192.0.2.7:50001"}},
+        {"192.0.2.7", "", {}},
+    };
+    for (const auto& line : kLines) {
+        SCOPED_TRACE(line.format);
+        TearDown();
+        SetUp();
+        client_.setServer(line.host, 50001, 50002);
+        NETWORK_UNREACHABLE_FORMAT = line.format;
+        api_.onConnect([](int) { return false; });
+        mng().sendStartRequest();
+        frame();
+        frame();
+        EXPECT_EQ(NetworkTextBuffer::instance().texts(), line.texts);
+    }
 }
 
 }  // namespace

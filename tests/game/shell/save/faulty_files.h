@@ -1,7 +1,8 @@
 // The real file system with some of its changing calls refused, as a disc
 // gone read-only, a full one or a file the program may no longer delete
-// refuses them: the saves' tests meet a failure, then go on with the next
-// call. Installed for its lifetime.
+// refuses them, and some whole reads failed, as a failing disc, a refused
+// open or a process out of descriptors fails them: the saves' tests meet a
+// failure, then go on with the next call. Installed for its lifetime.
 #pragma once
 
 #include <string>
@@ -13,9 +14,10 @@
 class FaultyFiles final : public qel::FileSystem {
 public:
     enum class Call {
-        Remove,  // a file deleted
-        Rename,  // a file renamed onto the path (File::rename)
-        Replace  // a written file put in the path's place
+        Remove,   // a file deleted
+        Rename,   // a file renamed onto the path (File::rename)
+        Replace,  // a written file put in the path's place
+        Read      // a file read whole (failing as refuseRead says)
     };
 
     FaultyFiles() { qel::FileSystem::install(this); }
@@ -29,6 +31,12 @@ public:
     void refuse(Call call, std::string end, int times = 0) {
         rules_.push_back({call, std::move(end), times, times == 0});
     }
+    // Fails whole reads of the files whose path ends with `end` with
+    // `failure`: the next `times`, or every one (0).
+    void refuseRead(std::string end, ReadFailure failure, int times = 0) {
+        readFailure_ = failure;
+        refuse(Call::Read, std::move(end), times);
+    }
     // Every later call succeeds as the real one does.
     void heal() { rules_.clear(); }
     // How many calls a rule refused.
@@ -38,8 +46,13 @@ public:
     Kind kind(const std::string& path) override { return os_.kind(path); }
     std::uint64_t linkCount(const std::string& path) override { return os_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        return os_.readWhole(path, out, followLinks, largest, tooLarge);
+                   std::uint64_t largest, ReadFailure& failure) override {
+        if (fails(Call::Read, path)) {
+            out.clear();
+            failure = readFailure_;
+            return false;
+        }
+        return os_.readWhole(path, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {
@@ -107,5 +120,6 @@ private:
 
     qel::PosixFileSystem& os_ = qel::PosixFileSystem::instance();
     std::vector<Rule> rules_;
+    ReadFailure readFailure_ = ReadFailure::IoError;
     int refused_ = 0;
 };

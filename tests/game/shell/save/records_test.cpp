@@ -198,7 +198,8 @@ TEST_F(RecordsTest, TheGlobalFileRoundTripsAndKeepsABadOneAside) {
     EXPECT_TRUE(data.getGlobalRecord()->isClear(3));
     World::setAnimaLookup(nullptr);
 
-    // A newer file is refused and kept as global.dat.bad at the next save.
+    // A newer file is refused and never written over nor set aside: the
+    // save says it cannot be made.
     std::string newer = bytes;
     const std::uint32_t v = 110;
     std::memcpy(newer.data(), &v, 4);
@@ -208,13 +209,17 @@ TEST_F(RecordsTest, TheGlobalFileRoundTripsAndKeepsABadOneAside) {
     EXPECT_EQ(boxes_.boxes().back().text,
               "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:1.10 "
               "現行ファイルバージョン:1.09");
-    ASSERT_TRUE(SaveData::saveGlobal());
-    EXPECT_EQ(plain("save/global.dat.bad"), newer);
-    EXPECT_EQ(plain("save/global.dat").substr(0, 4), u32(109));
-    // A cut file likewise.
+    EXPECT_FALSE(SaveData::saveGlobal());
+    EXPECT_EQ(boxes_.boxes().back().text, "グローバルデータを保存できません : save/global.dat");
+    EXPECT_EQ(plain("save/global.dat"), newer);
+    EXPECT_FALSE(std::filesystem::exists("save/global.dat.bad"));
+    // A cut file is damaged, named, and kept aside at the next save.
     putPlain("save/global.dat", bytes.substr(0, 10));
     EXPECT_FALSE(SaveData::loadGlobal());
-    EXPECT_EQ(boxes_.boxes().back().text, "グローバルデータの読込に失敗");
+    EXPECT_EQ(boxes_.boxes().back().text,
+              "グローバルデータファイルが壊れています : save/global.dat");
+    ASSERT_TRUE(SaveData::saveGlobal());
+    EXPECT_EQ(plain("save/global.dat.bad"), bytes.substr(0, 10));
 }
 
 struct LostRecord {
@@ -358,10 +363,10 @@ TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
     for (const std::string& damage : kDamaged) {
         data.getRanking()->addData(damage.c_str(), 1);
         ASSERT_TRUE(SaveData::saveGlobal());
-        // A version no program wrote yet: refused, every byte kept.
+        // A slot list longer than the file: damaged, every byte kept.
         std::string bytes = plain("save/global.dat");
-        const std::uint32_t newer = 110;
-        std::memcpy(bytes.data(), &newer, 4);
+        const std::uint32_t many = 0xFFFFFFFFu;
+        std::memcpy(bytes.data() + 4, &many, 4);
         putPlain("save/global.dat", bytes);
         data.getRanking()->clear();
         EXPECT_FALSE(SaveData::loadGlobal());
@@ -485,6 +490,160 @@ TEST_F(RecordsTest, ANumberTheEndedSlotsMarkerNamesIsTakenByNoNewAdventure) {
     EXPECT_TRUE(list.hasId(next));
     ASSERT_NE(data.getRanking()->getData(0), nullptr);
     EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+}
+
+// A read of the record or of the ended slots' marker that fails (an I/O
+// error, a refused open, no descriptor to spare) says nothing of the file:
+// it is reported naming it, never taken for damage, and no record of the
+// run is saved over it, set aside or finished (each save says it cannot
+// be made); a save the record does not list is never taken for an ended
+// one. Once the read succeeds all goes on as before.
+TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
+    const qel::ReadFailure kFailures[] = {qel::ReadFailure::IoError, qel::ReadFailure::Refused,
+                                          qel::ReadFailure::Shortage};
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    const auto lastBox = [this] { return boxes_.boxes().back().text; };
+    const auto restart = [&] {
+        SaveData::startRun();
+        list.clear();
+        data.getRanking()->clear();
+    };
+    for (const qel::ReadFailure failure : kFailures) {
+        SCOPED_TRACE(qel::File::failureText(failure));
+        // The record: slot 1 and a ranking entry.
+        std::filesystem::remove_all("save");
+        restart();
+        buildWorld();
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(list.adoptData(1, "hero"));
+        data.getRanking()->addData("kept", 3);
+        ASSERT_TRUE(SaveData::saveGlobal());
+        restart();
+        const auto record = plain("save/global.dat");
+        {
+            FaultyFiles files;
+            files.refuseRead("/save/global.dat", failure);
+            EXPECT_FALSE(SaveData::loadGlobal());
+            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/global.dat");
+            EXPECT_TRUE(list.hasId(1)) << "its save is found all the same";
+            // A new adventure plays and saves; its record cannot be.
+            EXPECT_EQ(list.newData("new"), 2);
+            EXPECT_TRUE(SaveData(2).saveGame());
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_EQ(lastBox(), "グローバルデータを保存できません : save/global.dat");
+        }
+        EXPECT_EQ(plain("save/global.dat"), record) << "left byte for byte";
+        EXPECT_FALSE(std::filesystem::exists("save/global.dat.bad"));
+        restart();
+        EXPECT_TRUE(SaveData::loadGlobal());
+        ASSERT_NE(data.getRanking()->getData(0), nullptr);
+        EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "kept");
+        EXPECT_TRUE(list.hasId(1) && list.hasId(2));
+        EXPECT_TRUE(SaveData::saveGlobal());
+
+        // An adventure's end whose record is staged and marked, cut off
+        // before the record took its place.
+        restart();
+        ASSERT_TRUE(SaveData::loadGlobal());
+        data.getRanking()->addData("fallen", 5);
+        ASSERT_TRUE(list.removeData(1));
+        {
+            FaultyFiles files;
+            files.refuse(FaultyFiles::Call::Rename, "/save/global.dat");
+            EXPECT_TRUE(SaveData::saveGlobal());
+        }
+        ASSERT_TRUE(std::filesystem::exists("save/ended.lst"));
+        restart();
+        const auto tree = saveTree();
+        {
+            FaultyFiles files;
+            files.refuseRead("/save/ended.lst", failure);
+            // The record the marker put in force is read.
+            EXPECT_TRUE(SaveData::loadGlobal());
+            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/ended.lst");
+            ASSERT_NE(data.getRanking()->getData(0), nullptr);
+            EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+            EXPECT_FALSE(list.hasId(1)) << "an ended adventure may not be playable";
+            EXPECT_TRUE(list.hasId(2));
+            EXPECT_EQ(list.newData("next"), 3) << "nor its number taken";
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_EQ(lastBox(), "グローバルデータを保存できません : save/global.dat");
+        }
+        EXPECT_TRUE(saveTree() == tree) << "nothing finished, undone or written";
+        restart();
+        EXPECT_TRUE(SaveData::loadGlobal());
+        EXPECT_FALSE(std::filesystem::exists("save/data01")) << "the end is finished";
+        EXPECT_FALSE(list.hasId(1));
+        ASSERT_NE(data.getRanking()->getData(0), nullptr);
+        EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+        manager_->clearAll();
+        world().getFriendData().clear();
+    }
+}
+
+// The ended slots' marker ends only the slots the record in place no
+// longer lists: one left from another time or put back beside an older
+// record deletes no adventure the record names (and a slot it names that
+// has no folder costs nothing). A marker longer than any the program
+// writes is not its own: refused at once, left alone, nothing deleted.
+TEST_F(RecordsTest, TheEndedSlotsMarkerEndsOnlySlotsTheRecordNoLongerLists) {
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    // A marker naming slots 10 and up, `count` of them, none with a folder.
+    const auto absent = [](int count) {
+        std::string text;
+        for (int id = 10; id < 10 + count; ++id) text += "data" + std::to_string(id) + "\n";
+        return text + "end\n";
+    };
+    const struct {
+        const char* name;
+        std::string marker;
+        bool endsTwo;  // slot 2 is no longer listed: it ends
+        bool refused;
+    } kCases[] = {
+        {"slots the record lists", "data01\ndata03\nend\n", false, false},
+        {"a listed slot and an unlisted one", "data01\ndata02\nend\n", true, false},
+        {"1000 slots without folders, the most", absent(1000), false, false},
+        {"1001 slots without folders", absent(1001), false, true},
+        {"100000 slots without folders", absent(100000), false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("save");
+        SaveData::startRun();
+        list.clear();
+        buildWorld();
+        for (const int id : {1, 2}) ASSERT_TRUE(SaveData(id).saveGame());
+        ASSERT_TRUE(list.adoptData(1, "one"));
+        if (!c.endsTwo) {
+            ASSERT_TRUE(list.adoptData(2, "two"));
+        }
+        ASSERT_TRUE(SaveData::saveGlobal());
+        {
+            qel::File marker("save/ended.lst", qel::File::MODE_WRITE);
+            ASSERT_TRUE(marker.write(c.marker.data(), c.marker.size()));
+            ASSERT_TRUE(marker.close());
+        }
+        list.clear();
+        const std::size_t before = boxes_.boxes().size();
+        SaveData::loadGlobal();
+        EXPECT_TRUE(list.hasId(1));
+        EXPECT_TRUE(SaveData::holdsSave(1));
+        EXPECT_EQ(SaveData::holdsSave(2), !c.endsTwo);
+        EXPECT_EQ(list.hasId(2), !c.endsTwo);
+        EXPECT_EQ(std::filesystem::exists("save/ended.lst"), c.refused);
+        EXPECT_EQ(boxes_.boxes().size(), before + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(boxes_.boxes().back().text,
+                      "グローバルデータファイルのオープンに失敗 : save/ended.lst");
+        }
+        manager_->clearAll();
+        std::string message;
+        EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+        manager_->clearAll();
+        world().getFriendData().clear();
+    }
 }
 
 }  // namespace

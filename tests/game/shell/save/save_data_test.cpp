@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -140,7 +141,10 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
               "現行ファイルバージョン:1.09");
     boxesBefore_ = boxes_.boxes().size();
 
-    // Saving while the program's own version is one loading would refuse.
+    // Saving while the program's own version is one loading would refuse
+    // (at a new start: the files refused above are written over by no save
+    // of the run that met them).
+    SaveData::startRun();
     ASSERT_TRUE(SaveData(1).saveGame());
     putPlain("save/data01/player.dat", good);
     const auto tree = saveTree();
@@ -154,22 +158,27 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
 }
 
 // Every cut of the player file and of the floor file fails the load with
-// the section's message, removes what was read and leaves the files alone.
+// the message naming the file (damaged, or its scripts' section unread),
+// removes what was read and leaves the files alone.
 TEST_F(SaveDataTest, DamagedFilesFailWholeAtEveryLength) {
     buildWorld();
     ASSERT_TRUE(SaveData(1).saveGame());
     ASSERT_TRUE(SaveData::saveGlobal());
     const std::string player = plain("save/data01/player.dat");
     const std::string floor = plain("save/data01/cave002.dat");
-    const std::set<std::string> messages = {"オブジェクトデータの読込に失敗",
-                                            "スクリプトゲームデータの読込に失敗",
-                                            "ダンジョンデータの読込に失敗"};
     struct Target {
         const char* path;
         const std::string& bytes;
+        std::set<std::string> messages;
     };
     for (const Target& target :
-         {Target{"save/data01/player.dat", player}, Target{"save/data01/cave002.dat", floor}}) {
+         {Target{"save/data01/player.dat",
+                 player,
+                 {"ゲームデータファイルが壊れています : save/data01/player.dat",
+                  "スクリプトゲームデータの読込に失敗 : save/data01/player.dat"}},
+          Target{"save/data01/cave002.dat",
+                 floor,
+                 {"ダンジョンデータファイルが壊れています : save/data01/cave002.dat"}}}) {
         // Every length, except inside the floor's 1,500 cells (every 61st).
         const std::size_t cellsFrom = 64;
         const std::size_t cellsTo = target.bytes.find("Object") - 16;
@@ -179,7 +188,7 @@ TEST_F(SaveDataTest, DamagedFilesFailWholeAtEveryLength) {
             const auto tree = saveTree();
             std::string message;
             ASSERT_FALSE(SaveData(1).loadGame(message)) << target.path << " cut at " << cut;
-            ASSERT_EQ(messages.count(message), 1u) << message << " at " << cut;
+            ASSERT_EQ(target.messages.count(message), 1u) << message << " at " << cut;
             ASSERT_EQ(manager_->ownedCount(), 0u) << "cut at " << cut;
             ASSERT_EQ(ObjectLinker::instance().size(), 0u);
             ASSERT_EQ(saveTree(), tree);
@@ -209,7 +218,7 @@ TEST_F(SaveDataTest, HugeCountsAndBadIndicesEndAtOnce) {
     putPlain("save/data01/player.dat", huge);
     std::string message;
     EXPECT_FALSE(SaveData(1).loadGame(message));
-    EXPECT_EQ(message, "オブジェクトデータの読込に失敗");
+    EXPECT_EQ(message, "ゲームデータファイルが壊れています : save/data01/player.dat");
 
     // A cell naming a palette record the floor does not have.
     putPlain("save/data01/player.dat", player);
@@ -221,7 +230,7 @@ TEST_F(SaveDataTest, HugeCountsAndBadIndicesEndAtOnce) {
     std::memcpy(bad.data() + paletteAt + 2 + records * 58u, &index, 2);
     putPlain("save/data01/cave002.dat", bad);
     EXPECT_FALSE(SaveData(1).loadGame(message));
-    EXPECT_EQ(message, "ダンジョンデータの読込に失敗");
+    EXPECT_EQ(message, "ダンジョンデータファイルが壊れています : save/data01/cave002.dat");
     EXPECT_EQ(manager_->ownedCount(), 0u);
 }
 
@@ -318,6 +327,94 @@ TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
     }
 }
 
+// A read that fails (an I/O error, a refused open, no descriptor to spare)
+// says nothing of the file: it is reported as a file that could not be
+// opened, naming it, never as damage; it stays byte for byte, and no save
+// of the run writes over it, each saying it cannot. Once a read of it
+// succeeds the saves go on.
+TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
+    buildWorld();
+    const SaveData slot(1);
+    ASSERT_TRUE(slot.saveGame());
+    const auto hero = [] { return GameData::instance().getPlayer(); };
+    ASSERT_NE(hero(), nullptr);
+    const std::uint32_t heroId = hero()->getId();
+    ASSERT_TRUE(slot.saveCharacter(hero()));
+    char chara[64];
+    std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
+    const auto lastBox = [this] {
+        return boxes_.boxes().empty() ? std::string() : boxes_.boxes().back().text;
+    };
+    const auto loadGame = [&] {
+        std::string message;
+        return slot.loadGame(message) ? std::string() : message;
+    };
+    const auto loadFloor = [&] {
+        return slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2) >= 0 ? std::string() : lastBox();
+    };
+    const auto loadChara = [&] { return slot.loadCharacter(heroId) ? std::string() : lastBox(); };
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<std::string()> load;  // "" when it loaded, else what it said
+        std::function<bool()> save;
+        std::string unread;   // what the load says
+        std::string refused;  // what the save says
+    } kCases[] = {
+        {"the player file", "save/data01/player.dat", loadGame, [&] { return slot.saveGame(); },
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat",
+         "ゲームデータを保存できません : save/data01/player.dat"},
+        {"a floor file", "save/data01/cave002.dat", loadFloor, [&] { return slot.saveDungeon(); },
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat",
+         "ゲームデータを保存できません : save/data01/cave002.dat"},
+        {"a character file", chara, loadChara, [&] { return slot.saveCharacter(hero()); },
+         std::string("キャラクターデータファイルのオープンに失敗 : ") + chara,
+         std::string("ゲームデータを保存できません : ") + chara},
+        // Whether the record puts the staged player file in force is not
+        // known while it cannot be read.
+        {"a commit record in force", "save/data01/commit.lst", loadGame,
+         [&] { return slot.saveGame(); },
+         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst",
+         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+    };
+    const struct {
+        const char* name;
+        qel::ReadFailure failure;
+    } kFailures[] = {{"an I/O error", qel::ReadFailure::IoError},
+                     {"a refused open", qel::ReadFailure::Refused},
+                     {"no descriptor to spare", qel::ReadFailure::Shortage}};
+    for (const auto& failure : kFailures) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(failure.name) + ", " + c.name);
+            if (c.file.ends_with("commit.lst")) {
+                putPlain("save/data01/player.dat.new", plain("save/data01/player.dat"));
+                qel::File record(c.file, qel::File::MODE_WRITE);
+                ASSERT_TRUE(record.write("player.dat\nend\n", 15));
+                ASSERT_TRUE(record.close());
+            }
+            const auto tree = saveTree();
+            {
+                FaultyFiles files;
+                files.refuseRead("/" + c.file, failure.failure);
+                EXPECT_EQ(c.load(), c.unread);
+                const std::size_t before = boxes_.boxes().size();
+                EXPECT_FALSE(c.save());
+                EXPECT_EQ(boxes_.boxes().size(), before + 1);
+                EXPECT_EQ(lastBox(), c.refused);
+                if (c.file.ends_with("player.dat")) {
+                    EXPECT_FALSE(slot.removeData()) << "a slot whose save was not read stays";
+                }
+            }
+            EXPECT_TRUE(saveTree() == tree) << "left byte for byte";
+            // Read whole now: the same run saves there again.
+            EXPECT_EQ(c.load(), "");
+            EXPECT_TRUE(c.save());
+            EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
+            EXPECT_TRUE(slot.loadGame(*std::make_unique<std::string>()));
+        }
+    }
+}
+
 TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     buildWorld();
     SaveData slot(2);
@@ -389,7 +486,8 @@ TEST_F(SaveDataTest, AFloorFileOfAnotherFloorIsRefused) {
         putPlain("save/data01/cave002.dat", bytes);
         std::string message;
         EXPECT_FALSE(slot.loadGame(message)) << row.name;
-        EXPECT_EQ(message, SaveData::kFloorFailed) << row.name;
+        EXPECT_EQ(message, "ダンジョンデータファイルが壊れています : save/data01/cave002.dat")
+            << row.name;
         EXPECT_EQ(manager_->ownedCount(), 0u) << row.name;
         EXPECT_EQ(slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2), -1) << row.name;
     }
@@ -618,8 +716,8 @@ public:
     Kind kind(const std::string& path) override { return os_.kind(path); }
     std::uint64_t linkCount(const std::string& path) override { return os_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, bool& tooLarge) override {
-        return os_.readWhole(path, out, followLinks, largest, tooLarge);
+                   std::uint64_t largest, ReadFailure& failure) override {
+        return os_.readWhole(path, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           bool& tooLarge) override {
@@ -797,9 +895,34 @@ TEST_F(SaveDataTest, EveryVersionASettingHoldsReadsBackAndTheOneAboveIsRefused) 
                              "キャラクターデータのファイルバージョンが未対応です" + both,
                              "グローバルデータのファイルバージョンが未対応です" + both}));
         EXPECT_EQ(saveTree(), tree) << "nothing refused is changed";
-        // The refused record is kept aside whole before the next one is saved.
-        ASSERT_TRUE(SaveData::saveGlobal());
-        EXPECT_EQ(saveTree()["save/global.dat.bad"], tree.at("save/global.dat"));
+        // Nor is it written over, set aside or deleted: every save there
+        // says it cannot be made.
+        ObjectPlayer* now = data.getPlayer();
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->getId(), heroId);
+        char chara[64];
+        std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
+        const std::size_t refused = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData::saveGlobal());
+        EXPECT_FALSE(SaveData(1).saveGame());
+        EXPECT_FALSE(SaveData(1).saveDungeon());
+        EXPECT_FALSE(SaveData(1).saveCharacter(now));
+        EXPECT_FALSE(SaveData(1).removeData());
+        EXPECT_FALSE(SaveData(1).removeDungeon("cave", 2));
+        EXPECT_FALSE(SaveData(1).removeCharacter(heroId));
+        shown.clear();
+        for (std::size_t i = refused; i < boxes_.boxes().size(); ++i)
+            shown.push_back(boxes_.boxes()[i].text);
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             "グローバルデータを保存できません : save/global.dat",
+                             version - 1 < SaveData::kOldestGameVersion
+                                 ? "ゲームデータを保存できません 現行ファイルバージョン:" +
+                                       hundredths(version - 1)
+                                 : "ゲームデータを保存できません : save/data01/player.dat",
+                             "ゲームデータを保存できません : save/data01/cave002.dat",
+                             std::string("ゲームデータを保存できません : ") + chara}));
+        EXPECT_EQ(saveTree(), tree);
+        SaveData::startRun();
     }
 }
 

@@ -51,6 +51,7 @@ protected:
         GameData::instance().getRanking()->clear();
         GameData::instance().getSaveFileList()->clear();
         SaveData::installHooks();
+        SaveData::startRun();
     }
     void TearDown() override {
         std::filesystem::current_path(old_);
