@@ -90,7 +90,8 @@ if [ "$target" = script_interface ]; then
     awk '$1 == "reached" { fn[$2] = 1; split($2, p, "."); if ($2 ~ /^C_/) g++; }
          $1 == "complete" || $1 == "statements" || $1 == "calls" || $1 == "ok" || $1 == "failed" ||
          $1 == "floors" || $1 == "adventures" || $1 == "saves" || $1 == "hooks" ||
-         $1 == "exhausted" || $1 == "hook_errors" { sum[$1] += $2 }
+         $1 == "exhausted" || $1 == "hook_errors" || $1 == "reloads" ||
+         $1 == "holder_checks" { sum[$1] += $2 }
          $1 == "exit_status" { sum["exits"]++ }
          $1 == "interface_functions" { total = $2 } $1 == "interface_classes" { classes = $2 }
          END {
@@ -99,6 +100,7 @@ if [ "$target" = script_interface ]; then
            for (c in seen) cl++
            printf "script_interface: %d programs run to their end, %d statements, %d calls (%d returned, %d raised errors), %d floors, %d adventures, %d saves\n", sum["complete"], sum["statements"], sum["calls"], sum["ok"], sum["failed"], sum["floors"], sum["adventures"], sum["saves"]
            printf "hook calls: %d; heap exhausted in hooks: %d; hooks ended by their own error: %d; programs ended by os.exit: %d\n", sum["hooks"], sum["exhausted"], sum["hook_errors"], sum["exits"]
+           printf "saves loaded back: %d; one-holder checks (after every tick and load): %d\n", sum["reloads"], sum["holder_checks"]
            printf "reached: %d of %d functions, %d of %d classes\n", n, total, cl, classes
          }' "${summaries[@]}"
   fi

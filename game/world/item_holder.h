@@ -40,6 +40,8 @@ public:
 
     // Whether `item` sits in `slot` here.
     virtual bool wears(const ObjectItem* item, std::int32_t slot) const = 0;
+    // Whether `item` sits among the items this holder carries.
+    virtual bool carries(const ObjectItem* item) const = 0;
     // Takes `item` off, with the scripts told, wherever it sits here.
     virtual void takeOff(ObjectItem* item) = 0;
     // Empties the item's slots without a word to the scripts: for an item

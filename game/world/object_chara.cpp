@@ -296,9 +296,7 @@ void ObjectChara::addItem(ObjectItem* item, bool merge) {
             }
         }
     }
-    LinkList<ObjectItem>* last = &items_;
-    while (last->next) last = last->next;
-    if (item->addLinkSelf(last)) item->setPos(getPos());
+    if (item->appendTo(&items_)) item->setPos(getPos());
     recomputeWeights();
 }
 
@@ -317,30 +315,43 @@ bool ObjectChara::equip(ObjectItem* item) {
     return slot != EQUIP_NONE && equip(item, slot);
 }
 
+bool ObjectChara::carries(const ObjectItem* item) const {
+    return item && item->listHead() == &items_;
+}
+
+bool ObjectChara::heldElsewhere(const ObjectItem& item) const {
+    if (item.isStanding()) return true;
+    if (item.listHead() && !carries(&item)) return true;
+    const ObjectBase* wearer = item.getEquipChara();
+    return wearer && wearer != this;
+}
+
 bool ObjectChara::equip(ObjectItem* item, std::int32_t slot) {
+    // An item has one holder: one that lies on the floor, that another
+    // character carries or wears, or that lies inside another item stays
+    // where it is.
     if (!item || slot < 0 || slot >= EQUIP_POS_MAX || isTearingDown() || item->isTearingDown() ||
-        item->isLeavingHolders())
+        item->isLeavingHolders() || heldElsewhere(*item))
         return false;
     // The scripts the skills call may delete either: both wait for the end.
     const qel::ObjectOperation operation;
-    // Out of any slot it holds (here or on another character) first.
-    if (auto* equipper = qel::classCast<ObjectChara>(item->getEquipChara())) {
-        for (std::int32_t s = 0; s < EQUIP_POS_MAX; ++s) {
-            if (equipper->equip_[s] == item) equipper->desarm(s);
-        }
+    // Each take-off below tells the scripts, which may equip the item, give
+    // it to another holder or fill the slots meanwhile: the equip gives way
+    // to theirs as soon as a take-off ends so, rather than leave one side of
+    // a link naming the other alone or the item with two holders.
+    auto givesWay = [this, item] { return item->getEquipChara() || heldElsewhere(*item); };
+    for (std::int32_t s = 0; s < EQUIP_POS_MAX; ++s) {
+        if (equip_[s] == item && desarm(s) && givesWay()) return false;
     }
     const bool twoHanded = item->getItemType() == ItemBase::ITEM_TWOHAND;
     auto twoHandedRight = [this] {
         const ObjectItem* right = getEquip(EQUIP_RIGHT);
         return right && right->getItemType() == ItemBase::ITEM_TWOHAND;
     };
-    desarm(slot);
-    if (twoHanded) desarm(EQUIP_LEFT);
-    if (slot == EQUIP_LEFT && twoHandedRight()) desarm(EQUIP_RIGHT);
-    // Each take-off above told the scripts, which may have equipped the
-    // item or filled the slots again meanwhile: the equip gives way to
-    // theirs rather than leave one side of a link naming the other alone.
-    if (item->getEquipChara() || getEquip(slot) || (twoHanded && getEquip(EQUIP_LEFT)) ||
+    if (desarm(slot) && givesWay()) return false;
+    if (twoHanded && desarm(EQUIP_LEFT) && givesWay()) return false;
+    if (slot == EQUIP_LEFT && twoHandedRight() && desarm(EQUIP_RIGHT) && givesWay()) return false;
+    if (givesWay() || getEquip(slot) || (twoHanded && getEquip(EQUIP_LEFT)) ||
         (slot == EQUIP_LEFT && twoHandedRight()))
         return false;
     equip_[slot] = item;

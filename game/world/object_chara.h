@@ -18,6 +18,10 @@
 //     anywhere is refused, changing nothing, and stays its maker's. A taken
 //     decorator is the character's (scripts can no longer delete it) until
 //     removeDecorator or the character's end destroys it.
+//   - An item has one holder: what it wears sits among its own items or
+//     in no list, and equip refuses an item that lies on the floor, that
+//     another character carries or wears or that lies inside another item,
+//     also when the scripts move it there while the equip takes things off.
 //   - Status values leave the chain through the fixed clamps; life and mana
 //     are repaired into 0..their maximum whenever they are read.
 //   - Its teardown (ObjectBase::destroy) unequips every slot and applies
@@ -155,11 +159,17 @@ public:
     // The slot of the item's kind; false for kinds that have none.
     virtual bool equip(ObjectItem* item);
     // Takes the item out of its old slot first; a two-handed weapon frees
-    // the left hand, and a left hand frees a two-handed right. False for a
-    // slot outside 0..9 or an item this character does not refuse, and when
-    // the scripts told of those take-offs equipped the item or filled the
-    // slots meanwhile (theirs stands).
+    // the left hand, and a left hand frees a two-handed right. False, with
+    // nothing changed, for a slot outside 0..9 and for an item another
+    // holder has (heldElsewhere); false also when the scripts told of those
+    // take-offs equipped the item, gave it to another holder or filled the
+    // slots meanwhile (theirs stands; each take-off is judged as it ends).
     virtual bool equip(ObjectItem* item, std::int32_t slot);
+    // Whether a holder other than this character has the item: it lies on
+    // the floor, sits among another character's items or inside another
+    // item, or another character wears it. An item among this character's
+    // own items, or held by nobody, is not.
+    bool heldElsewhere(const ObjectItem& item) const;
     virtual bool desarm(std::int32_t slot);
     // Unequips the item wherever it sits here; a one-handed weapon left
     // alone in the left hand moves to the right.
@@ -181,6 +191,7 @@ public:
     bool wears(const ObjectItem* item, std::int32_t slot) const final {
         return item && getEquip(slot) == item;
     }
+    bool carries(const ObjectItem* item) const final;
     void takeOff(ObjectItem* item) final { desarm(item); }
     void forgetWorn(const ObjectItem* item) final { dropEquipped(item); }
     // What the gauges read of the character.

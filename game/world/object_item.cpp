@@ -162,9 +162,7 @@ const char* ObjectItem::getName(const char* kind) const {
 void ObjectItem::takeLinkedItem(ObjectBase* item, bool intoInventory) {
     ObjectItem* held = qel::classCast<ObjectItem>(item);
     if (!held || intoInventory) return;
-    LinkList<ObjectItem>* last = &contents_;
-    while (last->next) last = last->next;
-    if (held->addLinkSelf(last)) held->setPos(getPos());
+    if (held->appendTo(&contents_)) held->setPos(getPos());
 }
 
 // ---- Kind and state ---------------------------------------------------------
@@ -417,6 +415,13 @@ bool ObjectItem::holds(const LinkList<ObjectItem>* node) const {
     return false;
 }
 
+const LinkList<ObjectItem>* ObjectItem::listHead() const {
+    if (!linkSelf_ || !linkSelf_->prev) return nullptr;
+    const LinkList<ObjectItem>* node = linkSelf_->prev;
+    while (node->prev) node = node->prev;
+    return node;
+}
+
 bool ObjectItem::isSubWeapon() const {
     const ItemHolder* wearer = ItemHolder::of(equipChara_);
     return wearer && getItemType() == ItemBase::ITEM_ONEHAND &&
@@ -431,6 +436,17 @@ void ObjectItem::bindTo(ObjectBase* npc) {
     }
     if (ItemHolder* holder = ItemHolder::of(bindChara_)) holder->forgetLeash(this);
     bindChara_ = nullptr;
+}
+
+void ObjectItem::keepOneHolder() {
+    ItemHolder* wearer = ItemHolder::of(equipChara_);
+    if (!wearer) return;
+    if (linkSelf_->prev && !wearer->carries(this)) {
+        wearer->forgetWorn(this);
+        equipChara_ = nullptr;
+    } else if (!linkSelf_->prev && isStanding()) {
+        becomeHeld(true);
+    }
 }
 
 void ObjectItem::releaseHolders() {
@@ -457,12 +473,33 @@ void ObjectItem::becomeHeld(bool held) {
 bool ObjectItem::addLinkSelf(LinkList<ObjectItem>* node) {
     if (node && holds(node)) return false;
     detach();
-    if (node) {
-        node->insert(linkSelf_);
-        setVisible(false);
-        becomeHeld(true);
-    }
+    if (!node) return true;
+    // The take-off told the scripts, which may have put the node's holder
+    // inside this item meanwhile.
+    if (holds(node)) return false;
+    node->insert(linkSelf_);
+    setVisible(false);
+    becomeHeld(true);
     return true;
+}
+
+bool ObjectItem::appendTo(LinkList<ObjectItem>* head) {
+    if (!head || holds(head)) return false;
+    const bool standing = isStanding();
+    detach();
+    // The take-off told the scripts: an item they gave to a holder meanwhile
+    // stays there alone, and a list they put inside this item takes nothing.
+    if (tookNewHolder(standing) || holds(head)) return false;
+    LinkList<ObjectItem>* last = head;
+    while (last->next) last = last->next;
+    last->insert(linkSelf_);
+    setVisible(false);
+    becomeHeld(true);
+    return true;
+}
+
+bool ObjectItem::tookNewHolder(bool standing) const {
+    return linkSelf_->prev || (isStanding() && !standing);
 }
 
 bool ObjectItem::put(std::int32_t x, std::int32_t y, bool merge) {
@@ -472,7 +509,14 @@ bool ObjectItem::put(std::int32_t x, std::int32_t y, bool merge) {
         ObjectManager* manager = gameManager();
         if (!manager || !manager->add(this)) return false;
     }
+    const bool standing = isStanding();
     detach();
+    // The take-off told the scripts: an item they gave to a holder meanwhile
+    // stays there alone.
+    if (tookNewHolder(standing)) {
+        if (linkSelf_->prev) becomeHeld(true);
+        return false;
+    }
     LinkList<ObjectBase>* head = getManager()->getLinkPosRoot(x, y);
     if (merge) {
         for (LinkList<ObjectBase>* n = head->next; n; n = n->next) {
@@ -506,9 +550,7 @@ bool ObjectItem::putInventory(ObjectItem* item) {
     for (ObjectItem* content : contents_) {
         if (content && content->marge(item)) return true;
     }
-    LinkList<ObjectItem>* last = &contents_;
-    while (last->next) last = last->next;
-    if (!item->addLinkSelf(last)) return false;
+    if (!item->appendTo(&contents_)) return false;
     item->setPos(getPos());
     return true;
 }

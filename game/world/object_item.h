@@ -6,7 +6,11 @@
 // What it keeps true:
 //   - An item is in at most one list, and never inside itself or anything
 //     it contains: every way in (putInventory, addLinkSelf, the save linker)
-//     refuses such a move and changes nothing.
+//     refuses such a move and changes nothing, also when the scripts told
+//     of its take-off move either meanwhile.
+//   - An item has one holder: a list, the floor or its wearer (who carries
+//     it or holds it in no list). A move whose take-off the scripts answer
+//     by giving the item to a holder gives way to theirs.
 //   - An item held in a list does not stand on the map; its position only
 //     follows its holder. A standing item's contents follow it.
 //   - The stock stays within 0..cap (999, or 99999 for money); a stack that
@@ -206,8 +210,13 @@ public:
     ObjectItem* organize();
     // With a node: takes the item out of where it was and links it right
     // after `node`, hidden and off the map. Null: out of its list, visible.
-    // False, and nothing changed, when `node` lies inside this item.
+    // False, and nothing changed, when `node` lies inside this item. Taking
+    // it off its wearer tells the scripts: when they put the node inside
+    // this item meanwhile, the item stays out of every list (false).
     bool addLinkSelf(LinkList<ObjectItem>* node);
+    // The same at the end of the list `head` heads, the end found once the
+    // scripts told of the take-off are done.
+    bool appendTo(LinkList<ObjectItem>* head);
     bool put(std::int32_t x, std::int32_t y, bool merge = true);
     bool put(const Point& p, bool merge = true) { return put(p.x, p.y, merge); }
     bool consume();
@@ -220,6 +229,9 @@ public:
     std::int32_t getInventoryCount() const;
     // The node's item is this one, or held (at any depth) inside it.
     bool holds(const LinkList<ObjectItem>* node) const;
+    // The first node of the list the item sits in (the head of a
+    // character's items or of a container's contents), or null in none.
+    const LinkList<ObjectItem>* listHead() const;
     bool isDroped() const { return linkSelf_ && !linkSelf_->prev; }
     bool isFrozen() const { return isDroped() && isFreeze(); }
     // The item's stack and contents, in 64 bits, saturating at UINT32_MAX.
@@ -231,6 +243,12 @@ public:
     // outlives its object. The item asks them only what ItemHolder offers.
     ObjectBase* getEquipChara() const { return equipChara_; }
     void setEquipChara(ObjectBase* chara) { equipChara_ = chara; }
+    // For the save's relinking, once both sides of every wear agree: an
+    // item worn and also carried by another holder or lying in an item
+    // leaves its wearer, and one worn in no list does not stand on the
+    // floor (a load stands every item it puts in no list). No script is
+    // told: the links are half made.
+    void keepOneHolder();
     // While the item lets go of its holders (their take-off tells the
     // scripts), an equip of it is refused.
     bool isLeavingHolders() const { return leavingHolders_; }
@@ -303,6 +321,9 @@ private:
     std::int32_t price(float base, float perLevel) const;
     // Out of its list, visible, off its equipper and leash.
     void detach();
+    // After detach: whether the scripts its take-off told gave the item to a
+    // list, or to the floor when it did not stand (`standing`) before.
+    bool tookNewHolder(bool standing) const;
     void releaseHolders();
     // Held in a list: off the map; out of every list: standing again.
     void becomeHeld(bool held);

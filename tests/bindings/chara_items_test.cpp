@@ -104,14 +104,15 @@ TEST_F(CharaItems, AHookThatEquipsWhileAnEquipTakesOffLeavesBothSidesAgreeing) {
          "new:kill() exeRemove() "
          "return done, both, b:getEquip(3), a:getEquip(0), HOOK",
          "false, true, nil, nil, nil"},
-        {"the item, taken off its wearer, has it equipped on a third",
+        {"the item another wears stays on it, and the hook its teardown calls equips it on none",
          "local a, b, c = C.ObjectChara:new_local(), C.ObjectChara:new_local(), "
          "C.ObjectChara:new_local() local it = F:createId(1) b:equip(it, 0) take() "
-         "HOOK = function() c:equip(it, 5) end local done = a:equip(it, 2) take() "
+         "HOOK = function() c:equip(it, 5) end local done = a:equip(it, 2) "
+         "local kept = b:getEquip(0) == it and take() == '' "
          "local both = agree(a, it) and agree(b, it) and agree(c, it) "
          "it:kill() exeRemove() "
-         "return done, both, a:getEquip(2), c:getEquip(5), HOOK",
-         "false, true, nil, nil, nil"},
+         "return done, kept, both, a:getEquip(2), c:getEquip(5), HOOK",
+         "false, true, true, nil, nil, nil"},
         {"the slot, emptied, is filled again",
          "local a = C.ObjectChara:new_local() local old, new, other = F:createId(1), "
          "F:createId(2), F:createId(2) a:equip(old, 0) "
@@ -123,6 +124,110 @@ TEST_F(CharaItems, AHookThatEquipsWhileAnEquipTakesOffLeavesBothSidesAgreeing) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lua_runner::run(L(), c.chunk), c.expected) << "case: " << c.name;
+    }
+}
+
+// Lua helpers over the characters A and B and the item BAG: whether a
+// character and an item name each other both ways, and who holds an item
+// ('a' or 'b' carrying or wearing it, 'bag', 'floor'; joined by '+').
+constexpr const char* kWhoHolds = R"lua(
+    M = C_GetObjectManager()
+    function agree(c, it) local at = nil
+        for s = 0, 9 do if c:getEquip(s) == it then at = s end end
+        return (at ~= nil) == (it:getEquipChara() == c) end
+    function holders(it)
+        local out = {}
+        for _, c in ipairs({{'a', A}, {'b', B}}) do
+            local n, held = c[2]:getItemLink(), it:getEquipChara() == c[2]
+            while n do held = held or n:getObj() == it n = n:next() end
+            if held then out[#out + 1] = c[1] end
+        end
+        local n = BAG:getInventory()
+        while n do if n:getObj() == it then out[#out + 1] = 'bag' end n = n:next() end
+        local p = it:getPos()
+        local cell = M:getLinkPos(p._x, p._y)
+        while cell do
+            if cell:getObj() == it then out[#out + 1] = 'floor' end
+            cell = cell:next()
+        end
+        return table.concat(out, '+')
+    end
+    return 'ok')lua";
+
+// An item has one holder. The take-off an equip makes first tells the
+// scripts, which may give the item to another holder meanwhile: the equip
+// then gives way, and the item stays with that holder alone. Given back to
+// the equipping character's own items, it is equipped.
+TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
+    ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
+    struct Case {
+        const char* name;
+        const char* hook;  // RemoveDecorator's act as the old item comes off
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"on the floor", "it:put(3, 3)", "false, floor, true, true"},
+        {"to another character", "B:addItem(it)", "false, b, true, true"},
+        {"worn by another character", "B:addItem(it) B:equip(it, 4)", "false, b, true, true"},
+        {"into a bag", "BAG:putInventory(it)", "false, bag, true, true"},
+        {"into a bag the character carries", "A:addItem(BAG) BAG:putInventory(it)",
+         "false, bag, true, true"},
+        {"taken and given back", "it:put(3, 3) A:addItem(it)", "true, a, false, true"},
+        {"only looked at", "local _ = it:getStock()", "true, a, false, true"},
+    };
+    for (const Case& c : cases) {
+        const std::string chunk =
+            std::string(
+                "A, B = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+                "BAG = F:createId(2) local old, it = F:createId(1), F:createId(1) "
+                "A:addItem(old) A:addItem(it, false) A:equip(old, 0) take() "
+                "HOOK = function() ") +
+            c.hook +
+            " end local done = A:equip(it, 0) take() "
+            "local agreed = agree(A, it) and agree(B, it) "
+            "local result = {done, holders(it), A:getEquip(0) ~= it, agreed} "
+            "HOOK = nil it:kill() old:kill() BAG:kill() C_GetObjectManager():exeRemove() "
+            "A, B = nil, nil collectgarbage() return unpack(result)";
+        EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
+    }
+}
+
+// Putting a worn item somewhere takes it off first, and the take-off tells
+// the scripts, which may move it (or what it goes into) meanwhile: the move
+// lands where it was asked to or gives way, and leaves the item one holder,
+// in a list it does not hold.
+TEST_F(CharaItems, AMoveWhoseTakeOffHookMovesThingsLeavesTheItemOneHolder) {
+    ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
+    struct Case {
+        const char* name;
+        const char* hook;  // RemoveDecorator's act as the item comes off A
+        const char* move;
+        const char* expected;  // the move's answer, who holds it, its contents
+    };
+    const Case cases[] = {
+        {"on the floor, given to another character meanwhile", "B:addItem(it)", "it:put(3, 3)",
+         "false, b, 0"},
+        {"on the floor, carried off and dropped elsewhere", "B:addItem(it) it:put(4, 4)",
+         "it:put(3, 3) and 'moved' or it:getPos()._x", "4, floor, 0"},
+        {"into a bag, dropped meanwhile", "it:put(4, 4)", "BAG:putInventory(it)", "nil, floor, 0"},
+        {"into a bag the hook puts into the item", "it:putInventory(BAG)", "BAG:putInventory(it)",
+         "nil, , 1"},
+        {"into a bag whose last item the hook gives away", "B:addItem(last)",
+         "BAG:putInventory(it)", "nil, bag, 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string chunk =
+            std::string(
+                "A, B = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+                "BAG = F:createId(2) last = F:createId(2) BAG:putInventory(last) "
+                "local it = F:createId(1) "
+                "A:addItem(it) A:equip(it, 0) take() HOOK = function() ") +
+            c.hook + " end local moved = " + c.move +
+            " take() local result = {tostring(moved), holders(it), it:getInventoryCount()} "
+            "local weight = it:getTotalWeight() + BAG:getTotalWeight() "
+            "HOOK = nil it:kill() last:kill() BAG:kill() C_GetObjectManager():exeRemove() "
+            "A, B = nil, nil collectgarbage() return unpack(result)";
+        EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
     }
 }
 

@@ -318,16 +318,18 @@ TEST_F(HostileScripts, SkillHooksThatTakeTheItemOrItsSlotLeaveTheirEquippingStan
         "return ok, who(kept), who(spare), on(chara, 0) .. on(chara, 1), "
         "on(other, 0) .. on(other, 1)";
     const Case cases[] = {
-        {"the item goes on another character", "other:equip(kept)",
+        {"the item goes on another character", "other:addItem(kept) other:equip(kept)",
          "false, other, nobody, --, kept-"},
-        {"another item takes the slot", "chara:equip(spare, 0)",
+        {"another item takes the slot", "chara:addItem(spare) chara:equip(spare, 0)",
          "false, nobody, chara, spare-, --"},
         {"the item goes into the other hand", "chara:equip(kept, 1)",
          "false, chara, nobody, -kept, --"},
         {"another item takes the slot on another character and the item there",
-         "other:equip(spare, 0) other:equip(kept, 1)", "false, other, other, --, sparekept"},
-        {"the item goes back on its wearer while the wearer takes it off", "other:equip(kept, 0)",
-         "false, other, nobody, --, kept-", "assert(other:equip(kept, 2))"},
+         "other:equip(spare, 0) other:addItem(kept) other:equip(kept, 1)",
+         "false, other, other, --, sparekept"},
+        {"the item another character wears stays on it: nothing is taken off",
+         "other:equip(kept, 0)", "false, other, nobody, old-, --",
+         "other:addItem(kept) assert(other:equip(kept, 2))"},
         {"the hook only looks", "local _ = chara:getEquip(0)", "true, chara, nobody, kept-, --"},
     };
     for (const Case& c : cases) {

@@ -6,18 +6,24 @@
 // emptied the moment the object is asked to go) or one of the kinds below,
 // each of which says who sees to it that the pointer never outlives its
 // object. The sources of engine/, game/ and bindings/ (.h, .cpp, .inl) are
-// read for every member, namespace-scope variable and function-local static
-// that holds an object of a class deriving from qel::ScriptObject or
-// qel::ScriptRecord without a WeakRef: a raw pointer or a reference to it
-// or to one of its bases (qel::Core, void), a std::reference_wrapper or a
-// smart pointer of one (a unique_ptr with a deleter of its own holds
-// without owning), a pointer alias (using, typedef) or another name for
-// such a class; and for every lambda kept beyond its call (a member's
-// initialiser, assigned to a member or a global, handed to a function
-// whose name says it keeps it: push_back, set..., add..., post..., defer...)
-// that captures such a pointer or the `this` of such a class. Each must be
-// listed here with its kind, and every listed one must still exist. A new
-// holder fails by name: hold it weakly, or list it with its reason.
+// read, as the compiler reads them (function-like macros expanded), for
+// every member, namespace-scope variable and function-local static (each
+// declarator of a declaration; `auto` ones typed by their initialiser: `new
+// T`, a cast, make_unique, such a pointer or `this`) that holds an object of
+// a class deriving from qel::ScriptObject or qel::ScriptRecord without a
+// WeakRef: a raw pointer or a reference to it or to one of its bases
+// (qel::Core, void), a std::reference_wrapper, a std::span or a smart
+// pointer of one (a unique_ptr with a deleter of its own holds without
+// owning), a template of the tree that holds its parameter (a handle, an
+// optional-reference alias), a pointer alias (using, typedef), another name
+// for such a class, or an address kept as a number (uintptr_t, intptr_t);
+// and for every lambda or std::bind kept beyond its call (a member's
+// initialiser, assigned to a member or a global, handed to a function whose
+// name says it keeps it: push_back, set..., add..., post..., defer...;
+// directly or through a local that is kept so) that captures such a pointer
+// or the `this` of such a class. Each must be listed here with its kind, and
+// every listed one must still exist. A new holder fails by name: hold it
+// weakly, or list it with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +118,7 @@ const Holder kHolders[] = {
     // Equipment and leash: the item and the character each name the other;
     // the teardown of either (and their destructors) undoes both ends.
     {"game/world/object_item.h", "ObjectItem::equipChara_", Kind::Tie},
+    {"game/world/object_chara.h", "ObjectChara::equip_", Kind::Tie},
     {"game/world/object_item.h", "ObjectItem::bindChara_", Kind::Tie},
     {"game/world/object_npc.h", "ObjectNpc::leash_", Kind::Tie},
     // The object manager and what it keeps of its objects: an object leaves
@@ -134,6 +141,23 @@ const Holder kHolders[] = {
     {"game/world/objects/object_linker.h", "ObjectLinker::Place::place", Kind::Registry},
     {"game/world/objects/object_linker.h", "ObjectLinker::Holder::holder", Kind::Registry},
     {"game/world/objects/object_base.cpp", "ScriptNodeEntry::object", Kind::Registry},
+    // The nodes scripts made, by node and by the object each holds: a node
+    // enters as it is made and leaves before it is freed, and an object's
+    // nodes leave (emptied) as the object leaves the world.
+    {"game/world/objects/object_base.cpp", "scriptNodes::nodes", Kind::Registry},
+    {"game/world/objects/object_base.cpp", "scriptNodesByObject::nodes", Kind::Registry},
+    // The objects asked to go while the world is frozen: the last freeze's
+    // end hands each to its deletion once, and an object deleted before
+    // that leaves the queue in its destructor.
+    {"game/world/objects/object_base.cpp", "frozenQueue::queue", Kind::Owned},
+    // The heads of the lists an object keeps (its manager's lists, a
+    // character's items, an item's contents): each node leaves its list as
+    // its object goes.
+    {"game/world/objects/object_manager.h", "ObjectManager::all_", Kind::Owned},
+    {"game/world/objects/object_manager.h", "ObjectManager::cells_", Kind::Owned},
+    {"game/world/objects/object_manager.h", "ObjectManager::kinds_", Kind::Owned},
+    {"game/world/object_chara.h", "ObjectChara::items_", Kind::Owned},
+    {"game/world/object_item.h", "ObjectItem::contents_", Kind::Owned},
     // List links: a node belongs to one list; the program's nodes are its
     // objects' own, a script's nodes are emptied when their object goes.
     {"game/world/common/link_list.h", "LinkList::next", Kind::Owner},
@@ -185,6 +209,10 @@ const Holder kHolders[] = {
     {"engine/core/object_operation.cpp", "Waiting::object", Kind::Owned},
     {"engine/core/script_object.cpp", "GoingObjects::set", Kind::Address},
     {"engine/core/memory_allocator.cpp", "MemoryAllocatorBase::HeapSet::blocks", Kind::Address},
+    {"engine/core/memory_allocator.cpp", "PoolCacheList::head", Kind::Address},
+    // The addresses the temporaries alive handed out, compared as a value
+    // is pushed.
+    {"engine/core/script_object.cpp", "liveTemporaries::live", Kind::Address},
     {"engine/core/script_object.h", "ScriptTemporary::address_", Kind::Call},
     {"engine/core/thread.cpp", "Thread::Control::userData", Kind::Foreign},
     {"engine/system/start_params.h", "StartParams::instance", Kind::Foreign},
@@ -398,6 +426,10 @@ struct Types {
     std::set<std::string> reach;
     std::set<std::string> pointees;
     std::set<std::string> pointerAliases;
+    // Templates that hold what their arguments name (a member or an alias
+    // that is a pointer, a reference or a wrapper of a parameter): a handle
+    // of one of the classes holds it.
+    std::set<std::string> holdingTemplates;
 };
 
 // Whether `cut` holds an object of `types` without owning it weakly: a raw
@@ -426,13 +458,18 @@ Holding holdingOf(const std::string& cut, const Types& types) {
         const bool opens = k < cut.size() && cut[k] == '<';
         if (word == "WeakRef" && opens) out.weak = true;
         if (types.pointerAliases.count(word)) out.raw = true;
+        // An address kept as a number.
+        if ((word == "uintptr_t" || word == "intptr_t") && !(k < cut.size() && cut[k] == '('))
+            out.raw = true;
+        const bool holdingTemplate = word != "WeakRef" && types.holdingTemplates.count(word) > 0;
         if (opens && (word == "reference_wrapper" || word == "unique_ptr" || word == "shared_ptr" ||
-                      word == "observer_ptr")) {
-            // The first argument names what it holds.
+                      word == "observer_ptr" || word == "span" || holdingTemplate)) {
+            // The first argument names what it holds (any argument, for a
+            // template of this tree).
             const std::string args = cut.substr(k + 1, pastAngles(cut, k) - k - 2);
             int depth = 0;
             std::size_t comma = args.size();
-            for (std::size_t a = 0; a < args.size(); ++a) {
+            for (std::size_t a = 0; a < args.size() && !holdingTemplate; ++a) {
                 depth += args[a] == '<' ? 1 : args[a] == '>' ? -1 : 0;
                 if (args[a] == ',' && depth == 0) {
                     comma = a;
@@ -540,6 +577,24 @@ LambdaHead lambdaHead(const std::string& head) {
     return out;
 }
 
+// The local a lambda or a bind is stored in, from the text before it
+// ("auto f =", "std::function<void()> f ="); "" when it is no new local.
+std::string localTarget(const std::string& before) {
+    const std::string text = trimmed(before);
+    if (text.size() < 2 || text.back() != '=' ||
+        std::string_view("=!<>").find(text[text.size() - 2]) != std::string_view::npos)
+        return "";
+    const std::string target = trimmed(text.substr(0, text.size() - 1));
+    if (target.find('.') != std::string::npos || target.find("->") != std::string::npos) return "";
+    const std::vector<std::string> ws = words(target);
+    if (ws.size() < 2) return "";
+    const std::string& name = ws.back();
+    if (name.back() == '_' || name.rfind("g_", 0) == 0) return "";
+    const std::size_t at = target.rfind(name);
+    if (at >= 2 && target.compare(at - 2, 2, "::") == 0) return "";
+    return name;
+}
+
 // Whether a lambda opened in a function body outlives the call: it is
 // assigned to something that is no local (a member, a global, a qualified
 // name) or handed to a function whose name says it keeps it.
@@ -551,8 +606,7 @@ bool keptLambda(const std::string& before) {
         const std::vector<std::string> ws = words(target);
         if (ws.empty()) return false;
         const std::string& name = ws.back();
-        const bool declared = ws.size() > 1 && target.find_first_of(".>:") == std::string::npos;
-        if (declared) return false;  // a new local: it goes with the call
+        if (!localTarget(before).empty()) return false;  // a new local: it goes with the call
         return name.back() == '_' || name.rfind("g_", 0) == 0 ||
                target.find("->") != std::string::npos || target.find("::") != std::string::npos ||
                target.find('.') != std::string::npos;
@@ -594,7 +648,126 @@ struct Scope {
     std::string function;            // the function a body belongs to, for Other
     std::set<std::string> pointers;  // its parameters' and locals' pointer names
     bool reachableThis = false;      // `this` is a script-reachable object
+    // Its locals holding a lambda (or a bind) that captures such a pointer
+    // or `this`: name -> "[captures]" (or "bind[arguments]").
+    std::map<std::string, std::string> lambdas;
 };
+
+// `text` split at the commas outside brackets of any kind (angle brackets
+// too, unless `angles` is false).
+std::vector<std::string> topLevelSplit(const std::string& text, bool angles = true) {
+    std::vector<std::string> out(1);
+    int depth = 0;
+    for (const char c : text) {
+        if ((angles && c == '<') || c == '(' || c == '[' || c == '{') ++depth;
+        if ((angles && c == '>') || c == ')' || c == ']' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            out.emplace_back();
+            continue;
+        }
+        out.back() += c;
+    }
+    return out;
+}
+
+// The text without what square brackets enclose (array bounds).
+std::string withoutBrackets(const std::string& text) {
+    std::string out;
+    int depth = 0;
+    for (const char c : text) {
+        if (c == '[') ++depth;
+        if (depth == 0) out += c;
+        if (c == ']' && depth > 0) --depth;
+    }
+    return out;
+}
+
+// The type the first declarator of a declaration leaves to the others:
+// "Thing *a_" gives "Thing".
+std::string sharedType(const std::string& first) {
+    std::string text = withoutBrackets(first);
+    const std::vector<std::string> ws = words(text);
+    if (ws.empty()) return text;
+    text = text.substr(0, text.rfind(ws.back()));
+    for (bool again = true; again;) {
+        again = false;
+        text = trimmed(text);
+        while (!text.empty() && (text.back() == '*' || text.back() == '&')) {
+            text.pop_back();
+            again = true;
+        }
+        if (text.size() >= 5 && text.compare(text.size() - 5, 5, "const") == 0 &&
+            (text.size() == 5 || !isWord(text[text.size() - 6]))) {
+            text.resize(text.size() - 5);
+            again = true;
+        }
+    }
+    return text;
+}
+
+// The parenthesised text that opens at `at` ('('), without the parentheses;
+// npos-safe: an unclosed one runs to the end.
+std::string parenthesised(const std::string& text, std::size_t at) {
+    int depth = 0;
+    std::size_t end = at;
+    for (; end < text.size(); ++end) {
+        depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+        if (depth == 0) break;
+    }
+    return text.substr(at + 1, std::min(end, text.size()) - at - 1);
+}
+
+// The type an `auto` declaration takes from its initialiser, as text
+// holdingOf reads: `new T(...)` gives "T*", a cast its type, make_unique
+// and make_shared their pointer; anything else stands as it is written.
+std::string deducedType(const std::string& init) {
+    std::string text = trimmed(init);
+    if (text.rfind("::", 0) == 0) text = text.substr(2);
+    if (text.rfind("std::", 0) == 0) text = text.substr(5);
+    const std::vector<std::string> ws = words(text);
+    if (ws.empty()) return text;
+    if (ws.front() == "new") {
+        const std::string made = text.substr(3, text.find_first_of("({") - 3);
+        return made + "*";
+    }
+    const std::size_t open = text.find('<');
+    if (open != std::string::npos && open == ws.front().size()) {
+        const std::string args = text.substr(open + 1, pastAngles(text, open) - open - 2);
+        for (const char* cast : {"static_cast", "dynamic_cast", "reinterpret_cast", "const_cast",
+                                 "bit_cast", "static_pointer_cast", "dynamic_pointer_cast"}) {
+            if (ws.front() == cast) return args;
+        }
+        if (ws.front() == "make_unique") return "std::unique_ptr<" + args + ">";
+        if (ws.front() == "make_shared") return "std::shared_ptr<" + args + ">";
+    }
+    return text;
+}
+
+// Whether a value written as `text` is such a pointer or `this`: one of the
+// scope's pointer names or its reachable `this`, taken as it is, through
+// `*`, `&`, std::ref or std::move.
+bool namesHeldPointer(const std::string& text, const Scope& scope, bool reachableThis) {
+    std::string t = trimmed(text);
+    for (bool again = true; again;) {
+        again = false;
+        for (const char* wrap :
+             {"std::ref(", "std::cref(", "std::move(", "ref(", "cref(", "move("}) {
+            const std::size_t n = std::string_view(wrap).size();
+            if (t.compare(0, n, wrap) == 0) {
+                t = trimmed(parenthesised(t, n - 1));
+                again = true;
+            }
+        }
+        while (!t.empty() && (t.front() == '*' || t.front() == '&')) {
+            t = trimmed(t.substr(1));
+            again = true;
+        }
+    }
+    if (t.find_first_of("(.-[") != std::string::npos) return false;
+    const std::vector<std::string> ws = words(t);
+    if (ws.size() != 1) return false;
+    return scope.pointers.count(ws.front()) > 0 || (ws.front() == "this" && reachableThis);
+}
 
 // Every holder of one stripped source, as "Scope::member" (or
 // "function::member" for a function's static, "function::[captures]" for a
@@ -603,7 +776,7 @@ std::map<std::string, bool> holdersOf(const std::string& text, const Types& type
     std::map<std::string, bool> out;
     std::vector<Scope> stack;
     std::size_t start = 0;
-    static const Scope file{Scope::Namespace, "", "", {}, false};
+    static const Scope file{Scope::Namespace, "", "", {}, false, {}};
     auto top = [&]() -> const Scope& { return stack.empty() ? file : stack.back(); };
     auto qualified = [&](const std::string& member) {
         const Scope& s = top();
@@ -639,42 +812,134 @@ std::map<std::string, bool> holdersOf(const std::string& text, const Types& type
         }
         const std::string cut = statement.substr(0, statement.find_first_of("={"));
         if (cut.find('(') != std::string::npos || hasWord(cut, "operator")) return;
-        const Holding holding = holdingOf(cut, types);
-        if (!holding.raw && !holding.weak) return;
-        const std::vector<std::string> names = words(cut);
-        out[qualified(names.back())] = holding.weak && !holding.raw;
+        // `auto` takes its type from the initialiser.
+        if (hasWord(cut, "auto")) {
+            const std::size_t eq = statement.find('=');
+            const std::string init = eq == std::string::npos ? "" : statement.substr(eq + 1);
+            const Scope& s = top();
+            const std::string cls =
+                s.type == Scope::Class ? s.name.substr(s.name.rfind(':') + 1) : "";
+            const bool reachableThis = s.reachableThis || types.reach.count(cls) > 0;
+            Holding holding = holdingOf(deducedType(init), types);
+            if (namesHeldPointer(init, s, reachableThis)) holding.raw = true;
+            const std::vector<std::string> names = words(withoutBrackets(cut));
+            if ((holding.raw || holding.weak) && !names.empty())
+                out[qualified(names.back())] = holding.weak && !holding.raw;
+            return;
+        }
+        // Each declarator of `Thing *a_, *b_;` with the type the first gives.
+        const std::vector<std::string> declarators = topLevelSplit(cut);
+        const std::string shared = sharedType(declarators.front());
+        for (std::size_t d = 0; d < declarators.size(); ++d) {
+            const std::string one = d == 0 ? declarators[d] : shared + " " + declarators[d];
+            const Holding holding = holdingOf(withoutBrackets(one), types);
+            const std::vector<std::string> names = words(withoutBrackets(one));
+            if ((!holding.raw && !holding.weak) || names.empty()) continue;
+            out[qualified(names.back())] = holding.weak && !holding.raw;
+        }
     };
-    auto lambda = [&](const std::string& head, const LambdaHead& found) {
-        const std::string before = head.substr(0, found.at);
-        const Scope& s = top();
-        bool kept = s.type != Scope::Other;  // a member's or a variable's initialiser
-        if (!kept) kept = keptLambda(before);
-        if (!kept) return;
+    // What a lambda or a bind captures holds such a pointer or `this`.
+    auto capturesHeld = [&](const std::vector<std::string>& captures, const Scope& s,
+                            bool reachableThis) {
         bool holds = false;
-        const std::string cls = s.type == Scope::Class ? s.name.substr(s.name.rfind(':') + 1) : "";
-        const bool reachableThis = s.reachableThis || types.reach.count(cls) > 0;
-        std::set<std::string> pointers = s.pointers;
-        notePointerNames(before, types, pointers);
-        std::string capture;
-        std::istringstream list(found.captures);
-        while (std::getline(list, capture, ',')) {
+        for (const std::string& capture : captures) {
             if (capture == "this" || capture == "*this") holds = holds || reachableThis;
             if (capture == "&" || capture == "=")
-                holds = holds || reachableThis || !pointers.empty();
+                holds = holds || reachableThis || !s.pointers.empty();
             const std::vector<std::string> named = words(capture.substr(0, capture.find('=')));
-            if (!named.empty() && pointers.count(named.front())) holds = true;
+            if (!named.empty() && s.pointers.count(named.front())) holds = true;
             if (capture.find('=') != std::string::npos && capture != "=") {
                 for (const std::string& w : words(capture.substr(capture.find('=') + 1)))
-                    holds = holds || pointers.count(w) > 0;
+                    holds = holds || s.pointers.count(w) > 0;
             }
+            holds = holds || namesHeldPointer(capture, s, reachableThis);
         }
-        if (!holds) return;
+        return holds;
+    };
+    // A lambda or a bind kept: `before` is the text before it, `key` how it
+    // is named ("[captures]", "bind[arguments]"). Kept beyond its call
+    // (outside a function, or as keptLambda says), it is a holder; stored
+    // in a new local, the function's later statements may keep that.
+    auto keptCallable = [&](const std::string& before, const std::string& key) {
+        const Scope& s = top();
+        if (s.type == Scope::Other && !keptLambda(before)) {
+            const std::string local = localTarget(before);
+            if (!local.empty()) stack.back().lambdas[local] = key;
+            return;
+        }
         std::string where = s.type == Scope::Other ? s.function : s.name;
         if (s.type != Scope::Other) {
             const std::vector<std::string> ws = words(before.substr(0, before.rfind('=')));
             if (!ws.empty()) where = qualified(ws.back());
         }
-        out[where + "::[" + found.captures + "]"] = false;
+        out[where + "::" + key] = false;
+    };
+    // The function's locals that hold a lambda, kept by this statement:
+    // assigned to what is no local, or handed to a keeper (std::move aside).
+    auto keptLocals = [&](const std::string& statement) {
+        if (stack.empty() || stack.back().type != Scope::Other) return;
+        const Scope& s = stack.back();
+        for (const auto& [name, key] : s.lambdas) {
+            for (std::size_t at = statement.find(name); at != std::string::npos;
+                 at = statement.find(name, at + 1)) {
+                if ((at > 0 && isWord(statement[at - 1])) ||
+                    (at + name.size() < statement.size() && isWord(statement[at + name.size()])))
+                    continue;
+                std::string before = trimmed(statement.substr(0, at));
+                for (const char* wrap : {"std::move(", "move("}) {
+                    const std::size_t n = std::string_view(wrap).size();
+                    if (before.size() >= n && before.compare(before.size() - n, n, wrap) == 0)
+                        before = trimmed(before.substr(0, before.size() - n));
+                }
+                if (localTarget(before).empty() && keptLambda(before))
+                    out[s.function + "::" + key] = false;
+            }
+        }
+    };
+    // std::bind and std::bind_front: the arguments after the callable are
+    // its captures.
+    auto bindCall = [&](const std::string& statement) {
+        for (const char* bind : {"bind", "bind_front"}) {
+            for (std::size_t at = statement.find(bind); at != std::string::npos;
+                 at = statement.find(bind, at + 1)) {
+                const std::size_t end = at + std::string_view(bind).size();
+                if ((at > 0 && isWord(statement[at - 1])) ||
+                    (end < statement.size() && isWord(statement[end])))
+                    continue;
+                std::size_t open = end;
+                while (open < statement.size() &&
+                       std::isspace(static_cast<unsigned char>(statement[open])))
+                    ++open;
+                if (open >= statement.size() || statement[open] != '(') continue;
+                std::vector<std::string> args = topLevelSplit(parenthesised(statement, open));
+                if (args.size() < 2) continue;
+                args.erase(args.begin());
+                for (std::string& a : args) a = withoutSpace(a);
+                const Scope& s = top();
+                const std::string cls =
+                    s.type == Scope::Class ? s.name.substr(s.name.rfind(':') + 1) : "";
+                if (!capturesHeld(args, s, s.reachableThis || types.reach.count(cls) > 0)) continue;
+                std::string before = statement.substr(0, at);
+                if (before.size() >= 5 && before.compare(before.size() - 5, 5, "std::") == 0)
+                    before.resize(before.size() - 5);
+                std::string key = "bind[";
+                for (std::size_t a = 0; a < args.size(); ++a) key += (a ? "," : "") + args[a];
+                keptCallable(before, key + "]");
+            }
+        }
+    };
+    auto lambda = [&](const std::string& head, const LambdaHead& found) {
+        const std::string before = head.substr(0, found.at);
+        const Scope& s = top();
+        const std::string cls = s.type == Scope::Class ? s.name.substr(s.name.rfind(':') + 1) : "";
+        Scope seen = s;
+        notePointerNames(before, types, seen.pointers);
+        std::vector<std::string> captures;
+        std::string capture;
+        std::istringstream list(found.captures);
+        while (std::getline(list, capture, ',')) captures.push_back(capture);
+        if (!capturesHeld(captures, seen, s.reachableThis || types.reach.count(cls) > 0)) return;
+        keptCallable(before, "[" + found.captures + "]");
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -685,6 +950,8 @@ std::map<std::string, bool> holdersOf(const std::string& text, const Types& type
             notePointerNames(statement, types, stack.back().pointers);
         if (c == ';') {
             declaration(statement);
+            bindCall(statement);
+            keptLocals(statement);
         } else if (c == '}') {
             if (!stack.empty()) stack.pop_back();
         } else {
@@ -694,16 +961,21 @@ std::map<std::string, bool> holdersOf(const std::string& text, const Types& type
             if (found.at != std::string::npos) lambda(statement, found);
             if (!head.name.empty()) {
                 const std::string outer = top().type == Scope::Class ? top().name + "::" : "";
-                stack.push_back({Scope::Class, outer + head.name, "", {}, false});
+                stack.push_back({Scope::Class, outer + head.name, "", {}, false, {}});
             } else if (found.at == std::string::npos &&
                        (hasWord(statement, "namespace") || hasWord(statement, "extern"))) {
-                stack.push_back({Scope::Namespace, "", "", {}, false});
+                stack.push_back({Scope::Namespace, "", "", {}, false, {}});
             } else {
-                // A member with a braced initialiser is a declaration too.
+                // A member with a braced initialiser is a declaration too,
+                // also after `=` (`Thing* slots_[2] = {};`).
+                const std::string head = trimmed(statement);
+                const bool assigned =
+                    !head.empty() && head.back() == '=' &&
+                    head.substr(0, head.size() - 1).find_first_of("()=") == std::string::npos;
                 if (found.at == std::string::npos &&
-                    statement.find_first_of("()=") == std::string::npos)
+                    (statement.find_first_of("()=") == std::string::npos || assigned))
                     declaration(statement);
-                Scope body{Scope::Other, "", "", {}, false};
+                Scope body{Scope::Other, "", "", {}, false, {}};
                 if (top().type == Scope::Other) {
                     body = top();  // a block or a lambda inside the function
                 } else {
@@ -762,6 +1034,206 @@ void noteAliases(const std::string& text, Types& types) {
             types.pointees.insert(name);
         }
     }
+}
+
+// Templates that hold what a parameter names: a member of the class
+// template (`template <class T> struct Handle { T* p_; };`) or the alias
+// template (`template <class T> using Ref =
+// std::optional<std::reference_wrapper<T>>;`) is a pointer, a reference or a
+// holding wrapper of it.
+void noteHoldingTemplates(const std::string& text, Types& types) {
+    for (std::size_t at = text.find("template"); at != std::string::npos;
+         at = text.find("template", at + 1)) {
+        const std::size_t after = at + 8;
+        if ((at > 0 && isWord(text[at - 1])) || (after < text.size() && isWord(text[after])))
+            continue;
+        std::size_t k = after;
+        while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+        if (k >= text.size() || text[k] != '<') continue;
+        const std::size_t past = pastAngles(text, k);
+        Types params;
+        params.holdingTemplates = types.holdingTemplates;
+        for (const std::string& piece : topLevelSplit(text.substr(k + 1, past - k - 2))) {
+            const std::vector<std::string> ws = words(piece.substr(0, piece.find('=')));
+            if (ws.size() >= 2 && (ws.front() == "class" || ws.front() == "typename"))
+                params.pointees.insert(ws.back());
+        }
+        if (params.pointees.empty()) continue;
+        const std::size_t stop = text.find_first_of(";{", past);
+        if (stop == std::string::npos) continue;
+        const std::string head = text.substr(past, stop - past);
+        const std::vector<std::string> hw = words(head);
+        if (hw.empty()) continue;
+        if (hw.front() == "using" && text[stop] == ';' && head.find('=') != std::string::npos) {
+            const std::vector<std::string> named = words(head.substr(0, head.find('=')));
+            if (holdingOf(head.substr(head.find('=') + 1), params).raw)
+                types.holdingTemplates.insert(named.back());
+            continue;
+        }
+        if (text[stop] != '{') continue;
+        const ClassHead cls = classHead(head);
+        if (cls.name.empty()) continue;
+        // The class's own statements, its nested braces skipped.
+        bool holds = false;
+        int depth = 0;
+        std::string statement;
+        for (std::size_t b = stop + 1; b < text.size() && depth >= 0; ++b) {
+            const char c = text[b];
+            if (depth == 0 && (c == ';' || c == '{')) {
+                const std::string cut = statement.substr(0, statement.find('='));
+                if (cut.find('(') == std::string::npos && !hasWord(cut, "operator") &&
+                    holdingOf(cut, params).raw)
+                    holds = true;
+                statement.clear();
+            } else if (depth == 0 && c != '}') {
+                statement += c;
+            }
+            if (c == '{') ++depth;
+            if (c == '}') --depth;
+        }
+        if (holds) types.holdingTemplates.insert(cls.name.substr(cls.name.rfind(':') + 1));
+    }
+}
+
+// ---- Macros -------------------------------------------------------------------
+
+// A function-like macro: its parameters and its body as the reader reads
+// it (stringified arguments become empty text).
+struct Macro {
+    std::vector<std::string> params;
+    std::string body;
+};
+using Macros = std::map<std::string, Macro>;
+
+// The function-like macros a source defines (`#define NAME(a, b) body`, its
+// continued lines joined).
+void noteMacros(const std::string& raw, Macros& macros) {
+    for (std::size_t i = 0; i < raw.size();) {
+        std::string line;
+        std::size_t end = i;
+        while (end < raw.size() && raw[end] != '\n') {
+            if (raw[end] == '\\' && end + 1 < raw.size() && raw[end + 1] == '\n') {
+                line += ' ';
+                end += 2;
+                continue;
+            }
+            line += raw[end++];
+        }
+        i = end + 1;
+        std::string t = trimmed(line);
+        if (t.empty() || t[0] != '#') continue;
+        t = trimmed(t.substr(1));
+        if (t.compare(0, 6, "define") != 0 || t.size() < 7 ||
+            !std::isspace(static_cast<unsigned char>(t[6])))
+            continue;
+        t = trimmed(t.substr(6));
+        std::size_t n = 0;
+        while (n < t.size() && isWord(t[n])) ++n;
+        if (n == 0 || n >= t.size() || t[n] != '(') continue;
+        const std::size_t close = t.find(')', n);
+        if (close == std::string::npos) continue;
+        Macro macro;
+        for (const std::string& piece : topLevelSplit(t.substr(n + 1, close - n - 1), false)) {
+            const std::string name = trimmed(piece);
+            if (!name.empty()) macro.params.push_back(name == "..." ? "__VA_ARGS__" : name);
+        }
+        const std::string body = t.substr(close + 1);
+        std::string plain;
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            if (body.compare(k, 2, "##") == 0) {
+                plain += "##";
+                ++k;
+            } else if (body[k] == '#') {
+                plain += "\"\"";
+                while (
+                    k + 1 < body.size() &&
+                    (isWord(body[k + 1]) || std::isspace(static_cast<unsigned char>(body[k + 1]))))
+                    ++k;
+            } else {
+                plain += body[k];
+            }
+        }
+        macro.body = stripped(plain);
+        macros[t.substr(0, n)] = macro;
+    }
+}
+
+// The text with every use of a function-like macro replaced by its body,
+// the arguments put in (and `##` joining), again until nothing changes.
+std::string expandMacros(const std::string& text, const Macros& macros, int depth = 0) {
+    if (macros.empty() || depth > 8) return text;
+    std::string out;
+    out.reserve(text.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isWord(text[i]) || (i > 0 && isWord(text[i - 1]))) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && isWord(text[j])) ++j;
+        const std::string word = text.substr(i, j - i);
+        const auto found = macros.find(word);
+        std::size_t k = j;
+        while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+        if (found == macros.end() || k >= text.size() || text[k] != '(') {
+            out += word;
+            i = j;
+            continue;
+        }
+        std::size_t close = k;
+        for (int d = 0; close < text.size(); ++close) {
+            d += text[close] == '(' ? 1 : text[close] == ')' ? -1 : 0;
+            if (d == 0) break;
+        }
+        if (close >= text.size()) {
+            out += word;
+            i = j;
+            continue;
+        }
+        std::vector<std::string> args = topLevelSplit(text.substr(k + 1, close - k - 1), false);
+        for (std::string& a : args) a = trimmed(a);
+        const Macro& macro = found->second;
+        std::string body;
+        for (std::size_t b = 0; b < macro.body.size();) {
+            if (!isWord(macro.body[b]) || (b > 0 && isWord(macro.body[b - 1]))) {
+                body += macro.body[b++];
+                continue;
+            }
+            std::size_t e = b;
+            while (e < macro.body.size() && isWord(macro.body[e])) ++e;
+            std::string piece = macro.body.substr(b, e - b);
+            for (std::size_t p = 0; p < macro.params.size(); ++p) {
+                if (piece != macro.params[p]) continue;
+                if (piece == "__VA_ARGS__") {
+                    piece.clear();
+                    for (std::size_t a = p; a < args.size(); ++a)
+                        piece += (a > p ? ", " : "") + args[a];
+                } else {
+                    piece = p < args.size() ? args[p] : "";
+                }
+                break;
+            }
+            body += piece;
+            b = e;
+        }
+        std::string pasted;
+        for (std::size_t b = 0; b < body.size(); ++b) {
+            if (body.compare(b, 2, "##") == 0) {
+                while (!pasted.empty() && std::isspace(static_cast<unsigned char>(pasted.back())))
+                    pasted.pop_back();
+                b += 2;
+                while (b < body.size() && std::isspace(static_cast<unsigned char>(body[b]))) ++b;
+                --b;
+                continue;
+            }
+            pasted += body[b];
+        }
+        out += " " + pasted + " ";
+        i = close + 1;
+        changed = true;
+    }
+    return changed ? expandMacros(out, macros, depth + 1) : out;
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -834,6 +1306,11 @@ Types typesOf(const std::vector<std::string>& sources) {
         }
     }
     for (const std::string& text : sources) noteAliases(text, types);
+    // A template holding another's instance holds too: until none is added.
+    for (std::size_t known = std::string::npos; known != types.holdingTemplates.size();) {
+        known = types.holdingTemplates.size();
+        for (const std::string& text : sources) noteHoldingTemplates(text, types);
+    }
     return types;
 }
 
@@ -842,8 +1319,15 @@ Types typesOf(const std::vector<std::string>& sources) {
 std::map<std::string, bool> census(const std::filesystem::path& root, Types* typesOut = nullptr) {
     const std::vector<std::filesystem::path> paths =
         sourcesUnder(root, {"engine", "game", "bindings"});
+    std::vector<std::string> raws;
+    Macros macros;
+    for (const auto& path : paths) {
+        raws.push_back(readFile(path));
+        noteMacros(raws.back(), macros);
+    }
+    // Read as the compiler reads it: macro members are members.
     std::vector<std::string> texts;
-    for (const auto& path : paths) texts.push_back(stripped(readFile(path)));
+    for (const std::string& raw : raws) texts.push_back(expandMacros(stripped(raw), macros));
     const Types types = typesOf(texts);
     if (typesOut) *typesOut = types;
     std::map<std::string, bool> found;
@@ -951,7 +1435,54 @@ TEST(WeakHolders, ThePlantedHolderOfEveryFormIsFoundByName) {
         {"a member lambda capturing this", "game/r.h",
          "class R : public Thing { std::function<void()> f_ = [this] { go(); }; };",
          "game/r.h|R::f_::[this]"},
+        {"an optional-reference wrapper", "game/oa.h",
+         "template <class T> using OptionalRef = std::optional<std::reference_wrapper<T>>;\n"
+         "struct OA { OptionalRef<Thing> held_; };",
+         "game/oa.h|OA::held_"},
+        {"a span", "game/sp.h", "struct SP { std::span<const Thing> things_; };",
+         "game/sp.h|SP::things_"},
+        {"a handle template", "game/ht.h",
+         "template <class T> class Handle { public: T* get() const; private: T* p_ = nullptr; };\n"
+         "struct HT { Handle<Thing> handle_; };",
+         "game/ht.h|HT::handle_"},
+        {"the first of two declarators", "game/td.h", "struct TD { Thing *first_, value_; };",
+         "game/td.h|TD::first_"},
+        {"the second of two declarators", "game/te.h", "struct TE { Thing value_, *second_; };",
+         "game/te.h|TE::second_"},
+        {"an array with a braced initialiser", "game/ar.h", "struct AR { Thing* slots_[2] = {}; };",
+         "game/ar.h|AR::slots_"},
+        {"std::bind kept in a member", "game/bi.cpp",
+         "void BI::arm(Thing* t) { callback_ = std::bind(&use, t); }",
+         "game/bi.cpp|BI::arm::bind[t]"},
+        {"std::bind of this as a member's initialiser", "game/bj.h",
+         "class BJ : public Thing { std::function<void()> f_ = std::bind(&BJ::go, this); };",
+         "game/bj.h|BJ::f_::bind[this]"},
+        {"a lambda kept through a local", "game/lk.cpp",
+         "void LK::watch(Thing* t) { auto f = [t] { use(t); }; later_.push_back(f); }",
+         "game/lk.cpp|LK::watch::[t]"},
+        {"a lambda kept through a local, moved", "game/lm.cpp",
+         "void LM::watch(Thing* t) { std::function<void()> f = [t]() { use(t); };\n"
+         "  if (t) { setCallback(std::move(f)); } }",
+         "game/lm.cpp|LM::watch::[t]"},
+        {"an auto static", "game/as.cpp",
+         "Thing* AS::last(Thing* t) { static auto* kept = t; return kept; }",
+         "game/as.cpp|AS::last::kept"},
+        {"an auto static made with new", "game/an.cpp",
+         "std::vector<Thing*>& queue() { static auto* q = new std::vector<Thing*>(); return *q; }",
+         "game/an.cpp|queue::q"},
+        {"a macro member", "game/mm.h",
+         "#define HOLD(type, name) type* name##_\nstruct MM { HOLD(Thing, held); };",
+         "game/mm.h|MM::held_"},
+        {"a uintptr_t", "game/up.h",
+         "struct UP { std::uintptr_t address_ = 0; void keep(Thing* t) {\n"
+         "  address_ = reinterpret_cast<std::uintptr_t>(t); } };",
+         "game/up.h|UP::address_"},
         {"an unrelated class's pointer", "game/s.h", "struct S { Plain* p_; Plain& q_; };", ""},
+        {"locals: an auto, a bind and a lambda that go with their call", "game/v.cpp",
+         "void V::each(Thing* t) { auto a = t; auto b = std::bind(&use, t); b();\n"
+         "  auto f = [t] {}; f(); std::function<void()> g = [t] {}; run(g);\n"
+         "  std::uintptr_t n = 0; (void)n; }",
+         ""},
         {"a lambda that goes with its call", "game/t.cpp",
          "void T::each(Thing* t) { std::for_each(a, b, [t](int) {}); auto f = [t] {}; f(); }", ""},
         {"outside the three trees", "tools/u.h", "struct U { Thing* t_; };", ""},

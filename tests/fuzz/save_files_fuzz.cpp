@@ -11,14 +11,17 @@
 //   - After every load the holder links are whole: a worn item names the
 //     character that wears it in exactly one slot, a leashed item the
 //     monster that leashes it, and the other way round; none names an
-//     object outside the world. Deleting the characters, then the items
-//     (or the items first: the input's length is even or odd), leaves no
-//     link naming what went.
+//     object outside the world. Every item has one holder at most (the
+//     floor, the character that carries or wears it, the item it lies in),
+//     and no item lies inside itself at any depth. Deleting the characters,
+//     then the items (or the items first: the input's length is even or
+//     odd), leaves no link naming what went.
 //   - No block of any pool outlives the input.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,6 +127,41 @@ void requireWholeLinks(ObjectManager& manager) {
     }
 }
 
+// Every item has one holder at most: the floor it stands on, the character
+// whose items it is among or who wears it, or the item it lies in; and
+// following the items an item lies in never comes back to it.
+void requireOneHolder(ObjectManager& manager) {
+    using qel::fuzz::require;
+    const std::vector<ObjectBase*> all = objects(manager);
+    // Who owns each list head: a character's items or an item's contents.
+    std::map<const LinkList<ObjectItem>*, ObjectBase*> owners;
+    for (ObjectBase* object : all) {
+        if (auto* chara = dynamic_cast<ObjectChara*>(object); chara && chara->getItemLink())
+            owners[chara->getItemLink()->prev] = chara;
+        if (auto* item = dynamic_cast<ObjectItem*>(object)) owners[item->getInventoryRoot()] = item;
+    }
+    const ObjectBase* const floor = nullptr;
+    for (ObjectBase* object : all) {
+        auto* item = dynamic_cast<ObjectItem*>(object);
+        if (!item) continue;
+        std::set<const void*> holders;
+        if (item->isStanding()) holders.insert(&floor);
+        if (const LinkList<ObjectItem>* head = item->listHead()) {
+            const auto owner = owners.find(head);
+            holders.insert(owner == owners.end() ? static_cast<const void*>(head) : owner->second);
+        }
+        if (item->getEquipChara()) holders.insert(item->getEquipChara());
+        require(holders.size() <= 1, "an item has one holder");
+        std::set<const ObjectItem*> outer{item};
+        for (const ObjectItem* at = item;;) {
+            const auto owner = at->listHead() ? owners.find(at->listHead()) : owners.end();
+            at = owner == owners.end() ? nullptr : dynamic_cast<ObjectItem*>(owner->second);
+            if (!at) break;
+            require(outer.insert(at).second, "no item lies inside itself");
+        }
+    }
+}
+
 // Deletes the characters (wearers and monsters), then the items, or the
 // other way round, checking the links of what is left after each.
 void deleteHoldersAndCheck(ObjectManager& manager, bool charactersFirst) {
@@ -135,6 +173,7 @@ void deleteHoldersAndCheck(ObjectManager& manager, bool charactersFirst) {
         }
         manager.exeRemove();
         requireWholeLinks(manager);
+        requireOneHolder(manager);
     }
 }
 
@@ -181,9 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string message;
             if (slot.loadGame(message)) {
                 requireWholeLinks(manager);
+                requireOneHolder(manager);
                 require(slot.saveGame(SaveData::KEEP_ALL), "a loaded game saves");
                 require(slot.loadGame(message), "and loads again");
                 requireWholeLinks(manager);
+                requireOneHolder(manager);
                 deleteHoldersAndCheck(manager, size % 2 == 0);
             } else {
                 require(!message.empty(), "a refused game says why");
@@ -196,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put("save/data01/chara00000001.dat", input.rest());
             if (slot.loadCharacter(1)) {
                 requireWholeLinks(manager);
+                requireOneHolder(manager);
                 deleteHoldersAndCheck(manager, size % 2 == 0);
             } else {
                 require(manager.ownedCount() == 0, "a refused character leaves no object");

@@ -246,8 +246,9 @@ std::set<ObjectBase*> currentObjects() {
 // link) and read back later (which links only its own side), and a damaged
 // file can name anything. After relinking every half link is completed when
 // the other side is free and dropped otherwise, and an item sits in one
-// slot at most, so no side ever points at a deleted object. Nothing here
-// runs a script.
+// slot at most, so no side ever points at a deleted object; a worn item
+// then keeps one holder (ObjectItem::keepOneHolder). Nothing here runs a
+// script.
 void matchLinks() {
     const std::vector<ObjectBase*> all = objectsOf(game().getObjectManager()->getLinkAllRoot());
     for (ObjectBase* object : all) {
@@ -292,6 +293,7 @@ void matchLinks() {
             for (std::int32_t slot = 0; wearer && slot < ObjectChara::EQUIP_POS_MAX; ++slot)
                 worn = worn || wearer->getEquip(slot) == item;
             if (!worn) item->setEquipChara(nullptr);
+            item->keepOneHolder();
         }
     }
 }

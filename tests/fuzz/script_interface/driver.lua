@@ -8,7 +8,7 @@
 -- calls of every class's functions (enumerated from module C and the
 -- classes' type names at run time), every C_ function, constructors, fields, module
 -- variables, operators, deletions, garbage collection, floor changes, new
--- adventures and saves; and the families of letting go: an object handed
+-- adventures, saves and saves loaded back; and the families of letting go: an object handed
 -- to a function that takes one (learnt from the errors), then deleted,
 -- collected, killed or left behind by a floor change while the turns go
 -- on; members and elements of records deleted; the debug library's calls;
@@ -33,6 +33,10 @@
 -- 'number'; 'Point' expected" makes the next call of that function more
 -- likely to pass a Point. Garbage is collected only where the program says
 -- so, so a replay frees Lua-owned objects at the same points.
+--
+-- After every tick and every load the driver checks that every item has
+-- one holder at most and lies inside no item that it holds (see "The
+-- one-holder check"); a breach is named in the summary and fails the run.
 --
 -- The summary (written as the run ends) counts statements, calls that
 -- succeeded and failed, and lists every function reached.
@@ -249,11 +253,144 @@ end
 -- ---- Counting ---------------------------------------------------------------
 
 local stats = {statements = 0, calls = 0, ok = 0, failed = 0, hooks = 0, ticks = 0,
-               floors = 0, adventures = 0, saves = 0, driver_errors = 0, exhausted = 0,
-               hook_errors = 0}
+               floors = 0, adventures = 0, saves = 0, reloads = 0, driver_errors = 0,
+               exhausted = 0, hook_errors = 0, holder_checks = 0}
 local driverError  -- the first error of the driver itself, for the summary
 local reached = {}  -- function key -> true once it returned without an error
 local tried = {}    -- function key -> true once called
+
+-- ---- The one-holder check ---------------------------------------------------
+
+-- After every tick and every load the world is walked (the manager's
+-- objects and every character and item the slots keep): every item has one
+-- holder at most (the floor cell whose list it stands in, the character
+-- whose items it is among or who wears it, the item it lies in), a worn
+-- item and its wearer name each other, and no item lies inside itself at
+-- any depth. The first breach is kept for the summary, where run.sh fails
+-- the run on it. The check calls only functions that run no script, taken
+-- as the driver starts (a program may replace C's tables), and draws no
+-- random number, so a replay checks the same world at the same points.
+local holderFault  -- the first breach: where and what
+local checkHolders
+do
+    local function fn(class, name)
+        local t = C[class]
+        local f = t and rawget(t, name)
+        assert(type(f) == "function", "the one-holder check needs " .. class .. "." .. name)
+        return f
+    end
+    local manager, castChara, castItem = C_GetObjectManager, C_CastObjectChara, C_CastObjectItem
+    local getLinkAll, getLinkPos = fn("ObjectManager", "getLinkAll"), fn("ObjectManager", "getLinkPos")
+    local objectOf, nextObject = fn("LinkList_ObjectBase_", "getObj"), fn("LinkList_ObjectBase_", "next")
+    local itemOf, nextItem = fn("LinkList_ObjectItem_", "getObj"), fn("LinkList_ObjectItem_", "next")
+    local getId, getPos = fn("ObjectBase", "getId"), fn("ObjectBase", "getPos")
+    local getItemLink, getEquip = fn("ObjectChara", "getItemLink"), fn("ObjectChara", "getEquip")
+    local getInventory, getEquipChara = fn("ObjectItem", "getInventory"), fn("ObjectItem", "getEquipChara")
+    local getBaseId = fn("ObjectItem", "getBaseId")
+
+    local function walk(where)
+        local M = manager()
+        if not M then return nil end
+        local charas, items, seen = {}, {}, {}
+        local function consider(o)
+            if o == nil or seen[o] then return end
+            seen[o] = true
+            local c = castChara(o)
+            if c then charas[#charas + 1] = c end
+            local it = castItem(o)
+            if it then items[#items + 1] = it end
+        end
+        local node = getLinkAll(M)
+        while node do
+            consider(objectOf(node))
+            node = nextObject(node)
+        end
+        for i = 1, SLOTS do
+            if type(v[i]) == "userdata" then pcall(consider, v[i]) end
+        end
+        local holders, names, inside = {}, {}, {}
+        local function note(item, holder, name)
+            holders[item] = holders[item] or {}
+            if not holders[item][holder] then
+                holders[item][holder] = true
+                names[item] = (names[item] and names[item] .. " | " or "") .. name
+            end
+        end
+        local FLOOR = {}
+        for _, c in ipairs(charas) do
+            local name = "chara " .. getId(c)
+            local n = getItemLink(c)
+            while n do
+                local it = itemOf(n)
+                if it then note(it, c, name) end
+                n = nextItem(n)
+            end
+            for slot = 0, 9 do
+                local it = getEquip(c, slot)
+                if it then
+                    note(it, c, name)
+                    if not rawequal(getEquipChara(it), c) then
+                        return string.format("%s: item %d, worn by %s in slot %d, names another wearer",
+                                             where, getId(it), name, slot)
+                    end
+                end
+            end
+        end
+        for _, it in ipairs(items) do
+            local wearer = getEquipChara(it)
+            if wearer then
+                local worn = false
+                for slot = 0, 9 do worn = worn or rawequal(getEquip(wearer, slot), it) end
+                if not worn then
+                    return string.format("%s: item %d names chara %d, which does not wear it", where,
+                                         getId(it), getId(wearer))
+                end
+                note(it, wearer, "chara " .. getId(wearer))
+            end
+            local n = getInventory(it)
+            while n do
+                local inner = itemOf(n)
+                if inner then
+                    note(inner, it, "item " .. getId(it))
+                    inside[inner] = it
+                end
+                n = nextItem(n)
+            end
+            local p = getPos(it)
+            local cell = getLinkPos(M, p._x, p._y)
+            while cell do
+                if rawequal(objectOf(cell), it) then note(it, FLOOR, "floor " .. p._x .. "," .. p._y) end
+                cell = nextObject(cell)
+            end
+        end
+        for _, it in ipairs(items) do
+            local count = 0
+            for _ in pairs(holders[it] or {}) do count = count + 1 end
+            if count > 1 then
+                return string.format("%s: item %d (kind %d) has %d holders: %s", where, getId(it),
+                                     getBaseId(it), count, names[it])
+            end
+            local at, steps = inside[it], 0
+            while at do
+                steps = steps + 1
+                if rawequal(at, it) or steps > #items then
+                    return string.format("%s: item %d lies inside itself", where, getId(it))
+                end
+                at = inside[at]
+            end
+        end
+        return nil
+    end
+
+    checkHolders = function(where)
+        if holderFault then return end
+        stats.holder_checks = stats.holder_checks + 1
+        -- A heap the program filled on purpose may refuse the walk's tables:
+        -- that check is skipped, not failed.
+        local ok, fault = pcall(walk, where)
+        if ok and fault then holderFault = fault end
+    end
+end
 
 -- ---- The runtime every statement uses (also in a replay) ----------------
 
@@ -325,6 +462,7 @@ function R.m(k, class, name, ...)
     callInto(k, key, resolve(class, name), ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
     boundAnimation((...))
+    if class == "SaveData" and name:sub(1, 4) == "load" then checkHolders("after " .. key) end
 end
 -- v[k] = C_name(args...)
 function R.g(k, name, ...)
@@ -590,6 +728,18 @@ end
 function R.save()
     stats.saves = stats.saves + 1
     if SaveGameNow then pcall(SaveGameNow) end
+end
+
+-- The game saved and its slot loaded back at once.
+local SaveDataClass = C.SaveData
+function R.reload()
+    stats.reloads = stats.reloads + 1
+    pcall(function()
+        if SaveGameNow then SaveGameNow() end
+        local id = C.CURRENT_PLAYER_ID
+        if type(id) == "number" and id ~= 0 then SaveDataClass:new_local(id):loadGame() end
+    end)
+    checkHolders("after a reload")
 end
 
 -- A new adventurer from the opening's parameters, as the opening makes one.
@@ -1094,6 +1244,7 @@ finish = function(exitStatus)
         f:write("interface_functions ", functions, "\n")
         f:write("classes_reached ", #sortedKeys(classesReached), "\n")
         if driverError then f:write("driver_error ", (driverError:gsub("\n", " ")), "\n") end
+        if holderFault then f:write("holder_fault ", (holderFault:gsub("\n", " ")), "\n") end
         for _, name in ipairs(sortedKeys(calls)) do f:write("hook ", name, " ", calls[name], "\n") end
         for _, k in ipairs(reachedList) do f:write("reached ", k, "\n") end
         for _, k in ipairs(triedList) do
@@ -1123,6 +1274,7 @@ local function play(name, args)
             finish()
             return nil
         end
+        checkHolders("tick " .. stats.ticks)
     end
     local id = name .. "#" .. n
     if replaying then
@@ -1171,15 +1323,17 @@ local function play(name, args)
     if #paused > 0 and chance(0.2) then emit(name, n, "R.resume()", args) end
     local event = false
     if isTick then
-        -- the game goes on: floors, adventures, saves
+        -- the game goes on: floors, adventures, saves, a save loaded back
         local r = rand(200)
-        event = r <= 7
+        event = r <= 8
         if r <= 3 then
             emit(name, n, string.format("R.floor(%d, %d)", rand(12), rand(6)), args)
         elseif r <= 5 then
             emit(name, n, "R.opening()", args)
         elseif r <= 7 then
             emit(name, n, "R.save()", args)
+        elseif r <= 8 then
+            emit(name, n, "R.reload()", args)
         end
     end
     -- the answer: the game's own mostly

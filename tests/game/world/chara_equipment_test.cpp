@@ -102,12 +102,12 @@ TEST_F(CharaEquipment, SlotsFollowTheRules) {
     EXPECT_EQ(sword2->getEquipChara(), c);
     EXPECT_EQ(c->getEquip(10), nullptr);
 
-    // An item another character holds leaves that character's slot.
+    // An item another character wears stays on it.
     C* other = chara();
-    ASSERT_TRUE(other->equip(sword2));
-    EXPECT_EQ(slots(*c), "..........");
-    EXPECT_EQ(slots(*other), "1.........");
-    EXPECT_EQ(sword2->getEquipChara(), other);
+    EXPECT_FALSE(other->equip(sword2));
+    EXPECT_EQ(slots(*c), "1.........");
+    EXPECT_EQ(slots(*other), "..........");
+    EXPECT_EQ(sword2->getEquipChara(), c);
 }
 
 TEST_F(CharaEquipment, SkillsAddTheirDecoratorsOncePerChange) {

@@ -1475,6 +1475,145 @@ TEST_F(MainProgram, TheInventoryEquipsTheDaggerAndThePotionIsDrunk) {
     EXPECT_TRUE(run.files.has("inventory.png"));
 }
 
+// Every item of the floor with its holders (the floor cell it lies on,
+// the character that carries or wears it, the item it lies in; several
+// joined by " | ", "nobody" for none) and every character's slots, a line
+// each by id: HolderCensus() gives the text, HolderOf(item) one item's.
+const std::string kHolderCensus = R"lua(
+local function census()
+  local M = C_GetObjectManager()
+  local items, charas, ids = {}, {}, {}
+  local function note(item, holder)
+    local id = item:getId()
+    if not items[id] then
+      items[id] = {kind = item:getBaseId(), holders = {}}
+      ids[#ids + 1] = id
+    end
+    if holder then items[id].holders[holder] = true end
+  end
+  local node = M:getLinkAll()
+  while node do
+    local o = node:getObj()
+    local c = o and C_CastObjectChara(o)
+    if c then
+      local n, slots = c:getItemLink(), {}
+      while n do
+        if n:getObj() then note(n:getObj(), 'chara ' .. c:getId()) end
+        n = n:next()
+      end
+      for s = 0, 9 do
+        local it = c:getEquip(s)
+        if it then note(it, 'chara ' .. c:getId()) end
+        slots[#slots + 1] = it and tostring(it:getId()) or '-'
+      end
+      charas[#charas + 1] = 'chara ' .. c:getId() .. ' wears ' .. table.concat(slots, ' ')
+    end
+    local it = o and C_CastObjectItem(o)
+    if it then
+      note(it)
+      local wearer = it:getEquipChara()
+      if wearer then note(it, 'chara ' .. wearer:getId()) end
+      local n = it:getInventory()
+      while n do
+        if n:getObj() then note(n:getObj(), 'item ' .. it:getId()) end
+        n = n:next()
+      end
+      local p = it:getPos()
+      local cell = M:getLinkPos(p._x, p._y)
+      while cell do
+        if cell:getObj() == it then note(it, 'floor ' .. p._x .. ',' .. p._y) end
+        cell = cell:next()
+      end
+    end
+    node = node:next()
+  end
+  table.sort(ids)
+  table.sort(charas)
+  local lines, byId = {}, {}
+  for _, id in ipairs(ids) do
+    local holders = {}
+    for h in pairs(items[id].holders) do holders[#holders + 1] = h end
+    table.sort(holders)
+    byId[id] = #holders > 0 and table.concat(holders, ' | ') or 'nobody'
+    lines[#lines + 1] = id .. ' kind ' .. items[id].kind .. ': ' .. byId[id]
+  end
+  for _, line in ipairs(charas) do lines[#lines + 1] = line end
+  return table.concat(lines, '\n') .. '\n', byId
+end
+function HolderCensus() return (census()) end
+function HolderOf(item) local _, byId = census() return byId[item:getId()] end
+)lua";
+
+TEST_F(MainProgram, AnItemAnotherHolderHasIsNotEquippedAndTheSaveLoadsBackWhole) {
+    // The player tries to equip, by its kind's slot and into the right
+    // hand, an item that lies on the floor, one a monster carries, one
+    // another monster wears, one in a bag on the floor and one in a bag the
+    // player carries, and a stack on the floor with a part split from it:
+    // each stays with its one holder and nothing changes. Its own items
+    // still equip, and so does an item nobody holds (worn, it is carried
+    // by none). The game is saved, and a start loads it back the same.
+    const std::string setUp =
+        "    local p = player:getPos()\n"
+        "    local x, y = p._x, p._y\n"
+        "    local floorItem = C_CreateItem(3) floorItem:put(x + 1, y)\n"
+        "    local carrier = C_CreateNpc(1, C.Point(x + 2, y))\n"
+        "    local carried = C_CreateItem(3) carrier:addItem(carried)\n"
+        "    local wearer = C_CreateNpc(1, C.Point(x + 2, y + 1))\n"
+        "    local worn = C_CreateItem(3) wearer:addItem(worn) assert(wearer:equip(worn, 0))\n"
+        "    local bag = C_CreateItem(30) bag:put(x, y + 1)\n"
+        "    local bagged = C_CreateItem(3) bag:putInventory(bagged)\n"
+        "    local ownBag = C_CreateItem(30) player:addItem(ownBag)\n"
+        "    local inOwnBag = C_CreateItem(3) ownBag:putInventory(inOwnBag)\n"
+        "    local arrows = C_CreateItem(11) arrows:setStock(20) arrows:put(x + 1, y + 1)\n"
+        "    local part = arrows:split(5)\n"
+        "    local f = io.open('equip.txt', 'w')\n"
+        "    local before = HolderCensus()\n"
+        "    for _, case in ipairs({{'floor', floorItem}, {'carried', carried}, {'worn', worn},\n"
+        "        {'bagged', bagged}, {'in its own bag', inOwnBag}, {'a stack', arrows},\n"
+        "        {'its part', part}}) do\n"
+        "      f:write(case[1], ' ', tostring(player:equip(case[2])), ' ',\n"
+        "              tostring(player:equip(case[2], 0)), ' ', HolderOf(case[2]), '\\n')\n"
+        "    end\n"
+        "    f:write('unchanged ', tostring(HolderCensus() == before), '\\n')\n"
+        "    local own, ownArrows = C_CreateItem(3), C_CreateItem(11)\n"
+        "    player:addItem(own) player:addItem(ownArrows, false)\n"
+        "    f:write('own ', tostring(player:equip(own)), ' ', tostring(player:equip(ownArrows)),\n"
+        "            ' ', tostring(own:getEquipChara() == player), '\\n')\n"
+        "    local gloves = C_CreateItem(17)\n"
+        "    f:write('held by nobody ', tostring(player:equip(gloves)), ' ', HolderOf(gloves), "
+        "'\\n')\n"
+        "    f:close()\n"
+        "    local saved = SaveGameNow()\n"
+        "    local g = io.open('saved.txt', 'w') g:write(tostring(saved), '\\n', HolderCensus())\n"
+        "    g:close()\n"
+        "    C_EndGame()\n";
+    const ScriptRun run = runScript(kHolderCensus + onTheFirstFloor(setUp),
+                                    "until 3000 scene SceneOpening\n" + kNewCharacter + "wait 10\n",
+                                    {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string equip = run.files.text("equip.txt");
+    for (const char* line :
+         {"floor false false floor ", "carried false false chara ", "worn false false chara ",
+          "bagged false false item ", "in its own bag false false item ",
+          "a stack false false floor ", "its part false false floor ", "unchanged true\n",
+          "own true true true\n"})
+        EXPECT_NE(equip.find(line), std::string::npos) << line << "\n" << equip;
+    const std::string saved = run.files.text("saved.txt");
+    ASSERT_EQ(saved.rfind("true\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find(" | "), std::string::npos) << "an item with two holders\n" << saved;
+    EXPECT_EQ(saved.find("nobody"), std::string::npos) << saved;
+
+    const ScriptRun loaded = runScript(kHolderCensus +
+                                           "local f = io.open('loaded.txt', 'w')\n"
+                                           "f:write(tostring(C.SaveData:new_local(1):loadGame()),"
+                                           " '\\n', HolderCensus())\n"
+                                           "f:close()\n"
+                                           "C_EndGame()\n",
+                                       "", {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(loaded.status, 0) << loaded.errors;
+    EXPECT_EQ(loaded.files.text("loaded.txt"), saved);
+}
+
 // From the opening, the first slot's adventure continued.
 const std::string kContinueTheFirstSlot =
     "wait 5\n" + presses({"Down", "Enter"}) + "press Enter\nuntil 300 scene SceneGame\nwait 10\n";

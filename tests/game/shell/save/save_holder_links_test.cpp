@@ -148,7 +148,7 @@ TEST_F(SaveHolderLinks, DamagedSlotsAreMatchedFromBothSides) {
         {"the sword, worn in the right hand too", sword, 0},
         {"the friend's charm, which it wears", charm, 0},
         {"a monster", enemy, 0},
-        {"the potion in the bag, which names no wearer", potion, potion},
+        {"the potion in the bag, which names no wearer: it stays in the bag alone", potion, 0},
         {"no object", 99999, 0},
     };
     for (const Row& row : rows) {
