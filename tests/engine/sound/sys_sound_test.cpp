@@ -641,12 +641,12 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         files_.forget();
         EXPECT_EQ(sound_.play(file), nullptr);
         // The game thread looked at its first bytes, and read it whole only
-        // when it is small.
+        // when it is small (a second open, reading one byte past what is
+        // read at once).
         const CountingFiles::Use first = files_.of(file);
-        EXPECT_LE(first.streams, 1);
-        EXPECT_LE(first.streamBytes, 4u);
-        EXPECT_LE(first.wholeReads, 1);
-        EXPECT_LE(first.wholeBytes, SysSound::kReadAtOnce);
+        EXPECT_LE(first.streams + first.wholeReads, 2);
+        EXPECT_LE(first.streamBytes + first.wholeBytes,
+                  c.readByTheLoader ? 4u : 4u + SysSound::kReadAtOnce + 1);
         EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
         if (c.readByTheLoader) {
             ASSERT_TRUE(idle_.loadNext());
