@@ -95,6 +95,11 @@ TEST_F(ConfigScriptTest, AFailureNamesItsLineAndKeepsWhatWasSetBefore) {
         {"an error without a place", "A = 1\nerror('stop', 0)\n", 2, "1"},
         {"inside a function it defined", "function f()\n  return nil + 1\nend\nA = 1\nf()\n", 2,
          "1"},
+        // The code running the file, found on the call stack and called
+        // again with a value of the script's: refused, nothing touched.
+        {"calling what runs it", "A = 1\ndebug.getinfo(2, 'f').func(io.stdout)\n", 2, "1"},
+        {"calling what runs it with its own argument",
+         "A = 1\nlocal run = debug.getinfo(2, 'f').func\nrun(nil)\n", 3, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
