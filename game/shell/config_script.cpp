@@ -92,8 +92,16 @@ std::string messageAt(lua_State* L, int index) {
     return text ? text : "the error is not a text";
 }
 
+// The run under way on this thread. The body takes its context only when
+// handed this very one, and once: a script finds the body on its call stack
+// (debug.getinfo) and may call it again with a value of its own.
+thread_local Context* t_running = nullptr;
+
 int runBody(lua_State* L) {
-    auto* c = static_cast<Context*>(lua_touserdata(L, 1));
+    Context* const c = t_running;
+    if (!c || lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) != c)
+        return luaL_error(L, "the run of config.txt is not for scripts to call");
+    t_running = nullptr;
     const char* name = c->chunkName.c_str() + 1;
     lua_newtable(L);  // +1 (2) the lines noted
     lua_newtable(L);  // +1 (3) the values set
@@ -189,7 +197,10 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& lua, const char* text, std:
         context.text += skipped;
         context.size -= skipped;
     }
-    if (!lua.runProtected(&runBody, &context, chunkName)) {
+    t_running = &context;
+    const bool ran = lua.runProtected(&runBody, &context, chunkName);
+    t_running = nullptr;
+    if (!ran) {
         outcome.ran = false;
         const char* error = lua.lastError();
         if (outcome.error.empty()) outcome.error = error ? error : "cannot be run";

@@ -12,6 +12,9 @@
 //   - What the chunk set before an error stays set, as a chunk run plainly
 //     leaves it; a function it defined reads and writes the real globals
 //     once the run is over.
+//   - The code that runs the chunk, which the chunk can find on its call
+//     stack, refuses a call from a script: it is an error on the calling
+//     line.
 #pragma once
 
 #include <cstddef>
