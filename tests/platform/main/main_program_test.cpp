@@ -2772,6 +2772,40 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
         matchesGolden(run.screens, "japanese", {"slots_long_name", "slots.png", 0, 0, 800, 600}));
 }
 
+TEST_F(MainProgram, ManySavedAdventuresAreListedPageByPageWithinTheScreen) {
+    // Thirty adventures saved (their slots made by the start script): the
+    // list of saved adventures shows as many as the screen holds under it
+    // and turns its pages with Left and Right, its heading saying so; the
+    // oldest is on the last page.
+    std::string start = "local list = C_GetSaveFileList()\n";
+    for (int i = 1; i <= 30; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "冒険者%02d　地下%d階", i, i % 5 + 1);
+        start += std::string("list:newData('") + name + "')\n";
+    }
+    start += "C_GotoOpening()\n";
+    const ScriptRun run = runScript(start,
+                                    "until 3000 scene SceneOpening\nwait 5\npress Down\nwait 5\n"
+                                    "press Enter\nwait 30\nshot slots.png\n"
+                                    "press Right\nwait 30\nshot slots_last.png\nclose\n",
+                                    {.vars = "QEL_SEED=5"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* shot : {"slots.png", "slots_last.png"}) {
+        SCOPED_TRACE(shot);
+        const SurfacePtr screen = run.screens[shot];
+        ASSERT_TRUE(screen);
+        // The screen's last 20 lines show nothing of the list.
+        int lit = 0;
+        for (int y = 580; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) lit += (screen->argb(x, y) & 0xFFFFFF) != 0;
+        EXPECT_EQ(lit, 0) << "the list runs past the screen's foot";
+    }
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"slots_many", "slots.png", 0, 0, 800, 600}));
+    EXPECT_TRUE(matchesGolden(run.screens, "japanese",
+                              {"slots_many_last", "slots_last.png", 0, 0, 800, 600}));
+}
+
 struct BrokenFolder {
     const char* name;
     void (*breakIt)(const std::filesystem::path& dir);
