@@ -113,6 +113,13 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
          kPort},
         {"a setting misspelt", configWith(kVolume, "volume = 0.5"),
          "config.txt line 2 (not used): there is no setting named volume.", kVolume},
+        // Names the scripts' own libraries hold keep them.
+        {"a library's name", configWith(kVolume, "string = 5"),
+         "config.txt line 2 (not used): there is no setting named string.", kVolume},
+        {"a library function's name", configWith(kVolume, "type = 'fighter'"),
+         "config.txt line 2 (not used): there is no setting named type.", kVolume},
+        {"a library function's name given a function", configWith(kVolume, "function pairs() end"),
+         "config.txt line 2 (not used): there is no setting named pairs.", kVolume},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
