@@ -116,9 +116,20 @@ int runBody(lua_State* L) {
     lua_pushcclosure(L, &noteAssignment, 2);  // -2 +1
     lua_setfield(L, -2, "__newindex");        // -1
     lua_setmetatable(L, kEnvironment);        // -1
-    lua_pushlightuserdata(L, c);              // +1
-    lua_pushcclosure(L, &noteFailure, 1);     // -1 +1 (5) the message handler
-    constexpr int kHandler = 5;
+    // The names the globals hold before the file runs: the libraries' and
+    // the program's own, which the file's values do not replace.
+    lua_newtable(L);  // +1 (5) the names held
+    constexpr int kHeld = 5;
+    lua_pushnil(L);                          // +1 the first key
+    while (lua_next(L, LUA_GLOBALSINDEX)) {  // -1 +2 key, value
+        lua_pop(L, 1);                       // -1 the value
+        lua_pushvalue(L, -1);                // +1 key
+        lua_pushboolean(L, 1);               // +1
+        lua_rawset(L, kHeld);                // -2 held[key] = true
+    }
+    lua_pushlightuserdata(L, c);           // +1
+    lua_pushcclosure(L, &noteFailure, 1);  // -1 +1 (6) the message handler
+    constexpr int kHandler = 6;
     if (qel::LuaTextLoader::load(L, c->text, c->size, c->chunkName.c_str()) != 0) {  // +1
         c->outcome->error = messageAt(L, -1);
         c->outcome->failedAt = ConfigScript::lineOf(c->outcome->error, name);
@@ -150,14 +161,24 @@ int runBody(lua_State* L) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);  // +1
     lua_setfield(L, -2, "__newindex");   // -1
     lua_setmetatable(L, kEnvironment);   // -1
-    // The values become the globals, as the chunk set them.
-    lua_pushnil(L);                       // +1 the first key
-    while (lua_next(L, kValues) != 0) {   // -1 +2 key, value
+    // The values become the globals, as the chunk set them, but for the
+    // names held before.
+    lua_pushnil(L);                      // +1 the first key
+    while (lua_next(L, kValues) != 0) {  // -1 +2 key, value
+        lua_pushvalue(L, -2);            // +1 key
+        lua_rawget(L, kHeld);            // -1 +1 held[key]
+        const bool held = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);  // -1
+        if (held) {
+            lua_pop(L, 1);  // -1 the value
+            continue;
+        }
         lua_pushvalue(L, -2);             // +1 key
         lua_insert(L, -2);                // key, key, value
         lua_rawset(L, LUA_GLOBALSINDEX);  // -2
     }
-    // The lines, for the scripts: CONFIG_LINES[name] = {line = n, text = ...}.
+    // The lines, for the scripts: CONFIG_LINES[name] = {line = n, text = ...,
+    // held = true for a name held before}.
     lua_pushstring(L, kLinesGlobal);    // +1
     lua_newtable(L);                    // +1
     lua_pushnil(L);                     // +1 the first key
@@ -172,7 +193,14 @@ int runBody(lua_State* L) {
             lua_setfield(L, -2, "line");                         // -1
             lua_pushlstring(L, text.data(), text.size());        // +1
             lua_setfield(L, -2, "text");                         // -1
-            lua_rawset(L, -5);                                   // -2 into the lines table
+            lua_pushvalue(L, -2);                                // +1 name
+            lua_rawget(L, kHeld);                                // -1 +1 held[name]
+            if (lua_toboolean(L, -1) != 0) {
+                lua_setfield(L, -2, "held");  // -1 record.held = true
+            } else {
+                lua_pop(L, 1);  // -1
+            }
+            lua_rawset(L, -5);  // -2 into the lines table
         }
         lua_pop(L, 1);  // -1 the line
     }

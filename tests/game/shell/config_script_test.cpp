@@ -128,6 +128,26 @@ TEST_F(ConfigScriptTest, ItsFunctionsUseTheRealGlobalsOnceItIsOver) {
     EXPECT_EQ(value("MISSING"), "default");
 }
 
+TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {
+    const ConfigScript::Outcome outcome =
+        run("string = 5\nfunction type() return 'x' end\nA = string\nB = type()\n");
+    ASSERT_TRUE(outcome.ran) << outcome.error;
+    // It saw its own values while it ran; the libraries stay theirs.
+    EXPECT_EQ(value("A"), "5");
+    EXPECT_EQ(value("B"), "x");
+    EXPECT_EQ(value("type(string) .. ' ' .. type(type(1))"), "table string");
+    EXPECT_EQ(value("CONFIG_LINES.string.held"), "true");
+    EXPECT_EQ(value("CONFIG_LINES.type.held"), "true");
+    EXPECT_EQ(value("CONFIG_LINES.A.held"), "nil");
+    // What it set is a plain global to rawget and pairs, and the globals
+    // have no metatable of its making.
+    EXPECT_EQ(value("rawget(_G, 'A')"), "5");
+    EXPECT_EQ(
+        value("(function() for k, v in pairs(_G) do if k == 'A' then return v end end end)()"),
+        "5");
+    EXPECT_EQ(value("getmetatable(_G)"), "nil");
+}
+
 TEST_F(ConfigScriptTest, AFileIsReadAsEveryScriptAndAMissingOneSaysSo) {
     qel::test::ScratchFolder folder;
     const std::filesystem::path path = folder.path() / "config.txt";
