@@ -890,6 +890,11 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
     std::string quick = kToTheOpening + "wait 5\npress Enter\nwait 10\npress Down\nwait 10\n";
     for (int i = 0; i < 12; ++i) quick += "press Enter\nwait 1\n";
     quick += "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
+    // An arrow held in a menu: the cursor's sound at every repeat.
+    const std::string held = kToTheOpening +
+                             "wait 5\npress Enter\nwait 10\nhold Down\nwait 300\nrelease Down\n" +
+                             presses({"Enter", "Enter", "Enter", "Enter", "Enter"}) +
+                             "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
     const struct {
         const char* name;
         std::string start;
@@ -897,6 +902,7 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
         const char* shows;  // in the dump: the moment happened
     } moments[] = {
         {"quick confirms", "", quick, "  race 2 "},
+        {"an arrow held in a menu", "", held, "  race "},
         {"a kill with a level-up",
          onTheFirstFloor("local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
                          "npc:setPos(2, 1)\nnpc:setLife(1)\n"
@@ -918,7 +924,7 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
         });
         EXPECT_EQ(clamped, 0) << "samples at full scale";
         EXPECT_LT(peakOf(recording), 29205) << "-1 dBFS: room left";
-        if (std::string(moment.name) == "quick confirms") {
+        if (std::string(moment.name) != "a kill with a level-up") {
             const std::vector<std::int16_t> cursor =
                 test::decodePcm((dir / "data/se/cursor.ogg").string());
             EXPECT_GE(whereRecordingHolds(recording, cursor, cursor.size()), 0)
