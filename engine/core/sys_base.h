@@ -15,6 +15,9 @@ public:
     // False asks the application to stop.
     virtual bool update() { return true; }
     virtual void draw() {}
+    // In place of draw, for a frame nobody can see (the window hidden or
+    // minimised): what a draw keeps count of besides its picture goes on.
+    virtual void drawUnseen() {}
     virtual void onLostDevice() {}
     virtual void onResetDevice() {}
 };

@@ -1,5 +1,7 @@
 #include "engine/system/frame_mailbox.h"
 
+#include <algorithm>
+
 namespace qel {
 
 void FrameMailbox::post(PixelWords& frame, int width, int height) {
@@ -23,10 +25,23 @@ bool FrameMailbox::take(PixelWords& out, int& width, int& height) {
     if (!fresh_) return false;
     // Swapping hands the caller's old buffer back for a later post.
     out.swap(slot_);
-    width = width_;
-    height = height_;
+    width = takenWidth_ = width_;
+    height = takenHeight_ = height_;
     fresh_ = false;
     return true;
+}
+
+FrameMailbox::Taken FrameMailbox::takeChanged(PixelWords& out, int& width, int& height) {
+    std::lock_guard lock(mutex_);
+    if (!fresh_) return Taken::None;
+    const bool same = width_ == takenWidth_ && height_ == takenHeight_ &&
+                      out.size() == slot_.size() &&
+                      std::equal(out.begin(), out.end(), slot_.begin());
+    out.swap(slot_);
+    width = takenWidth_ = width_;
+    height = takenHeight_ = height_;
+    fresh_ = false;
+    return same ? Taken::Same : Taken::Changed;
 }
 
 }  // namespace qel

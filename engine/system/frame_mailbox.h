@@ -29,6 +29,11 @@ public:
     // Trades `out` for the newest frame; false (and `out` left alone) when
     // no frame came since the last take.
     bool take(PixelWords& out, int& width, int& height);
+    enum class Taken { None, Changed, Same };
+    // The same trade, telling whether the frame's size and pixels are those
+    // of the frame the last take gave, which `out` still holds (the frame
+    // on the screen): compared before that buffer can reach the poster.
+    Taken takeChanged(PixelWords& out, int& width, int& height);
 
 private:
     std::mutex mutex_;
@@ -36,6 +41,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool fresh_ = false;
+    // The size of the frame the last take gave.
+    int takenWidth_ = 0;
+    int takenHeight_ = 0;
 };
 
 }  // namespace qel

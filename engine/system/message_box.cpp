@@ -29,6 +29,7 @@ struct State {
     bool direct = true;
     std::thread::id mainThread;
     bool hasMainThread = false;
+    std::function<void()> wakeMainThread;
 };
 
 State& state() {
@@ -69,17 +70,24 @@ bool handToMainThread(Pending& box) {
     std::unique_lock lock(s.mutex);
     if (!s.hasMainThread || s.mainThread == std::this_thread::get_id()) return false;
     s.queue.push_back(&box);
+    // Woken outside the lock: the wake may take locks of its own.
+    if (std::function<void()> wake = s.wakeMainThread) {
+        lock.unlock();
+        wake();
+        lock.lock();
+    }
     s.doneChanged.wait(lock, [&] { return box.done; });
     return true;
 }
 
 }  // namespace
 
-void MessageBox::setMainThread() {
+void MessageBox::setMainThread(std::function<void()> wake) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.mainThread = std::this_thread::get_id();
     s.hasMainThread = true;
+    s.wakeMainThread = std::move(wake);
 }
 
 void MessageBox::setDisplay(Sink display) {

@@ -29,8 +29,10 @@ public:
     static void show(const char* text, const char* caption);
     // Main thread, from its loop: shows the boxes other threads asked for.
     static void servePending();
-    // Names the calling thread the main thread (the one that shows boxes).
-    static void setMainThread();
+    // Names the calling thread the main thread (the one that shows boxes),
+    // and how another thread wakes it when it hands a box over (the main
+    // thread waits for work between frames; none: it looks by itself).
+    static void setMainThread(std::function<void()> wake = {});
     // How boxes are shown on the main thread when no sink stands in; an
     // empty display writes them to the standard error stream.
     static void setDisplay(Sink display);

@@ -125,7 +125,10 @@ int SysMain::run(const StartParams& params) {
 
 bool SysMain::startPlatform(const StartParams& params) {
     title_ = params.title ? params.title : "";
-    MessageBox::setMainThread();
+    // A box handed over from the game thread wakes the window thread.
+    MessageBox::setMainThread([this] {
+        if (backend_) backend_->wake();
+    });
     // The debug console flag is accepted and ignored: the game leaves it off.
     if ((params.flags & kStartSingleInstance) && instanceLock_) {
         if (!instanceLock_->acquire(params.mutexName ? params.mutexName : "", lockDirectory_)) {
@@ -237,6 +240,13 @@ bool SysMain::update() {
 }
 
 void SysMain::followSystemQuit() {
+    if (!systemQuit_ && window_ && window_->isDisplayLost()) {
+        // The game ends as at a quit signal, saying why; an exit code the
+        // game set first (a failure) stands.
+        int none = 0;
+        exitCode_.compare_exchange_strong(none, kDisplayLostExitCode);
+        systemQuit_ = true;
+    }
     if (!systemQuit_ && systemQuitPoll_ && systemQuitPoll_()) systemQuit_ = true;
     if (!systemQuit_ || quit_) return;
     // Asked before the frame's updates: a ready game is between turns.
@@ -261,18 +271,43 @@ void SysMain::draw() {
     if (SysBase* render = slots_[kSlotRender]) render->draw();
 }
 
+void SysMain::drawUnseen() {
+    forEach(kDrawOrder, std::size(kDrawOrder), true, [](SysBase& s) { s.drawUnseen(); });
+    if (SysBase* task = slots_[kSlotTask]) task->drawUnseen();
+    if (SysBase* render = slots_[kSlotRender]) render->drawUnseen();
+}
+
+bool SysMain::drawingQueued() const {
+    const auto* render = classCast<SysRender>(slots_[kSlotRender]);
+    return render && (render->sortedQueue().count() != 0 || render->unsortedQueue().count() != 0);
+}
+
 void SysMain::renderFrame() {
     if (!device_) return;
-    draw();
+    // Nobody sees the frame: its picture is left out, but drawing that its
+    // update queued (a script writing into a window's picture) is carried
+    // out in its own frame, where its order among the frames' drawing
+    // keeps the pictures as they would be.
+    const bool seen = !window_ || window_->isShowing();
+    if (seen || drawingQueued()) {
+        draw();
+    } else {
+        drawUnseen();
+    }
     if (throttled_) timer_.wait();
-    if (backend_) {
+    if (seen && backend_) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back
         // only if the next one draws on it before clearing all of it.
         const Rect frame = device_->handOverBackBuffer(handOver_);
         backend_->postFrame(handOver_, frame.width(), frame.height());
     }
-    if (device_->status() != DeviceStatus::Ok) deviceState_ = kDeviceLost;
+    if (device_->status() != DeviceStatus::Ok) {
+        // The window thread resets it; a frame nobody sees posted nothing
+        // that would wake it.
+        deviceState_ = kDeviceLost;
+        if (backend_) backend_->wake();
+    }
 }
 
 void SysMain::onResetDevice() {
@@ -331,7 +366,12 @@ void SysMain::gameLoop() {
         holding = false;
     }
     if (holding) gameLock_.leave();
+    requestQuit();
+}
+
+void SysMain::requestQuit() {
     quit_ = true;
+    if (backend_) backend_->wake();
 }
 
 void SysMain::windowLoop() {
@@ -344,8 +384,10 @@ void SysMain::windowLoop() {
             ScopedLock lock(gameLock_);
             timer_.wait();
             onResetDevice();
-        } else {
-            clock_->sleepMilliseconds(1);
+        } else if (!quit_) {
+            // Until an event, a frame, a box or the end: everything that
+            // leaves work here wakes this thread.
+            backend_->waitForWork();
         }
     }
 }
@@ -359,6 +401,7 @@ void SysMain::shareDevice(GraphicsDevice* device) {
 }
 
 void SysMain::shutdownPlatform() {
+    MessageBox::setMainThread();
     shareDevice(nullptr);
     device_.reset();
     if (window_) window_->detachMenu();

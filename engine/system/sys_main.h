@@ -5,6 +5,12 @@
 // thread (update, draw, frame wait, present, all under the game lock), and
 // shuts down in reverse.
 //
+// The window thread works only when there is work: it waits for the
+// window's events, a frame handed over, a box or request another thread
+// hands it, or the end, never on a timer. A window nobody can see (hidden,
+// minimised, its display gone) is neither drawn nor shown, while the game
+// plays on frame by frame as ever.
+//
 // Kept true: each subsystem sits in one slot of a fixed table, and every
 // pass (init, update, draw, device lost, device reset, term) walks its own
 // order of slots, skipping empty ones, so a subsystem joins every pass by
@@ -109,13 +115,18 @@ public:
     void setSceneHook(SceneHook hook) { sceneHook_ = hook; }
     void setInstanceLock(InstanceLock* lock) { instanceLock_ = lock; }
     void setInstanceLockDirectory(std::string dir) { lockDirectory_ = std::move(dir); }
-    // The system's request to end (the operating system's quit signals):
-    // once polled true, each frame asks `ready` (none: always ready) and
-    // ends the program as soon as it answers true, which saves as closing
-    // the window does. A game that is not ready within kSystemQuitFrames
-    // frames ends anyway, and isSystemQuitForced tells its shutdown hook
-    // that the turn in progress did not finish.
+    // The system's request to end (the operating system's quit signals,
+    // and the window's display going away): once polled true, each frame
+    // asks `ready` (none: always ready) and ends the program as soon as it
+    // answers true, which saves as closing the window does. A game that is
+    // not ready within kSystemQuitFrames frames ends anyway, and
+    // isSystemQuitForced tells its shutdown hook that the turn in progress
+    // did not finish.
     static constexpr std::uint32_t kSystemQuitFrames = 300;
+    // What the process ends with after the window's display went away (the
+    // game saved and ended in order), unless the game ended on a failure of
+    // its own first.
+    static constexpr int kDisplayLostExitCode = 3;
     void setSystemQuitPoll(SystemQuitPoll poll) { systemQuitPoll_ = poll; }
     void setSystemQuitReady(SystemQuitReady ready) { systemQuitReady_ = ready; }
     bool isSystemQuitRequested() const { return systemQuit_; }
@@ -145,8 +156,12 @@ public:
     void term() override;
     bool update() override;
     void draw() override;
+    // The passes of draw in their order, each subsystem's drawUnseen.
+    void drawUnseen() override;
     void onResetDevice() override;
-    // One frame of the game thread after a true update: draw, wait, present.
+    // One frame of the game thread after a true update: draw, wait, present;
+    // a frame nobody can see is drawn only when its update queued drawing
+    // (drawingQueued), and is never presented.
     void renderFrame();
     // The game thread's procedure.
     void gameLoop();
@@ -158,7 +173,8 @@ public:
     std::uint32_t frameCounter() const { return frameCounter_; }
     int frameRate() const { return timer_.rate(); }
     bool isQuit() const { return quit_; }
-    void requestQuit() { quit_ = true; }
+    // Any thread.
+    void requestQuit();
     // What the process ends with after an orderly end (0 unless the game
     // ends on a failure); any thread.
     void setExitCode(int code) { exitCode_ = code; }
@@ -177,6 +193,9 @@ private:
     void forEach(const Slot* order, std::size_t count, bool withAdded, Op op);
     void windowLoop();
     void shutdownPlatform();
+    // Something drew outside the frame's draw (a script writing into a
+    // window's picture): the render subsystem holds commands.
+    bool drawingQueued() const;
     // Game thread, each frame: hears the system's request and ends when
     // the game is ready or the frames run out.
     void followSystemQuit();

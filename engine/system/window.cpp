@@ -47,6 +47,10 @@ bool Window::create(const StartParams& params, WindowBackend* backend) {
     desc.vsync = params.flags & kStartVsync;
     if (!backend->create(desc)) return false;
     backend_ = backend;
+    // A new window is seen until the system says otherwise.
+    minimized_ = false;
+    hidden_ = false;
+    displayLost_ = false;
     InputIME::setSwitchHook(&switchTextInput);
     if (params.flags & kStartFullscreenWindow) {
         setFullscreenWindow(true);
@@ -126,6 +130,8 @@ void Window::onCloseRequest() {
 }
 
 void Window::onMaximize() {
+    // Maximised straight from the task bar: no longer minimised.
+    minimized_ = false;
     if (fullscreenWindow_) return;
     setFullscreenWindow(true);
     maximizeRequested_ = true;
@@ -151,6 +157,16 @@ void Window::onResize(int, int) {
 }
 
 void Window::onActivate(bool) {}
+
+void Window::onShown(bool shown) {
+    hidden_ = !shown;
+}
+
+void Window::onDisplayLost() {
+    displayLost_ = true;
+    ScopedLock lock(closeLock_);
+    if (closeWatch_) closeWatch_(true);
+}
 
 void Window::onWheel(int delta) {
     if (wheelHandler_) wheelHandler_(delta);
@@ -236,8 +252,11 @@ void Window::replaceMenu(WindowMenuBase* menu, std::unique_ptr<MenuBar> bar) {
 }
 
 void Window::postRequest(Request request) {
-    ScopedLock lock(requestLock_);
-    requests_.push_back(request);
+    {
+        ScopedLock lock(requestLock_);
+        requests_.push_back(request);
+    }
+    if (backend_) backend_->wake();
 }
 
 void Window::serviceRequests() {

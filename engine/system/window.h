@@ -80,13 +80,20 @@ public:
     // the program at once and stays armed.
     void setCloseWatch(CloseWatch watch) { closeWatch_ = watch; }
 
+    // Any thread: whether anyone can see the window (neither hidden nor
+    // minimised, its display there); the game draws nothing while not.
+    bool isShowing() const { return !hidden_ && !minimized_ && !displayLost_; }
+    // Any thread: the window system's display went away (onDisplayLost).
+    bool isDisplayLost() const { return displayLost_; }
+
     // Game thread. A record that is not a menu class is ignored.
     void attachMenu(const ClassInfo& menuClass);
     void detachMenu();
     WindowMenuBase* menu() const { return menu_; }
     const MenuBar* menuBar() const { return menuBar_.get(); }
 
-    // Any thread: asks the window thread to act as if the user had done it.
+    // Any thread: asks the window thread to act as if the user had done it
+    // (and wakes it).
     void postRequest(Request request);
     // Window thread: carries out posted requests.
     void serviceRequests();
@@ -114,6 +121,9 @@ public:
     void onTextCommit(const char* sjis) override;
     void onTextComposition(std::string_view sjis, int cursorByte) override;
     void onTextKey(int code) override;
+    void onShown(bool shown) override;
+    // Arms the close watch, as the program now ends and the end may hang.
+    void onDisplayLost() override;
 
 private:
     void requestQuit();
@@ -131,7 +141,9 @@ private:
     CriticalSection menuLock_;  // menu_ between attach (game) and commands (window thread)
     bool fullscreen_ = false;
     std::atomic<bool> fullscreenWindow_{false};
-    bool minimized_ = false;
+    std::atomic<bool> minimized_{false};
+    std::atomic<bool> hidden_{false};
+    std::atomic<bool> displayLost_{false};
     bool letterbox_ = false;
     WindowRect letterboxRect_;
     WindowRect presentRect_;

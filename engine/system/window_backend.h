@@ -2,9 +2,11 @@
 // engine's own terms. The SDL window (platform/sdl) and the headless one
 // (software/headless) implement it; tests use the headless one.
 //
-// Threads: create, pump, presentPending and setFullscreenWindow run on the
-// window thread (the process's main thread). setTitle, postFrame and
-// readInput may be called from any thread (postFrame from one at a time).
+// Threads: create, pump, presentPending, waitForWork and setFullscreenWindow
+// run on the window thread (the process's main thread). setTitle, postFrame,
+// readInput, setTextInput and wake may be called from any thread (postFrame
+// from one at a time); each of them that leaves work for the window thread
+// wakes it.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,14 @@ public:
     virtual void onTextCommit(const char* /*sjis*/) {}
     virtual void onTextComposition(std::string_view /*sjis*/, int /*cursorByte*/) {}
     virtual void onTextKey(int /*code*/) {}
+    // The system showed (true) or hid (false) the window: mapped or
+    // unmapped, as on another desktop. A minimised window comes as
+    // onMinimize, and may come hidden too.
+    virtual void onShown(bool /*shown*/) {}
+    // The window system's display went away (its connection broke): nothing
+    // may be drawn, presented or shown on it any more, and the program ends
+    // as at the system's request.
+    virtual void onDisplayLost() {}
 };
 
 class WindowBackend : public InputSource {
@@ -69,8 +79,16 @@ public:
     virtual void setPresentRect(const WindowRect& rect) = 0;
     // Handles every waiting event; false once the system asks to quit.
     virtual bool pump(WindowEventSink& sink) = 0;
-    // Shows the newest frame handed over by postFrame, if any.
+    // Shows the newest frame handed over by postFrame, if any, unless its
+    // pixels are those already on the screen.
     virtual void presentPending() = 0;
+    // Waits until there is work for the window thread: an event of the
+    // system's window, a frame posted, a wake. Returns at once when one came
+    // since the last wait. A window system whose events cannot be waited for
+    // is looked at again after a frame's time.
+    virtual void waitForWork() = 0;
+    // Ends the window thread's wait, or makes its next one return at once.
+    virtual void wake() = 0;
     // Hands a finished frame (32-bit ARGB, width x height, rows packed) to
     // the window thread by trading buffers, without a copy: `frame` comes
     // back holding width x height words to draw the next frame over (an

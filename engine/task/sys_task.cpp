@@ -73,6 +73,14 @@ void SysTask::draw() {
     phase_ = kPhaseIdle;
 }
 
+void SysTask::drawUnseen() {
+    if (!root_) return;
+    const ObjectOperation operation;
+    phase_ = kPhaseDraw;
+    broadcast(root_, TaskBase::kEventDraw, true);
+    phase_ = kPhaseIdle;
+}
+
 void SysTask::onLostDevice() {
     passDeviceNotice(kPhaseLostDevice, &TaskBase::onLostDevice);
 }
@@ -170,7 +178,7 @@ void SysTask::deleteDead() {
     dead_.clear();
 }
 
-void SysTask::broadcast(TaskBase* task, std::uint32_t event) {
+void SysTask::broadcast(TaskBase* task, std::uint32_t event, bool unseen) {
     if (task->state_ != TaskBase::kStateActive) return;
     if (task->skipCounter_ > 0) {
         if (event == TaskBase::kEventDraw) --task->skipCounter_;
@@ -188,10 +196,10 @@ void SysTask::broadcast(TaskBase* task, std::uint32_t event) {
             task->lateUpdate();
             break;
         default:
-            task->draw();
+            if (!unseen) task->draw();
             break;
     }
-    for (TaskBase* c = task->firstChild_; c; c = c->nextSibling_) broadcast(c, event);
+    for (TaskBase* c = task->firstChild_; c; c = c->nextSibling_) broadcast(c, event, unseen);
 }
 
 void SysTask::notifySubtree(TaskBase* task, void (TaskBase::*notice)()) {

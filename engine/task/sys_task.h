@@ -52,6 +52,9 @@ public:
     bool update() override;
     // Passes event 8 through the tree.
     void draw() override;
+    // Walks the tree as draw does without drawing: the skipped tasks count
+    // the frame, so their updates resume when they would have.
+    void drawUnseen() override;
     // Pass the device notices to every task in the tree, whatever its state,
     // skip counter or mask.
     void onLostDevice() override;
@@ -81,7 +84,9 @@ private:
     void startPending();
     void processKills();
     void deleteDead();
-    void broadcast(TaskBase* task, std::uint32_t event);
+    // Passes `event` down from `task`; a draw that is `unseen` only counts
+    // down the skipped tasks' frames.
+    void broadcast(TaskBase* task, std::uint32_t event, bool unseen = false);
     // Calls `notice` on every task of the tree, in the given phase.
     void passDeviceNotice(int phase, void (TaskBase::*notice)());
     static void notifySubtree(TaskBase* task, void (TaskBase::*notice)());

@@ -133,7 +133,7 @@ bool InputScript::parse(const std::string& text, std::string* error) {
         } else if (c == "signal") {
             if (n != 1 || signalNumber(line.words[0]) == 0)
                 return bad("signal takes TERM, INT or HUP");
-        } else if (c != "close") {
+        } else if (c != "close" && c != "hide" && c != "show") {
             return bad("unknown command " + c);
         }
         lines_.push_back(std::move(line));
@@ -200,6 +200,10 @@ void InputScript::step() {
             if (!done || !*done) return fail(line, "cannot write " + c + " to " + line.rest);
         } else if (c == "close") {
             Window::instance().postRequest(Window::Request::Close);
+        } else if (c == "hide" || c == "show") {
+            // Told here rather than through the window thread, so that this
+            // frame already is drawn or not.
+            Window::instance().onShown(c == "show");
         } else if (c == "signal") {
             // Handled on this thread before raise returns: the next frame
             // is the first that can see it, wherever the game stands.

@@ -17,6 +17,9 @@
 //   texts <file>           every text drawn since the run began (or the
 //                          last texts), one a line as the game holds it
 //   close                  the window's close request, as its button sends
+//   hide / show            the system's report that the window was hidden
+//                          (unmapped, minimised) or shown again, taken from
+//                          this frame on
 //   signal TERM|INT|HUP    the system's request to end, raised in the program
 //   # ...                  a comment; blank lines are skipped
 //

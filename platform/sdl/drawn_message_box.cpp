@@ -6,6 +6,7 @@
 #include "engine/gfx/font.h"
 #include "platform/font/font_face.h"
 #include "platform/os/cp932.h"
+#include "platform/sdl/x11_display_watch.h"
 
 namespace qel {
 namespace {
@@ -137,9 +138,12 @@ void DrawnMessageBox::paint(SDL_Surface* surface, const Font& font, const Layout
 }
 
 int DrawnMessageBox::show(bool anyDriver) const {
-    if (buttons.empty() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    if (buttons.empty() || X11DisplayWatch::lost() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return -1;
     struct VideoRef {
-        ~VideoRef() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+        ~VideoRef() {
+            if (!X11DisplayWatch::lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     } video;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool seen =
@@ -176,6 +180,11 @@ int DrawnMessageBox::show(bool anyDriver) const {
     // for the box and are handed back after it; their input is the box's.
     std::vector<SDL_Event> handBack;
     while (chosen < 0) {
+        // The display went away under the box: nobody can answer it.
+        if (X11DisplayWatch::lost()) {
+            SDL_FreeSurface(canvas);
+            return -1;
+        }
         if (dirty) {
             paint(canvas, *font, l, focused);
             if (SDL_Surface* shown = SDL_GetWindowSurface(window)) {

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "platform/os/cp932.h"
 #include "platform/sdl/drawn_message_box.h"
+#include "platform/sdl/x11_display_watch.h"
 
 namespace qel {
 
@@ -15,8 +16,10 @@ namespace {
 
 // A headless run (a video driver asked for that is no window system's, as
 // dummy or offscreen) must never wait for a box nobody can see: SDL would
-// still open one on an X display it finds.
+// still open one on an X display it finds. Nor is a box tried on a display
+// that went away.
 bool headless() {
+    if (X11DisplayWatch::lost()) return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return driver && *driver && std::strcmp(driver, "x11") != 0 &&
            std::strcmp(driver, "wayland") != 0;

@@ -13,7 +13,8 @@ namespace qel {
 // in a window of its own (DrawnMessageBox), and the text goes to the
 // standard error stream too. Headless (SDL_VIDEODRIVER naming a driver that
 // is no window system's, as dummy or offscreen) the text goes to the
-// standard error stream only, so nothing waits for a box nobody can see.
+// standard error stream only, so nothing waits for a box nobody can see;
+// so does a box asked for after the X display went away.
 void showSdlMessageBox(const std::string& text, const std::string& caption);
 // A box with Retry and Cancel; Cancel when no box can be shown.
 MessageBox::Choice askSdlRetry(const std::string& text, const std::string& caption);

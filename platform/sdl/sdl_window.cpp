@@ -1,9 +1,14 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "engine/system/frame_mailbox.h"
 #include "platform/os/cp932.h"
 #include "platform/sdl/key_table.h"
+#include "platform/sdl/x11_display_watch.h"
 
 namespace qel {
 
@@ -30,6 +36,18 @@ struct SdlWindow::Impl {
     bool haveFrame = false;         // `frame` holds the newest frame taken
     bool textureStale = false;      // the texture lacks it
     bool softwareRenderer = false;  // SDL draws the window surface with the CPU
+
+    // Another thread left work for the main thread (an eventfd); -1 when
+    // none could be made, and the main thread then looks every frame.
+    int wakeFd = -1;
+    // The X connection tells of every event of the window's.
+    bool eventsWatched = false;
+    // A driver that brings no events of its own (dummy, offscreen).
+    bool quietDriver = false;
+    // The display went away and the engine was told.
+    bool lost = false;
+    // Nothing may reach the display any more.
+    bool gone() const { return lost || X11DisplayWatch::lost(); }
 
     std::mutex titleMutex;
     std::string pendingTitle;  // UTF-8, applied by the main thread
@@ -91,10 +109,13 @@ struct SdlWindow::Impl {
     }
 };
 
-SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {
+    impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 SdlWindow::~SdlWindow() {
     destroy();
+    if (impl_->wakeFd >= 0) close(impl_->wakeFd);
 }
 
 void SdlWindow::toFramePixels(const WindowRect& rect, int frameWidth, int frameHeight, int x, int y,
@@ -110,7 +131,38 @@ void SdlWindow::toFramePixels(const WindowRect& rect, int frameWidth, int frameH
     outY = static_cast<int>(std::floor((y - rect.top) * static_cast<double>(frameHeight) / h));
 }
 
+bool SdlWindow::drawsWithTheCpu(std::string_view glRenderer) {
+    // Mesa's llvmpipe, softpipe and swrast (and zink over lavapipe), Apple's
+    // and Microsoft's software renderers.
+    static constexpr std::string_view kNames[] = {
+        "llvmpipe", "softpipe", "swrast", "lavapipe", "software rasterizer", "basic render driver"};
+    std::string lower(glRenderer);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view name : kNames) {
+        if (lower.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
 namespace {
+
+// Where the window's events cannot be waited for, the main thread looks
+// again after about a frame's time.
+constexpr int kLookAgainMs = 16;
+
+// The GL renderer's own name, when `renderer` draws through GL (its
+// context is current on this thread).
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
 
 // A video driver that shows nothing, which SDL chose by itself rather than
 // because SDL_VIDEODRIVER asked for it.
@@ -214,16 +266,41 @@ bool SdlWindow::create(const WindowDesc& desc) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.maximizeBox) flags |= SDL_WINDOW_RESIZABLE;
-    std::string title = Cp932::toUtf8(desc.title ? desc.title : "");
-    d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                desc.width, desc.height, flags);
-    if (!d.window) {
+    const std::string title = Cp932::toUtf8(desc.title ? desc.title : "");
+    const auto makeWindow = [&] {
+        d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    desc.width, desc.height, flags);
+        return d.window != nullptr;
+    };
+    if (!makeWindow()) {
         qel::logMessage("SDL: %s", SDL_GetError());
         destroy();
         return false;
     }
     Uint32 rendererFlags = desc.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     d.renderer = SDL_CreateRenderer(d.window, -1, rendererFlags);
+    // SDL takes a GL renderer wherever there is a GL. One that draws with
+    // the CPU spends more on each frame's texture, and on the window
+    // surface SDL would put on GL as well, than the game on drawing it:
+    // the window is made again without GL, its frames go through its own
+    // surface. A renderer or surface the player chose (SDL_RENDER_DRIVER,
+    // SDL_FRAMEBUFFER_ACCELERATION) is kept.
+    if (d.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        if (const std::string gl = glRendererName(d.renderer); drawsWithTheCpu(gl)) {
+            SDL_DestroyRenderer(d.renderer);
+            d.renderer = nullptr;
+            SDL_DestroyWindow(d.window);
+            d.window = nullptr;
+            if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (!makeWindow()) {
+                qel::logMessage("SDL: %s", SDL_GetError());
+                destroy();
+                return false;
+            }
+            d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
     if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
     if (d.renderer) {
         d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -243,22 +320,33 @@ bool SdlWindow::create(const WindowDesc& desc) {
     d.frameHeight = desc.height;
     d.presentRect = {0, 0, desc.width, desc.height};
     d.dirty = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    d.quietDriver = driver && (SDL_strcasecmp(driver, "dummy") == 0 ||
+                               SDL_strcasecmp(driver, "offscreen") == 0);
+    d.eventsWatched = false;
+    if (driver && SDL_strcasecmp(driver, "x11") == 0) {
+        X11DisplayWatch::watch(d.window);
+        d.eventsWatched = X11DisplayWatch::connection() >= 0;
+    }
     return true;
 }
 
 void SdlWindow::show() {
-    if (impl_->window) SDL_ShowWindow(impl_->window);
+    if (impl_->window && !impl_->gone()) SDL_ShowWindow(impl_->window);
 }
 
 void SdlWindow::setTitle(const char* sjis) {
-    std::lock_guard lock(impl_->titleMutex);
-    impl_->pendingTitle = Cp932::toUtf8(sjis ? sjis : "");
-    impl_->titleChanged = true;
+    {
+        std::lock_guard lock(impl_->titleMutex);
+        impl_->pendingTitle = Cp932::toUtf8(sjis ? sjis : "");
+        impl_->titleChanged = true;
+    }
+    wake();
 }
 
 void SdlWindow::setFullscreenWindow(bool on) {
     SDL_Window* w = impl_->window;
-    if (!w) return;
+    if (!w || impl_->gone()) return;
     if (on) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowAlwaysOnTop(w, SDL_TRUE);
@@ -274,7 +362,7 @@ void SdlWindow::setFullscreenWindow(bool on) {
 
 void SdlWindow::clientSize(int& width, int& height) const {
     width = height = 0;
-    if (impl_->window) SDL_GetWindowSize(impl_->window, &width, &height);
+    if (impl_->window && !impl_->gone()) SDL_GetWindowSize(impl_->window, &width, &height);
 }
 
 void SdlWindow::setPresentRect(const WindowRect& rect) {
@@ -285,10 +373,13 @@ void SdlWindow::setPresentRect(const WindowRect& rect) {
 bool SdlWindow::pump(WindowEventSink& sink) {
     Impl& d = *impl_;
     if (!d.window) return false;
-    d.applyTitle();
-    d.applyTextInput();
+    if (d.lost) return true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    if (!X11DisplayWatch::lost()) {
+        d.applyTitle();
+        d.applyTextInput();
+    }
+    while (!X11DisplayWatch::lost() && SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 sink.onCloseRequest();
@@ -313,6 +404,13 @@ bool SdlWindow::pump(WindowEventSink& sink) {
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         d.dirty = true;
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        sink.onShown(true);
+                        d.dirty = true;
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        sink.onShown(false);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         sink.onActivate(true);
@@ -366,6 +464,18 @@ bool SdlWindow::pump(WindowEventSink& sink) {
                 break;
         }
     }
+    if (X11DisplayWatch::lost()) {
+        // Nothing is held down on a display that is gone, and nothing of it
+        // is read again.
+        d.lost = true;
+        {
+            std::lock_guard lock(d.inputMutex);
+            d.input = InputSnapshot{};
+            std::memset(d.latched, 0, sizeof d.latched);
+        }
+        sink.onDisplayLost();
+        return true;
+    }
     d.sampleInput();
     return true;
 }
@@ -375,12 +485,14 @@ void SdlWindow::presentPending() {
     if (!d.renderer) return;
     int w = 0;
     int h = 0;
-    if (d.mailbox.take(d.frame, w, h)) {
+    // A frame equal to the one on the screen is not shown again; one taken
+    // keeps the buffers going round whether it is shown or not.
+    if (d.mailbox.takeChanged(d.frame, w, h) == FrameMailbox::Taken::Changed) {
         d.haveFrame = w == d.frameWidth && h == d.frameHeight;
         d.textureStale = d.haveFrame;
         d.dirty = true;
     }
-    if (!d.dirty) return;
+    if (!d.dirty || d.gone()) return;
     d.dirty = false;
     SDL_Rect dst{d.presentRect.left, d.presentRect.top, d.presentRect.right - d.presentRect.left,
                  d.presentRect.bottom - d.presentRect.top};
@@ -416,8 +528,38 @@ void SdlWindow::presentPending() {
     SDL_RenderPresent(d.renderer);
 }
 
+void SdlWindow::waitForWork() {
+    Impl& d = *impl_;
+    const bool watching = d.window && !d.gone();
+    if (watching) {
+        // What Xlib has read is in SDL's queue now: the connection's
+        // descriptor tells of everything still to come.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || X11DisplayWatch::lost()) return;
+    }
+    pollfd fds[2] = {};
+    nfds_t count = 0;
+    if (d.wakeFd >= 0) fds[count++] = pollfd{d.wakeFd, POLLIN, 0};
+    const bool connection = watching && d.eventsWatched;
+    if (connection) fds[count++] = pollfd{X11DisplayWatch::connection(), POLLIN, 0};
+    const bool told = d.wakeFd >= 0 && (connection || d.quietDriver || !watching);
+    // A signal ends the wait early; the loop comes back.
+    poll(fds, count, told ? -1 : kLookAgainMs);
+    if (d.wakeFd >= 0) {
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t read = ::read(d.wakeFd, &wakes, sizeof wakes);
+    }
+}
+
+void SdlWindow::wake() {
+    if (impl_->wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(impl_->wakeFd, &one, sizeof one);
+}
+
 void SdlWindow::postFrame(PixelWords& frame, int width, int height) {
     impl_->mailbox.post(frame, width, height);
+    wake();
 }
 
 void SdlWindow::readInput(InputSnapshot& out) {
@@ -431,10 +573,20 @@ void SdlWindow::readInput(InputSnapshot& out) {
 
 void SdlWindow::setTextInput(bool on) {
     impl_->textWanted = on;
+    wake();
 }
 
 void SdlWindow::destroy() {
     Impl& d = *impl_;
+    if (d.gone()) {
+        // Each of these would talk to a display that is gone: what SDL
+        // holds for it stays until the process ends.
+        d.texture = nullptr;
+        d.renderer = nullptr;
+        d.window = nullptr;
+        d.ownsVideo = false;
+        return;
+    }
     if (d.texture) SDL_DestroyTexture(d.texture);
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);

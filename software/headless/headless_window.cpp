@@ -76,12 +76,26 @@ void HeadlessWindow::takeLocked() {
     if (mailbox_.take(presented_.pixels, presented_.width, presented_.height)) ++presentedCount_;
 }
 
+void HeadlessWindow::waitForWork() {
+    std::unique_lock lock(mutex_);
+    workCame_.wait(lock, [&] { return work_; });
+    work_ = false;
+    ++waits_;
+}
+
+void HeadlessWindow::wake() {
+    std::lock_guard lock(mutex_);
+    work_ = true;
+    workCame_.notify_all();
+}
+
 void HeadlessWindow::postFrame(PixelWords& frame, int width, int height) {
     {
         std::lock_guard lock(mutex_);
         ++posted_;
     }
     mailbox_.post(frame, width, height);
+    wake();
 }
 
 void HeadlessWindow::readInput(InputSnapshot& out) {
@@ -108,6 +122,8 @@ void HeadlessWindow::setInput(const InputSnapshot& input) {
 void HeadlessWindow::postEvent(Event event) {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
+    work_ = true;
+    workCame_.notify_all();
 }
 
 void HeadlessWindow::setClientSize(int width, int height) {
@@ -131,6 +147,11 @@ int HeadlessWindow::framesPosted() const {
 int HeadlessWindow::framesPresented() const {
     std::lock_guard lock(presentMutex_);
     return presentedCount_;
+}
+
+int HeadlessWindow::waits() const {
+    std::lock_guard lock(mutex_);
+    return waits_;
 }
 
 bool HeadlessWindow::isCreated() const {

@@ -6,9 +6,12 @@
 //
 // Threads as WindowBackend says; besides, the setters of what comes in
 // (setInput, postEvent, setClientSize) and the readers of what went out
-// (lastFrame, title, the counts) may be called from any thread.
+// (lastFrame, title, the counts) may be called from any thread. The window
+// thread's wait ends on a posted event or frame, or a wake; nothing else
+// comes, so it needs no clock.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -43,8 +46,11 @@ public:
     void setPresentRect(const WindowRect& rect) override;
     // Delivers the events posted since the last pump, in order.
     bool pump(WindowEventSink& sink) override;
-    // The newest frame handed over becomes the one presented.
+    // The newest frame handed over becomes the one presented (a frame in
+    // memory costs nothing to show again, so none is compared).
     void presentPending() override;
+    void waitForWork() override;
+    void wake() override;
     void postFrame(PixelWords& frame, int width, int height) override;
     void readInput(InputSnapshot& out) override;
     void destroy() override;
@@ -64,6 +70,8 @@ public:
     Frame lastFrame();
     int framesPosted() const;
     int framesPresented() const;
+    // Waits that returned.
+    int waits() const;
     bool isCreated() const;
     bool isShown() const;
     const WindowDesc& desc() const { return desc_; }
@@ -93,6 +101,9 @@ private:
     InputSnapshot input_;
     std::vector<Event> events_;
     int posted_ = 0;
+    std::condition_variable workCame_;
+    bool work_ = false;  // something came since the last wait
+    int waits_ = 0;
 
     FrameMailbox mailbox_;
     mutable std::mutex presentMutex_;  // the presented frame and its count

@@ -128,13 +128,18 @@ std::atomic<bool> g_hung{false};
 
 class HangingGame : public SysBase {
 public:
+    explicit HangingGame(WindowBackend& window) : window_(window) {}
     bool update() override {
         if (++frames_ < 2) return true;
         g_hung = true;
+        // The player's click comes as an event, which wakes the window
+        // thread's wait.
+        window_.wake();
         for (;;) pause();
     }
 
 private:
+    WindowBackend& window_;
     int frames_ = 0;
 };
 
@@ -170,7 +175,7 @@ TEST(QuitSignals, ClosingTheWindowOfAHungGameEndsTheProgramOnTheAlarm) {
             Window window;
             window.setCloseWatch(&QuitSignals::watchClose);
             window.setCloseCallback(c.answer);
-            HangingGame game;
+            HangingGame game(backend);
             SysMain app;
             for (int slot = 0; slot < SysMain::kSlotCount; ++slot)
                 app.setSubsystem(static_cast<SysMain::Slot>(slot), nullptr);

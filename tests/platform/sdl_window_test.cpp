@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qel {
@@ -29,6 +31,7 @@ struct RecordingSink : WindowEventSink {
         events.push_back("compose " + std::string(sjis) + " " + std::to_string(cursorByte));
     }
     void onTextKey(int code) override { events.push_back("key " + std::to_string(code)); }
+    void onShown(bool shown) override { events.push_back(shown ? "shown" : "hidden"); }
 };
 
 void pushText(Uint32 type, const char8_t* utf8, int start = 0) {
@@ -200,6 +203,161 @@ TEST(SdlWindow, PresentedFramesShowTheirPixelsInThePresentRectangle) {
         SDL_UnlockSurface(shown);
     }
     window.destroy();
+}
+
+// The SDL window of a test (the dummy driver makes one at a time).
+SDL_Window* onlyWindow() {
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 64 && !found; ++id) found = SDL_GetWindowFromID(id);
+    return found;
+}
+
+// The colour at (x, y) of the window's surface, as 0xRRGGBB.
+std::uint32_t shownAt(SDL_Window* window, int x, int y) {
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    if (!shown || SDL_LockSurface(shown) != 0) return 0xDEAD;
+    Uint32 word = 0;
+    std::memcpy(&word,
+                static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch +
+                    x * shown->format->BytesPerPixel,
+                sizeof(word));
+    SDL_UnlockSurface(shown);
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(word, shown->format, &r, &g, &b);
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+}
+
+TEST(SdlWindow, AFrameEqualToTheOneOnTheScreenIsNotPresentedAgain) {
+    // Between presents the test paints the window's surface over, standing
+    // for nothing: what a present leaves there tells whether it drew.
+    SdlWindow window;
+    WindowDesc desc;
+    desc.width = 8;
+    desc.height = 4;
+    ASSERT_TRUE(window.create(desc)) << SDL_GetError();
+    SDL_Window* sdlWindow = onlyWindow();
+    ASSERT_NE(sdlWindow, nullptr);
+    RecordingSink sink;
+    window.pump(sink);
+    const auto post = [&](std::uint32_t colour) {
+        qel::PixelWords frame(8 * 4, 0xFF000000u | colour);
+        window.postFrame(frame, 8, 4);
+    };
+    const auto overpaint = [&] {
+        SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x11, 0x22, 0x33));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        std::uint32_t shown;
+    } kSteps[] = {
+        {"the first frame", [&] { post(0x102030); }, 0x102030},
+        {"the same frame again", [&] { post(0x102030); }, 0x112233},
+        {"nothing new", [] {}, 0x112233},
+        {"the system asks for the picture",
+         [&] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             e.window.windowID = SDL_GetWindowID(sdlWindow);
+             SDL_PushEvent(&e);
+             window.pump(sink);
+         },
+         0x102030},
+        {"a changed frame", [&] { post(0x405060); }, 0x405060},
+        {"the same frame again", [&] { post(0x405060); }, 0x112233},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        overpaint();
+        step.step();
+        window.presentPending();
+        EXPECT_EQ(shownAt(sdlWindow, 3, 2), step.shown);
+    }
+    window.destroy();
+}
+
+TEST(SdlWindow, ShownAndHiddenReachTheSink) {
+    SdlWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+    RecordingSink sink;
+    window.show();
+    window.pump(sink);
+    EXPECT_EQ(sink.events, std::vector<std::string>{"shown"});
+    sink.events.clear();
+    SDL_Window* sdlWindow = onlyWindow();
+    ASSERT_NE(sdlWindow, nullptr);
+    SDL_HideWindow(sdlWindow);
+    window.pump(sink);
+    SDL_ShowWindow(sdlWindow);
+    window.pump(sink);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"hidden", "shown"}));
+    window.destroy();
+}
+
+TEST(SdlWindow, TheMainThreadsWaitEndsForEveryKindOfWork) {
+    // Each kind of work, given before the wait or from another thread
+    // during it, ends the wait (a wait nobody ends would hang the test).
+    SdlWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+    RecordingSink sink;
+    window.pump(sink);
+    const struct {
+        const char* what;
+        std::function<void()> work;
+    } kWork[] = {
+        {"a wake", [&] { window.wake(); }},
+        {"a frame",
+         [&] {
+             qel::PixelWords frame(800 * 600);
+             window.postFrame(frame, 800, 600);
+         }},
+        {"a title", [&] { window.setTitle("Vornhaldeen"); }},
+        {"text input switched", [&] { window.setTextInput(true); }},
+        {"an event",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_MOUSEWHEEL;
+             e.wheel.y = 1;
+             SDL_PushEvent(&e);
+         }},
+    };
+    for (const auto& w : kWork) {
+        SCOPED_TRACE(w.what);
+        w.work();
+        window.waitForWork();
+        std::thread other(w.work);
+        window.waitForWork();
+        other.join();
+        window.pump(sink);
+        window.presentPending();
+    }
+    window.setTextInput(false);
+    window.destroy();
+}
+
+TEST(SdlWindow, AGlThatDrawsWithTheCpuIsToldFromOneOnAGraphicsCard) {
+    const struct {
+        const char* renderer;
+        bool cpu;
+    } kCases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa Intel(R) UHD Graphics 620)", false},
+        {"", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(SdlWindow::drawsWithTheCpu(c.renderer), c.cpu) << c.renderer;
 }
 
 TEST(SdlWindow, AKeyPressedAndReleasedBetweenTwoReadsIsDownForOneRead) {

@@ -173,8 +173,9 @@ GameData& game() {
 bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
     qel::SysLua& lua = qel::SysLua::instance();
     if (!lua.state()) return true;
-    // Asked inside a protected call: a name not yet interned allocates, and
-    // a full heap must fail the question, never reach Lua's panic.
+    // Asked with no script block: under a heap the scripts filled, content
+    // without this part is still saved (and a question that fails, under a
+    // metatable on the globals, fails the save, never reaching Lua's panic).
     const std::optional<bool> defined = lua.isFunction(callback.name);
     if (!defined) return false;
     if (!*defined) return true;

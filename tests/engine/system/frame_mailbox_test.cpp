@@ -45,6 +45,39 @@ TEST(FrameMailbox, HandsOverOnlyTheNewestFrameOnceByTradingBuffers) {
     EXPECT_FALSE(box.take(out, w, h));
 }
 
+TEST(FrameMailbox, ATakeTellsWhetherTheFrameDiffersFromTheOneOnTheScreen) {
+    // Each step posts a frame and takes it against the one the last take
+    // gave; the window shows only what changed.
+    using Taken = FrameMailbox::Taken;
+    const struct {
+        const char* what;
+        PixelWords frame;
+        int width;
+        Taken taken;
+    } kSteps[] = {
+        {"the first frame", {1, 2, 3, 4}, 2, Taken::Changed},
+        {"the same pixels", {1, 2, 3, 4}, 2, Taken::Same},
+        {"again the same", {1, 2, 3, 4}, 2, Taken::Same},
+        {"one pixel changed", {1, 2, 3, 5}, 2, Taken::Changed},
+        {"the same words in another shape", {1, 2, 3, 5}, 4, Taken::Changed},
+        {"that shape again", {1, 2, 3, 5}, 4, Taken::Same},
+    };
+    FrameMailbox box;
+    PixelWords shown;
+    int w = 0;
+    int h = 0;
+    EXPECT_EQ(box.takeChanged(shown, w, h), Taken::None);
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        PixelWords frame = step.frame;
+        box.post(frame, step.width, 4 / step.width);
+        EXPECT_EQ(box.takeChanged(shown, w, h), step.taken);
+        EXPECT_EQ(shown, step.frame) << "taken either way";
+        EXPECT_EQ(w, step.width);
+        EXPECT_EQ(box.takeChanged(shown, w, h), Taken::None);
+    }
+}
+
 // The game thread posts numbered frames (every pixel holds the number) as
 // fast as it can, drawing each in the buffer it got back; the window
 // thread takes them as it goes and then reads each twice, as an upload

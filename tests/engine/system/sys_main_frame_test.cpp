@@ -16,6 +16,7 @@
 #include "engine/resource/render_target.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/system/sys_main.h"
+#include "engine/system/window.h"
 #include "software/gfx/software_graphics_device.h"
 #include "software/headless/headless_window.h"
 
@@ -174,6 +175,62 @@ TEST(SysMainFrame, EachFrameReachesTheWindowWholeAndTheNextDrawsOverIt) {
     EXPECT_EQ(shown(105, 15), 0xFF00FF00u) << "the last frame's picture kept";
     EXPECT_EQ(shown(200, 200), 0xFF000040u);
     EXPECT_EQ(device.backBuffer().at(105, 15), 0xFF00FF00u);
+
+    app.term();
+    SysResource::instance().setDevice(nullptr);
+    SysCamera::instance().setDevice(nullptr);
+    SysRender::instance().setDevice(nullptr);
+}
+
+// A window nobody sees: the frame's picture is left out, but drawing its
+// update queued (a script writing into a window's picture) is carried out
+// in that frame, in its order among the frames' drawing; nothing is shown.
+TEST(SysMainFrame, AHiddenWindowDrawsOnlyWhatItsFrameQueuedAndShowsNothing) {
+    SysMain app;
+    app.setSubsystem(SysMain::kSlotInput, nullptr);
+    app.setSubsystem(SysMain::kSlotTask, nullptr);
+    app.setSceneHook(&noScene);
+    app.setThrottled(false);
+    HeadlessWindow backend;
+    Window window;
+    app.setWindow(&window);
+    app.setWindowBackend(&backend);
+    app.setDeviceFactory([](int, int w, int h) {
+        SoftwareGraphicsDevice::Created made = SoftwareGraphicsDevice::create(w, h);
+        return SysMain::CreatedDevice{std::move(made.device), made.error};
+    });
+    StartParams params;
+    params.width = 320;
+    params.height = 240;
+    ASSERT_TRUE(app.createDevice(params));
+    ASSERT_TRUE(app.init());
+    GraphicsDevice& device = *app.device();
+    const auto paint = [&](Rect rect, std::uint32_t colour) {
+        PaintMethod* m = MethodBuffer<PaintMethod>::instance().get();
+        m->device = &device;
+        m->rect = rect;
+        m->colour = colour;
+        SysRender::instance().pushMethod(9, 0, 0, m);
+    };
+    const Rect spot{10, 10, 20, 20};
+
+    app.renderFrame();
+    ASSERT_EQ(backend.framesPosted(), 1);
+    window.onShown(false);
+    device.backBuffer().fill(0xFF123456u);
+    app.renderFrame();
+    EXPECT_EQ(device.backBuffer().at(100, 100), 0xFF123456u) << "nothing drawn, not even a clear";
+    paint(spot, 0xFFFF0000u);
+    app.renderFrame();
+    EXPECT_EQ(device.backBuffer().at(15, 15), 0xFFFF0000u) << "the queued drawing was done";
+    EXPECT_EQ(SysRender::instance().sortedQueue().count(), 0u) << "and nothing waits";
+    EXPECT_EQ(backend.framesPosted(), 1) << "nothing shown";
+
+    window.onShown(true);
+    paint(spot, 0xFF00FF00u);
+    app.renderFrame();
+    EXPECT_EQ(backend.framesPosted(), 2);
+    EXPECT_EQ(backend.lastFrame().pixels[15 * 320 + 15], 0xFF00FF00u);
 
     app.term();
     SysResource::instance().setDevice(nullptr);

@@ -37,6 +37,7 @@ public:
     void term() override { note("term"); }
     bool update() override { return note("update"), true; }
     void draw() override { note("draw"); }
+    void drawUnseen() override { note("unseen"); }
     void onLostDevice() override { note("lost"); }
     void onResetDevice() override { note("reset"); }
     bool initResult = true;
@@ -523,6 +524,147 @@ TEST_F(AppFixture, ALostDeviceIsResetByTheWindowThreadWhileTheGameWaits) {
     auto reset = std::find(log.begin(), log.end(), "render.reset");
     auto treeReset = std::find(log.begin(), log.end(), "task.reset");
     EXPECT_LT(reset, treeReset);
+}
+
+// How many times `what` stands in the log.
+long countOf(const Log& log, const char* what) {
+    return std::count(log.begin(), log.end(), what);
+}
+
+TEST_F(AppFixture, AWindowNobodyCanSeeDrawsAndShowsNothingWhileItsGamePlaysOn) {
+    // The game's frames go on, paced as ever, with every update; only the
+    // picture is left out, and the next frame seen is drawn and shown.
+    const struct {
+        const char* what;
+        void (*hide)(Window&);
+        void (*show)(Window&);
+    } kCases[] = {
+        {"minimised", [](Window& w) { w.onMinimize(); }, [](Window& w) { w.onRestore(); }},
+        {"hidden", [](Window& w) { w.onShown(false); }, [](Window& w) { w.onShown(true); }},
+        {"both, shown again in turn",
+         [](Window& w) {
+             w.onShown(false);
+             w.onMinimize();
+         },
+         [](Window& w) {
+             w.onMaximize();
+             w.onShown(true);
+         }},
+    };
+    ASSERT_TRUE(app.createDevice(gameParams()));
+    ASSERT_TRUE(app.init());
+    const auto frame = [&] {
+        ASSERT_TRUE(app.update());
+        app.renderFrame();
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        frame();
+        take();
+        const int posted = backend.framesPosted();
+        const std::uint32_t counted = app.frameCounter();
+        const int paced = clock.sleeps();
+        c.hide(window);
+        EXPECT_FALSE(window.isShowing());
+        for (int i = 0; i < 5; ++i) frame();
+        const Log unseen = take();
+        EXPECT_EQ(app.frameCounter(), counted + 5);
+        EXPECT_EQ(clock.sleeps(), paced + 5) << "paced as ever";
+        EXPECT_EQ(countOf(unseen, "task.update"), 5);
+        EXPECT_EQ(countOf(unseen, "task.unseen"), 5) << "what a draw counts is counted";
+        EXPECT_EQ(countOf(unseen, "task.draw"), 0);
+        EXPECT_EQ(countOf(unseen, "render.draw"), 0);
+        EXPECT_EQ(backend.framesPosted(), posted) << "nothing shown";
+        c.show(window);
+        EXPECT_TRUE(window.isShowing());
+        frame();
+        const Log seen = take();
+        EXPECT_EQ(countOf(seen, "task.draw"), 1);
+        EXPECT_EQ(countOf(seen, "render.draw"), 1);
+        EXPECT_EQ(backend.framesPosted(), posted + 1);
+    }
+    app.term();
+}
+
+TEST_F(AppFixture, TheWindowThreadWaitsForWorkAndNeverSleepsOnTheClock) {
+    // The manual clock passes no time in a sleep: a window thread that
+    // slept a millisecond at a time would spin through pump after pump.
+    // Each frame handed over wakes it once at most, and the end once.
+    app.setFrameLimit(30);
+    ASSERT_EQ(app.run(gameParams()), 1);
+    EXPECT_EQ(backend.framesPosted(), 30);
+    EXPECT_EQ(clock.sleeps(), 30) << "the frames' own waits, on the game thread";
+    EXPECT_LE(backend.pumps, 30 + 2) << "the first look, a wake a frame, the end";
+}
+
+namespace {
+std::vector<bool> watched;
+void noteWatch(bool waiting) {
+    watched.push_back(waiting);
+}
+}  // namespace
+
+TEST_F(AppFixture, ALostDisplayEndsTheGameAsTheSystemsRequestSavedAndSayingSo) {
+    // The platform reports the display gone from its pump. Nothing is drawn
+    // or shown from then on; the game ends as at a quit signal, once it is
+    // between turns, its shutdown hook saves, and the exit code tells why
+    // unless the game had ended on a failure of its own first.
+    struct Case {
+        int gameCode;  // set before the loss
+        int expected;
+    };
+    const Case cases[] = {{0, SysMain::kDisplayLostExitCode}, {255, 255}};
+    app.setSystemQuitReady(&gameReady);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameCode);
+        SysMain fresh;
+        Window shown;
+        for (int slot = 0; slot < SysMain::kSlotCount; ++slot) {
+            const auto s = static_cast<SysMain::Slot>(slot);
+            fresh.setSubsystem(s, app.subsystem(s));
+        }
+        fresh.setSystemQuitReady(&gameReady);
+        fresh.setWindow(&shown);
+        fresh.setWindowBackend(&backend);
+        fresh.setClock(&clock);
+        fresh.setDeviceFactory([](int, int, int) {
+            return SysMain::CreatedDevice{std::make_unique<RecordingGraphicsDevice>(),
+                                          DeviceError::None};
+        });
+        ASSERT_TRUE(fresh.createDevice(gameParams()));
+        fresh.setExitCode(c.gameCode);
+        watched.clear();
+        shown.setCloseWatch(&noteWatch);
+        readyAfter = 2;  // in the middle of a turn
+        take();
+        const int posted = backend.framesPosted();
+        shown.onDisplayLost();
+        EXPECT_TRUE(shown.isDisplayLost());
+        EXPECT_FALSE(shown.isShowing());
+        EXPECT_EQ(watched, std::vector<bool>{true}) << "the end is watched for a hang";
+        int frames = 0;
+        while (fresh.update()) {
+            fresh.renderFrame();
+            ASSERT_LT(++frames, 10);
+        }
+        EXPECT_EQ(frames, 2) << "the turn in progress finished";
+        EXPECT_TRUE(fresh.isSystemQuitRequested());
+        EXPECT_FALSE(fresh.isSystemQuitForced());
+        EXPECT_EQ(backend.framesPosted(), posted) << "nothing shown on the lost display";
+        EXPECT_EQ(countOf(take(), "task.draw"), 0);
+        EXPECT_EQ(fresh.exitCode(), c.expected);
+    }
+
+    // The whole run: reported from the pump, it ends in order through the
+    // game's shutdown hook.
+    readyAfter = 0;
+    backend.onPump = [](WindowEventSink& sink) { sink.onDisplayLost(); };
+    app.setFrameLimit(100000);
+    EXPECT_EQ(app.run(gameParams()), 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "game.shutdown"), log.end());
+    EXPECT_EQ(app.exitCode(), SysMain::kDisplayLostExitCode);
+    EXPECT_TRUE(backend.destroyed);
+    app.setSystemQuitReady(nullptr);
 }
 
 int closeAnswers = 0;

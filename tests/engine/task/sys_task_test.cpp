@@ -222,6 +222,22 @@ TEST_F(SysTaskTest, SkipCounterHidesTheSubtreeForThatManyDrawPasses) {
     EXPECT_EQ(p->getSkipCounter(), 0);
 }
 
+TEST_F(SysTaskTest, AFrameNobodySeesCountsDownTheSkippedFramesWithoutDrawing) {
+    // The window hidden: the frames go on without their draw, and a task
+    // told to skip frames wakes in the frame it would have.
+    TracedTask* p = spawn("P");
+    spawn("C", 0.0f, p);
+    p->setSkipCounter(2);
+    for (int i = 0; i < 3; ++i) {
+        ++trace().frame;
+        sys().update();
+        sys().drawUnseen();
+    }
+    EXPECT_EQ(traceOf({"P", "C"}), (Lines{"0:P.init", "0:C.init", "3:P.update", "3:C.update",
+                                          "3:P.post", "3:C.post", "3:P.late", "3:C.late"}));
+    EXPECT_EQ(p->getSkipCounter(), 0);
+}
+
 TEST_F(SysTaskTest, KillReleasesDescendantsFirstAndDetachesAllBeforeDeletion) {
     TracedTask* p = spawn("P");
     TracedTask* a = spawn("A", 0.0f, p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/input_ime.h"
+#include "engine/system/window.h"
 
 namespace qel {
 namespace {
@@ -62,6 +63,19 @@ TEST(InputScript, FramesPlayAsWritten) {
     }
     EXPECT_EQ(frames, (std::vector<std::string>{"SA-", "SA-", "S--", "S--", "--B", "---", "---"}));
     EXPECT_TRUE(script.finished());
+}
+
+TEST(InputScript, HideAndShowTellTheWindowInTheirFrame) {
+    InputScript script(nullptr);
+    std::string error;
+    ASSERT_TRUE(script.parse("hide\nwait 1\nshow\n", &error)) << error;
+    std::vector<bool> showing;
+    for (int i = 0; i < 3; ++i) {
+        InputSnapshot s;
+        script.readInput(s);
+        showing.push_back(Window::instance().isShowing());
+    }
+    EXPECT_EQ(showing, (std::vector<bool>{false, true, true}));
 }
 
 TEST(InputScript, EditingKeysReachAnOpenTextEntryAsTheWindowSendsThem) {

@@ -222,6 +222,20 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     // Empty when no display could be started.
     const std::string& name() const { return display_; }
+    // Ends the X server with `signal`, as a crash or a logout ends it. A
+    // server killed outright leaves its socket and lock file behind, which
+    // would keep its number from every later display: they go too.
+    void end(int signal) {
+        if (pid_ > 0 && !display_.empty()) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+            const std::string number = display_.substr(1);
+            std::error_code ignored;
+            std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+            std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+        }
+        pid_ = -1;
+    }
 
 private:
     void stop() {
@@ -1936,6 +1950,67 @@ std::string turnOf(const std::string& dump) {
     return at == std::string::npos ? "" : dump.substr(at, dump.find(' ', at + 5) - at);
 }
 
+TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
+    // On an X server of its own the adventurer walks; then the server is
+    // killed under the running game (a crash, a logout, a dropped ssh -X
+    // link). The game ends as at a quit signal: the walk saved, the threads
+    // joined, nothing used after its end (the sanitizers watch), and the
+    // exit status says the display went away.
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    const test::StartedRun started =
+        startScript(onTheFirstFloor(""),
+                    "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+                        "wait 10\ndump walked.txt\nuntil 10000000 scene Nowhere\n",
+                    {.video = kSoftwareWindow + display.name(),
+                     .vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600",
+                     .frames = 100000000});
+    const pid_t game = started.pid;
+    // A bound against a hang only.
+    const bool walked =
+        within(240, [&] { return std::filesystem::exists(dir / "walked.txt") || ended(game); });
+    display.end(SIGKILL);
+    const std::optional<int> status = endOf(game, 120);
+    ASSERT_TRUE(walked && status) << "the game did not walk, or did not end\n" << started.errors();
+    const std::string errors = started.errors();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status << "\n" << errors;
+    EXPECT_NE(errors.find("The X display went away"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+
+    const std::string walk = readFile(dir / "walked.txt");
+    ASSERT_NE(walk.find("  at 2,1\n"), std::string::npos) << walk;
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
+}
+
+TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
+    // Hidden on the first floor, the adventurer steps right: the turn goes
+    // on, yet nothing is drawn (no text) until the window shows again, and
+    // then the picture is the one a window never hidden shows.
+    const std::string toTheFloor = kNewGame + "dump before.txt\ntexts drawn.txt\n";
+    const std::string step = presses({"Right"}) + "wait 30\n";
+    const std::string end = "wait 5\ntexts shown.txt\nshot shown.png\nclose\n";
+    const ScriptRun hidden = runScript(
+        "", toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" + end,
+        kSeeded);
+    ASSERT_EQ(hidden.status, 0) << hidden.errors;
+    const std::string before = hidden.files.text("before.txt");
+    const std::string moved = hidden.files.text("moved.txt");
+    ASSERT_NE(before.find("  at 1,1\n"), std::string::npos) << before;
+    EXPECT_NE(moved.find("  at 2,1\n"), std::string::npos) << "the game played on\n" << moved;
+    EXPECT_NE(turnOf(moved), turnOf(before)) << "a step takes its turn, hidden or not";
+    EXPECT_EQ(hidden.files.text("unseen.txt"), "") << "nothing drawn while hidden";
+    EXPECT_NE(hidden.files.text("shown.txt"), "") << "drawn again once shown";
+
+    const ScriptRun seen =
+        runScript("", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end, kSeeded);
+    ASSERT_EQ(seen.status, 0) << seen.errors;
+    EXPECT_NE(seen.files.text("unseen.txt"), "") << "a window seen draws the step";
+    EXPECT_EQ(hidden.files.text("shown.png"), seen.files.text("shown.png"))
+        << "the picture caught up";
+}
+
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
     // The content's author runs away inside InputPlayer on the first floor
     // and catches the memory error. Garbage left by it is collected as the
@@ -2016,15 +2091,107 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
     }
 }
 
+TEST_F(MainProgram, TheEndsRecordsAreWrittenBesideAHeapTheScriptsFilledWithWhatTheyKeep) {
+    // A hook fills the script heap to its last blocks with tables kept in a
+    // global (each kept the moment it is made; a refused one leaves nothing
+    // behind), during the adventure or on the way out between the slot and
+    // the global record. The game ends all the same with both written: which
+    // script parts exist is asked with no block (the content defines no
+    // SerializeGlobal), and the room kept aside for the saves on the way out
+    // runs the content's SerializeGame and SetSaveFileName.
+    //
+    // Lua's collector gives blocks of its own back (a stack or a list of
+    // call records shrinks once less of it is used): on the way out a
+    // finalizer tops the heap up again as each collection ends, so the
+    // record meets a heap with no block left, as it would after any number
+    // of such collections.
+    const std::string fill =
+        "function NewTable() return {} end\n"
+        "function Grow(t) local i = #t while true do i = i + 1 t[i] = true end end\n"
+        "Makers = {NewTable, newproxy}\n"
+        "function Fill()\n"
+        "  for _, make in ipairs(Makers) do\n"
+        "    while Kept < #Hog do\n"
+        "      local ok, made = pcall(make)\n"
+        "      if not ok then break end\n"
+        "      Kept = Kept + 1\n"
+        "      Hog[Kept] = made\n"
+        "      if make == NewTable then pcall(Grow, made) end\n"
+        "    end\n"
+        "  end\n"
+        "end\n"
+        "Refill = newproxy(true)\n"
+        "getmetatable(Refill).__gc = function()\n"
+        "  if Hog then pcall(newproxy, Refill) Fill() end\n"
+        "end\n"
+        "function FillHeap(refill)\n"
+        // What the collector would shrink, shrunk while the hook runs.
+        "  for _ = 1, 12 do collectgarbage('collect') end\n"
+        "  Hog, Kept = {}, 0\n"
+        "  for i = 1, 65536 do Hog[i] = false end\n"
+        "  if refill then newproxy(Refill) end\n"
+        "  Fill()\n"
+        "end\n";
+    struct Case {
+        const char* what;
+        std::string lua;
+    };
+    const Case cases[] = {
+        {"during the adventure",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  if moves == 3 and not Hog then FillHeap(false) end\n"
+         "  return filled\n"
+         "end\n"},
+        {"on the way out, between the slot and the record",
+         "local setName = SetSaveFileName\n"
+         "function SetSaveFileName(kind) setName(kind) FillHeap(true) end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        const ScriptRun run =
+            runScript(fill + c.lua + "C_GotoOpening()\n",
+                      "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}, 5) +
+                          "wait 10\n" + "dump game.txt\nclose\n",
+                      kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find("script memory exhausted"), std::string::npos)
+            << "the heap was filled\n"
+            << run.errors;
+        for (const char8_t* box :
+             {u8"スクリプトグローバルデータの保存に失敗", u8"スクリプトゲームデータの保存に失敗"})
+            EXPECT_EQ(run.errors.find(utf8(box)), std::string::npos) << run.errors;
+        for (const char* written : {"save/global.dat", "save/data01/player.dat"}) {
+            SCOPED_TRACE(written);
+            ASSERT_TRUE(run.files.has(written));
+            EXPECT_GE(std::filesystem::last_write_time(run.files.path(written)),
+                      std::filesystem::last_write_time(run.files.path("game.txt")))
+                << "written as the game closed";
+        }
+        const std::string continued = continuedAdventure(*this);
+        EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
+        EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
+            << "saved as it stood, after its steps\n"
+            << continued;
+    }
+}
+
 TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
     // os.exit from a hook (caught by the script's own pcall, which must not
-    // let it go on) and from a draw: the game ends in order, the adventure
+    // let it go on), from a draw and from a task that a scheduler coroutine
+    // resumed (which got the exit back from the resume and would run on,
+    // making the other tasks' items): the game ends in order, the adventure
     // saved as a close saves it, with the status the script gave; nothing
-    // of the script after the exit runs.
+    // of the script after the exit runs, on any thread.
     struct Case {
         const char* what;
         std::string lua;
         int status;
+        int shields = 0;  // large shields the player carries in the save
     };
     const Case cases[] = {
         {"in a hook",
@@ -2054,6 +2221,30 @@ TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
          "  if draw then return draw(...) end\n"
          "end\n",
          5},
+        {"in a task a scheduler coroutine resumed",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  if moves == 3 and not scheduled then\n"
+         "    scheduled = true\n"
+         "    local tasks = {}\n"
+         "    for i = 1, 8 do\n"
+         "      tasks[i] = coroutine.create(function()\n"
+         "        if i == 4 then os.exit(6) end\n"
+         "        player:addItem(C_CreateItem(8), false)\n"
+         "      end)\n"
+         "    end\n"
+         "    coroutine.resume(coroutine.create(function()\n"
+         "      for i = 1, #tasks do coroutine.resume(tasks[i]) end\n"
+         "      for i = 1, 1e6 do end\n"
+         "      io.open('after.txt', 'w'):close()\n"
+         "    end))\n"
+         "  end\n"
+         "  return filled\n"
+         "end\n",
+         6, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2069,6 +2260,12 @@ TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
         EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
             << "saved as it stood, after its steps\n"
             << continued;
+        int shields = 0;
+        for (std::size_t at = continued.find(" kind 8 "); at != std::string::npos;
+             at = continued.find(" kind 8 ", at + 1))
+            ++shields;
+        EXPECT_EQ(shields, c.shields) << "the items made before the exit, and no other\n"
+                                      << continued;
     }
 }
 

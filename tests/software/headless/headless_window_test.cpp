@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qel {
@@ -89,6 +91,38 @@ TEST(HeadlessWindow, HandedInInputAndEventsReachTheGame) {
 
     window.destroy();
     EXPECT_FALSE(window.pump(log));
+}
+
+TEST(HeadlessWindow, TheWindowThreadsWaitEndsOnAFrameAnEventOrAWake) {
+    // Given before the wait or from another thread during it, each ends
+    // the wait once (a wait nobody ends would hang the test); work that
+    // came while nobody waited is not lost.
+    HeadlessWindow window;
+    ASSERT_TRUE(window.create(WindowDesc{}));
+    const struct {
+        const char* what;
+        std::function<void()> work;
+    } kWork[] = {
+        {"a wake", [&] { window.wake(); }},
+        {"a frame",
+         [&] {
+             PixelWords frame(800 * 600);
+             window.postFrame(frame, 800, 600);
+         }},
+        {"an event", [&] { window.postEvent([](WindowEventSink&) {}); }},
+    };
+    int waits = 0;
+    for (const auto& w : kWork) {
+        SCOPED_TRACE(w.what);
+        w.work();
+        w.work();
+        window.waitForWork();
+        std::thread other(w.work);
+        window.waitForWork();
+        other.join();
+        waits += 2;
+        EXPECT_EQ(window.waits(), waits);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The X display the SDL window is shown on: its connection's descriptor,
+// which the window thread waits on for the display's events, and what
+// happens when the connection breaks (the X server ended or restarted, an
+// `ssh -X` link dropped, the session ended before any signal came).
+//
+// Xlib's own answer to a broken connection is exit(1) on whichever thread
+// noticed it, which runs the program's static destructors under the running
+// game thread. The handlers installed here note the loss and return instead
+// (Xlib 1.8's exit handler): every later Xlib call on that display fails
+// without touching it, and the program ends in order (SdlWindow reports the
+// loss to the engine, which saves and ends as at a quit signal). SDL loads
+// libX11 itself; its functions are looked up in the copy SDL loaded, so a
+// program that never opens an X display never loads it.
+//
+// A write to the dead connection would raise SIGPIPE, whose default ends
+// the process: the signal is caught (by a handler that does nothing, so a
+// program it starts gets the default again) and the write fails instead.
+#pragma once
+
+#include <SDL.h>
+
+namespace qel {
+
+class X11DisplayWatch {
+public:
+    // Watches the display of `window` (on SDL's x11 driver): true when its
+    // connection's loss now leaves the ending to the program. False on
+    // another driver, or with a libX11 older than 1.8, whose exit handler
+    // cannot be replaced: Xlib then ends the program as before, and the
+    // descriptor is still given for waiting.
+    static bool watch(SDL_Window* window);
+    // The descriptor of the watched display's connection; -1 when none.
+    static int connection();
+    // Any thread: the watched display's connection broke. From then on
+    // nothing may call SDL for that display (no pump, present or window
+    // teardown): each call would only fail.
+    static bool lost();
+};
+
+}  // namespace qel
