@@ -7,6 +7,7 @@
 local KEY_ENTER, KEY_ESCAPE = C.KEY_RETURN, C.KEY_ESCAPE
 
 -- Where things are on the 800 x 600 screen.
+local SCREEN_HEIGHT = 600
 local LEFT, TOP = 40, 24
 local MENU_Y, MENU_WIDTH = 100, 200
 local INFO_X, INFO_WIDTH, INFO_HEIGHT = 260, 500, 256
@@ -146,12 +147,12 @@ end
 -- ---- The steps ------------------------------------------------------------
 
 -- Menu 0 emptied and opened with the entries ({tag, text}), the cursor on
--- `row` (from 0).
-local function openMenu(caption, entries, row, cancel, width)
+-- `row` (from 0); `rows` entries a page (nil: all on one).
+local function openMenu(caption, entries, row, cancel, width, rows)
     local menu = C_GetMenu(0)
     if not menu then return nil end
     menu:setTag(caption)
-    menu:setDrawParam(LEFT, MENU_Y, LAYER, width or MENU_WIDTH, 0)
+    menu:setDrawParam(LEFT, MENU_Y, LAYER, width or MENU_WIDTH, rows or 0)
     for _, entry in ipairs(entries) do menu:addItem(0, entry[1], entry[2]) end
     menu:setEnableCancel(cancel)
     menu:open()
@@ -221,16 +222,27 @@ local function slotListWidth(entries)
     return math.min(width, widest)
 end
 
--- A saved adventure, newest first; a slot that cannot be loaded is told
--- by the program and the list stays.
+-- The entries a menu under MENU_Y shows on one page within the screen,
+-- as far from its foot as the heading is from its top: the menu holds its
+-- caption's line, its rows and the page's line below them.
+local function rowsThatFit()
+    local line = C.FONT_HEIGHT + C.MENU_TEXT_SPACE
+    local around = C.MENU_TEXT_Y + line + C.FONT_HEIGHT + C.MENU_END_SPACE
+    return math.floor((SCREEN_HEIGHT - TOP - MENU_Y - around) / line)
+end
+
+-- A saved adventure, newest first, as many a page as the screen holds; a
+-- slot that cannot be loaded is told by the program and the list stays.
 steps.continue = {
     begin = function(param)
-        showHeading(Text("opening.help_choose_back"))
+        local entries = SlotEntries()
+        local rows = rowsThatFit()
+        local paged = #entries > rows
+        showHeading(Text(paged and "opening.help_choose_pages" or "opening.help_choose_back"))
         local w = C_GetWindow(1)
         if w then w:close() end
-        local entries = SlotEntries()
         opening.menu = openMenu(Text("opening.continue_caption"), entries, 0, true,
-            slotListWidth(entries))
+            slotListWidth(entries), paged and rows or nil)
     end,
     update = function(param)
         local menu = opening.menu

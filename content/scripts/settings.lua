@@ -88,15 +88,18 @@ for _, port in ipairs({{"MESSAGE_SEND_PORT", "NETWORK_PORT_SEND"}, {"MESSAGE_REC
 end
 
 -- A name config.txt sets that is no setting (a misspelt one, "volume") is
--- named too; a function or a table it defines is its own affair.
+-- named too; a function or a table it defines is its own affair, but not a
+-- name the scripts' libraries hold ("string", "type"), which the boot left
+-- them (`held`).
 local CONFIG_NAMES = {
     LOCALE = true, VOLUME = true, MESSAGE_SERVER = true, MESSAGE_SEND_PORT = true,
     MESSAGE_RECEIVE_PORT = true,
 }
 if type(CONFIG_LINES) == "table" then
-    for name in pairs(CONFIG_LINES) do
+    for name, at in pairs(CONFIG_LINES) do
         local kind = type(rawget(_G, name))
-        if not CONFIG_NAMES[name] and kind ~= "function" and kind ~= "table" then
+        local held = type(at) == "table" and at.held
+        if not CONFIG_NAMES[name] and (held or (kind ~= "function" and kind ~= "table")) then
             configWrong(name, "config.unknown", name)
         end
     end

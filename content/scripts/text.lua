@@ -128,6 +128,7 @@ TEXT = {
     ["opening.heading"] = "ヴォルンハルデン　冒険者の登録",
     ["opening.help_choose"] = "↑↓で選び、Enterで決定します。",
     ["opening.help_choose_back"] = "↑↓で選び、Enterで決定、Escで戻ります。",
+    ["opening.help_choose_pages"] = "↑↓で選び、←→でページをめくり、Enterで決定、Escで戻ります。",
     ["opening.help_name"] = "名前を入力してEnterで決定、Escで戻ります。",
     ["opening.help_confirm"] = "この冒険者で始めますか？　Escで名前に戻ります。",
     ["opening.welcome"] = "ようこそ",

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -175,6 +176,11 @@ namespace {
 char collectKey;
 char protectKey;
 
+// The run protect() is starting on this thread, until protectedBody takes
+// it: a script finds protectedBody on its call stack (debug.getinfo reads a
+// call's function) and may call it with a value of its own.
+thread_local const void* t_runStarting = nullptr;
+
 bool scriptHeapHasRoom() {
     void* room = poolAllocate(Pool::Script, SysLua::kExhaustedBelow);
     if (room) poolFree(room);
@@ -209,7 +215,9 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     int status = 0;
     if (lua_iscfunction(L, -1)) {
         lua_pushlightuserdata(L, &run);  // +1
+        const void* const outer = std::exchange(t_runStarting, &run);
         status = lua_pcall(L, 1, 0, 0);  // -2, +1 error object on failure
+        t_runStarting = outer;
     } else {
         lua_pop(L, 1);                          // -1
         status = lua_cpcall(L, body, context);  // +1 error object on failure
@@ -258,6 +266,9 @@ void SysLua::recoverMemory(lua_State* L, const char* what) {
 }
 
 int SysLua::protectedBody(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) != t_runStarting)
+        return luaL_error(L, "the host's run is not for scripts to call");
+    t_runStarting = nullptr;
     const auto* run = static_cast<const ProtectedRun*>(lua_touserdata(L, 1));
     lua_pushlightuserdata(L, run->context);  // +1
     lua_replace(L, 1);                       // -1 in the run's place, as lua_cpcall puts it

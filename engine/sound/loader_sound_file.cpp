@@ -1,5 +1,7 @@
 #include "engine/sound/loader_sound_file.h"
 
+#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "engine/file/file.h"
@@ -7,8 +9,38 @@
 
 namespace qel {
 
-LoaderSoundFile::LoaderSoundFile(std::string path, ResSoundFile* target)
-    : LoaderBase(std::move(path)), target_(target) {}
+LoaderSoundFile::LoaderSoundFile(std::string path, ResSoundFile* target, std::uint64_t most)
+    : LoaderBase(std::move(path)), target_(target), most_(most) {}
+
+bool LoaderSoundFile::readAtOnce(std::vector<unsigned char>& bytes, std::string* fault) const {
+    std::string error;
+    std::FILE* stream = File::openStream(getPath(), ReadKind::Sound, &error);
+    if (!stream) {
+        // The reason without the name it begins with.
+        const std::string named = getPath() + ": ";
+        *fault = error.starts_with(named) ? error.substr(named.size()) : error;
+        return false;
+    }
+    std::size_t got = 0;
+    bool failed = false;
+    try {
+        // One byte past the most tells a larger file.
+        bytes.resize(static_cast<std::size_t>(most_) + 1);
+        got = std::fread(bytes.data(), 1, bytes.size(), stream);
+        failed = std::ferror(stream) != 0;
+        if (failed) *fault = "it cannot be read";
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        *fault = "no memory to hold it";
+    }
+    std::fclose(stream);
+    if (!failed && got <= most_) {
+        bytes.resize(got);
+        return true;
+    }
+    bytes.clear();
+    return false;
+}
 
 bool LoaderSoundFile::load() {
     ResSoundFile& target = *target_;
@@ -17,13 +49,17 @@ bool LoaderSoundFile::load() {
     std::vector<unsigned char> bytes;
     bool tooLarge = false;
     std::string fault;
-    if (!File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge)) {
+    if (most_ != 0) {
+        if (!readAtOnce(bytes, &fault) && fault.empty()) {
+            // Larger than what is read at once: left for the loader thread.
+            setState(kIdle);
+            return false;
+        }
+    } else if (!File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge)) {
         fault = File::unreadReason(tooLarge, ReadKind::Sound);
-    } else if (!target.adopt(std::move(bytes))) {
-        fault = "no memory to hold it";
-    } else if (!judgeOggSound(target, &fault)) {
-        target.clear();
     }
+    if (fault.empty() && !target.adopt(std::move(bytes))) fault = "no memory to hold it";
+    if (fault.empty() && !judgeOggSound(target, &fault)) target.clear();
     const bool ok = fault.empty();
     target.setFault(std::move(fault));
     return finish(target, ok);

@@ -2,9 +2,15 @@
 // (judgeOggSound): on the resource loader thread for a large file, at once
 // for a small one. A file that cannot be read or is no sound ends failed,
 // holding nothing but its fault.
+//
+// A load at once reads at most its `most` bytes: a file found larger (one
+// put in the place of the small file first looked at) is left unloaded,
+// nothing of it held, for a load on the loader thread to read.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/resource/loader_base.h"
 #include "engine/sound/res_sound_file.h"
@@ -15,12 +21,18 @@ class LoaderSoundFile : public LoaderBase {
 public:
     QEL_CLASS_WITHOUT_FACTORY(LoaderSoundFile, LoaderBase, Pool::System);
 
-    LoaderSoundFile(std::string path, ResSoundFile* target);
+    // `most` 0: any file within the sound bound.
+    LoaderSoundFile(std::string path, ResSoundFile* target, std::uint64_t most = 0);
 
     bool load() override;
 
 private:
+    // Reads the file into `bytes` within `most_`; false with the fault when
+    // it cannot be read, and false without one when it is larger.
+    bool readAtOnce(std::vector<unsigned char>& bytes, std::string* fault) const;
+
     ResRef<ResSoundFile> target_;
+    std::uint64_t most_;
 };
 
 }  // namespace qel

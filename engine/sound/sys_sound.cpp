@@ -109,9 +109,10 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
         refuse(key, path, fault);
         return nullptr;
     }
+    const bool atOnce = size <= kReadAtOnce;
     auto* file = new ResSoundFile();
     if (!file) return nullptr;
-    auto* loader = new LoaderSoundFile(std::string(path), file);
+    auto* loader = new LoaderSoundFile(std::string(path), file, atOnce ? kReadAtOnce : 0);
     if (!loader) {
         delete file;
         return nullptr;
@@ -132,8 +133,18 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
     // registered; it goes after the last of its streams. No name: no path
     // finds a sound file.
     file->release();
-    resources_->request(file, "", loader,
-                        size <= kReadAtOnce ? SysResource::kLoadNow : SysResource::kLoadFirst);
+    resources_->request(file, "", loader, atOnce ? SysResource::kLoadNow : SysResource::kLoadFirst);
+    if (atOnce && file->getState() == ResBase::kNotLoaded) {
+        // Larger than it looked (another file put in its place since): the
+        // loader thread reads it, as any large one.
+        auto* later = new LoaderSoundFile(std::string(path), file);
+        if (!later) {
+            // Looked at again at the next play.
+            judging_.erase(key);
+            return nullptr;
+        }
+        resources_->addRequest(later, true);
+    }
     return takeVerdict(key);
 }
 

@@ -60,6 +60,10 @@ SceneBase* SysScene::getCurrent() const {
     return current_ && hasChild(current_) ? current_ : nullptr;
 }
 
+SceneBase* SysScene::getPending() const {
+    return countdown_ >= 0 && pending_ && hasChild(pending_) ? pending_ : nullptr;
+}
+
 void SysScene::update() {
     if (countdown_ < 0) return;
     if (countdown_-- > 0) return;

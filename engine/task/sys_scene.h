@@ -33,6 +33,8 @@ public:
 
     // The current scene: null before the first change and after a removal.
     SceneBase* getCurrent() const;
+    // The scene a pending change brings (added, not yet current), or null.
+    SceneBase* getPending() const;
     bool isChangePending() const { return countdown_ >= 0; }
 
     // Performs a pending change once the new scene has started. A new scene

@@ -76,6 +76,9 @@ void BootLoader::runConfig() {
     configFailedAt_ = outcome.failedAt;
     if (configFailed_ && !stop())
         qel::logMessage("boot: %s: %s", kConfigFile, outcome.error.c_str());
+    // A file that ended the program (os.exit) ends the boot: nothing more
+    // runs and nothing is told.
+    if (qel::SysLua::instance().exitRequested()) cancelled_.store(true);
 }
 
 void BootLoader::tellConfigMistakes() {

@@ -18,7 +18,8 @@
 //     (CheckConfig, once the package and its language are in: the lines
 //     in the game's language) goes to the log line by line and into one
 //     box; a file that does not run at all is named so even by scripts that
-//     judge nothing ("config read error" and the line).
+//     judge nothing ("config read error" and the line). One that ends the
+//     program (os.exit) ends the boot there, with nothing told.
 #pragma once
 
 #include <atomic>

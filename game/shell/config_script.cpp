@@ -92,8 +92,16 @@ std::string messageAt(lua_State* L, int index) {
     return text ? text : "the error is not a text";
 }
 
+// The run under way on this thread. The body takes its context only when
+// handed this very one, and once: a script finds the body on its call stack
+// (debug.getinfo) and may call it again with a value of its own.
+thread_local Context* t_running = nullptr;
+
 int runBody(lua_State* L) {
-    auto* c = static_cast<Context*>(lua_touserdata(L, 1));
+    Context* const c = t_running;
+    if (!c || lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) != c)
+        return luaL_error(L, "the run of config.txt is not for scripts to call");
+    t_running = nullptr;
     const char* name = c->chunkName.c_str() + 1;
     lua_newtable(L);  // +1 (2) the lines noted
     lua_newtable(L);  // +1 (3) the values set
@@ -108,9 +116,20 @@ int runBody(lua_State* L) {
     lua_pushcclosure(L, &noteAssignment, 2);  // -2 +1
     lua_setfield(L, -2, "__newindex");        // -1
     lua_setmetatable(L, kEnvironment);        // -1
-    lua_pushlightuserdata(L, c);              // +1
-    lua_pushcclosure(L, &noteFailure, 1);     // -1 +1 (5) the message handler
-    constexpr int kHandler = 5;
+    // The names the globals hold before the file runs: the libraries' and
+    // the program's own, which the file's values do not replace.
+    lua_newtable(L);  // +1 (5) the names held
+    constexpr int kHeld = 5;
+    lua_pushnil(L);                          // +1 the first key
+    while (lua_next(L, LUA_GLOBALSINDEX)) {  // -1 +2 key, value
+        lua_pop(L, 1);                       // -1 the value
+        lua_pushvalue(L, -1);                // +1 key
+        lua_pushboolean(L, 1);               // +1
+        lua_rawset(L, kHeld);                // -2 held[key] = true
+    }
+    lua_pushlightuserdata(L, c);           // +1
+    lua_pushcclosure(L, &noteFailure, 1);  // -1 +1 (6) the message handler
+    constexpr int kHandler = 6;
     if (qel::LuaTextLoader::load(L, c->text, c->size, c->chunkName.c_str()) != 0) {  // +1
         c->outcome->error = messageAt(L, -1);
         c->outcome->failedAt = ConfigScript::lineOf(c->outcome->error, name);
@@ -142,14 +161,24 @@ int runBody(lua_State* L) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);  // +1
     lua_setfield(L, -2, "__newindex");   // -1
     lua_setmetatable(L, kEnvironment);   // -1
-    // The values become the globals, as the chunk set them.
-    lua_pushnil(L);                       // +1 the first key
-    while (lua_next(L, kValues) != 0) {   // -1 +2 key, value
+    // The values become the globals, as the chunk set them, but for the
+    // names held before.
+    lua_pushnil(L);                      // +1 the first key
+    while (lua_next(L, kValues) != 0) {  // -1 +2 key, value
+        lua_pushvalue(L, -2);            // +1 key
+        lua_rawget(L, kHeld);            // -1 +1 held[key]
+        const bool held = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);  // -1
+        if (held) {
+            lua_pop(L, 1);  // -1 the value
+            continue;
+        }
         lua_pushvalue(L, -2);             // +1 key
         lua_insert(L, -2);                // key, key, value
         lua_rawset(L, LUA_GLOBALSINDEX);  // -2
     }
-    // The lines, for the scripts: CONFIG_LINES[name] = {line = n, text = ...}.
+    // The lines, for the scripts: CONFIG_LINES[name] = {line = n, text = ...,
+    // held = true for a name held before}.
     lua_pushstring(L, kLinesGlobal);    // +1
     lua_newtable(L);                    // +1
     lua_pushnil(L);                     // +1 the first key
@@ -164,7 +193,14 @@ int runBody(lua_State* L) {
             lua_setfield(L, -2, "line");                         // -1
             lua_pushlstring(L, text.data(), text.size());        // +1
             lua_setfield(L, -2, "text");                         // -1
-            lua_rawset(L, -5);                                   // -2 into the lines table
+            lua_pushvalue(L, -2);                                // +1 name
+            lua_rawget(L, kHeld);                                // -1 +1 held[name]
+            if (lua_toboolean(L, -1) != 0) {
+                lua_setfield(L, -2, "held");  // -1 record.held = true
+            } else {
+                lua_pop(L, 1);  // -1
+            }
+            lua_rawset(L, -5);  // -2 into the lines table
         }
         lua_pop(L, 1);  // -1 the line
     }
@@ -189,7 +225,10 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& lua, const char* text, std:
         context.text += skipped;
         context.size -= skipped;
     }
-    if (!lua.runProtected(&runBody, &context, chunkName)) {
+    t_running = &context;
+    const bool ran = lua.runProtected(&runBody, &context, chunkName);
+    t_running = nullptr;
+    if (!ran) {
         outcome.ran = false;
         const char* error = lua.lastError();
         if (outcome.error.empty()) outcome.error = error ? error : "cannot be run";

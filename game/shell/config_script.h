@@ -12,6 +12,13 @@
 //   - What the chunk set before an error stays set, as a chunk run plainly
 //     leaves it; a function it defined reads and writes the real globals
 //     once the run is over.
+//   - A name the globals held before the run (a library's, as `string` or
+//     `type`, or the program's) keeps its value: the chunk sees its own
+//     while it runs, and the name is noted with `held = true`, so the
+//     scripts that read the settings never meet their libraries replaced.
+//   - The code that runs the chunk, which the chunk can find on its call
+//     stack, refuses a call from a script: it is an error on the calling
+//     line.
 #pragma once
 
 #include <cstddef>

@@ -108,10 +108,13 @@ bool gameInitHook() {
 }
 
 void gameShutdownHook() {
-    // The loader goes first: nothing below may meet it inside Lua.
+    // The loader goes first: nothing below may meet it inside Lua. In the
+    // first frames the title may be asked for and booting, not yet current.
     bool onTitle = false;
     if (qel::SysScene* scenes = sceneManager()) {
-        if (auto* title = dynamic_cast<SceneTitle*>(scenes->getCurrent())) {
+        qel::SceneBase* scene = scenes->getCurrent();
+        if (!scene) scene = scenes->getPending();
+        if (auto* title = dynamic_cast<SceneTitle*>(scene)) {
             title->stopLoader();
             onTitle = true;
         }

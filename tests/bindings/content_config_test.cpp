@@ -113,6 +113,13 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
          kPort},
         {"a setting misspelt", configWith(kVolume, "volume = 0.5"),
          "config.txt line 2 (not used): there is no setting named volume.", kVolume},
+        // Names the scripts' own libraries hold keep them.
+        {"a library's name", configWith(kVolume, "string = 5"),
+         "config.txt line 2 (not used): there is no setting named string.", kVolume},
+        {"a library function's name", configWith(kVolume, "type = 'fighter'"),
+         "config.txt line 2 (not used): there is no setting named type.", kVolume},
+        {"a library function's name given a function", configWith(kVolume, "function pairs() end"),
+         "config.txt line 2 (not used): there is no setting named pairs.", kVolume},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +142,54 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
         EXPECT_EQ(NETWORK_ENABLE, c.unused != kServer);
         EXPECT_EQ(NETWORK_SERVER, c.unused == kServer ? "127.0.0.1" : "example.org");
         EXPECT_EQ(NETWORK_PORT_SEND, c.unused == kPort ? 50001 : 6000);
+    }
+}
+
+TEST(ContentConfig, TheVolumeTakesEveryNumberFromZeroToOneAndNamesAnythingElse) {
+    // Numbers at the ends of what a double holds, values of every other
+    // kind, a setting given twice (the last counts), and the file's own
+    // forms (a lone byte-order mark, Windows line ends). The engine's volume
+    // afterwards; a mistake keeps the default, 1, and is named by its line.
+    const struct {
+        const char* name;
+        std::string config;
+        double volume;
+        int namedLine;  // 0: nothing named
+    } cases[] = {
+        {"the smallest normal number", "VOLUME = 1e-300\n", 0.0, 0},
+        {"the smallest number of all", "VOLUME = 5e-324\n", 0.0, 0},
+        {"negative zero", "VOLUME = -0\n", 0.0, 0},
+        {"one", "VOLUME = 1\n", 1.0, 0},
+        {"half", "VOLUME = 0.5\n", 0.9, 0},
+        {"not a number", "VOLUME = 0/0\n", 1.0, 1},
+        {"infinity", "\nVOLUME = 1/0\n", 1.0, 2},
+        {"minus infinity", "VOLUME = -1/0\n", 1.0, 1},
+        {"a table", "VOLUME = {0.5}\n", 1.0, 1},
+        {"a function", "VOLUME = function() return 0.5 end\n", 1.0, 1},
+        {"a boolean", "VOLUME = true\n", 1.0, 1},
+        {"a million digits", "VOLUME = string.rep('9', 1000000)\n", 1.0, 1},
+        {"twice, the last right", "VOLUME = 2\nVOLUME = 0.5\n", 0.9, 0},
+        {"twice, the last wrong", "VOLUME = 0.5\nVOLUME = 2\n", 1.0, 2},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", 1.0, 0},
+        {"Windows line ends", "LOCALE = 'ja'\r\nVOLUME = 0,5\r\n", 1.0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qel::test::MessageBoxRecorder boxes;
+        const LogLines logged;
+        qel::test::SampleContent content;
+        std::ofstream(content.folder() / "config.txt", std::ios::binary) << c.config;
+        ASSERT_TRUE(content.boot()) << content.failure();
+        EXPECT_NEAR(soundVolume(), c.volume, 1e-9);
+        if (c.namedLine == 0) {
+            EXPECT_TRUE(boxes.boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.starts_with("config.txt " + std::to_string(c.namedLine) +
+                                                      "行目（使われません）: "))
+            << boxes.boxes()[0].text;
+        EXPECT_NE(boxes.boxes()[0].text.find("VOLUME"), std::string::npos);
     }
 }
 

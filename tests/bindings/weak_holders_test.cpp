@@ -221,6 +221,9 @@ const Holder kHolders[] = {
     // runs on.
     {"engine/script/lua_param_item.h", "LuaParamItem::object_", Kind::Call},
     {"engine/script/sys_lua.cpp", "SysLua::ProtectedRun::context", Kind::Call},
+    // The run a protected call is starting, compared with what the host's
+    // run function is handed.
+    {"engine/script/sys_lua.cpp", "t_runStarting", Kind::Address},
     // The script pool's room the host keeps for the last saves: a block of
     // its own, no object.
     {"engine/script/sys_lua.h", "SysLua::endReserve_", Kind::Owned},

@@ -116,6 +116,7 @@ TEXT_LANGUAGE = {
     ["opening.heading"] = "Vornhaldeen - a new adventurer",
     ["opening.help_choose"] = "Up and Down choose, Enter decides.",
     ["opening.help_choose_back"] = "Up and Down choose, Enter decides, Esc goes back.",
+    ["opening.help_choose_pages"] = "Up and Down choose, Left and Right turn the page, Enter decides, Esc goes back.",
     ["opening.help_name"] = "Type a name and press Enter; Esc goes back.",
     ["opening.help_confirm"] = "Set out with this adventurer? Esc goes back to the name.",
     ["opening.welcome"] = "Welcome",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -169,14 +170,24 @@ void TaskSocketMng::closeFailed(qel::SysSocketClient& socket) {
 
 void TaskSocketMng::tellUnreachable(const qel::SysSocketClient& socket) {
     if (NETWORK_UNREACHABLE_FORMAT.empty()) return;
-    const std::string server = socket.host() + ":" + std::to_string(socket.sendPort());
     std::string text = NETWORK_UNREACHABLE_FORMAT;
-    const std::size_t at = text.find("%s");
+    std::size_t at = text.find("%s");
     if (at == std::string::npos) {
-        text += " " + server;
-    } else {
-        text.replace(at, 2, server);
+        text += " %s";
+        at = text.size() - 2;
     }
+    // The line is kept whole within what the log takes of it: a long name
+    // gives way, cut on a whole character and marked.
+    const std::string port = ":" + std::to_string(socket.sendPort());
+    std::string host = socket.host();
+    const std::size_t around = text.size() - 2 + port.size();
+    if (host.size() + around > NetworkTextBuffer::kTextBytes) {
+        constexpr std::string_view kCut = "...";
+        const std::size_t room = NetworkTextBuffer::kTextBytes -
+                                 std::min(NetworkTextBuffer::kTextBytes, around + kCut.size());
+        host = host.substr(0, qel::sjisPrefixLength(host, room)) + std::string(kCut);
+    }
+    text.replace(at, 2, host + port);
     NetworkTextBuffer::instance().add(text);
 }
 

@@ -8,8 +8,9 @@
 // oldest each frame, and a request waiting when the client's back-off
 // allows connects again (1, 2, 4 ... seconds after each failure). The first
 // failure after a link stood (or at the start) puts a line naming the
-// server into the message log (NETWORK_UNREACHABLE_FORMAT); the client logs
-// each failure's cause. Also the reply handlers.
+// server into the message log (NETWORK_UNREACHABLE_FORMAT; a name too long
+// for the line is cut, so the line stays whole); the client logs each
+// failure's cause. Also the reply handlers.
 //
 // A server that sends more than it was asked for floods: more packets on a
 // link than the requests sent on it (and kExtraPackets), or more texts than

@@ -175,6 +175,33 @@ TEST_F(SysLuaTest, ScriptsKeepOnlyTheReadingPartOfDebugAndNoNativeLoading) {
     EXPECT_EQ(std::string(lua.lastError()).find(".so"), std::string::npos) << lua.lastError();
 }
 
+// A script finds the host's own functions on its call stack (the kept
+// debug.getinfo reads a call's function): called again with values of the
+// script's (a file handle's box, nothing, a table), each refuses with an
+// error, never reading them as the host's records. From a run of a text
+// and from a call of a global, as every hook is called.
+TEST_F(SysLuaTest, TheHostsFunctionsOnTheCallStackRefuseAScriptsCall) {
+    define(
+        "function callTheHost() "
+        "  local refused, tried = 0, 0 "
+        "  for level = 2, 10 do "
+        "    local info = debug.getinfo(level, 'fS') "
+        "    if not info then break end "
+        "    if info.what == 'C' then "
+        "      for _, v in ipairs({io.stdout, false, {}, 'x'}) do "
+        "        tried = tried + 1 "
+        "        if not pcall(info.func, v) then refused = refused + 1 end "
+        "      end "
+        "    end "
+        "  end "
+        "  result = refused .. ' of ' .. tried "
+        "end");
+    define("callTheHost()");
+    EXPECT_EQ(globalText("result"), "4 of 4") << "the run's own";
+    ASSERT_TRUE(lua.call("callTheHost", 0, nullptr, nullptr));
+    EXPECT_EQ(globalText("result"), "4 of 4") << "the call's own";
+}
+
 // Lua 5.1 does not verify precompiled chunks, so a crafted one corrupts
 // memory: every road into the state takes script text only.
 TEST_F(SysLuaTest, PrecompiledChunksAreRefusedOnEveryRoad) {

@@ -5,6 +5,7 @@
 #include "engine/sound/sys_sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -444,6 +446,9 @@ public:
         std::uint64_t wholeBytes = 0;
     };
 
+    // Called with the path after the next stream opened, then dropped.
+    std::function<void(const std::string&)> afterFirstStream;
+
     Use of(const std::string& path) {
         const std::lock_guard hold(lock_);
         return uses_[fs::absolute(path).lexically_normal().string()];
@@ -471,6 +476,9 @@ public:
             bytes = &uses_[path].streamBytes;
         }
         if (!stream) return nullptr;
+        // Once, what another program does to the file while this stream
+        // holds the one it opened.
+        if (auto change = std::exchange(afterFirstStream, {})) change(path);
         auto* cookie = new Counted{stream, bytes, &lock_};
         std::FILE* counted =
             ::fopencookie(cookie, "rb", {&Counted::read, nullptr, &Counted::seek, &Counted::close});
@@ -633,12 +641,12 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         files_.forget();
         EXPECT_EQ(sound_.play(file), nullptr);
         // The game thread looked at its first bytes, and read it whole only
-        // when it is small.
+        // when it is small (a second open, reading one byte past what is
+        // read at once).
         const CountingFiles::Use first = files_.of(file);
-        EXPECT_LE(first.streams, 1);
-        EXPECT_LE(first.streamBytes, 4u);
-        EXPECT_LE(first.wholeReads, 1);
-        EXPECT_LE(first.wholeBytes, SysSound::kReadAtOnce);
+        EXPECT_LE(first.streams + first.wholeReads, 2);
+        EXPECT_LE(first.streamBytes + first.wholeBytes,
+                  c.readByTheLoader ? 4u : 4u + SysSound::kReadAtOnce + 1);
         EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
         if (c.readByTheLoader) {
             ASSERT_TRUE(idle_.loadNext());
@@ -703,6 +711,121 @@ TEST_F(SoundJudging, ALargeSoundIsReadByTheLoaderAndStartsOnceJudged) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(sounding(), 1);
+}
+
+TEST_F(SoundJudging, AFileChangedAfterItsFirstLookIsJudgedAsTheLoaderReadsIt) {
+    // Another program puts a new file in the sound's place (a rename over
+    // it) while the first look still holds the old one open: the game thread
+    // never reads more than what is read at once, whatever the new file is,
+    // and the verdict is the new file's, named once.
+    const std::uint64_t bound = largestRead(ReadKind::Sound);
+    const std::vector<unsigned char> small = test::encodeSine(0.4, 44100, 2);
+    const std::vector<unsigned char> large =
+        test::encodeSine(0.4, 44100, 2, 660.0, 0.3, SysSound::kReadAtOnce + 4096);
+    ASSERT_LE(small.size(), SysSound::kReadAtOnce);
+    ASSERT_GT(large.size(), SysSound::kReadAtOnce);
+    const auto bytes = [](std::vector<unsigned char> b) {
+        return [b](const std::string& p) { ASSERT_TRUE(test::writeBytes(p, b)); };
+    };
+    const auto oggThenZeros = [](std::uint64_t size) {
+        return [size](const std::string& p) {
+            ASSERT_TRUE(test::writeBytes(p, {'O', 'g', 'g', 'S'}));
+            fs::resize_file(p, size);
+        };
+    };
+    const struct {
+        const char* name;
+        const std::vector<unsigned char>& atTheLook;
+        std::function<void(const std::string&)> make;  // the new file, "" for none
+        std::string why;                               // empty: it plays
+    } cases[] = {
+        {"a small sound replaced by a large one", small, bytes(large), ""},
+        {"a small sound replaced by Ogg's first bytes and zeros to the bound", small,
+         oggThenZeros(bound), "damaged (no whole Ogg page at byte 0)"},
+        {"a small sound replaced by one past the bound", small, oggThenZeros(bound + 1),
+         "larger than " + std::to_string(bound)},
+        {"a large sound replaced by a small one", large, bytes(small), ""},
+        {"a large sound replaced by one past the bound", large, oggThenZeros(bound + 1),
+         "larger than " + std::to_string(bound)},
+        {"a large sound replaced by a fifo", large,
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "cannot be read"},
+        {"a large sound removed", large, [](const std::string&) {}, "no such file"},
+    };
+    int named = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("changed" + std::to_string(named++) + ".ogg");
+        ASSERT_TRUE(test::writeBytes(file, c.atTheLook));
+        files_.forget();
+        files_.afterFirstStream = [&](const std::string&) {
+            const std::string next = file + ".new";
+            c.make(next);
+            std::error_code gone;
+            if (fs::exists(fs::symlink_status(next)))
+                fs::rename(next, file);
+            else
+                fs::remove(file, gone);
+        };
+        sound_.play(file);
+        const CountingFiles::Use first = files_.of(file);
+        EXPECT_LE(first.streamBytes + first.wholeBytes, SysSound::kReadAtOnce + 8)
+            << "what the game thread read";
+        while (idle_.loadNext()) {
+        }
+        sound_.update();
+        if (c.why.empty()) {
+            EXPECT_EQ(sounding(), 1) << "the play asked for sounds";
+            EXPECT_FALSE(sound_.isRefused(file));
+        } else {
+            EXPECT_EQ(sounding(), 0);
+            EXPECT_TRUE(sound_.isRefused(file));
+            const std::vector<std::string> lines = LogLines::holding("sound " + file + " ");
+            ASSERT_EQ(lines.size(), 1u) << "named once";
+            EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        }
+        // Its voice, if any, is let go for the next case.
+        sound_.term();
+        ASSERT_TRUE(sound_.init());
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+}
+
+TEST_F(SoundJudging, PlaysAskedWhileAFileIsJudgedSoundOnceAndATermMeanwhileLeavesNothing) {
+    const std::string file = path("music.ogg");
+    ASSERT_TRUE(test::writeBytes(
+        file, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, SysSound::kReadAtOnce + 4096)));
+    // A thousand plays asked in the frames before the loader's verdict: one
+    // voice, one judging, one read.
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(sound_.play(file), nullptr);
+    EXPECT_EQ(idle_.pendingRequests(), 1u);
+    ASSERT_TRUE(idle_.loadNext());
+    sound_.update();
+    EXPECT_EQ(sounding(), 1);
+    EXPECT_EQ(files_.of(file).wholeReads, 1);
+
+    // A term while the loader thread reads and judges it, then the next
+    // run of the subsystem asks again: judged afresh, played, nothing
+    // leaked or touched after its end (the sanitizers watch). The deadline
+    // is against a hang only.
+    sound_.term();
+    sound_.setResources(&resources_);
+    ASSERT_TRUE(resources_.init());
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(sound_.init());
+        EXPECT_EQ(sound_.play(file), nullptr) << "judged afresh";
+        sound_.term();
+    }
+    ASSERT_TRUE(sound_.init());
+    sound_.play(file);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sounding() == 0 && std::chrono::steady_clock::now() < deadline) {
+        sound_.update();
+        resources_.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sounding(), 1);
+    EXPECT_TRUE(LogLines::holding("sound ").empty());
 }
 
 TEST_F(SoundJudging, APlaysWorkIsBoundedWhateverTheBytes) {

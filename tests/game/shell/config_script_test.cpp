@@ -95,6 +95,11 @@ TEST_F(ConfigScriptTest, AFailureNamesItsLineAndKeepsWhatWasSetBefore) {
         {"an error without a place", "A = 1\nerror('stop', 0)\n", 2, "1"},
         {"inside a function it defined", "function f()\n  return nil + 1\nend\nA = 1\nf()\n", 2,
          "1"},
+        // The code running the file, found on the call stack and called
+        // again with a value of the script's: refused, nothing touched.
+        {"calling what runs it", "A = 1\ndebug.getinfo(2, 'f').func(io.stdout)\n", 2, "1"},
+        {"calling what runs it with its own argument",
+         "A = 1\nlocal run = debug.getinfo(2, 'f').func\nrun(nil)\n", 3, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +126,26 @@ TEST_F(ConfigScriptTest, ItsFunctionsUseTheRealGlobalsOnceItIsOver) {
     // A metatable it sets on _G is the real one's.
     ASSERT_TRUE(run("setmetatable(_G, {__index = function(t, k) return 'default' end})\n").ran);
     EXPECT_EQ(value("MISSING"), "default");
+}
+
+TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {
+    const ConfigScript::Outcome outcome =
+        run("string = 5\nfunction type() return 'x' end\nA = string\nB = type()\n");
+    ASSERT_TRUE(outcome.ran) << outcome.error;
+    // It saw its own values while it ran; the libraries stay theirs.
+    EXPECT_EQ(value("A"), "5");
+    EXPECT_EQ(value("B"), "x");
+    EXPECT_EQ(value("type(string) .. ' ' .. type(type(1))"), "table string");
+    EXPECT_EQ(value("CONFIG_LINES.string.held"), "true");
+    EXPECT_EQ(value("CONFIG_LINES.type.held"), "true");
+    EXPECT_EQ(value("CONFIG_LINES.A.held"), "nil");
+    // What it set is a plain global to rawget and pairs, and the globals
+    // have no metatable of its making.
+    EXPECT_EQ(value("rawget(_G, 'A')"), "5");
+    EXPECT_EQ(
+        value("(function() for k, v in pairs(_G) do if k == 'A' then return v end end end)()"),
+        "5");
+    EXPECT_EQ(value("getmetatable(_G)"), "nil");
 }
 
 TEST_F(ConfigScriptTest, AFileIsReadAsEveryScriptAndAMissingOneSaysSo) {

@@ -1,10 +1,13 @@
 // The start-up hook makes the game's font before any screen needs it, and
-// the shutdown hook saves the active slot before the script renames it.
+// the shutdown hook saves the active slot before the script renames it, and
+// nothing while the boot has not loaded the record.
 #include "game/shell/game_hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/register.h"
@@ -14,6 +17,7 @@
 #include "engine/script/sys_lua.h"
 #include "engine/sound/sys_sound.h"
 #include "engine/system/window.h"
+#include "engine/task/sys_scene.h"
 #include "engine/task/sys_task.h"
 #include "game/shell/settings.h"
 #include "game/shell/ui/task_se_manager.h"
@@ -91,6 +95,21 @@ TEST_F(GameHooksTest, ClosingSavesTheSlotBeforeTheScriptNamesIt) {
     EXPECT_EQ(run("return named, saved"), "update, true");
     EXPECT_TRUE(std::filesystem::exists("save/global.dat"));
     for (const auto& box : boxes.boxes()) ADD_FAILURE() << box.text;
+}
+
+TEST_F(GameHooksTest, AQuitBeforeTheTitleStandsLeavesTheRecordAsItIs) {
+    // The program ends (a script's os.exit in config.txt, a close) in its
+    // first frames, the title scene asked for but not yet the current one:
+    // its boot has not read the record, so nothing is written over it.
+    ASSERT_NE(qel::SysScene::create(), nullptr);
+    std::filesystem::create_directories("save");
+    const std::string record = "a record the boot has not read";
+    std::ofstream("save/global.dat", std::ios::binary) << record;
+    ASSERT_TRUE(game_hooks::gameInitHook());
+    ASSERT_EQ(qel::Register<qel::SysScene>::instance().getSingle()->getCurrent(), nullptr);
+    game_hooks::gameShutdownHook();
+    std::ifstream in("save/global.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), record);
 }
 
 }  // namespace

@@ -904,6 +904,11 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
     std::string quick = kToTheOpening + "wait 5\npress Enter\nwait 10\npress Down\nwait 10\n";
     for (int i = 0; i < 12; ++i) quick += "press Enter\nwait 1\n";
     quick += "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
+    // An arrow held in a menu: the cursor's sound at every repeat.
+    const std::string held = kToTheOpening +
+                             "wait 5\npress Enter\nwait 10\nhold Down\nwait 300\nrelease Down\n" +
+                             presses({"Enter", "Enter", "Enter", "Enter", "Enter"}) +
+                             "until 300 scene SceneGame\nwait 30\ndump game.txt\nclose\n";
     const struct {
         const char* name;
         std::string start;
@@ -911,6 +916,7 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
         const char* shows;  // in the dump: the moment happened
     } moments[] = {
         {"quick confirms", "", quick, "  race 2 "},
+        {"an arrow held in a menu", "", held, "  race "},
         {"a kill with a level-up",
          onTheFirstFloor("local npc = C_CastObjectNpc(C_GetObjectLinkType(1):getObj())\n"
                          "npc:setPos(2, 1)\nnpc:setLife(1)\n"
@@ -932,7 +938,7 @@ TEST_F(MainProgram, QuickConfirmsAndAKillWithALevelUpNeverClamp) {
         });
         EXPECT_EQ(clamped, 0) << "samples at full scale";
         EXPECT_LT(peakOf(recording), 29205) << "-1 dBFS: room left";
-        if (std::string(moment.name) == "quick confirms") {
+        if (std::string(moment.name) != "a kill with a level-up") {
             const std::vector<std::int16_t> cursor =
                 test::decodePcm((dir / "data/se/cursor.ogg").string());
             EXPECT_GE(whereRecordingHolds(recording, cursor, cursor.size()), 0)
@@ -3108,6 +3114,40 @@ TEST_F(MainProgram, TheNameEntryStopsAtTheKeptLengthAndTheLongestNameFitsThePane
         matchesGolden(run.screens, "japanese", {"slots_long_name", "slots.png", 0, 0, 800, 600}));
 }
 
+TEST_F(MainProgram, ManySavedAdventuresAreListedPageByPageWithinTheScreen) {
+    // Thirty adventures saved (their slots made by the start script): the
+    // list of saved adventures shows as many as the screen holds under it
+    // and turns its pages with Left and Right, its heading saying so; the
+    // oldest is on the last page.
+    std::string start = "local list = C_GetSaveFileList()\n";
+    for (int i = 1; i <= 30; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "冒険者%02d　地下%d階", i, i % 5 + 1);
+        start += std::string("list:newData('") + name + "')\n";
+    }
+    start += "C_GotoOpening()\n";
+    const ScriptRun run = runScript(start,
+                                    "until 3000 scene SceneOpening\nwait 5\npress Down\nwait 5\n"
+                                    "press Enter\nwait 30\nshot slots.png\n"
+                                    "press Right\nwait 30\nshot slots_last.png\nclose\n",
+                                    {.vars = "QEL_SEED=5"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* shot : {"slots.png", "slots_last.png"}) {
+        SCOPED_TRACE(shot);
+        const SurfacePtr screen = run.screens[shot];
+        ASSERT_TRUE(screen);
+        // The screen's last 20 lines show nothing of the list.
+        int lit = 0;
+        for (int y = 580; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) lit += (screen->argb(x, y) & 0xFFFFFF) != 0;
+        EXPECT_EQ(lit, 0) << "the list runs past the screen's foot";
+    }
+    EXPECT_TRUE(
+        matchesGolden(run.screens, "japanese", {"slots_many", "slots.png", 0, 0, 800, 600}));
+    EXPECT_TRUE(matchesGolden(run.screens, "japanese",
+                              {"slots_many_last", "slots_last.png", 0, 0, 800, 600}));
+}
+
 struct BrokenFolder {
     const char* name;
     void (*breakIt)(const std::filesystem::path& dir);
@@ -3151,6 +3191,14 @@ const BrokenFolder kBrokenFolders[] = {
      u8"エラー: データファイルの読み込みに失敗しました", "data/data09.dat is larger than"},
     {"title picture of 4 GiB", [](auto& d) { makeHuge(d / "data/title.dat"); }, 0, nullptr,
      "picture data/title.dat cannot be loaded: larger than"},
+    {"config.txt calling the code that runs it",
+     [](auto& d) { writeFile(d / "config.txt", "debug.getinfo(2, 'f').func(io.stdout)\n"); }, 0,
+     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。"},
+    {"config.txt ending the program", [](auto& d) { writeFile(d / "config.txt", "os.exit(3)\n"); },
+     3, nullptr},
+    {"config.txt giving a library's name a value",
+     [](auto& d) { writeFile(d / "config.txt", "string = 5\n"); }, 0,
+     u8"Vornhaldeen: config.txt 1行目（使われません）: string という設定はありません。"},
     {"config.txt of 4 GiB", [](auto& d) { makeHuge(d / "config.txt"); }, 0,
      u8"Vornhaldeen: config read error", "config.txt: larger than"},
     {"read-only config.txt is not run",

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/file/string_util.h"
 #include "engine/net/recv_packet.h"
 #include "engine/net/sys_socket_client.h"
 #include "engine/task/sys_task.h"
@@ -574,6 +575,7 @@ TEST_F(NetRequestsOnFakes, TheLogNamesAServerThatCannotBeReachedOnceUntilALinkSt
         {"nowhere.example", "%s に届きません", {"nowhere.example:50001 に届きません"}},
         {"192.0.2.7", "no server", {"no server 192.0.2.7:50001"}},
         {"192.0.2.7", "", {}},
+        {"%s%n%x.example", "%s に届きません", {"%s%n%x.example:50001 に届きません"}},
     };
     for (const auto& line : kLines) {
         SCOPED_TRACE(line.format);
@@ -586,6 +588,38 @@ TEST_F(NetRequestsOnFakes, TheLogNamesAServerThatCannotBeReachedOnceUntilALinkSt
         frame();
         frame();
         EXPECT_EQ(NetworkTextBuffer::instance().texts(), line.texts);
+    }
+
+    // A name as long as a name may be: the line keeps its end, and the
+    // name is cut on a whole character to leave it room.
+    const struct {
+        const char* name;
+        std::string host;
+    } kLongNames[] = {
+        {"255 letters", std::string(255, 'a')},
+        {"127 two-byte characters",
+         [] {
+             std::string host;
+             for (int i = 0; i < 127; ++i) host += "テ";
+             return host;
+         }()},
+    };
+    for (const auto& name : kLongNames) {
+        SCOPED_TRACE(name.name);
+        TearDown();
+        SetUp();
+        client_.setServer(name.host.c_str(), 50001, 50002);
+        NETWORK_UNREACHABLE_FORMAT = "%s に届きません";
+        api_.onConnect([](int) { return false; });
+        mng().sendStartRequest();
+        frame();
+        frame();
+        ASSERT_EQ(NetworkTextBuffer::instance().texts().size(), 1u);
+        const std::string text = NetworkTextBuffer::instance().texts().front();
+        EXPECT_LE(text.size(), NetworkTextBuffer::kTextBytes);
+        EXPECT_TRUE(text.ends_with(":50001 に届きません")) << text;
+        EXPECT_TRUE(text.starts_with(name.host.substr(0, 100))) << text;
+        EXPECT_EQ(qel::sjisPrefixLength(text, text.size()), text.size()) << "whole characters";
     }
 }
 
