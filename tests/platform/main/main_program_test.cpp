@@ -1978,16 +1978,41 @@ TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
 }
 
+// How many pixels of two pictures differ, and the box they lie in, for a
+// report ("" when none does).
+std::string picturesDiffer(const SurfacePtr& want, const SurfacePtr& got) {
+    if (!want || !got) return "a picture is missing";
+    if (want->width() != got->width() || want->height() != got->height()) return "sizes differ";
+    int differing = 0;
+    Rect box{want->width(), want->height(), 0, 0};
+    for (int y = 0; y < want->height(); ++y)
+        for (int x = 0; x < want->width(); ++x) {
+            if (want->argb(x, y) == got->argb(x, y)) continue;
+            ++differing;
+            box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+        }
+    if (differing == 0) return "";
+    return std::to_string(differing) + " pixels differ, within " + std::to_string(box.left) + "," +
+           std::to_string(box.top) + " to " + std::to_string(box.right) + "," +
+           std::to_string(box.bottom);
+}
+
 TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
     // Hidden on the first floor, the adventurer steps right: the turn goes
     // on, yet nothing is drawn (no text) until the window shows again, and
     // then the picture is the one a window never hidden shows.
     const std::string toTheFloor = kNewGame + "dump before.txt\ntexts drawn.txt\n";
     const std::string step = presses({"Right"}) + "wait 30\n";
-    const std::string end = "wait 5\ntexts shown.txt\nshot shown.png\nclose\n";
-    const ScriptRun hidden = runScript(
-        "", toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" + end,
-        kSeeded);
+    // Each run shoots under a name of its own: both write the one folder.
+    const auto end = [](const char* shot) {
+        return "wait 5\ntexts shown.txt\nshot " + std::string(shot) + "\nclose\n";
+    };
+    const ScriptRun hidden =
+        runScript("",
+                  toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" +
+                      end("shown-hidden.png"),
+                  kSeeded);
     ASSERT_EQ(hidden.status, 0) << hidden.errors;
     const std::string before = hidden.files.text("before.txt");
     const std::string moved = hidden.files.text("moved.txt");
@@ -1997,12 +2022,77 @@ TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhen
     EXPECT_EQ(hidden.files.text("unseen.txt"), "") << "nothing drawn while hidden";
     EXPECT_NE(hidden.files.text("shown.txt"), "") << "drawn again once shown";
 
-    const ScriptRun seen =
-        runScript("", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end, kSeeded);
+    const ScriptRun seen = runScript(
+        "", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end("shown-seen.png"),
+        kSeeded);
     ASSERT_EQ(seen.status, 0) << seen.errors;
     EXPECT_NE(seen.files.text("unseen.txt"), "") << "a window seen draws the step";
-    EXPECT_EQ(hidden.files.text("shown.png"), seen.files.text("shown.png"))
+    EXPECT_EQ(picturesDiffer(seen.screens["shown-seen.png"], hidden.screens["shown-hidden.png"]),
+              "")
         << "the picture caught up";
+}
+
+TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows) {
+    // Stretches of play with the window hidden from their first key to
+    // their end, played again seen: a walk that opens the map and takes a
+    // monster's blow; the game's menu saving on the way to the opening and
+    // the adventure continued from its list; the goal taken, whose end
+    // writes its window and the ranking. Every frame once shown again is
+    // the one a window never hidden shows, the first one too, and so is
+    // what the game holds.
+    const struct {
+        const char* what;
+        std::string keys;
+    } kStretches[] = {
+        {"a walk", presses({"Right", "Right", "Right", "Right", "Down", "Down"}) + "wait 30\n"},
+        {"a save on the way to the opening, continued",
+         presses({"S", "Down", "Enter"}) + "until 300 scene SceneOpening\nwait 5\n" +
+             presses({"Down", "Enter", "Enter"}) + "until 300 scene SceneGame\nwait 10\n"},
+        {"the goal taken: the end and the ranking",
+         presses({"Up", "Up", "Left", "Left", "Left", "Left", "G"}) + "wait 30\n"},
+    };
+    // After each stretch: the first two frames shown and one ten later.
+    const char* const kFrames[] = {"first", "second", "later"};
+    const auto name = [](const char* side, std::size_t stretch, const std::string& what) {
+        return std::string(side) + "-" + std::to_string(stretch) + "-" + what;
+    };
+    const auto play = [&](const char* side) {
+        const bool hidden = std::string(side) == "hidden";
+        std::string keys = "until 3000 scene SceneOpening\n" + kNewCharacter;
+        for (std::size_t i = 0; i < std::size(kStretches); ++i) {
+            keys += (hidden ? "hide\n" : "") + kStretches[i].keys + (hidden ? "show\n" : "");
+            for (const char* frame : kFrames) {
+                keys += std::string(frame == kFrames[2] ? "wait 10\n" : "wait 1\n") + "shot " +
+                        name(side, i, frame) + ".png\n";
+            }
+            keys += "dump " + name(side, i, "game") + ".txt\n";
+        }
+        // Each in a folder of its own: the ranking of one is not the other's.
+        RunEnv env = kSeeded;
+        env.folder = copyFolder(side);
+        return runScript(onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
+                         keys + "close\n", env);
+    };
+    const ScriptRun hidden = play("hidden");
+    ASSERT_EQ(hidden.status, 0) << hidden.errors;
+    const ScriptRun seen = play("seen");
+    ASSERT_EQ(seen.status, 0) << seen.errors;
+    for (std::size_t i = 0; i < std::size(kStretches); ++i) {
+        SCOPED_TRACE(kStretches[i].what);
+        const std::string game = seen.files.text(name("seen", i, "game") + ".txt");
+        ASSERT_NE(game, "");
+        EXPECT_EQ(hidden.files.text(name("hidden", i, "game") + ".txt"), game);
+        for (const char* frame : kFrames) {
+            EXPECT_EQ(picturesDiffer(seen.screens[name("seen", i, frame) + ".png"],
+                                     hidden.screens[name("hidden", i, frame) + ".png"]),
+                      "")
+                << "the " << frame << " frame shown";
+        }
+    }
+    // The stretches played what they meant to.
+    EXPECT_NE(seen.files.text(name("seen", 0, "game") + ".txt").find("  at 4,3\n"),
+              std::string::npos);
+    EXPECT_NE(seen.files.text(name("seen", 2, "game") + ".txt").find("kind 37"), std::string::npos);
 }
 
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
