@@ -2034,21 +2034,30 @@ TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhen
 
 TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows) {
     // Stretches of play with the window hidden from their first key to
-    // their end, played again seen: a walk that opens the map and takes a
-    // monster's blow; the game's menu saving on the way to the opening and
-    // the adventure continued from its list; the goal taken, whose end
-    // writes its window and the ranking. Every frame once shown again is
-    // the one a window never hidden shows, the first one too, and so is
-    // what the game holds.
+    // their end, played again seen: a name typed through the input method;
+    // a walk that opens the map and takes a monster's blow; a step shown
+    // again three frames after its key; the game's menu saving on the way to
+    // the opening and the adventure continued from its list; the goal taken,
+    // whose end writes its window and the ranking. Every frame once shown
+    // again is the one a window never hidden shows, the first one too, and
+    // so is what the game holds.
     const struct {
         const char* what;
+        std::string before;  // seen, hidden or not
         std::string keys;
     } kStretches[] = {
-        {"a walk", presses({"Right", "Right", "Right", "Right", "Down", "Down"}) + "wait 30\n"},
-        {"a save on the way to the opening, continued",
+        {"a name typed",
+         "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
+         "wait 5\n",
+         reinterpret_cast<const char*>(u8"compose みな\nwait 2\ncompose \ntype ミナ\nwait 2\n") +
+             std::string("press Left\nwait 2\n")},
+        {"a walk", "press Enter\nwait 5\npress Enter\nuntil 300 scene SceneGame\nwait 10\n",
+         presses({"Right", "Right", "Right", "Right", "Down", "Down"}) + "wait 30\n"},
+        {"a step", "", "press Left\nwait 2\n"},
+        {"a save on the way to the opening, continued", "",
          presses({"S", "Down", "Enter"}) + "until 300 scene SceneOpening\nwait 5\n" +
              presses({"Down", "Enter", "Enter"}) + "until 300 scene SceneGame\nwait 10\n"},
-        {"the goal taken: the end and the ranking",
+        {"the goal taken: the end and the ranking", "",
          presses({"Up", "Up", "Left", "Left", "Left", "Left", "G"}) + "wait 30\n"},
     };
     // After each stretch: the first two frames shown and one ten later.
@@ -2058,9 +2067,10 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
     };
     const auto play = [&](const char* side) {
         const bool hidden = std::string(side) == "hidden";
-        std::string keys = "until 3000 scene SceneOpening\n" + kNewCharacter;
+        std::string keys = "until 3000 scene SceneOpening\n";
         for (std::size_t i = 0; i < std::size(kStretches); ++i) {
-            keys += (hidden ? "hide\n" : "") + kStretches[i].keys + (hidden ? "show\n" : "");
+            keys += kStretches[i].before + (hidden ? "hide\n" : "") + kStretches[i].keys +
+                    (hidden ? "show\n" : "");
             for (const char* frame : kFrames) {
                 keys += std::string(frame == kFrames[2] ? "wait 10\n" : "wait 1\n") + "shot " +
                         name(side, i, frame) + ".png\n";
@@ -2070,8 +2080,9 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
         // Each in a folder of its own: the ranking of one is not the other's.
         RunEnv env = kSeeded;
         env.folder = copyFolder(side);
+        // The end's window ends with Enter, back to the opening.
         return runScript(onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
-                         keys + "close\n", env);
+                         keys + "press Enter\nuntil 300 scene SceneOpening\nclose\n", env);
     };
     const ScriptRun hidden = play("hidden");
     ASSERT_EQ(hidden.status, 0) << hidden.errors;
@@ -2090,9 +2101,14 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
         }
     }
     // The stretches played what they meant to.
-    EXPECT_NE(seen.files.text(name("seen", 0, "game") + ".txt").find("  at 4,3\n"),
-              std::string::npos);
-    EXPECT_NE(seen.files.text(name("seen", 2, "game") + ".txt").find("kind 37"), std::string::npos);
+    const auto game = [&](std::size_t stretch) {
+        return seen.files.text(name("seen", stretch, "game") + ".txt");
+    };
+    EXPECT_NE(game(0).find("scene SceneOpening\n"), std::string::npos) << game(0);
+    EXPECT_NE(game(1).find("  at 4,3\n"), std::string::npos) << game(1);
+    EXPECT_NE(game(2).find("  at 3,3\n"), std::string::npos) << game(2);
+    EXPECT_NE(game(4).find("kind 37"), std::string::npos) << game(4);
+    EXPECT_NE(game(4).find("\"ミナ\""), std::string::npos) << game(4);
 }
 
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
