@@ -1978,6 +1978,105 @@ TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
 }
 
+TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
+    // The X server killed wherever the program stands: the first frames
+    // (the title loading), the opening's name entry with the input method
+    // composing, a script error's box up mid-turn (the window system's box
+    // is a child of the program), and the saves on the way out after a
+    // hang-up (a logout sends one and ends the display), where the window
+    // thread is saving and has not looked at the display since. Each ends
+    // by itself, nothing used after its end; the display's loss says so in
+    // the status unless the program was ending already.
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string keys;
+        // When the display goes: a file the run writes, or its box.
+        const char* ready;
+        int status;
+        // Where the adventure continued afterwards stands ("" no adventure).
+        const char* saved;
+    };
+    const std::string toTheName = kToTheOpening +
+                                  "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
+                                  "wait 5\npress Enter\nwait 5\n";
+    const std::string kept = "until 10000000 scene Nowhere\n";
+    const Case cases[] = {
+        {"the first frames", "", "dump ready.txt\n" + kept, "ready.txt", 3, ""},
+        {"the name entry, composing", "",
+         toTheName + utf8(u8"compose みな\n") + "wait 2\ndump ready.txt\n" + kept, "ready.txt", 3,
+         ""},
+        {"an error's box up mid-turn",
+         onTheFirstMove("function ProgressTurn() error('broken on purpose') end\n"),
+         "until 3000 scene SceneOpening\n" + kNewCharacter + "dump saved.txt\n" +
+             presses({"Right"}) + kept,
+         nullptr, 3, "  at 1,1\n"},
+        {"the saves on the way out after a hang-up",
+         // The slot saved, the save waits for the display to go.
+         "local set = SetSaveFileName\n"
+         "function SetSaveFileName(kind)\n"
+         "  if kind == 'update' then\n"
+         "    io.open('ready.txt', 'w'):close()\n"
+         "    while true do\n"
+         "      local gone = io.open('gone.txt')\n"
+         "      if gone then gone:close() break end\n"
+         "      os.execute('sleep 0.05')\n"
+         "    end\n"
+         "  end\n"
+         "  return set(kind)\n"
+         "end\n"
+         "C_GotoOpening()\n",
+         "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+             "wait 10\ndump saved.txt\nsignal HUP\n" + kept,
+         "ready.txt", 0, "  at 2,1\n"},
+    };
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        for (const char* file : {"ready.txt", "gone.txt", "saved.txt"})
+            std::filesystem::remove(dir / file);
+        VirtualDisplay display;
+        if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+        const test::StartedRun started =
+            startScript(c.start, c.keys,
+                        {.video = kSoftwareWindow + display.name(),
+                         .vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600",
+                         .frames = 100000000});
+        const pid_t game = started.pid;
+        pid_t box = 0;
+        // Bounds against a hang only.
+        const bool ready = within(240, [&] {
+            if (ended(game)) return true;
+            if (c.ready) return std::filesystem::exists(dir / c.ready);
+            return (box = childOf(game)) != 0;
+        });
+        display.end(SIGKILL);
+        writeFile(dir / "gone.txt", "");
+        const std::optional<int> status = endOf(game, 120);
+        if (box != 0) {
+            // Reaped by the program, or an orphan handed to this test.
+            EXPECT_TRUE(within(60, [&] {
+                return waitpid(box, nullptr, WNOHANG) == box || ended(box);
+            })) << "the box outlived the program";
+            kill(box, SIGKILL);
+            waitpid(box, nullptr, WNOHANG);
+        }
+        ASSERT_TRUE(ready && status) << "not ready, or did not end\n" << started.errors();
+        const std::string errors = started.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << *status << "\n"
+                                                                            << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        if (*c.saved) {
+            const std::string saved = readFile(dir / "saved.txt");
+            ASSERT_NE(saved.find(c.saved), std::string::npos) << saved;
+            EXPECT_EQ(fromTheTurn(continuedAdventure(*this)), fromTheTurn(saved));
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // How many pixels of two pictures differ, and the box they lie in, for a
 // report ("" when none does).
 std::string picturesDiffer(const SurfacePtr& want, const SurfacePtr& got) {
