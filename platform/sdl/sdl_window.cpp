@@ -332,7 +332,8 @@ bool SdlWindow::create(const WindowDesc& desc) {
 }
 
 void SdlWindow::show() {
-    if (impl_->window && !impl_->gone()) SDL_ShowWindow(impl_->window);
+    if (impl_->window && !impl_->gone() && !X11DisplayWatch::hungUp())
+        SDL_ShowWindow(impl_->window);
 }
 
 void SdlWindow::setTitle(const char* sjis) {
@@ -346,7 +347,8 @@ void SdlWindow::setTitle(const char* sjis) {
 
 void SdlWindow::setFullscreenWindow(bool on) {
     SDL_Window* w = impl_->window;
-    if (!w || impl_->gone()) return;
+    // Showing and restoring wait for the display's answer.
+    if (!w || impl_->gone() || X11DisplayWatch::hungUp()) return;
     if (on) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowAlwaysOnTop(w, SDL_TRUE);
@@ -578,9 +580,12 @@ void SdlWindow::setTextInput(bool on) {
 
 void SdlWindow::destroy() {
     Impl& d = *impl_;
-    if (d.gone()) {
-        // Each of these would talk to a display that is gone: what SDL
-        // holds for it stays until the process ends.
+    // The window thread may not have looked at the display for a while (it
+    // was saving on the way out): a display gone meanwhile is gone now.
+    if (d.gone() || (d.window && X11DisplayWatch::hungUp())) {
+        // Each of these would talk to a display that is gone (hiding the
+        // window waits for its answer for ever): what SDL holds for it stays
+        // until the process ends.
         d.texture = nullptr;
         d.renderer = nullptr;
         d.window = nullptr;
