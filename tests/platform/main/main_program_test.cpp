@@ -2077,6 +2077,34 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+TEST_F(MainProgram, AnErrorOutputNobodyReadsNeverEndsTheGame) {
+    // The error output is a pipe whose reader went away before the program
+    // started (a pager quit, a log collector restarted): every line written
+    // there fails. The start script's error is written there first; the
+    // adventure is then played, saved and closed as ever.
+    const std::filesystem::path wrapper = dir / "nobody-reads.sh";
+    writeFile(wrapper,
+              "#!/bin/sh\n"
+              "# A fifo opened for both ends, its reading end then closed.\n"
+              "rm -f nobody && mkfifo nobody || exit 99\n"
+              "exec 4<>nobody 5>nobody 4<&-\n"
+              "exec \"$0.game\" 2>&5 5>&-\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(QEL_GAME_PROGRAM, wrapper.string() + ".game");
+    const ScriptRun run =
+        runScript("C_GotoOpening()\nerror('said where nobody reads')\n",
+                  "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+                      "wait 10\ndump walked.txt\nclose\nuntil 600 scene Nowhere\n",
+                  {.vars = kSeeded.vars, .program = wrapper});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string walked = run.files.text("walked.txt");
+    ASSERT_NE(walked.find("  at 2,1\n"), std::string::npos) << walked;
+    // Saved as it stood (the start script's error is the first run's own).
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_NE(continued.find("  at 2,1\n"), std::string::npos) << continued;
+    EXPECT_EQ(turnOf(continued), turnOf(walked));
+}
+
 // How many pixels of two pictures differ, and the box they lie in, for a
 // report ("" when none does).
 std::string picturesDiffer(const SurfacePtr& want, const SurfacePtr& got) {
