@@ -2165,9 +2165,10 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
     // a walk that opens the map and takes a monster's blow; a step shown
     // again three frames after its key; the game's menu saving on the way to
     // the opening and the adventure continued from its list; the goal taken,
-    // whose end writes its window and the ranking. Every frame once shown
-    // again is the one a window never hidden shows, the first one too, and
-    // so is what the game holds.
+    // whose end writes its window and the ranking; a new adventure's first
+    // floor left by its stairs. Every frame once shown again is the one a
+    // window never hidden shows, the first one too, and so is what the game
+    // holds.
     const struct {
         const char* what;
         std::string before;  // seen, hidden or not
@@ -2186,6 +2187,9 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
              presses({"Down", "Enter", "Enter"}) + "until 300 scene SceneGame\nwait 10\n"},
         {"the goal taken: the end and the ranking", "",
          presses({"Up", "Up", "Left", "Left", "Left", "Left", "G"}) + "wait 30\n"},
+        {"a new adventure down the stairs",
+         "press Enter\nuntil 300 scene SceneOpening\n" + kNewCharacter,
+         toTheStairs() + "wait 20\n"},
     };
     // After each stretch: the first two frames shown and one ten later.
     const char* const kFrames[] = {"first", "second", "later"};
@@ -2207,9 +2211,8 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
         // Each in a folder of its own: the ranking of one is not the other's.
         RunEnv env = kSeeded;
         env.folder = copyFolder(side);
-        // The end's window ends with Enter, back to the opening.
         return runScript(onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
-                         keys + "press Enter\nuntil 300 scene SceneOpening\nclose\n", env);
+                         keys + "close\nuntil 300 scene Nowhere\n", env);
     };
     const ScriptRun hidden = play("hidden");
     ASSERT_EQ(hidden.status, 0) << hidden.errors;
@@ -2236,6 +2239,7 @@ TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows)
     EXPECT_NE(game(2).find("  at 3,3\n"), std::string::npos) << game(2);
     EXPECT_NE(game(4).find("kind 37"), std::string::npos) << game(4);
     EXPECT_NE(game(4).find("\"ミナ\""), std::string::npos) << game(4);
+    EXPECT_NE(game(5).find("floor \"floor2\""), std::string::npos) << game(5);
 }
 
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
