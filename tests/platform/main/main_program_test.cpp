@@ -1919,6 +1919,8 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
     const Case cases[] = {
         {"the opening's name entry", toTheName, "name.png"},
         {"the game's menu", kNewCharacter + "press S\nwait 30\n", "menu.png"},
+        // The window thread asleep, no frame to show.
+        {"the game, its window hidden", kNewCharacter + "hide\nwait 30\n", "hidden.png"},
         {"the end's ranking", kNewCharacter + "press G\nwait 30\n", "ranking.png"},
     };
     for (const Case& c : cases) {
