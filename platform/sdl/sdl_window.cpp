@@ -46,8 +46,11 @@ struct SdlWindow::Impl {
     bool quietDriver = false;
     // The display went away and the engine was told.
     bool lost = false;
-    // Nothing may reach the display any more.
-    bool gone() const { return lost || X11DisplayWatch::lost(); }
+    // Nothing may reach the display any more. Its connection's hang-up is
+    // looked for before each call: found so, the loss never meets Xlib,
+    // whose error path leaves the display's locks wrong and some of its
+    // waits spinning.
+    bool gone() const { return lost || X11DisplayWatch::hungUp(); }
 
     std::mutex titleMutex;
     std::string pendingTitle;  // UTF-8, applied by the main thread
@@ -332,8 +335,7 @@ bool SdlWindow::create(const WindowDesc& desc) {
 }
 
 void SdlWindow::show() {
-    if (impl_->window && !impl_->gone() && !X11DisplayWatch::hungUp())
-        SDL_ShowWindow(impl_->window);
+    if (impl_->window && !impl_->gone()) SDL_ShowWindow(impl_->window);
 }
 
 void SdlWindow::setTitle(const char* sjis) {
@@ -347,8 +349,7 @@ void SdlWindow::setTitle(const char* sjis) {
 
 void SdlWindow::setFullscreenWindow(bool on) {
     SDL_Window* w = impl_->window;
-    // Showing and restoring wait for the display's answer.
-    if (!w || impl_->gone() || X11DisplayWatch::hungUp()) return;
+    if (!w || impl_->gone()) return;
     if (on) {
         SDL_SetWindowBordered(w, SDL_FALSE);
         SDL_SetWindowAlwaysOnTop(w, SDL_TRUE);
@@ -377,7 +378,7 @@ bool SdlWindow::pump(WindowEventSink& sink) {
     if (!d.window) return false;
     if (d.lost) return true;
     SDL_Event e;
-    if (!X11DisplayWatch::lost()) {
+    if (!d.gone()) {
         d.applyTitle();
         d.applyTextInput();
     }
@@ -582,7 +583,7 @@ void SdlWindow::destroy() {
     Impl& d = *impl_;
     // The window thread may not have looked at the display for a while (it
     // was saving on the way out): a display gone meanwhile is gone now.
-    if (d.gone() || (d.window && X11DisplayWatch::hungUp())) {
+    if (d.gone()) {
         // Each of these would talk to a display that is gone (hiding the
         // window waits for its answer for ever): what SDL holds for it stays
         // until the process ends.

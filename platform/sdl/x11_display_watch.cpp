@@ -81,6 +81,16 @@ F libX11(const char* name) {
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// When the exit handler returns, libX11 (1.8) has unlocked the display
+// already and the call that met the broken connection unlocks it again as
+// it returns: a lock of libX11's own that no other thread of the program
+// takes. The thread sanitizer would end the program on it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "mutex:libX11.so\n";
+}
+#endif
+
 bool X11DisplayWatch::watch(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
