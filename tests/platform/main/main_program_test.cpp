@@ -1986,9 +1986,10 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
     // composing, a script error's box up mid-turn (the window system's box
     // is a child of the program), and the saves on the way out after a
     // hang-up (a logout sends one and ends the display), where the window
-    // thread is saving and has not looked at the display since. Each ends
-    // by itself, nothing used after its end; the display's loss says so in
-    // the status unless the program was ending already.
+    // thread is saving and has not looked at the display since, and the
+    // box of a program ending on a failure of its own. Each ends by itself,
+    // nothing used after its end; the display's loss says so in the status
+    // unless the program was ending already.
     struct Case {
         const char* what;
         std::string start;
@@ -1998,6 +1999,8 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
         int status;
         // Where the adventure continued afterwards stands ("" no adventure).
         const char* saved;
+        // A data file taken away for the run ("" none).
+        const char* away = "";
     };
     const std::string toTheName = kToTheOpening +
                                   "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
@@ -2031,6 +2034,10 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
          "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
              "wait 10\ndump saved.txt\nsignal HUP\n" + kept,
          "ready.txt", 0, "  at 2,1\n"},
+        // The program ending on a failure of its own, its box up: its
+        // status stands.
+        {"a missing table's box up", "C.OpeningParam:new_local():loadRaceFile(nil)\n", kept,
+         nullptr, 255, "", "data01.dat"},
     };
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const Case& c : cases) {
@@ -2040,6 +2047,7 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
             std::filesystem::remove(dir / file);
         VirtualDisplay display;
         if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+        if (*c.away) std::filesystem::rename(dir / "data" / c.away, dir / c.away);
         const test::StartedRun started =
             startScript(c.start, c.keys,
                         {.video = kSoftwareWindow + display.name(),
@@ -2064,6 +2072,7 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
             kill(box, SIGKILL);
             waitpid(box, nullptr, WNOHANG);
         }
+        if (*c.away) std::filesystem::rename(dir / c.away, dir / "data" / c.away);
         ASSERT_TRUE(ready && status) << "not ready, or did not end\n" << started.errors();
         const std::string errors = started.errors();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << *status << "\n"
