@@ -593,6 +593,8 @@ void SdlWindow::destroy() {
         d.ownsVideo = false;
         return;
     }
+    if (d.window && d.eventsWatched) X11DisplayWatch::forget();
+    d.eventsWatched = false;
     if (d.texture) SDL_DestroyTexture(d.texture);
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);

@@ -123,6 +123,11 @@ bool X11DisplayWatch::lost() {
     return g_lost.load();
 }
 
+void X11DisplayWatch::forget() {
+    // The display stays known to the handlers, for its last calls.
+    g_connection = -1;
+}
+
 bool X11DisplayWatch::hungUp() {
     if (g_lost.load()) return true;
     const int connection = g_connection.load();

@@ -42,6 +42,9 @@ public:
     // hiding or destroying a window): on a broken connection Xlib would wait
     // for it for ever, spinning.
     static bool hungUp();
+    // The watched window is going and SDL closes its display: its
+    // descriptor, soon perhaps another file's, is looked at no more.
+    static void forget();
 };
 
 }  // namespace qel

@@ -1994,7 +1994,8 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
         const char* what;
         std::string start;
         std::string keys;
-        // When the display goes: a file the run writes, or its box.
+        // When the display goes: a file the run writes, its box (null), or
+        // once the program ended by itself ("").
         const char* ready;
         int status;
         // Where the adventure continued afterwards stands ("" no adventure).
@@ -2038,6 +2039,11 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
         // status stands.
         {"a missing table's box up", "C.OpeningParam:new_local():loadRaceFile(nil)\n", kept,
          nullptr, 255, "", "data01.dat"},
+        // And the display staying: a close ends the game as ever.
+        {"no loss, a close", "C_GotoOpening()\n",
+         "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+             "wait 10\ndump saved.txt\nclose\n" + kept,
+         "", 0, "  at 2,1\n"},
     };
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const Case& c : cases) {
@@ -2058,7 +2064,7 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
         // Bounds against a hang only.
         const bool ready = within(240, [&] {
             if (ended(game)) return true;
-            if (c.ready) return std::filesystem::exists(dir / c.ready);
+            if (c.ready) return *c.ready && std::filesystem::exists(dir / c.ready);
             return (box = childOf(game)) != 0;
         });
         display.end(SIGKILL);
@@ -2079,6 +2085,9 @@ TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
                                                                             << errors;
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        if (c.ready && !*c.ready) {
+            EXPECT_EQ(errors.find("display went away"), std::string::npos) << errors;
+        }
         if (*c.saved) {
             const std::string saved = readFile(dir / "saved.txt");
             ASSERT_NE(saved.find(c.saved), std::string::npos) << saved;
