@@ -8,6 +8,7 @@
 #include "bindings/bound_states.h"
 #include "engine/core/object_operation.h"
 #include "engine/script/identity_record.h"
+#include "engine/script/sys_lua.h"
 #include "game/world/common/value_types.h"
 
 namespace binding {
@@ -181,9 +182,17 @@ int guardedCall(lua_State* L) {
     // Scripts nearly always run inside one already (the host's call, the
     // task tree's pass), and an operation inside another changes nothing,
     // so only an outermost one is entered here.
-    if (qel::ObjectOperation::active()) return callCatching(L, func);
-    const qel::ObjectOperation operation;
-    return callCatching(L, func);
+    int results = 0;
+    if (qel::ObjectOperation::active()) {
+        results = callCatching(L, func);
+    } else {
+        const qel::ObjectOperation operation;
+        results = callCatching(L, func);
+    }
+    // A script it ran asked to exit: the caller goes no further, also where
+    // the exit's hook cannot reach it (a finalizer runs with hooks off).
+    qel::SysLua::raiseExitIfUnwinding(L);
+    return results;
 }
 
 // Replaces the C function at t[key] (t at `t`, key on top of the stack,

@@ -39,6 +39,28 @@ struct SysLua::RunContext {
     bool succeeded = false;
 };
 
+// What protectedBody runs: `body` with `context` where lua_cpcall would put it.
+struct SysLua::ProtectedRun {
+    lua_CFunction body;
+    void* context;
+};
+
+// A coroutine under way for as long as a script's resume of it runs: an exit
+// meanwhile hooks it with the main thread.
+class SysLua::ResumingScope {
+public:
+    ResumingScope(SysLua& host, lua_State* thread) : host_(host), node_{thread, host.resuming_} {
+        host_.resuming_ = &node_;
+    }
+    ~ResumingScope() { host_.resuming_ = node_.outer; }
+    ResumingScope(const ResumingScope&) = delete;
+    ResumingScope& operator=(const ResumingScope&) = delete;
+
+private:
+    SysLua& host_;
+    Resuming node_;
+};
+
 SysLua& SysLua::instance() {
     static SysLua lua;
     return lua;
@@ -50,6 +72,9 @@ SysLua::~SysLua() {
 
 void SysLua::close() {
     if (!state_) return;
+    // The collectors at the close run as usual.
+    if (exitUnwinding_) unwindingHosts_.fetch_sub(1, std::memory_order_relaxed);
+    exitUnwinding_ = false;
     {
         ScopedLock running(scriptStateLock());
         // What the collectors delete may try to call scripts: nothing runs.
@@ -64,10 +89,16 @@ void SysLua::close() {
     heapLeftFull_ = false;
     exitRequested_ = false;
     exitStatus_ = 0;
-    exitUnwinding_ = false;
     savedHook_ = nullptr;
+    resuming_ = nullptr;
+    releaseEndReserve();
     hasLastError_ = false;
     lastError_[0] = '\0';
+}
+
+void SysLua::releaseEndReserve() {
+    if (endReserve_) poolFree(endReserve_);
+    endReserve_ = nullptr;
 }
 
 void* SysLua::allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
@@ -139,6 +170,11 @@ void SysLua::keepText(const char* text, std::size_t length) {
 
 namespace {
 
+// Registry keys of collectBody and protectedBody, kept there at init (light
+// keys: never hidden by a registry growth that failed).
+char collectKey;
+char protectKey;
+
 bool scriptHeapHasRoom() {
     void* room = poolAllocate(Pool::Script, SysLua::kExhaustedBelow);
     if (room) poolFree(room);
@@ -162,9 +198,22 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     // full: what filled it may have been let go since (a script's
     // `keep = nil`, an object deleted), and Lua's own collector would not
     // run before this run's first block is refused.
-    if (refused_ || heapLeftFull_) recoverMemory(L, what);
+    // (Not while an exit unwinds: the collection would run finalizers.)
+    if ((refused_ || heapLeftFull_) && !exitUnwinding_) recoverMemory(L, what);
     ++runDepth_;
-    const int status = lua_cpcall(L, body, context);  // +1 error object on failure
+    // lua_cpcall makes a closure for every call, which a heap with no block
+    // left refuses; the function kept in the registry needs none.
+    ProtectedRun run{body, context};
+    lua_pushlightuserdata(L, &protectKey);  // +1 (in the slots every boundary leaves)
+    lua_rawget(L, LUA_REGISTRYINDEX);       // protectedBody, or nil before init ends
+    int status = 0;
+    if (lua_iscfunction(L, -1)) {
+        lua_pushlightuserdata(L, &run);  // +1
+        status = lua_pcall(L, 1, 0, 0);  // -2, +1 error object on failure
+    } else {
+        lua_pop(L, 1);                          // -1
+        status = lua_cpcall(L, body, context);  // +1 error object on failure
+    }
     --runDepth_;
     if (status != 0) {
         keepError(L, -1);
@@ -173,7 +222,10 @@ bool SysLua::protect(lua_CFunction body, void* context, const char* what) {
     // No script runs in a state that os.exit is unwinding once the
     // outermost run has ended: the saves on the way out run as usual.
     if (runDepth_ == 0 && exitUnwinding_) endExitUnwinding();
-    if ((refused_ || status == LUA_ERRMEM) && !(runDepth_ == 0 && heapLeftFull_)) {
+    if (exitUnwinding_) {
+        // The collection waits for the outermost run (its finalizers would
+        // run scripts): refused_ still says it is due.
+    } else if ((refused_ || status == LUA_ERRMEM) && !(runDepth_ == 0 && heapLeftFull_)) {
         // At any depth: the script around a nested run goes on at once.
         // (Under a heap already full the outermost run leaves it to the
         // next run's start: one collection a run, not two.)
@@ -205,13 +257,12 @@ void SysLua::recoverMemory(lua_State* L, const char* what) {
     logMessage("script memory exhausted: %s", what ? what : "(a run)");
 }
 
-namespace {
-
-// Registry key of collectBody, kept there at init (a light key: never hidden
-// by a registry growth that failed).
-char collectKey;
-
-}  // namespace
+int SysLua::protectedBody(lua_State* L) {
+    const auto* run = static_cast<const ProtectedRun*>(lua_touserdata(L, 1));
+    lua_pushlightuserdata(L, run->context);  // +1
+    lua_replace(L, 1);                       // -1 in the run's place, as lua_cpcall puts it
+    return run->body(L);
+}
 
 void SysLua::collect(lua_State* L) {
     // lua_cpcall makes a closure for every call: in a heap filled to its last
@@ -249,7 +300,23 @@ struct IsFunctionContext {
 
 int SysLua::isFunctionBody(lua_State* L) {
     auto* c = static_cast<IsFunctionContext*>(lua_touserdata(L, 1));
-    lua_getglobal(L, c->name);  // +1 (dropped with the call)
+    // Asking by name would make the name a string first (a block a full heap
+    // refuses): the globals' own names are compared in place.
+    const std::string_view name(c->name);
+    lua_pushnil(L);                          // +1 first key
+    while (lua_next(L, LUA_GLOBALSINDEX)) {  // -1 +2 key value
+        std::size_t length = 0;
+        const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
+        if (key && std::string_view(key, length) == name) {
+            c->answer = lua_isfunction(L, -1);
+            return 0;
+        }
+        lua_pop(L, 1);  // -1 the value
+    }
+    // Not a global of its own: only a metatable of the globals may still
+    // give one.
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX)) return 0;  // +1 when it has one
+    lua_getglobal(L, c->name);                             // +1
     c->answer = lua_isfunction(L, -1);
     return 0;
 }
@@ -284,29 +351,77 @@ void SysLua::beginExit(lua_State* L, int status) {
         exitStatus_ = status;
         if (exitHandler_) exitHandler_(status);
     }
-    if (!exitUnwinding_ && state_) {
+    if (!state_) return;
+    if (!exitUnwinding_) {
         exitUnwinding_ = true;
+        unwindingHosts_.fetch_add(1, std::memory_order_relaxed);
         savedHook_ = lua_gethook(state_);
         savedHookMask_ = lua_gethookmask(state_);
         savedHookCount_ = lua_gethookcount(state_);
+        // Lua runs finalizers with hooks off, so no hook could stop one: the
+        // collector stands still until the outermost run has unwound.
+        lua_gc(state_, LUA_GCSTOP, 0);
     }
-    // Every instruction of the main thread (and of the coroutine that
-    // asked) raises the exit again until the outermost run has unwound.
-    if (state_) lua_sethook(state_, &SysLua::exitHook, LUA_MASKCOUNT, 1);
-    if (L != state_) lua_sethook(L, &SysLua::exitHook, LUA_MASKCOUNT, 1);
+    // Every instruction of every thread under way (the main thread, each
+    // coroutine a resume has under way, the one that asked) raises the exit
+    // again until the outermost run has unwound. A coroutine between them
+    // (a scheduler) would otherwise run on once its resume returned.
+    const auto hook = [](lua_State* thread) {
+        lua_sethook(thread, &SysLua::exitHook, LUA_MASKCOUNT, 1);
+    };
+    hook(state_);
+    hook(L);
+    for (const Resuming* r = resuming_; r; r = r->outer) hook(r->thread);
+}
+
+void SysLua::raiseIfUnwinding(lua_State* L) {
+    if (!exitUnwinding_) return;
+    lua_sethook(L, &SysLua::exitHook, LUA_MASKCOUNT, 1);
+    // A finalizer that was running as the exit came (with hooks off) and
+    // ended has set the collector's threshold back.
+    if (state_) lua_gc(state_, LUA_GCSTOP, 0);
+    lua_pushstring(L, kExitMessage);  // +1 (or the memory error instead)
+    lua_error(L);
+}
+
+SysLua* SysLua::hostOf(lua_State* L) {
+    void* userData = nullptr;
+    if (lua_getallocf(L, &userData) != &SysLua::allocate) return nullptr;
+    return static_cast<SysLua*>(userData);
+}
+
+void SysLua::raiseExitOf(lua_State* L) {
+    if (SysLua* host = hostOf(L)) host->raiseIfUnwinding(L);
+}
+
+// pcall that does not keep an exit: one that returns while os.exit unwinds
+// (its function caught the exit, or it was reached where hooks are off, in a
+// finalizer) raises it again.
+int SysLua::scriptPcall(lua_State* L) {
+    auto* host = static_cast<SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    luaL_checkany(L, 1);
+    host->raiseIfUnwinding(L);
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);  // -all +results or +error
+    host->raiseIfUnwinding(L);
+    lua_pushboolean(L, status == 0);  // +1
+    lua_insert(L, 1);                 // before the results
+    return lua_gettop(L);
 }
 
 // xpcall whose message handler does not run while os.exit unwinds: Lua
 // calls a handler with hooks off when the error came from a hook, so the
 // exit's own hook could not stop it.
 int SysLua::scriptXpcall(lua_State* L) {
+    auto* host = static_cast<SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
     luaL_checkany(L, 2);
+    host->raiseIfUnwinding(L);
     lua_settop(L, 2);                                    // f handler
     lua_pushvalue(L, lua_upvalueindex(1));               // +1 the host
     lua_insert(L, 2);                                    // f host handler
     lua_pushcclosure(L, &SysLua::guardedHandler, 2);     // f guarded
     lua_insert(L, 1);                                    // guarded f
     const int status = lua_pcall(L, 0, LUA_MULTRET, 1);  // -1 +results or +error
+    host->raiseIfUnwinding(L);                           // as pcall
     lua_pushboolean(L, status == 0);                     // +1
     lua_replace(L, 1);                                   // in the guard's place
     return lua_gettop(L);
@@ -328,8 +443,103 @@ void SysLua::exitHook(lua_State* L, lua_Debug*) {
 
 void SysLua::endExitUnwinding() {
     exitUnwinding_ = false;
-    if (state_) lua_sethook(state_, savedHook_, savedHookMask_, savedHookCount_);
+    unwindingHosts_.fetch_sub(1, std::memory_order_relaxed);
+    // The coroutines hooked on the way are dead: the exit ended each.
+    if (state_) {
+        lua_sethook(state_, savedHook_, savedHookMask_, savedHookCount_);
+        lua_gc(state_, LUA_GCRESTART, 0);
+    }
     savedHook_ = nullptr;
+}
+
+namespace {
+
+// Lua 5.1's coroutine states, as coroutine.status names them.
+enum CoroutineState { kRunning, kSuspended, kNormal, kDead };
+constexpr const char* kCoroutineStateNames[] = {"running", "suspended", "normal", "dead"};
+
+CoroutineState coroutineState(lua_State* L, lua_State* co) {
+    if (L == co) return kRunning;
+    switch (lua_status(co)) {
+        case LUA_YIELD:
+            return kSuspended;
+        case 0: {
+            lua_Debug ar;
+            if (lua_getstack(co, 0, &ar) > 0) return kNormal;  // it resumed another
+            return lua_gettop(co) == 0 ? kDead : kSuspended;   // ended, or not started
+        }
+        default:
+            return kDead;  // ended in an error
+    }
+}
+
+}  // namespace
+
+// coroutine.resume and wrap as Lua 5.1's base library has them, with the
+// coroutine noted as under way while it runs and no resume that starts or
+// returns while an exit unwinds.
+int SysLua::resume(lua_State* L, lua_State* co, int argCount) {
+    raiseIfUnwinding(L);
+    const CoroutineState state = coroutineState(L, co);
+    if (!lua_checkstack(co, argCount)) luaL_error(L, "too many arguments to resume");
+    if (state != kSuspended) {
+        lua_pushfstring(L, "cannot resume %s coroutine", kCoroutineStateNames[state]);  // +1
+        return -1;
+    }
+    lua_xmove(L, co, argCount);  // -argCount onto the coroutine
+    lua_setlevel(L, co);         // its C call depth counts from this thread's
+    int status = 0;
+    {
+        const ResumingScope underWay(*this, co);
+        status = lua_resume(co, argCount);
+    }
+    raiseIfUnwinding(L);
+    if (status == 0 || status == LUA_YIELD) {
+        const int count = lua_gettop(co);
+        if (!lua_checkstack(L, count + 1)) luaL_error(L, "too many results to resume");
+        lua_xmove(co, L, count);  // +count the values it returned or yielded
+        return count;
+    }
+    lua_xmove(co, L, 1);  // +1 its error
+    return -1;
+}
+
+int SysLua::scriptResume(lua_State* L) {
+    auto* host = static_cast<SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    const int count = host->resume(L, co, lua_gettop(L) - 1);
+    if (count < 0) {
+        lua_pushboolean(L, 0);  // +1
+        lua_insert(L, -2);      // false, the error
+        return 2;
+    }
+    lua_pushboolean(L, 1);        // +1
+    lua_insert(L, -(count + 1));  // true, the values
+    return count + 1;
+}
+
+int SysLua::scriptWrap(lua_State* L) {
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    lua_State* co = lua_newthread(L);                // +1
+    lua_pushvalue(L, 1);                             // +1 the function
+    lua_xmove(L, co, 1);                             // -1 onto the coroutine
+    lua_pushvalue(L, lua_upvalueindex(1));           // +1 the host
+    lua_pushcclosure(L, &SysLua::scriptWrapped, 2);  // -2 +1 over the coroutine and the host
+    return 1;
+}
+
+int SysLua::scriptWrapped(lua_State* L) {
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    auto* host = static_cast<SysLua*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const int count = host->resume(L, co, lua_gettop(L));
+    if (count >= 0) return count;
+    if (lua_isstring(L, -1)) {  // the place of the call before the text, as Lua's wrap does
+        luaL_where(L, 1);       // +1
+        lua_insert(L, -2);
+        lua_concat(L, 2);  // -2 +1
+    }
+    return lua_error(L);
 }
 
 namespace {
@@ -400,7 +610,10 @@ int SysLua::openBody(lua_State* L) {
     }
     lua_pushlightuserdata(L, &collectKey);  // +1
     lua_pushcfunction(L, &SysLua::collectBody);
-    lua_rawset(L, LUA_REGISTRYINDEX);  // -2 called with no allocation
+    lua_rawset(L, LUA_REGISTRYINDEX);       // -2 called with no allocation
+    lua_pushlightuserdata(L, &protectKey);  // +1
+    lua_pushcfunction(L, &SysLua::protectedBody);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // -2 every later run starts with it
     keepSafeLibraries(L);
     lua_register(L, "print", &SysLua::silentPrint);
     // The scripts draw from the calling thread's runtime generator, the one
@@ -423,6 +636,19 @@ int SysLua::openBody(lua_State* L) {
     lua_pushlightuserdata(L, host);                 // +1
     lua_pushcclosure(L, &SysLua::scriptXpcall, 1);  // -1 +1
     lua_setglobal(L, "xpcall");                     // -1
+    lua_pushlightuserdata(L, host);                 // +1
+    lua_pushcclosure(L, &SysLua::scriptPcall, 1);   // -1 +1
+    lua_setglobal(L, "pcall");                      // -1
+    lua_getglobal(L, "coroutine");                  // +1 coroutine
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, host);                 // +1
+        lua_pushcclosure(L, &SysLua::scriptResume, 1);  // -1 +1
+        lua_setfield(L, -2, "resume");                  // -1
+        lua_pushlightuserdata(L, host);                 // +1
+        lua_pushcclosure(L, &SysLua::scriptWrap, 1);    // -1 +1
+        lua_setfield(L, -2, "wrap");                    // -1
+    }
+    lua_pop(L, 1);  // -1 coroutine
     LuaTextLoader::install(L);
     LuaFileGuard::install(L);
     return 0;
@@ -486,6 +712,9 @@ bool SysLua::init() {
         tracebackRef_ = LUA_NOREF;
         return false;
     }
+    // Without room for it the game runs on; the saves on the way out then
+    // have what the scripts leave.
+    if (!endReserve_) endReserve_ = poolAllocate(Pool::Script, kEndReserve);
     return true;
 }
 

@@ -3,9 +3,13 @@
 //
 // What it keeps true:
 //   - Nothing it does raises a Lua error outside a protected call. Every
-//     push, look-up and load runs inside lua_cpcall, so a script error, a
-//     failing metamethod or an exhausted pool reaches the caller as false.
+//     push, look-up and load runs inside one, so a script error, a failing
+//     metamethod or an exhausted pool reaches the caller as false.
 //   - Every operation leaves the Lua stack exactly as it found it.
+//   - A run starts with no allocation (a function kept in the registry, called
+//     with lua_pcall), and so does the question whether a global is a
+//     function: a heap with no block left still answers which script parts
+//     exist.
 //   - The state's memory comes from the script pool and nowhere else.
 //   - Only script text is loaded, never a precompiled chunk (LuaTextLoader).
 //   - Script errors are never shown or logged; the text of the last one is
@@ -17,8 +21,11 @@
 //     run), and every later run starts with a full collection until one
 //     finds room again: a heap that has room once collected fails no run.
 //   - os.exit never ends the process from inside a script: it unwinds every
-//     script under way (a pcall that catches it meets it again at its next
-//     instruction), notes the status and hands it to the exit handler (the
+//     script under way on every thread (the main thread and each coroutine
+//     a resume has under way meet it again at their next instruction; a
+//     pcall, xpcall, resume or wrap that returns meanwhile raises it again in
+//     its caller; the collector, whose finalizers Lua runs with hooks off,
+//     stands still), notes the status and hands it to the exit handler (the
 //     game ends as its quit flag ends it). Runs after the unwinding, such as
 //     the saves on the way out, run as usual.
 // The state is used by one thread at a time (the boot loader, then the game
@@ -27,6 +34,7 @@
 // edit the state only through the edits it defers (script_object_hook.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <lua.hpp>
@@ -86,9 +94,16 @@ public:
     bool runProtected(lua_CFunction fn, void* userData, const char* what = "protected call");
 
     // Whether the global `name` is a function, asked inside a protected call
-    // (a name not yet interned allocates); no answer without a state or when
-    // the question itself fails (a full heap).
+    // that allocates nothing unless the globals have a metatable (a name
+    // not yet interned would allocate: it is compared in place instead). No
+    // answer without a state or when the question itself fails.
     std::optional<bool> isFunction(const char* name);
+
+    // Room kept aside in the script pool from init for the scripts' part of
+    // the saves on the way out: the game lets it go before it writes them,
+    // so a heap the scripts filled with what they keep still lets them run.
+    static constexpr std::size_t kEndReserve = std::size_t{256} << 10;
+    void releaseEndReserve();
 
     // The text a script's os.exit unwinds the scripts with.
     static constexpr const char* kExitMessage = "os.exit";
@@ -97,6 +112,14 @@ public:
     void setExitHandler(ExitHandler handler) { exitHandler_ = handler; }
     bool exitRequested() const { return exitRequested_; }
     int exitStatus() const { return exitStatus_; }
+    // os.exit is unwinding the scripts: until the outermost run has ended,
+    // no script line runs on any thread.
+    bool exitUnwinding() const { return exitUnwinding_; }
+    // For a function the scripts call that may have run scripts (a binding):
+    // raises the exit again in its caller when L's host is unwinding one.
+    static void raiseExitIfUnwinding(lua_State* L) {
+        if (unwindingHosts_.load(std::memory_order_relaxed) != 0) raiseExitOf(L);
+    }
     // Free room a full collection must leave in the script pool, or the heap
     // counts as still full.
     static constexpr std::size_t kExhaustedBelow = std::size_t{256} << 10;
@@ -125,19 +148,42 @@ public:
 private:
     struct CallContext;
     struct RunContext;
+    struct ProtectedRun;
+    // A coroutine a script's resume has under way, innermost first.
+    struct Resuming {
+        lua_State* thread;
+        Resuming* outer;
+    };
+    class ResumingScope;
     static int openBody(lua_State* L);
     static int collectBody(lua_State* L);
     static int callBody(lua_State* L);
     static int runBody(lua_State* L);
     static int panic(lua_State* L);
     static int isFunctionBody(lua_State* L);
+    static int protectedBody(lua_State* L);
     static int scriptExit(lua_State* L);
+    static int scriptPcall(lua_State* L);
     static int scriptXpcall(lua_State* L);
     static int guardedHandler(lua_State* L);
+    static int scriptResume(lua_State* L);
+    static int scriptWrap(lua_State* L);
+    static int scriptWrapped(lua_State* L);
     static void exitHook(lua_State* L, lua_Debug* ar);
+    static void raiseExitOf(lua_State* L);
+    // The host whose state L is a thread of, or null.
+    static SysLua* hostOf(lua_State* L);
 
-    // Runs `body` under lua_cpcall and restores the stack; keeps the error
-    // text when the protected call itself failed. `what` names the run.
+    // coroutine.resume's work: results (or the error) moved to L, their
+    // count, or -1 on error.
+    int resume(lua_State* L, lua_State* co, int argCount);
+    // Raises the exit in L (hooked from now on) while one unwinds.
+    void raiseIfUnwinding(lua_State* L);
+
+    // Runs `body` in a protected call (protectedBody, kept in the registry,
+    // under lua_pcall; lua_cpcall before init has kept it) and restores the
+    // stack; keeps the error text when the protected call itself failed.
+    // `what` names the run.
     bool protect(lua_CFunction body, void* context, const char* what);
     // The full collection after a memory error, and the report of a heap it
     // leaves full.
@@ -146,9 +192,10 @@ private:
     // allocates nothing to start; errors are dropped.
     void collect(lua_State* L);
     // os.exit: note the status, tell the handler, unwind (hook every thread
-    // the request came through).
+    // under way, stop the collector).
     void beginExit(lua_State* L, int status);
-    // Once the outermost run has unwound: the threads' own hook back.
+    // Once the outermost run has unwound: the main thread's own hook and the
+    // collector back.
     void endExitUnwinding();
     // Pushes the message handler and returns its index, or 0 without one.
     int pushHandler(lua_State* L) const;
@@ -175,6 +222,11 @@ private:
     int exitStatus_ = 0;
     // Scripts are being unwound by os.exit; the main thread's hook before it.
     bool exitUnwinding_ = false;
+    // Hosts of any thread that are unwinding an exit: the bindings' check
+    // costs one load while none is.
+    static inline std::atomic<int> unwindingHosts_{0};
+    Resuming* resuming_ = nullptr;
+    void* endReserve_ = nullptr;
     lua_Hook savedHook_ = nullptr;
     int savedHookMask_ = 0;
     int savedHookCount_ = 0;

@@ -14,6 +14,12 @@ PackageWriter::~PackageWriter() {
 }
 
 bool PackageWriter::open(const std::string& path) {
+    // The scripts' writer: the save folder, by whatever name it is reached,
+    // is the program's alone.
+    if (!qel::File::reachedInTree(path, true).empty()) {
+        file_.close();
+        return false;
+    }
     return file_.open(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
 }
 

@@ -24,7 +24,8 @@ public:
     QEL_CLASS(PackageWriter, qel::ScriptObject, qel::Pool::Resources);
 
     // Starts a new package at `path`, scrambled with the file key; a package
-    // already open is written out first.
+    // already open is written out first. A path that reaches the save folder
+    // (a closed tree, by any name) is refused: the program alone writes it.
     bool open(const std::string& path);
     // Scrambles and writes the package; false when it did not reach the disc.
     bool close();

@@ -118,6 +118,9 @@ void gameShutdownHook() {
     }
     // A boot that did not finish loaded no global record to save back.
     if (onTitle) return;
+    // The scripts' part of the saves below has room even in a heap the
+    // scripts filled with what they keep.
+    qel::SysLua::instance().releaseEndReserve();
     // A system request that could not wait for the turn to finish leaves
     // the slot as last saved: its state now is half a turn. The global
     // record (ranking, records) holds nothing of that turn and is saved.

@@ -189,8 +189,13 @@ const Holder kHolders[] = {
     {"engine/core/thread.cpp", "Thread::Control::userData", Kind::Foreign},
     {"engine/system/start_params.h", "StartParams::instance", Kind::Foreign},
     {"engine/system/start_params.h", "StartParams::previousInstance", Kind::Foreign},
-    // An argument or a result of one script call.
+    // An argument or a result of one script call; what one run of the host
+    // runs on.
     {"engine/script/lua_param_item.h", "LuaParamItem::object_", Kind::Call},
+    {"engine/script/sys_lua.cpp", "SysLua::ProtectedRun::context", Kind::Call},
+    // The script pool's room the host keeps for the last saves: a block of
+    // its own, no object.
+    {"engine/script/sys_lua.h", "SysLua::endReserve_", Kind::Owned},
     // The task tree: the scene manager makes and deletes its scenes; the
     // tree owns its root and its lists of tasks (a script's delete of a
     // task is a kill the tree carries out); a task's links in the tree are

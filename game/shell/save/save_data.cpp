@@ -123,6 +123,10 @@ Unopened judgeUnopened(const qel::File& file, const std::string& path) {
     return Unopened::Unread;
 }
 
+// The message log's failure was told in a box: later lines it loses are
+// only logged.
+bool g_logTold = false;
+
 // Slot folders already reported as foreign.
 std::set<std::int32_t> g_reportedForeign;
 
@@ -173,8 +177,9 @@ GameData& game() {
 bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
     qel::SysLua& lua = qel::SysLua::instance();
     if (!lua.state()) return true;
-    // Asked inside a protected call: a name not yet interned allocates, and
-    // a full heap must fail the question, never reach Lua's panic.
+    // Asked with no script block: under a heap the scripts filled, content
+    // without this part is still saved (and a question that fails, under a
+    // metatable on the globals, fails the save, never reaching Lua's panic).
     const std::optional<bool> defined = lua.isFunction(callback.name);
     if (!defined) return false;
     if (!*defined) return true;
@@ -923,13 +928,19 @@ bool SaveData::removeData() const {
 
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
-    if (!qel::File::exists(path) && !createDirectory(true)) return false;
-    qel::File file(path, qel::File::MODE_APPEND);
-    if (!file.isOpen()) {
-        showError(format(kLogOpenFailed, path.c_str()));
-        return false;
+    qel::File file;
+    const bool opened = (qel::File::exists(path) ||
+                         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
+                        file.open(path, qel::File::MODE_APPEND);
+    if (opened && file.write(text.data(), text.size()) && file.close()) {
+        g_logTold = false;
+        return true;
     }
-    return file.write(text.data(), text.size()) && file.close();
+    // Every message comes here: the player hears of a log that cannot be
+    // written once, not at every line it loses (until one is written again).
+    qel::logMessage("save: %s could not be written; the line is not kept there", path.c_str());
+    if (!std::exchange(g_logTold, true)) showError(format(kLogOpenFailed, path.c_str()));
+    return false;
 }
 
 bool SaveData::saveGlobal() {
@@ -957,20 +968,35 @@ bool SaveData::saveGlobal() {
                                                 : format(kGlobalBlocked, file.c_str()));
         return false;
     };
+    SaveFileList& list = *game().getSaveFileList();
+    // The slots whose adventure ended since the last record: their saves
+    // count until the record without them is in place. A folder holding no
+    // save has nothing that could be found again: it goes once the record
+    // is written, and the marker need not name it.
+    std::vector<std::int32_t> ended, unsaved;
+    for (const std::int32_t id : g_retired) {
+        if (list.hasId(id) || qel::File::kind(SaveData(id).folder()) != qel::FileKind::Folder)
+            continue;
+        (holdsSave(id) ? ended : unsaved).push_back(id);
+    }
+    // A marker names at most kMostEnded slots (a start refuses a longer one
+    // as a stranger's, which would stop every record after): the record is
+    // not saved, and the ended adventures stay playable, as after any
+    // record that could not be written.
+    if (ended.size() > kMostEnded) {
+        qel::logMessage(
+            "save: %zu saved slots ended since the last record, more than the %zu one record "
+            "may end; %s is not saved",
+            ended.size(), kMostEnded, path.c_str());
+        showError(format(kGlobalKept, path.c_str()));
+        return false;
+    }
     if (g_globalBad && qel::File::exists(path)) {
         // The record that could not be read is kept for whoever wants it back.
         const std::string aside = asideName(path);
         if (aside.empty() || !qel::File::rename(path, aside)) return refused(path);
     }
     g_globalBad = false;
-    SaveFileList& list = *game().getSaveFileList();
-    // The slots whose adventure ended since the last record: their saves
-    // count until the record without them is in place.
-    std::vector<std::int32_t> ended;
-    for (const std::int32_t id : g_retired) {
-        if (!list.hasId(id) && qel::File::kind(SaveData(id).folder()) == qel::FileKind::Folder)
-            ended.push_back(id);
-    }
     // Without an ended slot the record replaces the old one in one step;
     // with one it is staged, and the marker naming the ended slots is what
     // makes it count (see save_data.h).
@@ -1029,6 +1055,7 @@ bool SaveData::saveGlobal() {
     }
     // The record on the disc is the list in memory now.
     g_retired.clear();
+    for (const std::int32_t id : unsaved) SaveData(id).removeData();
     return true;
 }
 
@@ -1300,6 +1327,7 @@ void SaveData::appendActiveLog(std::string_view text) {
 void SaveData::startRun() {
     g_kept.clear();
     g_globalBad = false;
+    g_logTold = false;
 }
 
 void SaveData::installHooks() {

@@ -173,6 +173,9 @@ public:
     // Every file of the slot folder the program writes, then the folder;
     // nothing when the folder is not a plain folder of the save tree.
     bool removeData() const;
+    // Adds to the slot's message log. One that cannot be written (its
+    // folder gone, something else at its name) shows its box once, until
+    // a line is written again; the lines lost meanwhile are only logged.
     bool appendLog(std::string_view text) const;
     // Appends to the active slot's log (CURRENT_PLAYER_ID); nothing while
     // no slot is active. The message log's file.

@@ -1,6 +1,8 @@
 #include "game/shell/ui/task_status_view.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/core/register.h"
 #include "engine/render/sprite_desc.h"
@@ -58,9 +60,14 @@ void TaskStatusView::drawText(int x, int y, const char* text, Color colour) {
 }
 
 void TaskStatusView::drawSmallText(int x, int y, const char* text, Color colour) {
-    qel::SysRenderText::instance().drawText(MINI_FONT, kViewport, x,
-                                            y + static_cast<int>(MINI_FONT_OFFSET_Y),
-                                            text ? text : "", colour);
+    // A script's y (or offset, a setting) at an end of the range stays there,
+    // off the panel.
+    const std::int64_t at =
+        std::int64_t{y} + static_cast<std::int32_t>(MINI_FONT_OFFSET_Y);  // the setting's bits
+    const auto clamped = static_cast<int>(std::clamp<std::int64_t>(
+        at, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    qel::SysRenderText::instance().drawText(MINI_FONT, kViewport, x, clamped, text ? text : "",
+                                            colour);
 }
 
 void TaskStatusView::drawText(const char* text, Color colour) {

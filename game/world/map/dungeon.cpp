@@ -264,6 +264,9 @@ bool Dungeon::serialize(qel::File& file, std::string* error) {
 }
 
 bool Dungeon::saveStatic(const std::string& path, std::string_view luaFunc) {
+    // A script's writer: the save folder, by whatever name it is reached,
+    // is the program's alone.
+    if (!qel::File::reachedInTree(path, true).empty()) return false;
     setAllDark();
     updateRoom();
     qel::File file;

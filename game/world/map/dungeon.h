@@ -141,7 +141,9 @@ public:
     // A floor file of its own (scrambled, the common key): the tile section
     // and the name of the floor's script function. Saving first darkens the
     // floor and rebuilds the room list; it is false when the file could not
-    // be opened or did not reach the disc.
+    // be opened or did not reach the disc, and for a path that reaches the
+    // save folder (a closed tree, by any name), which the program alone
+    // writes.
     bool saveStatic(const std::string& path, std::string_view luaFunc);
     // False when the file cannot be opened or is not a sound floor file (the
     // dungeon is then unchanged). With `call` and a non-empty name, the Lua

@@ -123,7 +123,8 @@ TEST_F(LuaFileGuardTest, InsideTheTreeNothingButAPlainFileIsReadAndNothingChange
 
 // The tree reached by other names than its own: a link to it, the working
 // folder's name in /proc, a ".." after a link into it, a descriptor's name
-// in /proc, and a new name of the held folder. Each call is judged as the
+// in /proc, its name in other letters' case (as names are matched where
+// they do not exist as written), and a new name of the held folder. Each call is judged as the
 // tree's own path is: nothing written, nothing but a plain file within the
 // bound read, and the fifo refused unopened (a writer holds it open, so an
 // open that went through would not hang the test but hand a stream back).
@@ -148,8 +149,8 @@ TEST_F(LuaFileGuardTest, TheTreeReachedByAnyOtherNameKeepsItsRules) {
     ::close(held);
 
     const std::string fd = "/proc/self/fd/" + std::to_string(folder) + "/tree/";
-    const std::string names[] = {"D .. 'lnk/'", "'/proc/self/cwd/tree/'", "D .. 'deep/../'",
-                                 "'" + fd + "'", "D .. 'moved/'"};
+    const std::string names[] = {"D .. 'lnk/'",  "'/proc/self/cwd/tree/'", "D .. 'deep/../'",
+                                 "'" + fd + "'", "D .. 'TREE/'",           "D .. 'moved/'"};
     const struct {
         const char* call;  // a Lua expression; P is the tree's other name
         bool raises;

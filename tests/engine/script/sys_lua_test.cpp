@@ -629,7 +629,8 @@ TEST_F(SysLuaTest, AnExhaustedPoolFailsTheCallCleanly) {
     // A script that eats the pool meets Lua's memory error, not a crash.
     define(
         "function hog() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 4096) .. i end end\n"
-        "function small(s) return s .. '!' end");
+        "function small(s) return s .. '!' end\n"
+        "function half(x) return x / 2 end");
     EXPECT_FALSE(lua.call("hog", 0, nullptr, nullptr));
     EXPECT_STREQ(lua.lastError(), "not enough memory");
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -640,11 +641,19 @@ TEST_F(SysLuaTest, AnExhaustedPoolFailsTheCallCleanly) {
     ASSERT_TRUE(lua.call("small", 1, &args, &results));
     EXPECT_STREQ(results.toString(), "still alive!");
 
+    LuaParam fresh;
+    fresh.addString("never seen before");
+    LuaParam number;
+    number.addNumber(5);
     {
-        // With no block left even the call's own bookkeeping cannot start.
+        // With no block left a call that needs one fails (a new string);
+        // one that needs none (numbers only) still runs: a run's own start
+        // takes no block.
         test::PoolHog hog(Pool::Script);
-        EXPECT_FALSE(lua.call("small", 1, &args, &results));
+        EXPECT_FALSE(lua.call("small", 1, &fresh, &results));
         EXPECT_EQ(results.count(), 0);
+        ASSERT_TRUE(lua.call("half", 1, &number, &results)) << lua.lastError();
+        EXPECT_EQ(results.toNumber(), 2.5);
         EXPECT_FALSE(lua.runBuffer("y = 1", 0, "=starved"));
         EXPECT_EQ(lua_gettop(L), 1);
 
@@ -862,12 +871,55 @@ TEST_F(SysLuaTest, TheFirstRunAfterAScriptLetsGoOfWhatFilledTheHeapHasItsRoom) {
     EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
 }
 
-TEST_F(SysLuaTest, AQuestionAboutAGlobalUnderAFullHeapFailsInsteadOfPanicking) {
-    define("function Defined() end");
-    EXPECT_EQ(lua.isFunction("Defined"), std::optional<bool>(true));
-    EXPECT_EQ(lua.isFunction("NeverNamedBefore1"), std::optional<bool>(false));
+TEST_F(SysLuaTest, TheRoomKeptForTheEndRunsTheSavesOnTheWayOutUnderAFullHeap) {
+    // A heap the scripts filled with what they keep has no room for the
+    // scripts' part of the last saves; the room the host kept aside from its
+    // start has, once the game lets it go. Letting it go twice, or closing
+    // after, gives nothing back twice.
+    define("function Save(s) local t = {} for i = 1, 1000 do t[i] = s .. i end return #t end");
+    LuaParam args;
+    args.addString("slot ");
+    LuaParam results;
     {
         test::PoolHog hog(Pool::Script);
+        EXPECT_FALSE(lua.call("Save", 1, &args, &results));
+        lua.releaseEndReserve();
+        ASSERT_TRUE(lua.call("Save", 1, &args, &results)) << lua.lastError();
+        EXPECT_EQ(results.toNumber(), 1000);
+        lua.releaseEndReserve();
+    }
+    EXPECT_TRUE(poolById(Pool::Script)->checkConsistency());
+}
+
+TEST_F(SysLuaTest, AQuestionAboutAGlobalNeedsNoBlockAndNeverPanics) {
+    // Which script parts exist is known under a heap with no block left
+    // (the saves on the way out ask it): a name never made a string is
+    // compared in place. Only a metatable on the globals, which may answer
+    // any name, needs the name as a string: under a full heap that question
+    // fails cleanly.
+    define("function Defined() end Number = 1");
+    const struct {
+        const char* name;
+        std::optional<bool> answer;
+    } questions[] = {
+        {"Defined", true},
+        {"Number", false},
+        {"NeverNamedBefore", false},
+    };
+    for (const bool full : {false, true}) {
+        std::optional<test::PoolHog> hog;
+        if (full) hog.emplace(Pool::Script);
+        for (const auto& q : questions) {
+            SCOPED_TRACE(std::string(q.name) + (full ? ", a full heap" : ""));
+            EXPECT_EQ(lua.isFunction(q.name), q.answer);
+        }
+    }
+    define("setmetatable(_G, {__index = function(t, k) return k == 'Lent' and print or nil end})");
+    EXPECT_EQ(lua.isFunction("Lent"), std::optional<bool>(true));
+    EXPECT_EQ(lua.isFunction("Defined"), std::optional<bool>(true));
+    {
+        test::PoolHog hog(Pool::Script);
+        EXPECT_EQ(lua.isFunction("Defined"), std::optional<bool>(true));
         EXPECT_EQ(lua.isFunction("NeverNamedBefore2"), std::nullopt);
     }
     EXPECT_EQ(lua.isFunction("NeverNamedBefore2"), std::optional<bool>(false));
@@ -919,6 +971,174 @@ TEST(SysLuaExitTest, OsExitUnwindsEveryScriptUnderWayAndHandsOverItsStatus) {
         EXPECT_FALSE(lua.runBuffer("os.exit(9)", 0, "=again"));
         EXPECT_EQ(lua.exitStatus(), c.status);
         EXPECT_EQ(g_exits.size(), 1u);
+    }
+}
+
+// ran(): counts a script line reached, apart for those reached while an exit
+// unwinds (none may be).
+int g_ranUnwinding = 0;
+int g_ranLater = 0;
+int ranMarker(lua_State* L) {
+    const auto* host = static_cast<const SysLua*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ++(host->exitUnwinding() ? g_ranUnwinding : g_ranLater);
+    return 0;
+}
+int installRan(lua_State* L) {
+    lua_pushvalue(L, 1);                 // +1 the host as upvalue
+    lua_pushcclosure(L, &ranMarker, 1);  // replaces it by the closure
+    lua_setglobal(L, "ran");             // -1
+    return 0;
+}
+
+TEST(SysLuaExitTest, NoScriptRunsOnAnyThreadUntilTheExitHasUnwound) {
+    // Every road by which a thread could run on after os.exit: a coroutine
+    // between the exiting one and the main thread (a scheduler), a resume it
+    // makes through pcall or wrap, a coroutine it starts afterwards, a task
+    // whose exit came through a binding and that would yield back, message
+    // handlers, and finalizers (Lua runs those with hooks off). `laterRuns`:
+    // what the saves on the way out still run, as usual.
+    struct Case {
+        const char* name;
+        const char* go;
+        int laterRuns;
+    };
+    const Case cases[] = {
+        {"a scheduler between the task and the main thread",
+         "local task = coroutine.create(function() os.exit(3) end)\n"
+         "coroutine.resume(coroutine.create(function()\n"
+         "  coroutine.resume(task) ran() for i = 1, 1e7 do end ran() end)) ran()",
+         0},
+        {"a scheduler that resumes through pcall",
+         "local task = coroutine.create(function() os.exit(3) end)\n"
+         "coroutine.resume(coroutine.create(function() pcall(coroutine.resume, task) ran() end))",
+         0},
+        {"a scheduler that wraps its task",
+         "coroutine.wrap(function() pcall(coroutine.wrap(function() os.exit(3) end)) ran() end)()",
+         0},
+        {"schedulers three deep",
+         "local function nest(depth)\n"
+         "  if depth == 0 then pcall(os.exit, 3) ran() return end\n"
+         "  local co = coroutine.create(function() nest(depth - 1) ran() end)\n"
+         "  local ok = coroutine.resume(co) ran() coroutine.resume(co) ran()\n"
+         "end\n"
+         "nest(3)",
+         0},
+        {"a coroutine the scheduler starts after the exit",
+         "local task = coroutine.create(function() os.exit(3) end)\n"
+         "coroutine.resume(coroutine.create(function()\n"
+         "  coroutine.resume(task) coroutine.resume(coroutine.create(function() ran() end))\n"
+         "end))",
+         0},
+        {"a task whose exit came through a binding, yielding back",
+         "local task = coroutine.create(function() nested(3) ran() coroutine.yield() ran() end)\n"
+         "coroutine.resume(coroutine.create(function() coroutine.resume(task) ran() end))",
+         0},
+        {"a message handler on a scheduler",
+         "coroutine.resume(coroutine.create(function()\n"
+         "  xpcall(function() nested(3) ran() end, function(e) ran() return e end) ran()\n"
+         "end))",
+         0},
+        {"a finalizer that catches the exit",
+         "local p = newproxy(true)\n"
+         "getmetatable(p).__gc = function() pcall(os.exit, 3) ran() end\n"
+         "p = nil collectgarbage() ran()",
+         0},
+        {"a finalizer that catches it through a coroutine",
+         "local p = newproxy(true)\n"
+         "getmetatable(p).__gc = function()\n"
+         "  coroutine.resume(coroutine.create(function() os.exit(3) end)) ran()\n"
+         "end\n"
+         "p = nil collectgarbage() ran()",
+         0},
+        {"a finalizer due as the exit unwinds: run after it",
+         "local p = newproxy(true) getmetatable(p).__gc = function() ran() end p = nil\n"
+         // The next allocation (os.exit's own message) would collect it all.
+         "collectgarbage('setstepmul', 1e6) collectgarbage('restart') os.exit(3)",
+         1},
+        {"a coroutine left waiting, resumed by the save on the way out",
+         "waiting = coroutine.create(function() coroutine.yield() ran() end)\n"
+         "coroutine.resume(waiting) os.exit(3) ran()",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_exits.clear();
+        g_ranUnwinding = 0;
+        g_ranLater = 0;
+        SysLua lua;
+        ASSERT_TRUE(lua.init());
+        lua.setExitHandler(&noteExit);
+        ASSERT_TRUE(lua.runProtected(&installNested, &lua));
+        ASSERT_TRUE(lua.runProtected(&installRan, &lua));
+        const std::string chunk = std::string("function Go()\n") + c.go +
+                                  "\nend\n"
+                                  "function inner(x) pcall(os.exit, x) ran() end\n"
+                                  "function Save()\n"
+                                  "  if waiting then assert(coroutine.resume(waiting)) end\n"
+                                  "  collectgarbage()\n"
+                                  "end";
+        ASSERT_TRUE(lua.runBuffer(chunk.c_str(), 0, "=exit")) << lua.lastError();
+        EXPECT_FALSE(lua.call("Go", 0, nullptr, nullptr));
+        EXPECT_EQ(g_exits, std::vector<int>{3});
+        EXPECT_FALSE(lua.exitUnwinding());
+        EXPECT_EQ(g_ranUnwinding, 0) << "script lines ran after the exit";
+        ASSERT_TRUE(lua.call("Save", 0, nullptr, nullptr)) << lua.lastError();
+        EXPECT_EQ(g_ranUnwinding, 0);
+        EXPECT_EQ(g_ranLater, c.laterRuns);
+        // Threads made now run as usual.
+        EXPECT_TRUE(
+            lua.runBuffer("local co = coroutine.wrap(function(a) "
+                          "return 2 * coroutine.yield(a + 1) end) "
+                          "assert(co(1) == 2 and co(5) == 10 and not pcall(co))",
+                          0, "=later"))
+            << lua.lastError();
+    }
+}
+
+TEST_F(SysLuaTest, CoroutinesResumeAndWrapAsLuasOwnLibraryDoes) {
+    // The host's resume and wrap (which note what is under way for an exit)
+    // answer as Lua 5.1's: values both ways, the states a resume refuses,
+    // wrap's errors with the caller's place, and the C stack's bound.
+    const char* checks[] = {
+        "local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 "
+        "end)\n"
+        "local ok, v = coroutine.resume(co, 1, 2) assert(ok and v == 3)\n"
+        "ok, v = coroutine.resume(co, 5) assert(ok and v == 10)\n"
+        "assert(coroutine.status(co) == 'dead')\n"
+        "ok, v = coroutine.resume(co) assert(not ok and v == 'cannot resume dead coroutine', v)",
+
+        "local outer\n"
+        "outer = coroutine.create(function()\n"
+        "  local ok, e = coroutine.resume(coroutine.running())\n"
+        "  assert(not ok and e == 'cannot resume running coroutine', e)\n"
+        "  local _, okInner, inner = coroutine.resume(coroutine.create(function()\n"
+        "    return coroutine.resume(outer)\n"
+        "  end))\n"
+        "  return okInner, inner\n"
+        "end)\n"
+        "local ok, okInner, e = coroutine.resume(outer)\n"
+        "assert(ok and okInner == false and e == 'cannot resume normal coroutine', e)",
+
+        "local ok, e = pcall(coroutine.resume, 1)\n"
+        "assert(not ok and e:find('coroutine expected'), e)\n"
+        "ok, e = pcall(coroutine.wrap, print)\n"
+        "assert(not ok and e:find('Lua function expected'), e)",
+
+        "local f = coroutine.wrap(function(a) local b = coroutine.yield(a) error(b, 0) end)\n"
+        "assert(f(7) == 7)\n"
+        "local ok, e = pcall(function() f('broken') end)\n"
+        "assert(not ok and e == 'coroutines:3: broken', e)\n"
+        "ok, e = pcall(f)\n"
+        "assert(not ok and e == 'cannot resume dead coroutine', e)",
+
+        "local function nest() local ok, e = coroutine.resume(coroutine.create(nest))\n"
+        "  if not ok then error(e, 0) end end\n"
+        "local ok, e = pcall(nest)\n"
+        "assert(not ok and e == 'C stack overflow', e)",
+    };
+    for (const char* check : checks) {
+        SCOPED_TRACE(check);
+        EXPECT_TRUE(lua.runBuffer(check, 0, "=coroutines")) << lua.lastError();
     }
 }
 

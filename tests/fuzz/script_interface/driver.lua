@@ -17,7 +17,8 @@
 -- by the statement's pcall, one kept for a while, one that ends the hook in
 -- the memory error) and the game played on; a hook ended by an error of its
 -- own; and, in some programs, os.exit at a random point (a tick, a draw or
--- any hook), which must end the game in order with the status given.
+-- any hook; plain, under a pcall, or in a task scheduler coroutines
+-- resumed), which must end the game in order with the status given.
 -- Statements run between the game's frames (in the
 -- hooks the game calls every frame: InputPlayer, ProgressTurn,
 -- InputOpening, whose answers also play turns) and inside every hook the
@@ -416,6 +417,61 @@ function R.exit(status, caught)
         R.afterExit = true  -- never runs
     end
     os.exit(status)
+end
+
+-- ---- os.exit in a task that scheduler coroutines resumed ----------------
+-- `depth` schedulers, each a coroutine the one around it resumes, the
+-- innermost resuming four tasks in turn (by coroutine.resume, a pcall of
+-- it, or a coroutine.wrap function under pcall: `form`); task `at` asks for
+-- the exit on their second round. Each gets the exit back from its resume
+-- and would run on: nothing after the exit may run on any thread, and what
+-- would writes after_exit.txt, which fails the run (run.sh).
+local function ranAfterExit()
+    local f = io.open("after_exit.txt", "w")
+    if f then f:close() end
+end
+function R.exitScheduled(status, depth, at, form)
+    stats.exits_in_a_task = 1  -- in the summary
+    finish(status)
+    local function start(fn)
+        if form == "wrap" then
+            local step = coroutine.wrap(fn)
+            return function() pcall(step) end
+        end
+        local co = coroutine.create(fn)
+        if form == "pcall" then return function() pcall(coroutine.resume, co) end end
+        return function() coroutine.resume(co) end
+    end
+    local tasks = {}
+    for i = 1, 4 do
+        tasks[i] = start(function()
+            coroutine.yield()
+            if i == at then os.exit(status) end
+            if i > at then ranAfterExit() end
+        end)
+    end
+    local function schedule(level)
+        if level == 0 then
+            for _ = 1, 2 do
+                for i = 1, #tasks do tasks[i]() end
+            end
+        else
+            start(function() schedule(level - 1) ranAfterExit() end)()
+        end
+        ranAfterExit()
+    end
+    schedule(depth)
+    ranAfterExit()
+end
+
+-- The exit statement of a program that ends in os.exit; drawn as the program
+-- ends, so the draws before it are those of a program without this form.
+local function exitStatement(plan)
+    if chance(0.4) then
+        return string.format("R.exitScheduled(%d, %d, %d, %q)", plan.status, rand(3), rand(4),
+                             pick({"resume", "pcall", "wrap"}))
+    end
+    return string.format("R.exit(%d, %s)", plan.status, tostring(plan.caught))
 end
 
 -- Lets go of the object in slot k in one of the ways an object goes: the
@@ -1085,8 +1141,7 @@ local function play(name, args)
     end
     if exitPlan and stats.ticks >= exitPlan.tick and (exitPlan.where == "any" or
         (exitPlan.where == "tick" and isTick) or exitPlan.where == name) then
-        emit(name, n, string.format("R.exit(%d, %s)", exitPlan.status, tostring(exitPlan.caught)),
-             args)
+        emit(name, n, exitStatement(exitPlan), args)
         return nil
     end
     local focus

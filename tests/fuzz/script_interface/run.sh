@@ -7,8 +7,9 @@
 #
 # Passes (exit 0) when the game ends on its own with exit code 0 (or, after
 # the program's os.exit, with the status it gave: its summary's
-# exit_status), the program ran to its end and the error output holds no
-# sanitizer report and no pool's refusal of a free.
+# exit_status, and no script ran on after it: no after_exit.txt), the
+# program ran to its end and the error output holds no sanitizer report and
+# no pool's refusal of a free.
 # On a failure the scratch folder (transcript, error output, summary) is
 # kept and named; SCRIPT_FUZZ_KEEP=<folder> keeps it in any case, there.
 # SCRIPT_FUZZ_TIMEOUT (seconds, default 600) ends a program that hangs;
@@ -75,6 +76,8 @@ expected="${expected:-0}"
 fault=""
 if [ "$status" -ne "$expected" ]; then
   fault="exit status $status (expected $expected)"
+elif [ -e "$work/after_exit.txt" ]; then
+  fault="a script ran on after its os.exit"
 elif grep -q -E "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:" "$work/stderr.txt"; then
   fault="sanitizer report"
 elif grep -q -E "$pool_refusal" "$work/stderr.txt"; then

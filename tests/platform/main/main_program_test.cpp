@@ -2342,15 +2342,107 @@ TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsI
     }
 }
 
+TEST_F(MainProgram, TheEndsRecordsAreWrittenBesideAHeapTheScriptsFilledWithWhatTheyKeep) {
+    // A hook fills the script heap to its last blocks with tables kept in a
+    // global (each kept the moment it is made; a refused one leaves nothing
+    // behind), during the adventure or on the way out between the slot and
+    // the global record. The game ends all the same with both written: which
+    // script parts exist is asked with no block (the content defines no
+    // SerializeGlobal), and the room kept aside for the saves on the way out
+    // runs the content's SerializeGame and SetSaveFileName.
+    //
+    // Lua's collector gives blocks of its own back (a stack or a list of
+    // call records shrinks once less of it is used): on the way out a
+    // finalizer tops the heap up again as each collection ends, so the
+    // record meets a heap with no block left, as it would after any number
+    // of such collections.
+    const std::string fill =
+        "function NewTable() return {} end\n"
+        "function Grow(t) local i = #t while true do i = i + 1 t[i] = true end end\n"
+        "Makers = {NewTable, newproxy}\n"
+        "function Fill()\n"
+        "  for _, make in ipairs(Makers) do\n"
+        "    while Kept < #Hog do\n"
+        "      local ok, made = pcall(make)\n"
+        "      if not ok then break end\n"
+        "      Kept = Kept + 1\n"
+        "      Hog[Kept] = made\n"
+        "      if make == NewTable then pcall(Grow, made) end\n"
+        "    end\n"
+        "  end\n"
+        "end\n"
+        "Refill = newproxy(true)\n"
+        "getmetatable(Refill).__gc = function()\n"
+        "  if Hog then pcall(newproxy, Refill) Fill() end\n"
+        "end\n"
+        "function FillHeap(refill)\n"
+        // What the collector would shrink, shrunk while the hook runs.
+        "  for _ = 1, 12 do collectgarbage('collect') end\n"
+        "  Hog, Kept = {}, 0\n"
+        "  for i = 1, 65536 do Hog[i] = false end\n"
+        "  if refill then newproxy(Refill) end\n"
+        "  Fill()\n"
+        "end\n";
+    struct Case {
+        const char* what;
+        std::string lua;
+    };
+    const Case cases[] = {
+        {"during the adventure",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  if moves == 3 and not Hog then FillHeap(false) end\n"
+         "  return filled\n"
+         "end\n"},
+        {"on the way out, between the slot and the record",
+         "local setName = SetSaveFileName\n"
+         "function SetSaveFileName(kind) setName(kind) FillHeap(true) end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        const ScriptRun run =
+            runScript(fill + c.lua + "C_GotoOpening()\n",
+                      "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}, 5) +
+                          "wait 10\n" + "dump game.txt\nclose\n",
+                      kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find("script memory exhausted"), std::string::npos)
+            << "the heap was filled\n"
+            << run.errors;
+        for (const char8_t* box :
+             {u8"スクリプトグローバルデータの保存に失敗", u8"スクリプトゲームデータの保存に失敗"})
+            EXPECT_EQ(run.errors.find(utf8(box)), std::string::npos) << run.errors;
+        for (const char* written : {"save/global.dat", "save/data01/player.dat"}) {
+            SCOPED_TRACE(written);
+            ASSERT_TRUE(run.files.has(written));
+            EXPECT_GE(std::filesystem::last_write_time(run.files.path(written)),
+                      std::filesystem::last_write_time(run.files.path("game.txt")))
+                << "written as the game closed";
+        }
+        const std::string continued = continuedAdventure(*this);
+        EXPECT_NE(continued.find("slot 1\n"), std::string::npos) << continued;
+        EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
+            << "saved as it stood, after its steps\n"
+            << continued;
+    }
+}
+
 TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
     // os.exit from a hook (caught by the script's own pcall, which must not
-    // let it go on) and from a draw: the game ends in order, the adventure
+    // let it go on), from a draw and from a task that a scheduler coroutine
+    // resumed (which got the exit back from the resume and would run on,
+    // making the other tasks' items): the game ends in order, the adventure
     // saved as a close saves it, with the status the script gave; nothing
-    // of the script after the exit runs.
+    // of the script after the exit runs, on any thread.
     struct Case {
         const char* what;
         std::string lua;
         int status;
+        int shields = 0;  // large shields the player carries in the save
     };
     const Case cases[] = {
         {"in a hook",
@@ -2380,6 +2472,30 @@ TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
          "  if draw then return draw(...) end\n"
          "end\n",
          5},
+        {"in a task a scheduler coroutine resumed",
+         "local input = InputPlayer\n"
+         "local moves = 0\n"
+         "function InputPlayer(command, player)\n"
+         "  local filled = input(command, player)\n"
+         "  if filled and floor == 1 then moves = moves + 1 end\n"
+         "  if moves == 3 and not scheduled then\n"
+         "    scheduled = true\n"
+         "    local tasks = {}\n"
+         "    for i = 1, 8 do\n"
+         "      tasks[i] = coroutine.create(function()\n"
+         "        if i == 4 then os.exit(6) end\n"
+         "        player:addItem(C_CreateItem(8), false)\n"
+         "      end)\n"
+         "    end\n"
+         "    coroutine.resume(coroutine.create(function()\n"
+         "      for i = 1, #tasks do coroutine.resume(tasks[i]) end\n"
+         "      for i = 1, 1e6 do end\n"
+         "      io.open('after.txt', 'w'):close()\n"
+         "    end))\n"
+         "  end\n"
+         "  return filled\n"
+         "end\n",
+         6, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2395,6 +2511,12 @@ TEST_F(MainProgram, AScriptsOsExitEndsTheGameAsTheQuitFlagDoesWithItsStatus) {
         EXPECT_EQ(continued.find("  at 1,1\n"), std::string::npos)
             << "saved as it stood, after its steps\n"
             << continued;
+        int shields = 0;
+        for (std::size_t at = continued.find(" kind 8 "); at != std::string::npos;
+             at = continued.find(" kind 8 ", at + 1))
+            ++shields;
+        EXPECT_EQ(shields, c.shields) << "the items made before the exit, and no other\n"
+                                      << continued;
     }
 }
 

@@ -833,6 +833,64 @@ TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
     fs::remove(dir / "config.txt");
 }
 
+// A newer version's slot is judged by reading it back whole under its own
+// version into records of their own: met in the middle of a game (a script
+// continuing it, its player carrying a decorator whose script section the
+// read runs through), the read leaves the running game as it was (its
+// objects, their ids, the player the scripts hold), the file byte for
+// byte, and the scripts' hook sees the file's own values go by.
+TEST_F(SaveTree, ANewerSlotReadBackInTheMiddleOfAGameLeavesTheGameAsItWas) {
+    const auto play = [&](bool readBack) {
+        fs::remove_all(dir / "save");
+        const std::string lua =
+            "calls = {}\n"
+            "function SerializeDecorator(c, d, s)\n"
+            "  local v = s:num(7)\n"
+            "  calls[#calls + 1] = (s:isRead() and 'read ' or 'write ') .. v ..\n"
+            "      ' live ' .. tostring(C_GetPlayer() == player)\n"
+            "  return true\n"
+            "end\n"
+            "local deco = C.CreateDecoLua()\n"
+            "player:addDecorator(deco)\n"
+            "local version = C.FILE_VERSION\n"
+            "C.FILE_VERSION = 2147483647\n"
+            "SaveGameNow()\n"
+            "C.FILE_VERSION = version\n"
+            "player:removeDecorator(deco)\n"
+            "local newer = io.open('save/data01/player.dat', 'rb'):read('*a')\n" +
+            std::string(readBack ? "local loaded = C.SaveData:new_local(1):loadGame()\n"
+                                   "calls[#calls + 1] = 'loaded ' .. tostring(loaded) .. "
+                                   "' same ' .. tostring(C_GetPlayer() == player)\n"
+                                 : "") +
+            "local kept = io.open('save/data01/player.dat', 'rb'):read('*a') == newer\n"
+            "local f = io.open('calls.txt', 'w')\n"
+            "f:write(table.concat(calls, '\\n'), '\\nkept ', tostring(kept), '\\n')\n"
+            "f:close()\n"
+            // The program ends at the fifth move, after the dump.
+            "local moves, input = 1, InputPlayer\n"
+            "function InputPlayer(command, p)\n"
+            "  local filled = input(command, p)\n"
+            "  if filled then moves = moves + 1 end\n"
+            "  if moves == 5 then C_EndGame() end\n"
+            "  return filled\n"
+            "end\n";
+        const ScriptRun run = runScript(onTheFirstMove(lua),
+                                        "until 3000 scene SceneOpening\n" + kNewCharacter +
+                                            presses({"Right", "Right", "Down", "Right"}) +
+                                            "dump after.txt\n" + presses({"Left"}),
+                                        kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return std::make_pair(run.files.text("calls.txt"), run.files.text("after.txt"));
+    };
+    const auto [calls, played] = play(false);
+    EXPECT_EQ(calls, "write 7 live true\nkept true\n");
+    const auto [readCalls, readPlayed] = play(true);
+    EXPECT_EQ(readCalls,
+              "write 7 live true\nread 7 live true\nloaded false same true\nkept true\n");
+    EXPECT_FALSE(played.empty());
+    EXPECT_EQ(readPlayed, played) << "the game played on as it would have";
+}
+
 // A player file of random bytes, or a player or floor file cut short, is
 // damaged: continuing it says so in a box naming the file (never a newer
 // version's, never without the file), and the next save of a new
@@ -947,6 +1005,172 @@ TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
         << run.errors;
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
+}
+
+// How often `text` stands in `errors`.
+int timesIn(const std::string& errors, const std::string& text) {
+    int times = 0;
+    for (std::size_t at = errors.find(text); at != std::string::npos;
+         at = errors.find(text, at + text.size()))
+        ++times;
+    return times;
+}
+
+// A message log that cannot be written (its folder deleted under the
+// running copy, which then makes nothing anywhere; or something other than
+// a file at its name) is told of in one box, naming it, however many lines
+// follow: a box at every line would stop the player at every message. The
+// game goes on and, where the folder is there, saves.
+TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
+    const std::string told = box(u8"ログファイルのオープンに失敗 : save/data01/log.txt");
+    {
+        SCOPED_TRACE("the save folder deleted under the running copy");
+        const ScriptRun run = runScript(
+            onTheFirstFloor("SaveGameNow()\n"
+                            "os.execute('rm -rf save')\n"
+                            "Say('one') Say('two') Say('three')\n"
+                            "io.open('said.txt', 'w'):close()\n"
+                            "C_EndGame()\n"),
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "press Right\nwait 30\n", kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(run.files.has("said.txt"));
+        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
+        // The end's saves (the game, the record) fail each with its box.
+        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 2) << run.errors;
+        EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
+    }
+    {
+        SCOPED_TRACE("a folder at the log's name");
+        fs::remove_all(dir / "save");
+        const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(saved.status, 0) << saved.errors;
+        const std::string player = readFile(dir / "save/data01/player.dat");
+        fs::remove(dir / "save/data01/log.txt");
+        fs::create_directory(dir / "save/data01/log.txt");
+        // Continued, three steps and three looks where nothing lies, saved.
+        const ScriptRun run = runScript(
+            "", kToTheOpening + kContinue + presses({"Right", "G"}, 3) + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
+        EXPECT_NE(readFile(dir / "save/data01/player.dat"), player) << "the steps were saved";
+        EXPECT_TRUE(fs::is_directory(dir / "save/data01/log.txt"));
+    }
+}
+
+// The scripts' own file writers (a package, a floor's static file) follow
+// the rule of io.open inside save/: the program alone writes there, by
+// whatever name the folder is reached. Outside it they write as before.
+TEST_F(SaveTree, AScriptsPackageOrFloorFileIsNeverWrittenIntoTheSaveFolder) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::create_directory_symlink(dir / "save", dir / "lnk");
+    const auto before = filesUnder(dir / "save");
+    const ScriptRun run = runScript(
+        "local out = io.open('calls.txt', 'w')\n"
+        "for _, p in ipairs({'save/', 'lnk/', '/proc/self/cwd/save/', ''}) do\n"
+        "  local w = C.PackageWriter(p .. 'global.dat')\n"
+        "  local good = w['.b32'](w)\n"
+        "  w:close()\n"
+        "  local floor = C_GetDungeon():saveStatic(p .. 'data01/cave001.dat', '')\n"
+        "  out:write('[', p, '] ', tostring(good), ' ', tostring(floor), '\\n')\n"
+        "end\n"
+        "out:close()\n"
+        "C_EndGame()\n",
+        "", {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // Outside save/ the package is written; no data01/ there takes the floor.
+    EXPECT_EQ(run.files.text("calls.txt"),
+              "[save/] false false\n[lnk/] false false\n[/proc/self/cwd/save/] false false\n"
+              "[] true false\n");
+    EXPECT_TRUE(filesUnder(dir / "save") == before) << "the save folder changed";
+    EXPECT_TRUE(fs::is_regular_file(dir / "global.dat"));
+}
+
+// The saved adventures of slots 2 to n+1 (copies of slot 1), listed at the
+// next start beside slot 1.
+void copySlot(const fs::path& save, int last) {
+    for (int id = 2; id <= last; ++id) {
+        char name[16];
+        std::snprintf(name, sizeof name, "data%02d", id);
+        fs::copy(save / "data01", save / name, fs::copy_options::recursive);
+    }
+}
+
+// A start's slot count and its ranking's texts, to state.txt; then whether
+// the record saves again, with an entry "later", to saved.txt.
+const std::string kCountStateAndSave =
+    "local f = io.open('state.txt', 'w')\n"
+    "f:write('slots ', C_GetSaveFileList():getDataNum(), '\\n')\n"
+    "local r = C_GetRanking()\n"
+    "for i = 0, r:getDataMax() - 1 do\n"
+    "  local e = r:getData(i)\n"
+    "  if e and e:getText() ~= '' then f:write('rank ', e:getText(), '\\n') end\n"
+    "end\n"
+    "f:close()\n"
+    "r:addData('later', 3)\n"
+    "f = io.open('saved.txt', 'w')\n"
+    "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
+    "f:close()\n"
+    "C_EndGame()\n";
+
+// The slots that end between two records are named in the ended slots'
+// marker, which a start takes of at most 1000 slots: the program never
+// writes one it would refuse. Slots with a folder but no save need no
+// naming (nothing of theirs is ever found again), however many a script
+// makes and ends; at 1000 ended saves the record is saved and they go;
+// at 1001 it is refused, saying so, and nothing is lost: the next start
+// finds them and the ranking, and saves the record.
+TEST_F(SaveTree, TheRecordNeverWritesAnEndedSlotsMarkerItWouldRefuse) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    const fs::path start = dir / "start-save";
+    fs::copy(dir / "save", start, fs::copy_options::recursive);
+    const struct {
+        const char* name;
+        int copies;       // saved slots 2.. beside slot 1
+        const char* end;  // Lua ending the slots (`list` the slot list)
+        bool saved;
+        const char* after;  // what the next start finds
+    } kCases[] = {
+        {"1001 slots made and ended without a save", 1,
+         "for i = 1, 1001 do\n"
+         "  local id = list:newData('x')\n"
+         "  C.SaveData:new_local(id):createDirectory(true)\n"
+         "  list:removeData(id)\n"
+         "end\n",
+         true, "slots 1\nrank kept\nrank ended\n"},
+        {"1000 saved slots ended", 1001, "for id = 2, 1001 do list:removeData(id) end\n", true,
+         "slots 1\nrank kept\nrank ended\n"},
+        {"1001 saved slots ended", 1002, "for id = 2, 1002 do list:removeData(id) end\n", false,
+         "slots 1002\nrank kept\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        fs::copy(start, dir / "save", fs::copy_options::recursive);
+        copySlot(dir / "save", c.copies);
+        const ScriptRun run =
+            runScript(std::string("local list = C_GetSaveFileList()\n") + c.end +
+                          "C_GetRanking():addData('ended', 5)\n"
+                          "local f = io.open('saved.txt', 'w')\n"
+                          "f:write(tostring(C.SaveData:new_local(0):saveGlobal()))\n"
+                          "f:close()\n"
+                          "C_EndGame()\n",
+                      "", {.frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), c.saved ? "true" : "false") << run.errors;
+        EXPECT_EQ(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")) !=
+                      std::string::npos,
+                  !c.saved)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("not a list of ended slots the program wrote"), std::string::npos)
+            << run.errors;
+        // The next start finds them, and the record saves again.
+        const ScriptRun next = runScript(kCountStateAndSave, "", {.frames = 100000});
+        ASSERT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(next.files.text("state.txt"), c.after);
+        EXPECT_EQ(next.errors.find("ended.lst"), std::string::npos) << next.errors;
+        EXPECT_EQ(next.files.text("saved.txt"), "true") << next.errors;
+        EXPECT_FALSE(fs::exists(dir / "save/ended.lst"));
+    }
 }
 
 }  // namespace

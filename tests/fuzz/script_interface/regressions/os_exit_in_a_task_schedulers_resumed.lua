@@ -1,0 +1,31 @@
+-- A program over the script interface; replay it with tests/fuzz/script_interface/run.sh.
+-- os.exit from a task that three scheduler coroutines deep resumed (through a pcall of
+-- coroutine.resume), on a draw in the middle of an adventure: no scheduler runs on, the game
+-- ends in order, saved, with status 3.
+T{seed = 1, ticks = 120}
+S("InputPlayer", 1, "R.opening()")
+D("InputOpening", 1, "adventure", 2, 2, 1)
+D("InputPlayer", 3, "move", -1, 1)
+D("InputPlayer", 4, "move", -1, 1)
+D("InputPlayer", 5, "move", 0, -1)
+D("InputPlayer", 6, "move", -1, 0)
+D("InputPlayer", 7, "move", 1, 0)
+D("InputPlayer", 8, "move", 1, 1)
+D("InputPlayer", 9, "get")
+D("InputPlayer", 10, "move", 1, -1)
+D("InputPlayer", 11, "move", 0, -1)
+D("InputPlayer", 13, "move", 0, 1)
+D("InputPlayer", 14, "get")
+D("InputPlayer", 15, "wait")
+D("InputPlayer", 16, "get")
+D("InputPlayer", 17, "move", 1, 0)
+D("InputPlayer", 18, "move", -1, 1)
+D("InputPlayer", 20, "get")
+D("InputPlayer", 21, "move", -1, -1)
+D("InputPlayer", 22, "move", -1, -1)
+D("InputPlayer", 23, "move", 0, 1)
+D("InputPlayer", 24, "wait")
+D("InputPlayer", 26, "move", -1, 0)
+D("InputPlayer", 28, "wait")
+D("InputPlayer", 29, "move", 1, -1)
+S("DrawStatusView", 42, "R.exitScheduled(3, 3, 2, \"pcall\")")
