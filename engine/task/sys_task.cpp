@@ -196,7 +196,11 @@ void SysTask::broadcast(TaskBase* task, std::uint32_t event, bool unseen) {
             task->lateUpdate();
             break;
         default:
-            if (!unseen) task->draw();
+            if (unseen) {
+                task->drawUnseen();
+            } else {
+                task->draw();
+            }
             break;
     }
     for (TaskBase* c = task->firstChild_; c; c = c->nextSibling_) broadcast(c, event, unseen);

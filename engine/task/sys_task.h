@@ -53,7 +53,8 @@ public:
     // Passes event 8 through the tree.
     void draw() override;
     // Walks the tree as draw does without drawing: the skipped tasks count
-    // the frame, so their updates resume when they would have.
+    // the frame, so their updates resume when they would have, and the
+    // others hear of it (TaskBase::drawUnseen).
     void drawUnseen() override;
     // Pass the device notices to every task in the tree, whatever its state,
     // skip counter or mask.
@@ -84,8 +85,8 @@ private:
     void startPending();
     void processKills();
     void deleteDead();
-    // Passes `event` down from `task`; a draw that is `unseen` only counts
-    // down the skipped tasks' frames.
+    // Passes `event` down from `task`; a draw that is `unseen` counts down
+    // the skipped tasks' frames and calls drawUnseen in place of draw.
     void broadcast(TaskBase* task, std::uint32_t event, bool unseen = false);
     // Calls `notice` on every task of the tree, in the given phase.
     void passDeviceNotice(int phase, void (TaskBase::*notice)());

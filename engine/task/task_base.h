@@ -45,6 +45,11 @@ public:
     virtual void postUpdate() {}  // event 2
     virtual void lateUpdate() {}  // event 4
     virtual void draw() {}        // event 8
+    // Event 8 in a frame nobody sees (the window hidden or minimised), in
+    // place of draw: a task whose picture keeps what earlier draws put in it
+    // notes here what the frame changed, so that its next draw puts that
+    // in too and the picture is the one it would have been.
+    virtual void drawUnseen() {}
     // Called once when the task starts; false kills it.
     virtual bool init() { return true; }
     // Called once when the kill is processed, for tasks whose init ran.

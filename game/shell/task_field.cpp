@@ -300,9 +300,30 @@ void TaskField::drawChangedCells() {
     if (!view) return;
     for (std::int32_t y = 0; y < FieldView::kHeight; ++y) {
         for (std::int32_t x = 0; x < FieldView::kWidth; ++x) {
-            if (view->getInfo(x, y)->flag & FieldView::FLAG_CHANGED) drawCell(x, y, true);
+            if ((view->getInfo(x, y)->flag & FieldView::FLAG_CHANGED) ||
+                unseenChanges_[static_cast<std::size_t>(x * FieldView::kHeight + y)])
+                drawCell(x, y, true);
         }
     }
+    unseenChanges_.reset();
+}
+
+void TaskField::drawUnseen() {
+    static_assert(FieldView::kCellCount == decltype(unseenChanges_)().size());
+    if (!field_ || !light_[0]) return;
+    // A cell changes its picture at most once a frame and is drawn whole
+    // over a blank, so drawing its last picture leaves what drawing each
+    // one in its frame would have.
+    if (const FieldView* view = GameData::instance().getFieldView()) {
+        for (std::int32_t x = 0; x < FieldView::kWidth; ++x) {
+            for (std::int32_t y = 0; y < FieldView::kHeight; ++y) {
+                if (view->getInfo(x, y)->flag & FieldView::FLAG_CHANGED)
+                    unseenChanges_.set(static_cast<std::size_t>(x * FieldView::kHeight + y));
+            }
+        }
+    }
+    unseenTrail_ = true;
+    haveLastShown_ = false;
 }
 
 void TaskField::draw() {
@@ -355,9 +376,14 @@ void TaskField::showLight() {
           kScreenLayer, scale, scale, colour, 0);
     if (FIELD_BLUR_ENABLE && light_[1]) {
         const Rect& last = haveLastShown_ ? lastShown_ : shown_;
-        queue(light_[1]->getTexture(), x, y, last.left, last.top, shown_.width, shown_.height,
+        // After frames nobody saw, the other light target holds an older
+        // frame than the last: the trail is this frame's own light, as a
+        // frame after one that changed nothing shows it.
+        const OwnedTarget& trail = unseenTrail_ ? light_[0] : light_[1];
+        queue(trail->getTexture(), x, y, last.left, last.top, shown_.width, shown_.height,
               kScreenLayer, scale, scale, Color(colour, FIELD_BLUR_ALPHA), 0);
     }
+    unseenTrail_ = false;
     lastShown_ = shown_;
     haveLastShown_ = true;
 }

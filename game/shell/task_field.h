@@ -9,7 +9,8 @@
 // What it keeps true:
 //   - The field target is cleared only by a redraw; a redraw draws every
 //     remembered cell, and each frame's draw first draws (or blanks) the
-//     cells marked changed, in rows from the top.
+//     cells marked changed, and those marked in frames nobody saw, in rows
+//     from the top.
 //   - The shown rectangle lies inside the light target whenever it fits,
 //     starts at 0 where it does not, and is never narrower than one pixel; a
 //     zoom scale that is not a positive finite number counts as 1.
@@ -23,6 +24,7 @@
 //     end both are taken back.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +101,10 @@ public:
     bool init() override;
     void update() override;
     void draw() override;
+    // A frame nobody sees: the cells it changed (which the next frame's
+    // sight no longer marks) are drawn by the next draw, and that draw's
+    // trail is of its own frame, as after a frame that changed nothing.
+    void drawUnseen() override;
     void release() override;
 
     // Clears the field target at the next frame and draws every remembered
@@ -139,4 +145,9 @@ private:
     Rect shown_;
     Rect lastShown_;
     bool haveLastShown_ = false;
+    // Cells (x * 30 + y, as the field view numbers them) changed in frames
+    // nobody saw, for the next draw; and whether the light target of the
+    // frame before the next draw was ever drawn.
+    std::bitset<50 * 30> unseenChanges_;
+    bool unseenTrail_ = false;
 };

@@ -138,7 +138,10 @@ void DrawnMessageBox::paint(SDL_Surface* surface, const Font& font, const Layout
 }
 
 int DrawnMessageBox::show(bool anyDriver) const {
-    if (buttons.empty() || X11DisplayWatch::lost() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // A display gone since anything last read from it (the window system's
+    // box, a child, may have been the one to see it) is never drawn on: its
+    // window would wait for the display's answer for ever.
+    if (buttons.empty() || X11DisplayWatch::hungUp() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return -1;
     struct VideoRef {
         ~VideoRef() {

@@ -19,7 +19,7 @@ namespace {
 // still open one on an X display it finds. Nor is a box tried on a display
 // that went away.
 bool headless() {
-    if (X11DisplayWatch::lost()) return true;
+    if (X11DisplayWatch::hungUp()) return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return driver && *driver && std::strcmp(driver, "x11") != 0 &&
            std::strcmp(driver, "wayland") != 0;

@@ -46,8 +46,11 @@ struct SdlWindow::Impl {
     bool quietDriver = false;
     // The display went away and the engine was told.
     bool lost = false;
-    // Nothing may reach the display any more.
-    bool gone() const { return lost || X11DisplayWatch::lost(); }
+    // Nothing may reach the display any more. Its connection's hang-up is
+    // looked for before each call: found so, the loss never meets Xlib,
+    // whose error path leaves the display's locks wrong and some of its
+    // waits spinning.
+    bool gone() const { return lost || X11DisplayWatch::hungUp(); }
 
     std::mutex titleMutex;
     std::string pendingTitle;  // UTF-8, applied by the main thread
@@ -375,7 +378,7 @@ bool SdlWindow::pump(WindowEventSink& sink) {
     if (!d.window) return false;
     if (d.lost) return true;
     SDL_Event e;
-    if (!X11DisplayWatch::lost()) {
+    if (!d.gone()) {
         d.applyTitle();
         d.applyTextInput();
     }
@@ -578,15 +581,20 @@ void SdlWindow::setTextInput(bool on) {
 
 void SdlWindow::destroy() {
     Impl& d = *impl_;
+    // The window thread may not have looked at the display for a while (it
+    // was saving on the way out): a display gone meanwhile is gone now.
     if (d.gone()) {
-        // Each of these would talk to a display that is gone: what SDL
-        // holds for it stays until the process ends.
+        // Each of these would talk to a display that is gone (hiding the
+        // window waits for its answer for ever): what SDL holds for it stays
+        // until the process ends.
         d.texture = nullptr;
         d.renderer = nullptr;
         d.window = nullptr;
         d.ownsVideo = false;
         return;
     }
+    if (d.window && d.eventsWatched) X11DisplayWatch::forget();
+    d.eventsWatched = false;
     if (d.texture) SDL_DestroyTexture(d.texture);
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);

@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,12 @@ std::atomic<bool> g_reported{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+void noteLoss() {
+    g_lost = true;
+    if (!g_reported.exchange(true))
+        logMessage("The X display went away (its connection broke): the game saves and ends.");
+}
+
 // Xlib's connection error handler, on whichever thread's call noticed the
 // break (its display locked against the other threads meanwhile).
 int onConnectionBroken(Display* display) {
@@ -36,9 +43,7 @@ int onConnectionBroken(Display* display) {
     // child ends alone, without the program's static destructors.
     if (getpid() != g_owner.load()) _exit(1);
     if (display == g_display.load()) {
-        g_lost = true;
-        if (!g_reported.exchange(true))
-            logMessage("The X display went away (its connection broke): the game saves and ends.");
+        noteLoss();
     } else {
         // A connection SDL keeps to itself: Xlib ends the program as ever.
         logMessage("An X display connection broke: the program ends at once.");
@@ -76,6 +81,16 @@ F libX11(const char* name) {
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// When the exit handler returns, libX11 (1.8) has unlocked the display
+// already and the call that met the broken connection unlocks it again as
+// it returns: a lock of libX11's own that no other thread of the program
+// takes. The thread sanitizer would end the program on it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "mutex:libX11.so\n";
+}
+#endif
+
 bool X11DisplayWatch::watch(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -106,6 +121,24 @@ int X11DisplayWatch::connection() {
 
 bool X11DisplayWatch::lost() {
     return g_lost.load();
+}
+
+void X11DisplayWatch::forget() {
+    // The display stays known to the handlers, for its last calls.
+    g_connection = -1;
+}
+
+bool X11DisplayWatch::hungUp() {
+    if (g_lost.load()) return true;
+    const int connection = g_connection.load();
+    // Only a display whose loss the program handles: elsewhere Xlib ends it.
+    if (connection < 0 || !g_display.load() || getpid() != g_owner.load()) return false;
+    // Looked at, not read: what is waiting there stays Xlib's.
+    pollfd look{connection, POLLRDHUP, 0};
+    if (poll(&look, 1, 0) != 1 || (look.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0)
+        return false;
+    noteLoss();
+    return true;
 }
 
 }  // namespace qel

@@ -35,6 +35,16 @@ public:
     // nothing may call SDL for that display (no pump, present or window
     // teardown): each call would only fail.
     static bool lost();
+    // Any thread: lost(), or the watched connection's other end went away
+    // though nothing has read from it since (the window thread saving on the
+    // way out, a box's child that saw it first), which then counts as the
+    // loss. Asked before a call that waits for the display's answer (showing,
+    // hiding or destroying a window): on a broken connection Xlib would wait
+    // for it for ever, spinning.
+    static bool hungUp();
+    // The watched window is going and SDL closes its display: its
+    // descriptor, soon perhaps another file's, is looked at no more.
+    static void forget();
 };
 
 }  // namespace qel

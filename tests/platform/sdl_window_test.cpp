@@ -269,6 +269,29 @@ TEST(SdlWindow, AFrameEqualToTheOneOnTheScreenIsNotPresentedAgain) {
          0x102030},
         {"a changed frame", [&] { post(0x405060); }, 0x405060},
         {"the same frame again", [&] { post(0x405060); }, 0x112233},
+        // The window's own changes show the frame again, the same one
+        // following them is not.
+        {"the window resized, the same frame again",
+         [&] {
+             SDL_SetWindowSize(sdlWindow, 12, 6);
+             window.pump(sink);
+             post(0x405060);
+         },
+         0x405060},
+        {"the same frame again", [&] { post(0x405060); }, 0x112233},
+        {"the full-screen window, the same frame again",
+         [&] {
+             window.setFullscreenWindow(true);
+             window.pump(sink);
+             post(0x405060);
+         },
+         0x405060},
+        {"the same frame again", [&] { post(0x405060); }, 0x112233},
+        {"a new present rectangle",
+         [&] {
+             window.setPresentRect({0, 0, 8, 4});
+         },
+         0x405060},
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.what);

@@ -223,8 +223,9 @@ TEST_F(SysTaskTest, SkipCounterHidesTheSubtreeForThatManyDrawPasses) {
 }
 
 TEST_F(SysTaskTest, AFrameNobodySeesCountsDownTheSkippedFramesWithoutDrawing) {
-    // The window hidden: the frames go on without their draw, and a task
-    // told to skip frames wakes in the frame it would have.
+    // The window hidden: the frames go on without their draw, a task told
+    // to skip frames wakes in the frame it would have, and the tasks the
+    // pass reaches hear of the frame in place of drawing it.
     TracedTask* p = spawn("P");
     spawn("C", 0.0f, p);
     p->setSkipCounter(2);
@@ -233,8 +234,9 @@ TEST_F(SysTaskTest, AFrameNobodySeesCountsDownTheSkippedFramesWithoutDrawing) {
         sys().update();
         sys().drawUnseen();
     }
-    EXPECT_EQ(traceOf({"P", "C"}), (Lines{"0:P.init", "0:C.init", "3:P.update", "3:C.update",
-                                          "3:P.post", "3:C.post", "3:P.late", "3:C.late"}));
+    EXPECT_EQ(traceOf({"P", "C"}),
+              (Lines{"0:P.init", "0:C.init", "3:P.update", "3:C.update", "3:P.post", "3:C.post",
+                     "3:P.late", "3:C.late", "3:P.unseen", "3:C.unseen"}));
     EXPECT_EQ(p->getSkipCounter(), 0);
 }
 

@@ -62,6 +62,7 @@ public:
         trace().add(name_, "draw");
         if (onDraw) onDraw();
     }
+    void drawUnseen() override { trace().add(name_, "unseen"); }
     void release() override {
         trace().add(name_, "release");
         if (onRelease) onRelease();

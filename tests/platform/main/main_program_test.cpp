@@ -2064,6 +2064,8 @@ TEST_F(MainProgram, TheSystemsQuitSignalOnAScreenBetweenTurnsEndsTheGameInItsFra
     const Case cases[] = {
         {"the opening's name entry", toTheName, "name.png"},
         {"the game's menu", kNewCharacter + "press S\nwait 30\n", "menu.png"},
+        // The window thread asleep, no frame to show.
+        {"the game, its window hidden", kNewCharacter + "hide\nwait 30\n", "hidden.png"},
         {"the end's ranking", kNewCharacter + "press G\nwait 30\n", "ranking.png"},
     };
     for (const Case& c : cases) {
@@ -2123,16 +2125,186 @@ TEST_F(MainProgram, TheDisplayGoingAwayEndsTheGameSavedWithAStatusThatSaysSo) {
     EXPECT_EQ(fromTheTurn(continued), fromTheTurn(walk)) << "the walk was saved";
 }
 
+TEST_F(MainProgram, TheDisplayGoingAwayAtAnyStepEndsTheProgramInOrder) {
+    // The X server killed wherever the program stands: the first frames
+    // (the title loading), the opening's name entry with the input method
+    // composing, a script error's box up mid-turn (the window system's box
+    // is a child of the program), and the saves on the way out after a
+    // hang-up (a logout sends one and ends the display), where the window
+    // thread is saving and has not looked at the display since, and the
+    // box of a program ending on a failure of its own. Each ends by itself,
+    // nothing used after its end; the display's loss says so in the status
+    // unless the program was ending already.
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string keys;
+        // When the display goes: a file the run writes, its box (null), or
+        // once the program ended by itself ("").
+        const char* ready;
+        int status;
+        // Where the adventure continued afterwards stands ("" no adventure).
+        const char* saved;
+        // A data file taken away for the run ("" none).
+        const char* away = "";
+    };
+    const std::string toTheName = kToTheOpening +
+                                  "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
+                                  "wait 5\npress Enter\nwait 5\n";
+    const std::string kept = "until 10000000 scene Nowhere\n";
+    const Case cases[] = {
+        {"the first frames", "", "dump ready.txt\n" + kept, "ready.txt", 3, ""},
+        {"the name entry, composing", "",
+         toTheName + utf8(u8"compose みな\n") + "wait 2\ndump ready.txt\n" + kept, "ready.txt", 3,
+         ""},
+        {"an error's box up mid-turn",
+         onTheFirstMove("function ProgressTurn() error('broken on purpose') end\n"),
+         "until 3000 scene SceneOpening\n" + kNewCharacter + "dump saved.txt\n" +
+             presses({"Right"}) + kept,
+         nullptr, 3, "  at 1,1\n"},
+        {"the saves on the way out after a hang-up",
+         // The slot saved, the save waits for the display to go.
+         "local set = SetSaveFileName\n"
+         "function SetSaveFileName(kind)\n"
+         "  if kind == 'update' then\n"
+         "    io.open('ready.txt', 'w'):close()\n"
+         "    while true do\n"
+         "      local gone = io.open('gone.txt')\n"
+         "      if gone then gone:close() break end\n"
+         "      os.execute('sleep 0.05')\n"
+         "    end\n"
+         "  end\n"
+         "  return set(kind)\n"
+         "end\n"
+         "C_GotoOpening()\n",
+         "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+             "wait 10\ndump saved.txt\nsignal HUP\n" + kept,
+         "ready.txt", 0, "  at 2,1\n"},
+        // The program ending on a failure of its own, its box up: its
+        // status stands.
+        {"a missing table's box up", "C.OpeningParam:new_local():loadRaceFile(nil)\n", kept,
+         nullptr, 255, "", "data01.dat"},
+        // And the display staying: a close ends the game as ever.
+        {"no loss, a close", "C_GotoOpening()\n",
+         "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+             "wait 10\ndump saved.txt\nclose\n" + kept,
+         "", 0, "  at 2,1\n"},
+    };
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "save");
+        for (const char* file : {"ready.txt", "gone.txt", "saved.txt"})
+            std::filesystem::remove(dir / file);
+        VirtualDisplay display;
+        if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+        if (*c.away) std::filesystem::rename(dir / "data" / c.away, dir / c.away);
+        const test::StartedRun started =
+            startScript(c.start, c.keys,
+                        {.video = kSoftwareWindow + display.name(),
+                         .vars = kSeeded.vars + " QEL_HUNG_QUIT_SECONDS=600",
+                         .frames = 100000000});
+        const pid_t game = started.pid;
+        pid_t box = 0;
+        // Bounds against a hang only.
+        const bool ready = within(240, [&] {
+            if (ended(game)) return true;
+            if (c.ready) return *c.ready && std::filesystem::exists(dir / c.ready);
+            return (box = childOf(game)) != 0;
+        });
+        display.end(SIGKILL);
+        writeFile(dir / "gone.txt", "");
+        const std::optional<int> status = endOf(game, 120);
+        if (box != 0) {
+            // Reaped by the program, or an orphan handed to this test.
+            EXPECT_TRUE(within(60, [&] {
+                return waitpid(box, nullptr, WNOHANG) == box || ended(box);
+            })) << "the box outlived the program";
+            kill(box, SIGKILL);
+            waitpid(box, nullptr, WNOHANG);
+        }
+        if (*c.away) std::filesystem::rename(dir / c.away, dir / "data" / c.away);
+        ASSERT_TRUE(ready && status) << "not ready, or did not end\n" << started.errors();
+        const std::string errors = started.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << *status << "\n"
+                                                                            << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+        if (c.ready && !*c.ready) {
+            EXPECT_EQ(errors.find("display went away"), std::string::npos) << errors;
+        }
+        if (*c.saved) {
+            const std::string saved = readFile(dir / "saved.txt");
+            ASSERT_NE(saved.find(c.saved), std::string::npos) << saved;
+            EXPECT_EQ(fromTheTurn(continuedAdventure(*this)), fromTheTurn(saved));
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST_F(MainProgram, AnErrorOutputNobodyReadsNeverEndsTheGame) {
+    // The error output is a pipe whose reader went away before the program
+    // started (a pager quit, a log collector restarted): every line written
+    // there fails. The start script's error is written there first; the
+    // adventure is then played, saved and closed as ever.
+    const std::filesystem::path wrapper = dir / "nobody-reads.sh";
+    writeFile(wrapper,
+              "#!/bin/sh\n"
+              "# A fifo opened for both ends, its reading end then closed.\n"
+              "rm -f nobody && mkfifo nobody || exit 99\n"
+              "exec 4<>nobody 5>nobody 4<&-\n"
+              "exec \"$0.game\" 2>&5 5>&-\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(QEL_GAME_PROGRAM, wrapper.string() + ".game");
+    const ScriptRun run =
+        runScript("C_GotoOpening()\nerror('said where nobody reads')\n",
+                  "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"Right"}) +
+                      "wait 10\ndump walked.txt\nclose\nuntil 600 scene Nowhere\n",
+                  {.vars = kSeeded.vars, .program = wrapper});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string walked = run.files.text("walked.txt");
+    ASSERT_NE(walked.find("  at 2,1\n"), std::string::npos) << walked;
+    // Saved as it stood (the start script's error is the first run's own).
+    const std::string continued = continuedAdventure(*this);
+    EXPECT_NE(continued.find("  at 2,1\n"), std::string::npos) << continued;
+    EXPECT_EQ(turnOf(continued), turnOf(walked));
+}
+
+// How many pixels of two pictures differ, and the box they lie in, for a
+// report ("" when none does).
+std::string picturesDiffer(const SurfacePtr& want, const SurfacePtr& got) {
+    if (!want || !got) return "a picture is missing";
+    if (want->width() != got->width() || want->height() != got->height()) return "sizes differ";
+    int differing = 0;
+    Rect box{want->width(), want->height(), 0, 0};
+    for (int y = 0; y < want->height(); ++y)
+        for (int x = 0; x < want->width(); ++x) {
+            if (want->argb(x, y) == got->argb(x, y)) continue;
+            ++differing;
+            box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+        }
+    if (differing == 0) return "";
+    return std::to_string(differing) + " pixels differ, within " + std::to_string(box.left) + "," +
+           std::to_string(box.top) + " to " + std::to_string(box.right) + "," +
+           std::to_string(box.bottom);
+}
+
 TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhenShown) {
     // Hidden on the first floor, the adventurer steps right: the turn goes
     // on, yet nothing is drawn (no text) until the window shows again, and
     // then the picture is the one a window never hidden shows.
     const std::string toTheFloor = kNewGame + "dump before.txt\ntexts drawn.txt\n";
     const std::string step = presses({"Right"}) + "wait 30\n";
-    const std::string end = "wait 5\ntexts shown.txt\nshot shown.png\nclose\n";
-    const ScriptRun hidden = runScript(
-        "", toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" + end,
-        kSeeded);
+    // Each run shoots under a name of its own: both write the one folder.
+    const auto end = [](const char* shot) {
+        return "wait 5\ntexts shown.txt\nshot " + std::string(shot) + "\nclose\n";
+    };
+    const ScriptRun hidden =
+        runScript("",
+                  toTheFloor + "hide\n" + step + "dump moved.txt\ntexts unseen.txt\nshow\n" +
+                      end("shown-hidden.png"),
+                  kSeeded);
     ASSERT_EQ(hidden.status, 0) << hidden.errors;
     const std::string before = hidden.files.text("before.txt");
     const std::string moved = hidden.files.text("moved.txt");
@@ -2142,12 +2314,97 @@ TEST_F(MainProgram, AHiddenWindowDrawsNothingWhileTheGamePlaysOnAndCatchesUpWhen
     EXPECT_EQ(hidden.files.text("unseen.txt"), "") << "nothing drawn while hidden";
     EXPECT_NE(hidden.files.text("shown.txt"), "") << "drawn again once shown";
 
-    const ScriptRun seen =
-        runScript("", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end, kSeeded);
+    const ScriptRun seen = runScript(
+        "", toTheFloor + step + "dump moved.txt\ntexts unseen.txt\n" + end("shown-seen.png"),
+        kSeeded);
     ASSERT_EQ(seen.status, 0) << seen.errors;
     EXPECT_NE(seen.files.text("unseen.txt"), "") << "a window seen draws the step";
-    EXPECT_EQ(hidden.files.text("shown.png"), seen.files.text("shown.png"))
+    EXPECT_EQ(picturesDiffer(seen.screens["shown-seen.png"], hidden.screens["shown-hidden.png"]),
+              "")
         << "the picture caught up";
+}
+
+TEST_F(MainProgram, AWindowHiddenWhileItsGamePlaysShowsWhatANeverHiddenOneShows) {
+    // Stretches of play with the window hidden from their first key to
+    // their end, played again seen: a name typed through the input method;
+    // a walk that opens the map and takes a monster's blow; a step shown
+    // again three frames after its key; the game's menu saving on the way to
+    // the opening and the adventure continued from its list; the goal taken,
+    // whose end writes its window and the ranking; a new adventure's first
+    // floor left by its stairs. Every frame once shown again is the one a
+    // window never hidden shows, the first one too, and so is what the game
+    // holds.
+    const struct {
+        const char* what;
+        std::string before;  // seen, hidden or not
+        std::string keys;
+    } kStretches[] = {
+        {"a name typed",
+         "wait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\nwait 5\npress Enter\n"
+         "wait 5\n",
+         reinterpret_cast<const char*>(u8"compose みな\nwait 2\ncompose \ntype ミナ\nwait 2\n") +
+             std::string("press Left\nwait 2\n")},
+        {"a walk", "press Enter\nwait 5\npress Enter\nuntil 300 scene SceneGame\nwait 10\n",
+         presses({"Right", "Right", "Right", "Right", "Down", "Down"}) + "wait 30\n"},
+        {"a step", "", "press Left\nwait 2\n"},
+        {"a save on the way to the opening, continued", "",
+         presses({"S", "Down", "Enter"}) + "until 300 scene SceneOpening\nwait 5\n" +
+             presses({"Down", "Enter", "Enter"}) + "until 300 scene SceneGame\nwait 10\n"},
+        {"the goal taken: the end and the ranking", "",
+         presses({"Up", "Up", "Left", "Left", "Left", "Left", "G"}) + "wait 30\n"},
+        {"a new adventure down the stairs",
+         "press Enter\nuntil 300 scene SceneOpening\n" + kNewCharacter,
+         toTheStairs() + "wait 20\n"},
+    };
+    // After each stretch: the first two frames shown and one ten later.
+    const char* const kFrames[] = {"first", "second", "later"};
+    const auto name = [](const char* side, std::size_t stretch, const std::string& what) {
+        return std::string(side) + "-" + std::to_string(stretch) + "-" + what;
+    };
+    const auto play = [&](const char* side) {
+        const bool hidden = std::string(side) == "hidden";
+        std::string keys = "until 3000 scene SceneOpening\n";
+        for (std::size_t i = 0; i < std::size(kStretches); ++i) {
+            keys += kStretches[i].before + (hidden ? "hide\n" : "") + kStretches[i].keys +
+                    (hidden ? "show\n" : "");
+            for (const char* frame : kFrames) {
+                keys += std::string(frame == kFrames[2] ? "wait 10\n" : "wait 1\n") + "shot " +
+                        name(side, i, frame) + ".png\n";
+            }
+            keys += "dump " + name(side, i, "game") + ".txt\n";
+        }
+        // Each in a folder of its own: the ranking of one is not the other's.
+        RunEnv env = kSeeded;
+        env.folder = copyFolder(side);
+        return runScript(onTheFirstFloor("C_CreateItem(37):put(player:getPos())\n"),
+                         keys + "close\nuntil 300 scene Nowhere\n", env);
+    };
+    const ScriptRun hidden = play("hidden");
+    ASSERT_EQ(hidden.status, 0) << hidden.errors;
+    const ScriptRun seen = play("seen");
+    ASSERT_EQ(seen.status, 0) << seen.errors;
+    for (std::size_t i = 0; i < std::size(kStretches); ++i) {
+        SCOPED_TRACE(kStretches[i].what);
+        const std::string game = seen.files.text(name("seen", i, "game") + ".txt");
+        ASSERT_NE(game, "");
+        EXPECT_EQ(hidden.files.text(name("hidden", i, "game") + ".txt"), game);
+        for (const char* frame : kFrames) {
+            EXPECT_EQ(picturesDiffer(seen.screens[name("seen", i, frame) + ".png"],
+                                     hidden.screens[name("hidden", i, frame) + ".png"]),
+                      "")
+                << "the " << frame << " frame shown";
+        }
+    }
+    // The stretches played what they meant to.
+    const auto game = [&](std::size_t stretch) {
+        return seen.files.text(name("seen", stretch, "game") + ".txt");
+    };
+    EXPECT_NE(game(0).find("scene SceneOpening\n"), std::string::npos) << game(0);
+    EXPECT_NE(game(1).find("  at 4,3\n"), std::string::npos) << game(1);
+    EXPECT_NE(game(2).find("  at 3,3\n"), std::string::npos) << game(2);
+    EXPECT_NE(game(4).find("kind 37"), std::string::npos) << game(4);
+    EXPECT_NE(game(4).find("\"ミナ\""), std::string::npos) << game(4);
+    EXPECT_NE(game(5).find("floor \"floor2\""), std::string::npos) << game(5);
 }
 
 TEST_F(MainProgram, AScriptHeapFilledInAHookIsCollectedOrReportedAndTheGameEndsInOrder) {
