@@ -957,6 +957,35 @@ TEST_F(SaveTree, ADamagedSlotIsToldOfNamingItsFile) {
     }
 }
 
+// A continue that read the player file but met a damaged floor file goes
+// back to the opening; the new adventure made next shows each of its
+// first lines once (a continued adventure shows its log's last lines
+// again, a new one never does).
+TEST_F(SaveTree, ANewAdventureAfterAContinueCutByItsFloorShowsItsLinesOnce) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::path floor;
+    for (const auto& entry : fs::directory_iterator(dir / "save/data01"))
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "player.dat")
+            floor = entry.path();
+    ASSERT_FALSE(floor.empty());
+    fs::resize_file(floor, fs::file_size(floor) / 2);
+    const ScriptRun run = runScript(
+        "local line = C_MessageLine\n"
+        "function C_MessageLine(text)\n"
+        "  local f = io.open('shown.txt', 'ab') f:write(text) f:close()\n"
+        "  return line(text)\n"
+        "end\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kRefusedContinue + kNewCharacter + "wait 30\n" +
+            kSaveAndQuit,
+        kSeeded);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(floor.filename().string()), std::string::npos) << run.errors;
+    const std::string log = run.files.text("save/data02/log.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(run.files.text("shown.txt"), log);
+}
+
 // The ended slots' marker ends only the slots the record in place no
 // longer lists: one naming the listed slot (left from another time, or
 // put back beside the record) deletes nothing and goes; one longer than
