@@ -833,6 +833,76 @@ TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
     fs::remove(dir / "config.txt");
 }
 
+// A script ends a slot whose player file the run could not read, or found
+// a newer version's (its continue refused), and saves the record twice.
+// Read again at its end and still unread or newer, the slot is not ended
+// by the record: its files stay byte for byte, now and at the next start,
+// which lists it again, and every record of the run is saved. One read
+// again whole at its end is ended as any other.
+TEST_F(SaveTree, AnEndedSlotTheRunCouldNotReadIsLeftAndTheRecordSavesOn) {
+    const std::string endIt =
+        "local f = io.open('ended.txt', 'w')\n"
+        "f:write('loaded ', tostring(C.SaveData:new_local(1):loadGame()), '\\n')\n"
+        "C_GetSaveFileList():removeData(1)\n"
+        "for _, name in ipairs({'first', 'second'}) do\n"
+        "  C_GetRanking():addData(name, 7)\n"
+        "  f:write(name, ' ', tostring(C.SaveData:new_local(0):saveGlobal()), '\\n')\n"
+        "end\n"
+        "f:close()\n"
+        "C_EndGame()\n";
+    const struct {
+        const char* name;
+        bool newer;
+        const char* failures;  // QEL_FAIL_FILE_CALLS
+        bool left;
+        const char* next;  // what the next start finds
+    } kCases[] = {
+        {"a newer version's", true, "", true, "slot 1 false\n"},
+        {"refused at every open", false, "eacces:/data01/player.dat:0", true,
+         "slot 1 true\nrank kept\n"},
+        {"an I/O error at every read", false, "eio:/data01/player.dat:0", true,
+         "slot 1 true\nrank kept\n"},
+        {"no descriptor at the first read", false, "emfile:/data01/player.dat:1", false,
+         "rank kept\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        if (c.newer) {
+            // A newer program's slot beside a record this one reads.
+            writeFile(dir / "config.txt", kNewerContent);
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+            fs::remove(dir / "config.txt");
+            fs::remove(dir / "save/global.dat");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+        }
+        const auto before = filesUnder(dir / "save/data01");
+        const ScriptRun run =
+            runScript(endIt, "",
+                      {.vars = std::string("QEL_FAIL_FILE_CALLS=") + c.failures, .frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("ended.txt"), "loaded false\nfirst true\nsecond true\n")
+            << run.errors;
+        EXPECT_FALSE(fs::exists(dir / "save/ended.lst"));
+        if (c.left) {
+            EXPECT_TRUE(fs::is_directory(dir / "save/data01") &&
+                        filesUnder(dir / "save/data01") == before)
+                << "the slot changed";
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "save/data01/player.dat"));
+        }
+        std::string next = c.next;
+        next += "rank first\nrank second\n";
+        EXPECT_EQ(stateOf(dir), next);
+        if (c.left) {
+            EXPECT_TRUE(fs::is_directory(dir / "save/data01") &&
+                        filesUnder(dir / "save/data01") == before)
+                << "the next start changed it";
+        }
+    }
+}
+
 // A newer version's slot is judged by reading it back whole under its own
 // version into records of their own: met in the middle of a game (a script
 // continuing it, its player carrying a decorator whose script section the
