@@ -129,18 +129,24 @@ local ended
 -- Turns of haste and of poison still to run.
 local hasted, poisoned = 0, 0
 
+-- Whether the adventure under way was continued, so its log's last lines
+-- are shown again at its first command; set as a slot is read.
+local continued = false
+
 -- A new game (the opening calls this as it starts one) begins again on the
--- painted first floor.
+-- painted first floor. A continue cut short after the player file was read
+-- (its floor file damaged) left `continued` set: the new adventure's own
+-- lines are not shown twice.
 function NewGameStarts()
     floor = 0
     ended = nil
     hasted, poisoned = 0, 0
+    continued = false
 end
 
 -- The last lines of the slot's log, shown again when an adventure goes on.
 local LOG_LINES_SHOWN = 6
 local LOG_TAIL_BYTES = 4096
-local continued = false
 
 -- The slot's log file's last lines (at most `count`, the last one last);
 -- none without a slot or a readable file (in save/ io.open opens a plain

@@ -58,6 +58,10 @@ std::string resolveCase(FileSystem& fs, const std::string& base, const std::stri
 
 std::atomic<unsigned> tempCounter{0};
 
+// How many links a path's resolution follows before it gives up, as the
+// system does (ELOOP).
+constexpr int kMostLinks = 40;
+
 // The temporaries of this process's Files still open in a write mode, by
 // name (unique within the process: the name holds its counter). A sweep of
 // a folder's temporaries leaves them.
@@ -628,43 +632,116 @@ std::string File::reachedInTree(const std::string& path, bool followFinal) {
     if (path.empty()) return {};
     if (inClosedTree(path)) return path;
     FileSystem& fs = FileSystem::current();
-    // As the system takes the name: from the working folder, no name
-    // shortened before it is resolved.
-    std::string asked = path;
-    if (asked.front() != '/') {
-        std::error_code ec;
-        const std::string here = std::filesystem::current_path(ec).string();
-        if (ec || here.empty()) return {};
-        asked = here + "/" + asked;
-    }
-    const std::string reached = fs.reached(asked, followFinal);
-    if (reached.empty()) return {};
-    if (inClosedTree(reached)) return reached;
-    // A tree's folder reached by another name (moved, bound elsewhere): one
-    // of the ancestors is the folder itself.
+    // The trees' folders by their names and identities: a folder reached by
+    // another name (moved, bound elsewhere, a descriptor's name in /proc)
+    // is still the tree's.
     struct Root {
         std::string name;
+        std::string held;
         FileSystem::Identity id;
+        bool known = false;
     };
     std::vector<Root> roots;
     for (const ClosedTree& tree : treesNow()) {
-        Root root{absoluteName(tree.root), {}};
-        const std::string folder = tree.held.empty() ? fs.reached(root.name, true) : tree.held;
-        if (!root.name.empty() && !folder.empty() && fs.identity(folder, root.id))
-            roots.push_back(root);
+        Root root{absoluteName(tree.root), tree.held, {}};
+        if (root.name.empty()) continue;
+        // "/." follows a root that is a link, as the tree does.
+        root.known = fs.identity((tree.held.empty() ? root.name : tree.held) + "/.", root.id);
+        roots.push_back(std::move(root));
     }
-    for (std::string at = reached; !roots.empty();) {
+    if (roots.empty()) return {};
+    // The tree whose folder is at `at`: by its name, or by the identity
+    // of what is there (not through a link).
+    const auto rootAt = [&](const std::string& at, bool byIdentity) -> const Root* {
         FileSystem::Identity id;
-        if (fs.identity(at, id)) {
-            for (const Root& root : roots) {
-                if (root.id == id) return root.name + reached.substr(at.size());
-            }
+        const bool identified = byIdentity && fs.identity(at, id);
+        for (const Root& root : roots) {
+            if (at == root.name || at == root.held || (identified && root.known && id == root.id))
+                return &root;
         }
-        if (at == "/") break;
+        return nullptr;
+    };
+    // The names still to walk, the next last; a '/' at the end leaves an
+    // empty name, so the name before it is followed as a folder.
+    std::vector<std::string> names;
+    const auto push = [&](const std::string& way) {
+        std::size_t end = way.size();
+        for (std::size_t cut = way.rfind('/'); cut != std::string::npos;
+             cut = cut == 0 ? std::string::npos : way.rfind('/', cut - 1)) {
+            names.push_back(way.substr(cut + 1, end - cut - 1));
+            end = cut;
+        }
+        if (end > 0) names.push_back(way.substr(0, end));
+    };
+    const auto rest = [&] {
+        std::string text;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) text += "/" + *it;
+        return text;
+    };
+    const auto parent = [](const std::string& at) {
         const std::size_t cut = at.rfind('/');
-        at = cut == 0 ? "/" : at.substr(0, cut);
+        return cut == std::string::npos || cut == 0 ? std::string() : at.substr(0, cut);
+    };
+    // As the system takes the name: from the working folder, no name
+    // shortened before it is resolved.
+    if (path.front() != '/') {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        if (ec || here.empty()) return {};
+        push(here + "/" + path);
+    } else {
+        push(path);
     }
-    return {};
+    // Outside the trees every link on the way is followed where it stands,
+    // as the system follows it ("" the file system's root); inside one
+    // (`tree` its path there) none is: what a link there leads to is never
+    // judged, the tree's rules refuse the way through it.
+    std::string way;
+    const Root* inside = nullptr;
+    std::string tree;
+    for (int links = 0; !names.empty();) {
+        const std::string name = std::move(names.back());
+        names.pop_back();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (inside && tree == inside->name) inside = nullptr;
+            way = parent(way);
+            tree = parent(tree);
+            continue;
+        }
+        const std::string next = way + "/" + name;
+        if (inside) {
+            tree += "/" + name;
+            way = next;
+            // The tree's rules judge the rest as written, never the
+            // system by way of the link.
+            if (fs.kind(tree) == FileSystem::Kind::Link) return tree + rest();
+            continue;
+        }
+        const FileSystem::Kind kind = fs.kind(next);
+        const bool follow = kind == FileSystem::Kind::Link && (followFinal || !names.empty());
+        if (const Root* root = rootAt(next, !follow)) {
+            inside = root;
+            tree = root->name;
+            way = next;
+            continue;
+        }
+        if (kind == FileSystem::Kind::None) {
+            // Nothing here: names matched regardless of case may still
+            // lead into a tree.
+            const std::string asked = next + rest();
+            return inClosedTree(asked) ? asked : std::string();
+        }
+        if (!follow) {
+            way = next;
+            continue;
+        }
+        const std::string target = fs.linkTarget(next);
+        if (target.empty() || ++links > kMostLinks) return {};
+        push(target);
+        if (target.front() == '/') way.clear();
+    }
+    return inside ? tree : std::string();
 }
 
 std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string* error) {

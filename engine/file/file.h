@@ -187,13 +187,15 @@ public:
     // written (its names case-resolved, "." and ".." taken away).
     static bool inClosedTree(const std::string& path);
     // Judges a path by the entry it reaches rather than as written: a path
-    // of a closed tree naming what `path` reaches as the system resolves it
-    // (every link on the way followed, also before a "..", a final link
-    // when `followFinal`: an open follows it, a removal or rename does
-    // not), whatever name reaches the tree (a link to it, /proc/self/cwd, a
-    // new name for a held folder). `path` itself when it is a tree's as
-    // written; empty when what it reaches lies in no closed tree. The tree's
-    // rules then judge the call by the path answered.
+    // of a closed tree naming what `path` reaches, whatever name reaches
+    // the tree (a link to it, /proc/self/cwd, a ".." after a link, a new
+    // name for a held folder). Up to the tree the path is resolved as the
+    // system resolves it, every link on the way followed (a final one when
+    // `followFinal`: an open follows it, a removal or rename does not);
+    // inside the tree no link is: the answer then names the link and the
+    // rest as written, for the tree's rules to refuse, as they refuse the
+    // tree's own path through it. `path` itself when it is a tree's as
+    // written; empty when what it reaches lies in no closed tree.
     static std::string reachedInTree(const std::string& path, bool followFinal);
     // Opens a plain file for reading as a C stream the caller closes, by
     // the read modes' rules: never waiting, at most the kind's bound, and

@@ -6,8 +6,7 @@
 // Paths are absolute with '/' separators. A handle is an open file of the
 // implementation's own numbering, valid until closed, replaced or appended.
 // A path at or below a held folder's name (holdFolder) names what is in the
-// held folder, for every call but reached, which resolves names as the
-// system does.
+// held folder.
 #pragma once
 
 #include <cstdint>
@@ -117,15 +116,10 @@ public:
     // The identity of what is at the path, not following a final link;
     // false when nothing is there or it cannot be told.
     virtual bool identity(const std::string& path, Identity& id) = 0;
-    // The absolute path, through no link and no "." or "..", of the entry
-    // the system reaches by `path` (absolute, or from the working folder),
-    // resolved as the system resolves it: every link on the way followed
-    // where it stands, so ".." after a link leads out of the link's
-    // target. With `followFinal` a final link is followed too, one that
-    // leads nowhere yet included (to where an open that creates would
-    // create); without, the final name is the entry itself (what a removal
-    // or rename acts on). Empty when the way cannot be resolved.
-    virtual std::string reached(const std::string& path, bool followFinal) = 0;
+    // The text of the symbolic link at the path, as the system keeps it
+    // (not followed, relative to the link's folder unless it starts with
+    // '/'); empty when no link is there.
+    virtual std::string linkTarget(const std::string& path) = 0;
     // Holds the folder open as `handle` (of the implementation's numbering,
     // the instance lock's folder say) under `name`, an absolute path: from
     // then on every path at or below `name` names what is in that folder,

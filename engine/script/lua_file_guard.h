@@ -5,14 +5,15 @@
 // rules the program keeps there, judged by the file a path reaches, not as
 // it is written: a link to the tree, /proc/self/cwd, a ".." after a link or
 // a new name of the held folder leads to the same rules as the tree's own
-// path. Inside one, io.open (modes "r" and "rb"),
-// io.lines and io.input open a plain file only, follow no link, never wait
-// (a fifo is refused) and refuse a file past the tree's bound, with a
-// message naming the path; every way of changing the tree (io.open for
-// writing, io.output, os.remove, os.rename) is refused the same way, as the
-// program alone writes there. Outside the trees the functions work as Lua's
-// own. (loadfile, dofile and require read through the file layer and keep
-// its rules already.)
+// path, and a link inside the tree is refused however the tree was
+// reached. Inside one, io.open (modes "r" and "rb"), io.lines and io.input
+// open a plain file only, follow no link, never wait (a fifo is refused)
+// and refuse a file past the tree's bound, with a message naming the path;
+// every way of changing the tree (io.open for writing, io.output,
+// os.remove, os.rename) is refused the same way, as the program alone
+// writes there. Outside the trees the functions work as Lua's own.
+// (loadfile, dofile, require and the host's runFile judge a path the same
+// way: LuaTextLoader::readScript.)
 #pragma once
 
 #include <lua.hpp>

@@ -64,10 +64,16 @@ int LuaTextLoader::loadPieces(lua_State* L) {
     return loadResult(L, load(L, text, length, name));
 }
 
+bool LuaTextLoader::readScript(const char* path, std::vector<unsigned char>& text, bool& tooLarge) {
+    const std::string inTree = File::reachedInTree(path, true);
+    return File::readWhole(inTree.empty() ? path : inTree, text, File::MODE_READ, 0,
+                           ReadKind::Script, &tooLarge);
+}
+
 int LuaTextLoader::pushFileChunk(lua_State* L, const char* path) {
     std::vector<unsigned char> text;
     bool tooLarge = false;
-    if (!File::readWhole(path, text, File::MODE_READ, 0, ReadKind::Script, &tooLarge)) {
+    if (!readScript(path, text, tooLarge)) {
         lua_pushnil(L);  // +1
         if (tooLarge) {
             const std::string reason =

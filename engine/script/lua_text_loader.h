@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <lua.hpp>
+#include <vector>
 
 namespace qel {
 
@@ -25,6 +26,14 @@ public:
     // load(). Files are found as the file layer finds every game file.
     // Raises Lua errors on memory failure.
     static void install(lua_State* L);
+
+    // Reads a script file whole for the loaders and the host's runFile, by
+    // the rules of the file it reaches: a path that reaches a closed tree
+    // (a link to it, /proc/self/cwd, its folder's new name) is read as the
+    // tree's own path is, no link there followed, as the scripts' io
+    // functions read it. False when it cannot be read; `tooLarge` tells a
+    // file past the script bound.
+    static bool readScript(const char* path, std::vector<unsigned char>& text, bool& tooLarge);
 
 private:
     static int loadString(lua_State* L);

@@ -777,7 +777,7 @@ bool SysLua::runFile(const char* path) {
     if (!state_ || !path) return false;
     std::vector<unsigned char> text;
     bool tooLarge = false;
-    if (!File::readWhole(path, text, File::MODE_READ, 0, ReadKind::Script, &tooLarge)) {
+    if (!LuaTextLoader::readScript(path, text, tooLarge)) {
         const std::string message =
             tooLarge ? std::string(path) + ": " + File::unreadReason(true, ReadKind::Script)
                      : std::string("cannot open ") + path;

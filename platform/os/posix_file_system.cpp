@@ -52,15 +52,11 @@ FileSystem::ReadFailure failureOf(int error) {
     }
 }
 
-// How many links a resolution follows before it gives up, as the system
-// does (ELOOP).
-constexpr int kMostLinks = 40;
-
-// The target of the link at `path`; empty when it is none.
-std::string linkTarget(const std::string& path) {
+// The target of the link at `path` (from `folder`); empty when it is none.
+std::string linkTargetAt(int folder, const std::string& path) {
     std::string target(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlinkat(folder, path.c_str(), target.data(), target.size());
         if (n < 0) return {};
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
@@ -359,27 +355,9 @@ bool PosixFileSystem::identity(const std::string& path, Identity& id) {
     return true;
 }
 
-std::string PosixFileSystem::reached(const std::string& path, bool followFinal) {
-    std::string way = path;
-    for (int links = 0; links <= kMostLinks && !way.empty(); ++links) {
-        const std::size_t cut = way.rfind('/');
-        const std::string name = cut == std::string::npos ? way : way.substr(cut + 1);
-        // A way ending in a folder ("x/", "x/.", "x/..") is resolved whole,
-        // as the system resolves it: every link followed.
-        if (name.empty() || name == "." || name == "..") return realPath(way);
-        const std::string folder = realPath(cut == std::string::npos ? "."
-                                            : cut == 0               ? "/"
-                                                                     : way.substr(0, cut));
-        if (folder.empty()) return {};
-        const std::string entry = (folder == "/" ? "" : folder) + "/" + name;
-        struct stat st {};
-        if (!followFinal || ::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return entry;
-        // A link leads on from the folder that holds it.
-        const std::string target = linkTarget(entry);
-        if (target.empty()) return {};
-        way = target.front() == '/' ? target : folder + "/" + target;
-    }
-    return {};
+std::string PosixFileSystem::linkTarget(const std::string& path) {
+    const At a = at(path);
+    return linkTargetAt(a.folder, a.path);
 }
 
 bool PosixFileSystem::holdFolder(const std::string& name, int handle) {

@@ -42,7 +42,7 @@ public:
     bool removeFolder(const std::string& path) override;
     std::string processTag() override;
     bool identity(const std::string& path, Identity& id) override;
-    std::string reached(const std::string& path, bool followFinal) override;
+    std::string linkTarget(const std::string& path) override;
     bool holdFolder(const std::string& name, int handle) override;
 
 private:

@@ -63,9 +63,7 @@ public:
     bool identity(const std::string& path, Identity& id) override {
         return inner_.identity(path, id);
     }
-    std::string reached(const std::string& path, bool followFinal) override {
-        return inner_.reached(path, followFinal);
-    }
+    std::string linkTarget(const std::string& path) override { return inner_.linkTarget(path); }
     bool holdFolder(const std::string& name, int handle) override {
         return inner_.holdFolder(name, handle);
     }

@@ -928,6 +928,22 @@ bool SaveData::removeData() const {
     return qel::File::removeFolder(folder()) && ok;
 }
 
+bool SaveData::leftAsItIs() const {
+    const std::string player = folder() + "/" + kPlayerFile;
+    if (!keptWhy(player)) return false;
+    bool unread = false;
+    const std::string path = committed(player, &unread);
+    if (unread) return true;
+    VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    if (!file.isOpen()) return judgeUnopened(file, path) == Unopened::Unread;
+    // Read whole: a newer version's only when it reads back so.
+    forgetKept(path);
+    if (!file.serializeVersion() || file.getVersion() <= FILE_VERSION || !gameReadsBack(file))
+        return false;
+    keep(path, newerText(file.getVersion()));
+    return true;
+}
+
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
     qel::File file;
@@ -977,8 +993,19 @@ bool SaveData::saveGlobal() {
     // is written, and the marker need not name it.
     std::vector<std::int32_t> ended, unsaved;
     for (const std::int32_t id : g_retired) {
-        if (list.hasId(id) || qel::File::kind(SaveData(id).folder()) != qel::FileKind::Folder)
+        const SaveData slot(id);
+        if (list.hasId(id) || qel::File::kind(slot.folder()) != qel::FileKind::Folder) continue;
+        // A slot this run may not delete is not ended: the marker would
+        // have it deleted at the next start (by any version, a newer
+        // program's slot too) and stop every record until then. It leaves
+        // the list; its save stays as it is and is found again at a start.
+        if (slot.leftAsItIs()) {
+            qel::logMessage(
+                "save: %s left the slot list, but its save is left as it is; a start lists it "
+                "again",
+                slot.folder().c_str());
             continue;
+        }
         (holdsSave(id) ? ended : unsaved).push_back(id);
     }
     // A marker names at most kMostEnded slots (a start refuses a longer one

@@ -225,6 +225,10 @@ private:
     std::int32_t readFloor(const std::string& path, std::string_view name, std::int64_t floor,
                            std::string& message) const;
     static bool readGlobal();
+    // Whether this run leaves the slot's files as they are: its player file
+    // could not be read, or was a newer version's. It is read again first:
+    // a read that succeeds ends that.
+    bool leftAsItIs() const;
     // save/ended.lst.
     static std::string recordMarkerPath();
     // Finishes a record commit cut off after its marker (the staged record

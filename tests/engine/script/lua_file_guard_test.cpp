@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/file/file.h"
 #include "engine/script/sys_lua.h"
@@ -124,33 +127,65 @@ TEST_F(LuaFileGuardTest, InsideTheTreeNothingButAPlainFileIsReadAndNothingChange
 // The tree reached by other names than its own: a link to it, the working
 // folder's name in /proc, a ".." after a link into it, a descriptor's name
 // in /proc, its name in other letters' case (as names are matched where
-// they do not exist as written), and a new name of the held folder. Each call is judged as the
-// tree's own path is: nothing written, nothing but a plain file within the
-// bound read, and the fifo refused unopened (a writer holds it open, so an
-// open that went through would not hang the test but hand a stream back).
-// (A link of the tree that leads out of it, reached so, is judged by where
-// it leads, as a script's own path there would be.)
-TEST_F(LuaFileGuardTest, TheTreeReachedByAnyOtherNameKeepsItsRules) {
-    fs::create_directory_symlink(dir / "tree", dir / "lnk");
-    fs::create_directory_symlink(dir / "tree" / "slot", dir / "deep");
+// they do not exist as written), and a new name of the held folder (the
+// folder is moved when `moveAt` is the last name). The working folder is
+// `dir` meanwhile; `leave` puts things back.
+class LuaFileGuardOtherNames : public LuaFileGuardTest {
+protected:
+    void SetUp() override {
+        LuaFileGuardTest::SetUp();
+        fs::create_directory_symlink(dir / "tree", dir / "lnk");
+        fs::create_directory_symlink(dir / "tree" / "slot", dir / "deep");
+        folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        cwd = fs::current_path();
+        fs::current_path(dir);
+        const int held = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_TRUE(File::holdTree((dir / "tree").string(), held));
+        ::close(held);
+        const std::string fd = "/proc/self/fd/" + std::to_string(folder) + "/tree/";
+        names = {"D .. 'lnk/'",  "'/proc/self/cwd/tree/'", "D .. 'deep/../'",
+                 "'" + fd + "'", "D .. 'TREE/'",           "D .. 'moved/'"};
+    }
+    void TearDown() override {
+        leave();
+        LuaFileGuardTest::TearDown();
+    }
+    // The held folder is known by its new name only for the last.
+    void moveAt(const std::string& name) {
+        if (name == names.back()) fs::rename(dir / "tree", dir / "moved");
+    }
+    void leave() {
+        if (folder < 0) return;
+        fs::current_path(cwd);
+        File::holdTree((dir / "tree").string(), -1);
+        ::close(std::exchange(folder, -1));
+    }
+
+    std::vector<std::string> names;
+    int folder = -1;
+    fs::path cwd;
+};
+
+// Each call is judged as the tree's own path is: nothing written, nothing
+// but a plain file within the bound read, a link inside the tree (to a file
+// of the tree, out of it, to a device or to a fifo) never followed, and a
+// fifo refused unopened (a writer holds each open, so an open that went
+// through would not hang the test but hand a stream back).
+TEST_F(LuaFileGuardOtherNames, TheTreeReachedByAnyOtherNameKeepsItsRules) {
     fs::resize_file(dir / "tree/slot/log.txt", 0);
     write("tree/slot/log.txt", "one\ntwo\n");
     { std::ofstream big(dir / "tree/slot/big.txt"); }
     fs::resize_file(dir / "tree/slot/big.txt", (1u << 20) + 1);
+    fs::create_symlink("log.txt", dir / "tree/slot/alias.txt");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "fifo", dir / "tree/slot/far.txt");
     const int writer = ::open((dir / "tree/slot/fifo.txt").c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir);
-    const int held = ::open((dir / "tree").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_TRUE(File::holdTree((dir / "tree").string(), held));
-    ::close(held);
+    const int farWriter = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(farWriter, 0);
 
-    const std::string fd = "/proc/self/fd/" + std::to_string(folder) + "/tree/";
-    const std::string names[] = {"D .. 'lnk/'",  "'/proc/self/cwd/tree/'", "D .. 'deep/../'",
-                                 "'" + fd + "'", "D .. 'TREE/'",           "D .. 'moved/'"};
     const struct {
         const char* call;  // a Lua expression; P is the tree's other name
         bool raises;
@@ -162,17 +197,23 @@ TEST_F(LuaFileGuardTest, TheTreeReachedByAnyOtherNameKeepsItsRules) {
         {"io.open(P .. 'slot/fifo.txt')", false, "not a plain file"},
         {"io.open(P .. 'slot/big.txt')", false, "larger than 1048576 bytes"},
         {"io.open(P .. 'slot')", false, "not a plain file"},
+        {"io.open(P .. 'slot/alias.txt')", false, "not a plain file"},
+        {"io.open(P .. 'slot/out.txt')", false, "not a plain file"},
+        {"io.open(P .. 'slot/zero.txt')", false, "not a plain file"},
+        {"io.open(P .. 'slot/far.txt')", false, "not a plain file"},
         {"io.lines(P .. 'slot/fifo.txt')", true, "not a plain file"},
+        {"io.lines(P .. 'slot/far.txt')", true, "not a plain file"},
         {"io.input(P .. 'slot/fifo.txt')", true, "not a plain file"},
+        {"io.input(P .. 'slot/out.txt')", true, "not a plain file"},
         {"io.output(P .. 'slot/log.txt')", true, "scripts only read here"},
+        {"io.output(P .. 'slot/out.txt')", true, "scripts only read here"},
         {"os.remove(P .. 'slot/log.txt')", false, "scripts only read here"},
         {"os.rename(P .. 'slot/log.txt', D .. 'moved.txt')", false, "scripts only read here"},
         {"os.rename(D .. 'outside.txt', P .. 'slot/log.txt')", false, "scripts only read here"},
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        // The held folder is known by its new name only for the last.
-        if (name == names[std::size(names) - 1]) fs::rename(dir / "tree", dir / "moved");
+        moveAt(name);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.call);
             const std::string got =
@@ -193,15 +234,92 @@ TEST_F(LuaFileGuardTest, TheTreeReachedByAnyOtherNameKeepsItsRules) {
     fs::create_symlink(dir / "moved/slot/log.txt", dir / "7");
     EXPECT_EQ(run("local f, e = io.open(7, 'w') got = tostring(f) .. '|' .. e").substr(0, 29),
               "nil|7: scripts only read here");
-    fs::current_path(cwd);
-    File::holdTree((dir / "tree").string(), -1);
-    ::close(folder);
+    leave();
     ::close(writer);
+    ::close(farWriter);
     EXPECT_EQ(read("moved/slot/log.txt"), "one\ntwo\n");
     EXPECT_EQ(read("outside.txt"), "kept\n");
     EXPECT_FALSE(fs::exists(dir / "moved.txt"));
     EXPECT_FALSE(fs::exists(dir / "moved/slot/new.txt"));
     EXPECT_TRUE(fs::is_fifo(dir / "moved/slot/fifo.txt"));
+}
+
+// The loaders (loadfile, dofile, require, and the host's runFile, which
+// C_DoLuaFile calls) read the tree by its rules whatever name reaches it:
+// a plain file of the tree runs, and no link inside the tree is followed,
+// whether it leads to a file of the tree, out of it, or to a fifo (held
+// open by a writer, so an open that went through would not hang).
+TEST_F(LuaFileGuardOtherNames, TheLoadersFollowNoLinkInsideTheTreeByAnyName) {
+    write("tree/slot/plain.lua", "ran = (ran or '') .. 'plain;' return 'plain'");
+    write("outside.lua", "ran = (ran or '') .. 'outside;' return 'outside'");
+    fs::create_symlink("plain.lua", dir / "tree/slot/alias.lua");
+    fs::create_symlink(dir / "outside.lua", dir / "tree/slot/out.lua");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "fifo", dir / "tree/slot/far.lua");
+    fs::create_directory_symlink("slot", dir / "tree/bent");
+    const int writer = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    // As the game's binding calls it.
+    lua_pushlightuserdata(L, &lua);  // +1
+    lua_pushcclosure(                // -1, +1
+        L,
+        [](lua_State* state) {
+            auto* host = static_cast<SysLua*>(lua_touserdata(state, lua_upvalueindex(1)));
+            lua_pushboolean(state, host->runFile(luaL_checkstring(state, 1)));  // +1
+            return 1;
+        },
+        1);
+    lua_setglobal(L, "C_DoLuaFile");  // -1
+
+    // What each call gives for a file that runs and for one refused.
+    const struct {
+        const char* call;  // a Lua statement; F is the path, M the module
+        const char* runs;
+        const char* refused;
+    } calls[] = {
+        {"local f, e = loadfile(P .. F) got = f and f() or e", "plain", "cannot open "},
+        {"local _, e = pcall(dofile, P .. F) got = e", "plain", "cannot open "},
+        {"package.path = P .. '?.lua' package.loaded[M] = nil\n"
+         "local _, e = pcall(require, M) got = e",
+         "plain", "module '"},
+        {"got = C_DoLuaFile(P .. F) and 'plain' or 'cannot open '", "plain", "cannot open "},
+    };
+    const struct {
+        const char* file;  // below P
+        bool runs;
+    } files[] = {
+        {"slot/plain.lua", true}, {"slot/alias.lua", false}, {"slot/out.lua", false},
+        {"slot/far.lua", false},  {"bent/plain.lua", false},
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        moveAt(name);
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.file);
+            const std::string file = f.file;
+            const std::string module = file.substr(0, file.size() - 4);
+            for (const auto& c : calls) {
+                SCOPED_TRACE(c.call);
+                const std::string got =
+                    run("ran = nil local P, F, M = " + name + ", '" + file + "', '" + module +
+                        "'\n" + c.call + "\ngot = got .. '|' .. tostring(ran)");
+                if (f.runs) {
+                    EXPECT_EQ(got, std::string(c.runs) + "|plain;");
+                } else {
+                    EXPECT_EQ(got.substr(0, std::strlen(c.refused)), c.refused) << got;
+                    EXPECT_TRUE(got.ends_with("|nil")) << got;
+                }
+            }
+        }
+    }
+    // A link into the tree that names a link there is judged by that name.
+    fs::create_symlink(dir / "moved/slot/alias.lua", dir / "direct.lua");
+    EXPECT_EQ(run("ran = nil local _, e = pcall(dofile, 'direct.lua') got = e .. '|' .. "
+                  "tostring(ran)"),
+              "cannot open direct.lua|nil");
+    leave();
+    ::close(writer);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 TEST_F(LuaFileGuardTest, OutsideTheTreeTheFunctionsAreLuasOwn) {

@@ -1780,6 +1780,65 @@ TEST_F(MainProgram, AScriptReachingTheSaveFolderByAnotherNameKeepsItsRules) {
     EXPECT_TRUE(fs::is_fifo(dir / "save/data01/fifo"));
 }
 
+// A script loads code from save/ by other names than its own: a plain file
+// there runs, and a link there is never followed, whether it leads to a
+// file of the folder, out of it or to a fifo (the test holds the fifo open
+// for writing, so an open that went through would not hang), as by
+// save/'s own name.
+TEST_F(MainProgram, AScriptLoadsNothingThroughALinkInTheSaveFolderByAnyName) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(runScript("", "", {.frames = 10}).status, 0);
+    writeFile(dir / "save/plain.lua", "ran = (ran or '') .. 'plain;' return 'plain'");
+    writeFile(dir / "outside.lua", "ran = (ran or '') .. 'outside;' return 'outside'");
+    fs::create_symlink("plain.lua", dir / "save/alias.lua");
+    fs::create_symlink(dir / "outside.lua", dir / "save/out.lua");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "fifo", dir / "save/far.lua");
+    const int writer = open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    fs::create_directory_symlink(dir / "save", dir / "lnk");
+    const ScriptRun run = runScript(
+        "local out = io.open('calls.txt', 'w')\n"
+        "local calls = {\n"
+        "  loadfile = function(p, m) local f, e = loadfile(p .. m .. '.lua')\n"
+        "    return f and f() or e end,\n"
+        "  dofile = function(p, m) local _, e = pcall(dofile, p .. m .. '.lua') return e end,\n"
+        "  require = function(p, m) package.path = p .. '?.lua'\n"
+        "    local _, e = pcall(require, m) package.loaded[m] = nil return e end,\n"
+        "  C_DoLuaFile = function(p, m)\n"
+        "    return C_DoLuaFile(p .. m .. '.lua') and 'plain' or C_GetLuaError() end,\n"
+        "}\n"
+        "for _, p in ipairs({'save/', 'lnk/', '/proc/self/cwd/save/'}) do\n"
+        "  for _, m in ipairs({'plain', 'alias', 'out', 'far'}) do\n"
+        "    for _, c in ipairs({'loadfile', 'dofile', 'require', 'C_DoLuaFile'}) do\n"
+        "      ran = nil\n"
+        "      local got = calls[c](p, m)\n"
+        "      out:write(p, ' ', m, ' ', c, ': ', tostring(got):sub(1, 11), ' ', tostring(ran),\n"
+        "                '\\n')\n"
+        "    end\n"
+        "  end\n"
+        "end\n"
+        "out:close()\n"
+        "C_EndGame()\n",
+        "", {.vars = "QEL_UNTHROTTLED=1"});
+    close(writer);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::string expected;
+    for (const char* p : {"save/", "lnk/", "/proc/self/cwd/save/"}) {
+        for (const char* m : {"plain", "alias", "out", "far"}) {
+            const bool runs = std::string(m) == "plain";
+            for (const char* c : {"loadfile", "dofile", "require", "C_DoLuaFile"}) {
+                const std::string refused =
+                    std::string(c) == "require" ? "module '" + std::string(m) : "cannot open";
+                expected += std::string(p) + " " + m + " " + c + ": " +
+                            (runs ? "plain plain;" : refused.substr(0, 11) + " nil") + "\n";
+            }
+        }
+    }
+    EXPECT_EQ(run.files.text("calls.txt"), expected);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
 // The content reads the slot's log when an adventure goes on; what stands
 // at the log's name is judged as the program judges it.
 TEST_F(MainProgram, AFifoOrALinkToADeviceAtTheLogLeavesTheGameGoingOn) {

@@ -833,6 +833,76 @@ TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
     fs::remove(dir / "config.txt");
 }
 
+// A script ends a slot whose player file the run could not read, or found
+// a newer version's (its continue refused), and saves the record twice.
+// Read again at its end and still unread or newer, the slot is not ended
+// by the record: its files stay byte for byte, now and at the next start,
+// which lists it again, and every record of the run is saved. One read
+// again whole at its end is ended as any other.
+TEST_F(SaveTree, AnEndedSlotTheRunCouldNotReadIsLeftAndTheRecordSavesOn) {
+    const std::string endIt =
+        "local f = io.open('ended.txt', 'w')\n"
+        "f:write('loaded ', tostring(C.SaveData:new_local(1):loadGame()), '\\n')\n"
+        "C_GetSaveFileList():removeData(1)\n"
+        "for _, name in ipairs({'first', 'second'}) do\n"
+        "  C_GetRanking():addData(name, 7)\n"
+        "  f:write(name, ' ', tostring(C.SaveData:new_local(0):saveGlobal()), '\\n')\n"
+        "end\n"
+        "f:close()\n"
+        "C_EndGame()\n";
+    const struct {
+        const char* name;
+        bool newer;
+        const char* failures;  // QEL_FAIL_FILE_CALLS
+        bool left;
+        const char* next;  // what the next start finds
+    } kCases[] = {
+        {"a newer version's", true, "", true, "slot 1 false\n"},
+        {"refused at every open", false, "eacces:/data01/player.dat:0", true,
+         "slot 1 true\nrank kept\n"},
+        {"an I/O error at every read", false, "eio:/data01/player.dat:0", true,
+         "slot 1 true\nrank kept\n"},
+        {"no descriptor at the first read", false, "emfile:/data01/player.dat:1", false,
+         "rank kept\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        if (c.newer) {
+            // A newer program's slot beside a record this one reads.
+            writeFile(dir / "config.txt", kNewerContent);
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+            fs::remove(dir / "config.txt");
+            fs::remove(dir / "save/global.dat");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+        }
+        const auto before = filesUnder(dir / "save/data01");
+        const ScriptRun run =
+            runScript(endIt, "",
+                      {.vars = std::string("QEL_FAIL_FILE_CALLS=") + c.failures, .frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("ended.txt"), "loaded false\nfirst true\nsecond true\n")
+            << run.errors;
+        EXPECT_FALSE(fs::exists(dir / "save/ended.lst"));
+        if (c.left) {
+            EXPECT_TRUE(fs::is_directory(dir / "save/data01") &&
+                        filesUnder(dir / "save/data01") == before)
+                << "the slot changed";
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "save/data01/player.dat"));
+        }
+        std::string next = c.next;
+        next += "rank first\nrank second\n";
+        EXPECT_EQ(stateOf(dir), next);
+        if (c.left) {
+            EXPECT_TRUE(fs::is_directory(dir / "save/data01") &&
+                        filesUnder(dir / "save/data01") == before)
+                << "the next start changed it";
+        }
+    }
+}
+
 // A newer version's slot is judged by reading it back whole under its own
 // version into records of their own: met in the middle of a game (a script
 // continuing it, its player carrying a decorator whose script section the
@@ -955,6 +1025,35 @@ TEST_F(SaveTree, ADamagedSlotIsToldOfNamingItsFile) {
             << run.errors;
         EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 false\nrank kept\n");
     }
+}
+
+// A continue that read the player file but met a damaged floor file goes
+// back to the opening; the new adventure made next shows each of its
+// first lines once (a continued adventure shows its log's last lines
+// again, a new one never does).
+TEST_F(SaveTree, ANewAdventureAfterAContinueCutByItsFloorShowsItsLinesOnce) {
+    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    fs::path floor;
+    for (const auto& entry : fs::directory_iterator(dir / "save/data01"))
+        if (entry.path().extension() == ".dat" && entry.path().filename() != "player.dat")
+            floor = entry.path();
+    ASSERT_FALSE(floor.empty());
+    fs::resize_file(floor, fs::file_size(floor) / 2);
+    const ScriptRun run = runScript(
+        "local line = C_MessageLine\n"
+        "function C_MessageLine(text)\n"
+        "  local f = io.open('shown.txt', 'ab') f:write(text) f:close()\n"
+        "  return line(text)\n"
+        "end\n"
+        "C_GotoOpening()\n",
+        "until 3000 scene SceneOpening\n" + kRefusedContinue + kNewCharacter + "wait 30\n" +
+            kSaveAndQuit,
+        kSeeded);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(floor.filename().string()), std::string::npos) << run.errors;
+    const std::string log = run.files.text("save/data02/log.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(run.files.text("shown.txt"), log);
 }
 
 // The ended slots' marker ends only the slots the record in place no

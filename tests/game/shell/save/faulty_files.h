@@ -92,9 +92,7 @@ public:
     bool removeFolder(const std::string& path) override { return os_.removeFolder(path); }
     std::string processTag() override { return os_.processTag(); }
     bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
-    std::string reached(const std::string& p, bool followFinal) override {
-        return os_.reached(p, followFinal);
-    }
+    std::string linkTarget(const std::string& p) override { return os_.linkTarget(p); }
     bool holdFolder(const std::string& name, int handle) override {
         return os_.holdFolder(name, handle);
     }
