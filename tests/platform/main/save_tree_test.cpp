@@ -193,7 +193,8 @@ TEST_F(SaveTree, AListNamingASlotTwiceAndOneWithoutAFolderIsCleanedAtLoad) {
 // state a start then finds ("old", "new", or what else). Returns the calls covered and the
 // runs that left the old or the new state.
 struct Sweep {
-    int calls = 0;
+    int traced = 0;  // the file calls of the traced run, every one a kill point
+    int calls = 0;   // those killed at (a sample of them with QEL_KILL_SAMPLE)
     int loadable = 0;
     int old = 0;
 };
@@ -247,13 +248,15 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
     const ScriptRun whole = runIn(traced, "QEL_FILE_TRACE=trace.txt");
     EXPECT_EQ(whole.status, 0) << whole.errors;
     const std::string trace = whole.files.text("trace.txt");
-    const std::vector<int> calls = killPoints(callsBetweenMarks(trace));
+    const std::vector<int> all = callsBetweenMarks(trace);
+    const std::vector<int> calls = killPoints(all);
     EXPECT_FALSE(calls.empty()) << trace;
     if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
         std::printf("%s", trace.substr(begin).c_str());
     EXPECT_EQ(judge(test.stateOf(traced), traced), "new") << "the operation run whole";
 
     Sweep result;
+    result.traced = static_cast<int>(all.size());
     std::atomic<std::size_t> next{0};
     std::mutex lock;
     const auto worker = [&] {
@@ -302,7 +305,7 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfAnAdventuresEndLeavesItGoingOnOrEnded) {
     const Sweep end = sweep(*this, start, script, "", {}, judge);
     std::printf("adventure's end: %d file calls killed, %d left a loadable state (%d going on)\n",
                 end.calls, end.loadable, end.old);
-    EXPECT_GT(end.calls, 3);
+    EXPECT_GT(end.traced, 3);
     EXPECT_EQ(end.loadable, end.calls);
 }
 
@@ -340,7 +343,7 @@ TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCann
         "new adventure's first save: %d file calls killed, %d left a loadable state (%d without "
         "it)\n",
         first.calls, first.loadable, first.old);
-    EXPECT_GT(first.calls, 5);
+    EXPECT_GT(first.traced, 5);
     EXPECT_EQ(first.loadable, first.calls);
 }
 
