@@ -13,6 +13,18 @@
 //   save/dataNN/charaNNNNNNNN.dat  one stored character and what it carries
 //   save/dataNN/log.txt       the message log, plain text
 //
+// The save is kept in rooms of its own, each file saying what it keeps:
+//   save_data       the slot: its folder, the player file with its floor,
+//                   the floor, character and log files (this class);
+//   save_record     the global record and its commit with the slot list
+//                   (saveGlobal, loadGlobal);
+//   save_run        what this run must not write over, and why: the
+//                   read-failure-versus-damage policy (startRun);
+//   version_read_back  whether a newer version's file reads back whole
+//                   (it reads objects into the live world and removes them);
+//   slot_commit     a group of the slot's files committed together;
+//   load_links, keep_marks, live_objects, save_files: what these share.
+//
 // What it keeps true:
 //   - A game save commits the player file and its floor together
 //     (SlotCommit): a failure or a kill at any moment leaves the old pair or
@@ -49,21 +61,8 @@
 //     whole that do not read back are damage, and every box telling of
 //     damage names its file. A later read that succeeds ends the refusal.
 //   - The slot list changes so that a stop at any file call, after any
-//     earlier failure, leaves each adventure playable or ranked once: an
-//     ended slot's save counts until the record without it (and with its
-//     ranking entry) is in place. That record is staged as global.dat.new,
-//     then save/ended.lst names the ended slots: from here the staged
-//     record counts (a later failure is finished, never taken back); it is
-//     renamed over global.dat, the files of the slots it no longer lists go
-//     (the player file first) and the marker last. Every access first finishes a marked commit
-//     (reading the staged record while it cannot be put in place, and
-//     while the marker stands listing none of the slots it names nor
-//     giving a new adventure their numbers)
-//     and drops a staged record without a marker, so the record on the disc
-//     is never the only judge of a slot's files. At load
-//     a listed slot named twice is merged and one without a committed save
-//     dropped; an unlisted folder with a committed save is listed again,
-//     one without is debris and goes.
+//     earlier failure, leaves each adventure playable or ranked once
+//     (save_record.h says how).
 // Game thread (the boot loads the global record on its own thread while
 // nothing else runs).
 #pragma once
@@ -197,13 +196,19 @@ public:
     static void retire(std::int32_t id);
     // The ids of the slot folders holding a committed save, ascending.
     static std::vector<std::int32_t> savedSlots();
+    // Whether this run leaves the slot's files as they are: its player file
+    // could not be read, or was a newer version's. It is read again first:
+    // a read that succeeds ends that.
+    bool leftAsItIs() const;
 
     // The slot list's folder remover and the message log's file (the
     // active slot's log); the start-up hook installs them.
     static void installHooks();
-    // Forgets what this run's reads found (the files no save may write
-    // over, a damaged record to keep aside), as a new start of the program
-    // finds nothing: for tests, which run many starts in one process.
+    // Puts a fresh SaveRun in the run's place: what this run's reads and
+    // saves found (the files no save may write over, a damaged record to
+    // keep aside, the retired and ended slots, what was told once) is
+    // forgotten, as a new start of the program finds nothing: for tests,
+    // which run many starts in one process.
     static void startRun();
 
 private:
@@ -224,24 +229,6 @@ private:
     // floor than `name` and `floor` is refused as damaged.
     std::int32_t readFloor(const std::string& path, std::string_view name, std::int64_t floor,
                            std::string& message) const;
-    static bool readGlobal();
-    // Whether this run leaves the slot's files as they are: its player file
-    // could not be read, or was a newer version's. It is read again first:
-    // a read that succeeds ends that.
-    bool leftAsItIs() const;
-    // save/ended.lst.
-    static std::string recordMarkerPath();
-    // Finishes a record commit cut off after its marker (the staged record
-    // put in place, the files of the ended slots it names deleted, the
-    // marker removed) or deletes a staged record without one. The ended
-    // slots are those the record in place no longer lists (the list in
-    // memory when `justWritten`, else the one on the disc); a record that
-    // cannot tell ends none. False when it could not be finished; `blocked`
-    // then names a marker the program did not write or could not read.
-    static bool finishRecord(std::string* blocked = nullptr, bool justWritten = false);
-    static void listSavedSlots();
-    // The slot list against the slot folders, at load.
-    static void tidySlots();
 
     std::int32_t id_;
 };

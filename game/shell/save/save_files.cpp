@@ -1,0 +1,79 @@
+#include "game/shell/save/save_files.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+#include "engine/file/file.h"
+#include "engine/script/sys_lua.h"
+#include "engine/system/message_box.h"
+#include "game/shell/save/save_data.h"
+#include "game/shell/settings.h"
+#include "game/world/common/lua_serializer.h"
+#include "game/world/common/script_call.h"
+#include "game/world/common/script_callbacks.h"
+#include "game/world/common/version_file.h"
+
+namespace save_files {
+
+std::string format(const char* pattern, ...) {
+    char buffer[SaveData::kMessageSize];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+void showError(const std::string& text) {
+    qel::MessageBox::show(text.c_str(), SaveData::kCaption);
+}
+
+std::string versionText(const char* pattern, std::uint32_t saved) {
+    return format(pattern, saved * 0.01, FILE_VERSION * 0.01);
+}
+
+std::string newerText(std::uint32_t version) {
+    return format("was written by a newer version (%.2f; this one is %.2f)", version * 0.01,
+                  FILE_VERSION * 0.01);
+}
+
+bool startWrite(VersionFile& file) {
+    file.setVersion(FILE_VERSION);
+    return file.serializeVersion();
+}
+
+bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
+    qel::SysLua& lua = qel::SysLua::instance();
+    if (!lua.state()) return true;
+    // Asked with no script block: under a heap the scripts filled, content
+    // without this part is still saved (and a question that fails, under a
+    // metatable on the globals, fails the save, never reaching Lua's panic).
+    const std::optional<bool> defined = lua.isFunction(callback.name);
+    if (!defined) return false;
+    if (!*defined) return true;
+    LuaSerializer serializer(&file);
+    ScriptCall call(callback);
+    const bool answer = call.temporary(&serializer, "LuaSerializer").askBoolean();
+    return call.ran() && answer && !serializer.failed();
+}
+
+std::string refusedName(const std::string& staged, const std::string& path) {
+    const qel::FileKind kind = qel::File::kind(staged);
+    return kind == qel::FileKind::None || kind == qel::FileKind::File ? path : staged;
+}
+
+std::int32_t slotIdOf(std::string_view name) {
+    constexpr std::string_view kPrefix = "data";
+    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + 2 ||
+        name.size() > kPrefix.size() + 9)
+        return 0;
+    std::int32_t id = 0;
+    for (const char c : name.substr(kPrefix.size())) {
+        if (c < '0' || c > '9') return 0;
+        id = id * 10 + (c - '0');
+    }
+    return id > 0 && format("data%02d", id) == name ? id : 0;
+}
+
+}  // namespace save_files

@@ -1,0 +1,51 @@
+// What the slot's files and the global record share: the names of the
+// slot folders and of the player file, the first section every file
+// opens with (its u32 version), the scripts' section (SerializeGame,
+// SerializeGlobal), and the texts and boxes a failure shows.
+//
+// What it keeps true: nothing here keeps state; a slot folder's id and its
+// name ("dataNN", as SaveData::folder spells it) stand for each other one
+// to one. Game thread (the boot reads the record on its own thread while
+// nothing else runs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ScriptCallback;
+class VersionFile;
+
+namespace save_files {
+
+// The slot's player file.
+inline constexpr const char* kPlayerFile = "player.dat";
+// An older program set an ended slot's player file aside under this name
+// before its record was written.
+inline constexpr const char* kRetiredFile = "player.end";
+
+// printf into a text of at most SaveData::kMessageSize bytes.
+std::string format(const char* pattern, ...);
+// A box with the save's caption.
+void showError(const std::string& text);
+// A version box's text: the file's version `saved` and the program's.
+std::string versionText(const char* pattern, std::uint32_t saved);
+// Why a file of `version` is kept, for the log.
+std::string newerText(std::uint32_t version);
+
+// The version section of a file opened for writing (FILE_VERSION).
+bool startWrite(VersionFile& file);
+// Calls SerializeGame or SerializeGlobal with a serializer over the file;
+// a global that is no function is skipped. True when it answered true and
+// every value moved.
+bool runSerializer(const ScriptCallback& callback, VersionFile& file);
+
+// The file a write was refused at: `staged` when something other than a
+// plain file is in its place (the program's own name, so the player must
+// hear which), else `path`.
+std::string refusedName(const std::string& staged, const std::string& path);
+// The slot id a folder name "dataNN" stands for (as the slot's folder()
+// spells it), or 0.
+std::int32_t slotIdOf(std::string_view name);
+
+}  // namespace save_files

@@ -1,0 +1,475 @@
+#include "game/shell/save/save_record.h"
+
+#include <optional>
+
+#include "engine/core/log.h"
+#include "engine/file/file.h"
+#include "game/shell/save/save_data.h"
+#include "game/shell/save/save_files.h"
+#include "game/shell/save/save_run.h"
+#include "game/shell/save/slot_commit.h"
+#include "game/shell/save/version_read_back.h"
+#include "game/shell/settings.h"
+#include "game/world/common/script_callbacks.h"
+#include "game/world/common/version_file.h"
+#include "game/world/game_data.h"
+#include "game/world/ranking.h"
+#include "game/world/save_file_list.h"
+#include "game/world/world.h"
+
+using save_files::format;
+using save_files::kPlayerFile;
+using save_files::kRetiredFile;
+using save_files::showError;
+using save_files::slotIdOf;
+
+namespace {
+
+// In save/: the slots whose adventure ended, while the record staged
+// without them takes its place.
+constexpr const char* kEndedFile = "ended.lst";
+constexpr const char* kBadSuffix = ".bad";
+
+// A marker names at most this many slots, a line each: far more than end
+// between two records, and few enough that a start goes through them at
+// once. A longer one is not the program's.
+constexpr std::size_t kMostEnded = 1000;
+constexpr std::size_t kLargestMarker = kMostEnded * 16;
+
+GameData& game() {
+    return GameData::instance();
+}
+
+SaveRun& run() {
+    return SaveRun::current();
+}
+
+std::string stagedPath() {
+    return SaveData::globalPath() + SlotCommit::kStageSuffix;
+}
+
+// Where a record that could not be read is kept: "<path>.bad", or when
+// an earlier one is kept there already, the first free "<path>.badN" (each
+// may hold a ranking nobody has back, so none replaces another). Empty when
+// every name is taken.
+std::string asideName(const std::string& path) {
+    constexpr int kMostKept = 10000;
+    for (int n = 1; n <= kMostKept; ++n) {
+        const std::string name = path + kBadSuffix + (n == 1 ? std::string() : std::to_string(n));
+        if (!qel::File::exists(name)) return name;
+    }
+    return {};
+}
+
+// A failed write of the record names the file when something other than a
+// plain file stands at one of the record's names.
+bool refused(const std::string& file) {
+    showError(save_files::refusedName(file, {}).empty()
+                  ? std::string(SaveData::kGlobalOpenFailed)
+                  : format(SaveData::kGlobalBlocked, file.c_str()));
+    return false;
+}
+
+// A record's slot list, read on its own into `ids`: nothing when read,
+// else why not.
+std::optional<Unopened> readSlotList(const std::string& path, std::set<std::int32_t>& ids) {
+    VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    if (!file.isOpen()) return run().judge(file, path);
+    SaveFileList list;
+    if (!file.serializeVersion() || !list.serialize(file)) return Unopened::Damaged;
+    for (std::int32_t i = 0; i < list.getDataNum(); ++i) ids.insert(list.getEntry(i)->id);
+    return std::nullopt;
+}
+
+}  // namespace
+
+SaveRecord::SaveRecord() : path_(SaveData::globalPath()) {}
+
+std::string SaveRecord::markerPath() {
+    return format("%s/%s", SaveData::kRoot, kEndedFile);
+}
+
+bool SaveRecord::save() {
+    SaveRecord record;
+    if (!record.makeRoot() || record.refusedAsKept() || !record.finishCutOff() ||
+        !record.sortRetired() || !record.setDamagedAside() || !record.mayReplace() ||
+        !record.writeRecord() || !record.writeMarker())
+        return false;
+    // The record on the disc is the list in memory now.
+    run().forgetRetired();
+    record.dropUnsaved();
+    return true;
+}
+
+bool SaveRecord::makeRoot() const {
+    if (qel::File::makeFolder(SaveData::kRoot)) return true;
+    showError(SaveData::kFolderFailed);
+    return false;
+}
+
+bool SaveRecord::refusedAsKept() const {
+    // A record (staged or in place, or the ended slots' marker) this run
+    // could not read, or a newer version's, is never written over, moved
+    // aside or finished: the player is told the record cannot be saved.
+    for (const std::string& kept : {path_, markerPath()}) {
+        if (run().stopsSave(kept, format(SaveData::kGlobalKept, path_.c_str()))) return true;
+    }
+    return false;
+}
+
+bool SaveRecord::finishCutOff() const {
+    std::string blocked;
+    if (finish(&blocked)) return true;
+    showError(blocked.empty() ? std::string(SaveData::kGlobalOpenFailed)
+                              : format(SaveData::kGlobalBlocked, blocked.c_str()));
+    return false;
+}
+
+bool SaveRecord::sortRetired() {
+    const SaveFileList& list = *game().getSaveFileList();
+    // The slots whose adventure ended since the last record: their saves
+    // count until the record without them is in place. A folder holding no
+    // save has nothing that could be found again: it goes once the record
+    // is written, and the marker need not name it.
+    for (const std::int32_t id : run().retiredSlots()) {
+        const SaveData slot(id);
+        if (list.hasId(id) || qel::File::kind(slot.folder()) != qel::FileKind::Folder) continue;
+        // A slot this run may not delete is not ended: the marker would
+        // have it deleted at the next start (by any version, a newer
+        // program's slot too) and stop every record until then. It leaves
+        // the list; its save stays as it is and is found again at a start.
+        if (slot.leftAsItIs()) {
+            qel::logMessage(
+                "save: %s left the slot list, but its save is left as it is; a start lists it "
+                "again",
+                slot.folder().c_str());
+            continue;
+        }
+        (SaveData::holdsSave(id) ? ended_ : unsaved_).push_back(id);
+    }
+    // A marker names at most kMostEnded slots (a start refuses a longer one
+    // as a stranger's, which would stop every record after): the record is
+    // not saved, and the ended adventures stay playable, as after any
+    // record that could not be written.
+    if (ended_.size() <= kMostEnded) return true;
+    qel::logMessage(
+        "save: %zu saved slots ended since the last record, more than the %zu one record "
+        "may end; %s is not saved",
+        ended_.size(), kMostEnded, path_.c_str());
+    showError(format(SaveData::kGlobalKept, path_.c_str()));
+    return false;
+}
+
+bool SaveRecord::setDamagedAside() const {
+    if (run().recordDamaged() && qel::File::exists(path_)) {
+        // The record that could not be read is kept for whoever wants it back.
+        const std::string aside = asideName(path_);
+        if (aside.empty() || !qel::File::rename(path_, aside)) return refused(path_);
+    }
+    run().setRecordDamaged(false);
+    return true;
+}
+
+bool SaveRecord::mayReplace() const {
+    if (ended_.empty()) return true;
+    // A record that may not be replaced (read-only) is not renamed over.
+    qel::File probe(path_, qel::File::MODE_WRITE);
+    if (!probe.isOpen()) return refused(path_);
+    probe.discard();
+    return true;
+}
+
+bool SaveRecord::writeRecord() const {
+    // Without an ended slot the record replaces the old one in one step;
+    // with one it is staged, and the marker naming the ended slots is what
+    // makes it count.
+    const std::string written = ended_.empty() ? path_ : stagedPath();
+    GameData& data = game();
+    VersionFile file(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
+    if (!file.isOpen()) return refused(written);
+    if (!save_files::startWrite(file) || !data.getSaveFileList()->serialize(file) ||
+        !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
+        !data.getGlobalRecord()->serialize(file)) {
+        file.discard();
+        showError(SaveData::kGlobalOpenFailed);
+        return false;
+    }
+    if (!save_files::runSerializer(script_callback::SerializeGlobal, file)) {
+        file.discard();
+        showError(SaveData::kScriptGlobalSaveFailed);
+        return false;
+    }
+    if (!file.close()) {
+        showError(SaveData::kGlobalOpenFailed);
+        return false;
+    }
+    return true;
+}
+
+bool SaveRecord::writeMarker() const {
+    if (ended_.empty()) return true;
+    const std::string written = stagedPath();
+    std::string text;
+    for (const std::int32_t id : ended_) text += format("data%02d", id) + "\n";
+    text += "end\n";
+    qel::File marker(markerPath(), qel::File::MODE_WRITE);
+    if (!marker.isOpen() || !marker.write(text.data(), text.size()) || !marker.close()) {
+        qel::File::remove(written);
+        return refused(markerPath());
+    }
+    // From here the new record counts: a failure after this point is
+    // never taken back (a stop in between would have found it in force),
+    // the next access finishes it instead.
+    if (!finish(nullptr, true)) {
+        if (qel::File::exists(written)) {
+            qel::logMessage(
+                "save: %s could not be put in place yet; the saved record counts "
+                "and is put in place at the next access",
+                path_.c_str());
+        } else {
+            qel::logMessage(
+                "save: the files of an ended slot could not all be deleted; the slot "
+                "stays ended and they go at the next access");
+        }
+    }
+    return true;
+}
+
+void SaveRecord::dropUnsaved() const {
+    for (const std::int32_t id : unsaved_) SaveData(id).removeData();
+}
+
+bool SaveRecord::finish(std::string* blocked, bool justWritten) {
+    run().setEndPending({});
+    const std::string marker = markerPath();
+    const qel::FileKind kind = qel::File::kind(marker);
+    if (kind == qel::FileKind::None) return dropUnmarkedStage();
+    std::vector<std::int32_t> ids;
+    if (!readMarker(kind == qel::FileKind::File, ids)) {
+        if (blocked) *blocked = marker;
+        return false;
+    }
+    // The staged record counts: it is put in place (or, while it cannot be,
+    // it is the one read).
+    const bool inPlace = putStageInPlace();
+    const std::string record = inPlace ? SaveData::globalPath() : stagedPath();
+    // A slot is ended only when the record in place no longer lists it: a
+    // marker left from another time, or put back beside another record,
+    // deletes no slot the record names.
+    std::set<std::int32_t> listed;
+    if (justWritten) {
+        const SaveFileList& list = *game().getSaveFileList();
+        for (std::int32_t i = 0; i < list.getDataNum(); ++i) listed.insert(list.getEntry(i)->id);
+    } else if (const std::optional<Unopened> unread = readSlotList(record, listed)) {
+        switch (*unread) {
+            case Unopened::Unread:
+                // Whether its slots ended cannot be told: none is listed
+                // again or given to a new adventure, and nothing is finished.
+                run().setEndPending({ids.begin(), ids.end()});
+                return false;
+            case Unopened::Missing:
+            case Unopened::Damaged:
+                // No record says they ended: they are adventures again,
+                // found by their saves, and the marker goes.
+                qel::logMessage(
+                    "save: %s names ended slots, but %s cannot tell which it no longer lists; "
+                    "none is deleted",
+                    marker.c_str(), record.c_str());
+                return inPlace && qel::File::remove(marker);
+        }
+    }
+    const std::set<std::int32_t> ended = endedAmong(ids, listed, record);
+    if (!inPlace) {
+        // The staged record counts all the same: it is the one read, and
+        // the ended slots stay out of the list until it is in place.
+        run().setEndPending(ended);
+        return false;
+    }
+    return deleteEnded(ended);
+}
+
+bool SaveRecord::dropUnmarkedStage() {
+    run().forget(markerPath());
+    // Without a marker a staged record never counted.
+    if (qel::File::kind(stagedPath()) == qel::FileKind::File) qel::File::remove(stagedPath());
+    return true;
+}
+
+bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) {
+    const std::string marker = markerPath();
+    bool whole = false;
+    if (plainFile) {
+        qel::File in(marker, qel::File::MODE_READ);
+        // Which slots it ended cannot be told: nothing of the commit is
+        // finished or undone, and nothing is saved over it (kept).
+        if (!in.isOpen() && run().judge(in, marker) == Unopened::Unread) return false;
+        std::string line;
+        while (in.isOpen() && in.getSize() <= kLargestMarker && ids.size() <= kMostEnded &&
+               in.readUntil('\n', line)) {
+            if (line == "end") {
+                whole = true;
+                break;
+            }
+            const std::int32_t id = slotIdOf(line);
+            if (id <= 0) break;
+            ids.push_back(id);
+        }
+    }
+    if (whole && ids.size() <= kMostEnded) return true;
+    // Not one the program wrote (a marker is replaced whole): it is left
+    // alone and stops every record, saying so.
+    qel::logMessage(
+        "save: %s is not a list of ended slots the program wrote; it is left "
+        "alone and no global record is saved until it is gone",
+        marker.c_str());
+    return false;
+}
+
+bool SaveRecord::putStageInPlace() {
+    return !qel::File::exists(stagedPath()) ||
+           qel::File::rename(stagedPath(), SaveData::globalPath());
+}
+
+std::set<std::int32_t> SaveRecord::endedAmong(const std::vector<std::int32_t>& ids,
+                                              const std::set<std::int32_t>& listed,
+                                              const std::string& record) {
+    const std::string marker = markerPath();
+    std::set<std::int32_t> ended;
+    for (const std::int32_t id : ids) {
+        if (listed.count(id) != 0) {
+            qel::logMessage("save: %s names data%02d, which %s still lists; it is kept",
+                            marker.c_str(), id, record.c_str());
+        } else if (qel::File::kind(SaveData(id).folder()) != qel::FileKind::None) {
+            ended.insert(id);
+        }
+    }
+    return ended;
+}
+
+bool SaveRecord::deleteEnded(const std::set<std::int32_t>& ended) {
+    // The record no longer names the ended slots: their files go, the
+    // player file first.
+    bool gone = true;
+    for (const std::int32_t id : ended) {
+        SaveData(id).removeData();
+        gone = gone && !SaveData::holdsSave(id);
+    }
+    // While a save of one of them is still there, the marker stays: without
+    // it that save would be found again beside its ranking entry. Until it
+    // goes, the slots stay ended (no load lists them again).
+    if (gone && qel::File::remove(markerPath())) return true;
+    run().setEndPending(ended);
+    return false;
+}
+
+bool SaveRecord::load() {
+    if (std::string blocked; !finish(&blocked) && !blocked.empty())
+        showError(format(SaveData::kGlobalBlocked, blocked.c_str()));
+    const bool loaded = read();
+    tidySlots();
+    return loaded;
+}
+
+bool SaveRecord::read() {
+    // While the ended slots' marker stands its staged record counts.
+    const std::string staged = stagedPath();
+    const bool stagedCounts = run().anyEndPending() || run().keptWhy(markerPath()) != nullptr;
+    const std::string path =
+        stagedCounts && qel::File::exists(staged) ? staged : SaveData::globalPath();
+    if (!qel::File::exists(path)) {
+        run().forget(path);
+        return true;
+    }
+    GameData& data = game();
+    VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
+    // Bytes that do not read back: the file is kept aside at the next save.
+    const auto damaged = [&path](const char* pattern) {
+        run().setRecordDamaged(true);
+        showError(format(pattern, path.c_str()));
+        return false;
+    };
+    if (!file.isOpen()) {
+        switch (run().judge(file, path)) {
+            case Unopened::Missing:
+                return true;
+            case Unopened::Damaged:
+                return damaged(SaveData::kGlobalDamaged);
+            case Unopened::Unread:
+                showError(format(SaveData::kGlobalBlocked, path.c_str()));
+                return false;
+        }
+    }
+    run().forget(path);
+    if (!file.serializeVersion()) return damaged(SaveData::kGlobalDamaged);
+    if (file.getVersion() > FILE_VERSION) {
+        if (!VersionReadBack::record(file)) return damaged(SaveData::kGlobalDamaged);
+        // A newer program's record: read by none of this one, written over
+        // by none.
+        run().keep(path, save_files::newerText(file.getVersion()));
+        showError(save_files::versionText(SaveData::kGlobalVersion, file.getVersion()));
+        return false;
+    }
+    if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
+        !data.getWorld()->serializeAnima(file) || !data.getGlobalRecord()->serialize(file)) {
+        return damaged(SaveData::kGlobalDamaged);
+    }
+    if (!save_files::runSerializer(script_callback::SerializeGlobal, file))
+        return damaged(SaveData::kScriptGlobalLoadFailed);
+    return true;
+}
+
+void SaveRecord::tidySlots() {
+    SaveFileList& list = *game().getSaveFileList();
+    // A player file set aside by an older program's adventure end is a save
+    // again: without a marker nothing tells whether the record that ended
+    // it was ever written.
+    std::vector<std::string> paths;
+    qel::File::listFiles(SaveData::kRoot, paths);
+    for (const std::string& path : paths) {
+        const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
+        if (id <= 0 || qel::File::kind(path) != qel::FileKind::Folder) continue;
+        const std::string player = path + "/" + kPlayerFile;
+        const std::string retired = path + "/" + kRetiredFile;
+        if (qel::File::exists(retired) && !qel::File::exists(player))
+            qel::File::rename(retired, player);
+    }
+    for (const std::int32_t id : list.dropUnsaved())
+        qel::logMessage("save: the slot list named %s/data%02d, which holds no save; dropped",
+                        SaveData::kRoot, id);
+    // The record may be missing, damaged or older than a slot's first save
+    // (cut off between the two): a committed save is never left unnamed.
+    // But while the ended slots' marker cannot be read, a save the record
+    // does not list may be an ended adventure's: none is listed again.
+    if (run().keptWhy(markerPath())) {
+        qel::logMessage(
+            "save: %s cannot be read; no slot the record does not list is listed again in "
+            "this run",
+            markerPath().c_str());
+    } else {
+        listSavedSlots();
+    }
+    // What is left of an adventure that never saved.
+    for (const std::string& path : paths) {
+        const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
+        // The running adventure's folder may hold no save yet (a script can
+        // read the record again at any time).
+        if (id <= 0 || static_cast<std::uint32_t>(id) == CURRENT_PLAYER_ID || list.hasId(id) ||
+            qel::File::kind(path) != qel::FileKind::Folder || SaveData::holdsSave(id))
+            continue;
+        if (SaveData(id).removeData()) {
+            qel::logMessage("save: %s held no save and no listed slot; removed", path.c_str());
+        }
+    }
+}
+
+void SaveRecord::listSavedSlots() {
+    SaveFileList& list = *game().getSaveFileList();
+    const std::vector<std::int32_t> ids = SaveData::savedSlots();
+    // Put first, the lowest id first.
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        const std::string name = format("data%02d", *it);
+        if (list.adoptData(*it, name))
+            qel::logMessage("save: %s/%s holds a save the slot list did not name; listed again",
+                            SaveData::kRoot, name.c_str());
+    }
+}

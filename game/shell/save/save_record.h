@@ -1,0 +1,112 @@
+// The global record (save/global.dat: the slot list, the ranking, the anima
+// set and the game's records, then SerializeGlobal's values) and its commit
+// together with the slot list: its save, its load, and what a load tidies
+// of the slot folders against it. SaveData::saveGlobal and loadGlobal are
+// its callers' door.
+//
+// What it keeps true:
+//   - The slot list changes so that a stop at any file call, after any
+//     earlier failure, leaves each adventure playable or ranked once: an
+//     ended slot's save counts until the record without it (and with its
+//     ranking entry) is in place. That record is staged as global.dat.new,
+//     then save/ended.lst (the marker) names the ended slots: from here the
+//     staged record counts (a later failure is finished, never taken back);
+//     it is renamed over global.dat, the files of the slots it no longer
+//     lists go (the player file first) and the marker last. A record with
+//     no ended slot replaces the old one in one step.
+//   - Every access first finishes a marked commit (reading the staged
+//     record while it cannot be put in place, and while the marker stands
+//     listing none of the slots it names nor giving a new adventure their
+//     numbers) and drops a staged record without a marker, so the record on
+//     the disc is never the only judge of a slot's files.
+//   - At load a listed slot named twice is merged and one without a
+//     committed save dropped; an unlisted folder with a committed save is
+//     listed again, one without is debris and goes.
+//   - A record (staged or in place) or marker this run could not read, or
+//     a newer version's, is never written over, set aside or finished
+//     (SaveRun); a record that did not read back is set aside as
+//     global.dat.bad (or the first free global.dat.badN) before the next
+//     save replaces it. A marker the program did not write stops every
+//     record, naming it.
+// Game thread (the boot loads the record on its own thread while nothing
+// else runs).
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class SaveRecord {
+public:
+    // Saves the record (see above); a box and false when it cannot be.
+    static bool save();
+    // Finishes or clears a cut-off commit, reads the record, then tidies
+    // the slot list against the slot folders. False when the record could
+    // not be read (a box said why).
+    static bool load();
+    // save/ended.lst.
+    static std::string markerPath();
+
+private:
+    SaveRecord();
+
+    // A save's steps, in the order they make their file calls (the order
+    // the kill sweeps cut them in). Each that fails has told the player.
+    // The save folder is there.
+    bool makeRoot() const;
+    // Nothing this run keeps is written over.
+    bool refusedAsKept() const;
+    // A commit cut off before is finished or cleared.
+    bool finishCutOff() const;
+    // The retired slots sorted into those the record ends and those with
+    // no save; false when more end than one marker may name.
+    bool sortRetired();
+    // A record that did not read back goes aside.
+    bool setDamagedAside() const;
+    // With ended slots: the record in place may be replaced.
+    bool mayReplace() const;
+    // The record, whole, at its place or staged.
+    bool writeRecord() const;
+    // With ended slots: the marker naming them, then the commit finished.
+    bool writeMarker() const;
+    // The files of the retired slots with no save go.
+    void dropUnsaved() const;
+
+    // Finishes a record commit cut off after its marker (the staged record
+    // put in place, the files of the ended slots it names deleted, the
+    // marker removed) or deletes a staged record without one. The ended
+    // slots are those the record in place no longer lists (the list in
+    // memory when `justWritten`, else the one on the disc); a record that
+    // cannot tell ends none. False when it could not be finished; `blocked`
+    // then names a marker the program did not write or could not read.
+    static bool finish(std::string* blocked = nullptr, bool justWritten = false);
+    // The steps of finish, in the order of their file calls.
+    // No marker: a staged record never counted and goes.
+    static bool dropUnmarkedStage();
+    // The slots the marker names (only a plain file is read); false when
+    // it could not be read (kept) or is not one the program wrote (logged).
+    static bool readMarker(bool plainFile, std::vector<std::int32_t>& ids);
+    // The staged record put in place; false while it cannot be.
+    static bool putStageInPlace();
+    // Of the slots the marker names, those the record no longer lists and
+    // whose folders are there.
+    static std::set<std::int32_t> endedAmong(const std::vector<std::int32_t>& ids,
+                                             const std::set<std::int32_t>& listed,
+                                             const std::string& record);
+    // The ended slots' files go, then the marker; false while a save of
+    // one of them stays.
+    static bool deleteEnded(const std::set<std::int32_t>& ended);
+
+    // Reads the record (the staged one while the marker makes it count).
+    static bool read();
+    // The slot list against the slot folders, at load.
+    static void tidySlots();
+    // Lists every slot folder holding a committed save that the list does
+    // not name.
+    static void listSavedSlots();
+
+    std::string path_;
+    std::vector<std::int32_t> ended_;
+    std::vector<std::int32_t> unsaved_;
+};

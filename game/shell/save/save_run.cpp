@@ -1,0 +1,70 @@
+#include "game/shell/save/save_run.h"
+
+#include <string_view>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/file/file.h"
+#include "game/shell/save/save_files.h"
+#include "game/shell/save/slot_commit.h"
+
+namespace {
+
+// The name a kept file is known by: a staged copy stands for the file its
+// commit puts it in place as.
+std::string keptName(const std::string& path) {
+    const std::string_view staged = SlotCommit::kStageSuffix;
+    return path.ends_with(staged) ? path.substr(0, path.size() - staged.size()) : path;
+}
+
+}  // namespace
+
+SaveRun& SaveRun::current() {
+    static SaveRun run;
+    return run;
+}
+
+void SaveRun::start() {
+    current() = SaveRun();
+}
+
+void SaveRun::keep(const std::string& path, const std::string& why) {
+    if (kept_.insert_or_assign(keptName(path), Kept{why}).second)
+        qel::logMessage("save: %s %s; it is left as it is and nothing is saved over it in this run",
+                        path.c_str(), why.c_str());
+}
+
+void SaveRun::forget(const std::string& path) {
+    kept_.erase(keptName(path));
+}
+
+const std::string* SaveRun::keptWhy(const std::string& path) const {
+    const auto it = kept_.find(keptName(path));
+    return it == kept_.end() ? nullptr : &it->second.why;
+}
+
+Unopened SaveRun::judge(const qel::File& file, const std::string& path) {
+    const qel::ReadFailure failure = file.readFailure();
+    if (failure == qel::ReadFailure::Missing) {
+        forget(path);
+        return Unopened::Missing;
+    }
+    if (failure == qel::ReadFailure::TooLarge) {
+        forget(path);
+        return Unopened::Damaged;
+    }
+    keep(path, std::string("could not be read (") + qel::File::failureText(failure) + ")");
+    return Unopened::Unread;
+}
+
+bool SaveRun::stopsSave(const std::string& path, const std::string& box) {
+    const auto it = kept_.find(keptName(path));
+    if (it == kept_.end()) return false;
+    qel::logMessage("save: not saved, as %s %s", path.c_str(), it->second.why.c_str());
+    if (!box.empty() && !std::exchange(it->second.told, true)) save_files::showError(box);
+    return true;
+}
+
+bool SaveRun::tellLogFailure() {
+    return !std::exchange(logTold_, true);
+}

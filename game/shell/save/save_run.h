@@ -1,0 +1,114 @@
+// What one run of the program knows of the save tree and must not write
+// over, as one object (SaveRun::current()) that a new run replaces whole
+// (SaveData::startRun, as a new start of the program finds nothing).
+//
+// It owns the read-failure-versus-damage policy:
+//   - A read that fails (an I/O error, a refused open, no descriptor to
+//     spare, something other than a plain file) is no damage: the file may
+//     be whole, and a write over it would lose what it holds. The file is
+//     kept, with why, and no save of the run writes over it, moves it or
+//     deletes it (stopsSave); the first save refused there tells the
+//     player, every later one only the log.
+//   - A file a newer version wrote (it reads back whole under its own
+//     version: VersionReadBack) is kept alike.
+//   - Only a file too large to be the program's, or bytes read whole that
+//     do not read back, are damage.
+//   - A later read that succeeds, or finds the file gone, lets a kept file
+//     go.
+// Kept files are known by the name a commit puts its staged copy in place
+// under: a staged file read while its commit could not be finished is that
+// file.
+//
+// Beside it, what the run knows of the global record's commit (SaveRecord):
+// that the record in place did not read back (it is set aside before the
+// next save replaces it), the slots that left the list (their files go
+// with the next record), and the slots a committed record ended that cannot
+// be let go yet (no load lists them again, no new adventure takes their
+// numbers); and what it has told the player once: the message log's
+// failure, each foreign slot folder.
+//
+// What it keeps true: nothing of one run reaches the next (a new run is a
+// fresh object, never fields reset by hand), and nothing of the save tree's
+// state is kept outside this object. Game thread (the boot reads the record
+// on its own thread while nothing else runs).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace qel {
+class File;
+}
+
+// Why a save file was not read: nothing there; damaged (too large to be
+// the program's, so never read, or opened and its bytes do not read back);
+// or unread in this run (a read that failed: the file is kept).
+enum class Unopened { Missing, Damaged, Unread };
+
+class SaveRun {
+public:
+    // The run's object.
+    static SaveRun& current();
+    // Puts a fresh object in the current one's place.
+    static void start();
+
+    // Keeps `path` (or the file its staged copy stands for), saying why in
+    // the log the first time.
+    void keep(const std::string& path, const std::string& why);
+    // A read of `path` succeeded or found nothing: it is no longer kept.
+    void forget(const std::string& path);
+    // Why `path` (or the file its staged copy stands for) is kept, or null.
+    const std::string* keptWhy(const std::string& path) const;
+    // Why `file`, opened for reading at `path`, is not open; a read that
+    // failed keeps the file, one that found it missing or too large lets
+    // it go.
+    Unopened judge(const qel::File& file, const std::string& path);
+    // Whether a save must not write over or delete `path`, kept this run.
+    // The first save refused there shows `box` (empty: none); every later
+    // one fails alike, and only the log says so again.
+    bool stopsSave(const std::string& path, const std::string& box);
+
+    // The record in place did not read back: it is set aside before the
+    // next save replaces it.
+    bool recordDamaged() const { return recordDamaged_; }
+    void setRecordDamaged(bool damaged) { recordDamaged_ = damaged; }
+
+    // Slots out of the list whose files go with the next saved record.
+    void retire(std::int32_t id) { retired_.insert(id); }
+    bool retired(std::int32_t id) const { return retired_.count(id) != 0; }
+    const std::set<std::int32_t>& retiredSlots() const { return retired_; }
+    // The record on the disc is the list in memory now.
+    void forgetRetired() { retired_.clear(); }
+
+    // The slots a committed record ended while that record could not be
+    // put in place yet, or their files not deleted yet: no save of theirs
+    // is listed again.
+    bool endPending(std::int32_t id) const { return endPending_.count(id) != 0; }
+    bool anyEndPending() const { return !endPending_.empty(); }
+    void setEndPending(std::set<std::int32_t> ids) { endPending_ = std::move(ids); }
+
+    // The message log was written: its next failure is told in a box.
+    void logWritten() { logTold_ = false; }
+    // Whether the message log's failure is to be told (once, until a line
+    // is written again); later lines it loses are only logged.
+    bool tellLogFailure();
+    // Whether slot folder `id` is reported as foreign now (the first time).
+    bool firstForeignReport(std::int32_t id) { return reportedForeign_.insert(id).second; }
+
+private:
+    struct Kept {
+        std::string why;
+        // The player was told a save there cannot be made.
+        bool told = false;
+    };
+
+    std::map<std::string, Kept> kept_;
+    bool recordDamaged_ = false;
+    std::set<std::int32_t> retired_;
+    std::set<std::int32_t> endPending_;
+    bool logTold_ = false;
+    std::set<std::int32_t> reportedForeign_;
+};
