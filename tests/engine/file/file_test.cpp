@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/file/file_system.h"
+#include "engine/file/forwarding_file_system.h"
 #include "engine/file/scramble_bytes.h"
 #include "platform/os/posix_file_system.h"
 #include "tests/support/scratch_folder.h"
@@ -752,61 +753,18 @@ TEST_F(FileTest, AppendingToAHardLinkedFileOfAClosedTreeLeavesTheOtherNameAlone)
 // The operating system's files, with a step run just before an append
 // opens its file: what another process may do between File's checks of a
 // name and the open.
-class SwappingFileSystem : public FileSystem {
+class SwappingFileSystem final : public InstalledForwarding {
 public:
     explicit SwappingFileSystem(std::function<void()> beforeAppend)
-        : beforeAppend_(std::move(beforeAppend)) {
-        FileSystem::install(this);
-    }
-    ~SwappingFileSystem() override { FileSystem::install(&os_); }
-    SwappingFileSystem(const SwappingFileSystem&) = delete;
-    SwappingFileSystem& operator=(const SwappingFileSystem&) = delete;
+        : beforeAppend_(std::move(beforeAppend)) {}
 
-    bool exists(const std::string& p) override { return os_.exists(p); }
-    Kind kind(const std::string& p) override { return os_.kind(p); }
-    std::uint64_t linkCount(const std::string& p) override { return os_.linkCount(p); }
-    bool readWhole(const std::string& p, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, ReadFailure& failure) override {
-        return os_.readWhole(p, out, followLinks, largest, failure);
-    }
-    std::FILE* openStream(const std::string& p, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return os_.openStream(p, followLinks, largest, tooLarge);
-    }
-    bool listFolder(const std::string& f, std::vector<std::string>& names) override {
-        return os_.listFolder(f, names);
-    }
-    bool replaceable(const std::string& p) override { return os_.replaceable(p); }
-    std::string replaceTarget(const std::string& p) override { return os_.replaceTarget(p); }
-    int createNew(const std::string& p, bool& taken) override { return os_.createNew(p, taken); }
-    bool replace(int handle, const std::string& p, const std::string& target,
-                 std::span<const unsigned char> data) override {
-        return os_.replace(handle, p, target, data);
-    }
     int openAppend(const std::string& p, std::int64_t& length, bool ownOnly,
                    bool& shared) override {
         if (beforeAppend_) std::exchange(beforeAppend_, nullptr)();
-        return os_.openAppend(p, length, ownOnly, shared);
-    }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return os_.append(handle, length, data);
-    }
-    void close(int handle) override { os_.close(handle); }
-    bool remove(const std::string& p) override { return os_.remove(p); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return os_.rename(from, to);
-    }
-    bool makeFolder(const std::string& p) override { return os_.makeFolder(p); }
-    bool removeFolder(const std::string& p) override { return os_.removeFolder(p); }
-    std::string processTag() override { return os_.processTag(); }
-    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
-    std::string linkTarget(const std::string& p) override { return os_.linkTarget(p); }
-    bool holdFolder(const std::string& name, int handle) override {
-        return os_.holdFolder(name, handle);
+        return inner().openAppend(p, length, ownOnly, shared);
     }
 
 private:
-    FileSystem& os_ = PosixFileSystem::instance();
     std::function<void()> beforeAppend_;
 };
 
