@@ -519,7 +519,8 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
 // A read that fails tells why, each reason met for real: only the file
 // refused for its size says anything of the file itself; a refused open, a
 // process out of descriptors and an I/O error are the system's failures,
-// and every file is left as it was.
+// and every file is left as it was. A stream's open names the same cause
+// (an I/O error comes in its reads).
 TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
     put("plain.bin", bytesOf("whole"));
     put("huge.bin", {});
@@ -532,12 +533,17 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         ReadFailure failure;
         // Runs the read under the condition the case names.
         std::function<void(const std::function<void()>&)> under;
+        // The reason a stream's open gives; null when the stream opens.
+        const char* stream = nullptr;
     } kCases[] = {
-        {"missing", path("none.bin"), ReadFailure::Missing, nullptr},
-        {"a missing folder on the way", path("nowhere/x.bin"), ReadFailure::Missing, nullptr},
-        {"a folder", path("folder"), ReadFailure::NotPlain, nullptr},
-        {"a fifo, never waited on", path("fifo"), ReadFailure::NotPlain, nullptr},
-        {"past its bound", path("huge.bin"), ReadFailure::TooLarge, nullptr},
+        {"missing", path("none.bin"), ReadFailure::Missing, nullptr, "no such file"},
+        {"a missing folder on the way", path("nowhere/x.bin"), ReadFailure::Missing, nullptr,
+         "no such file"},
+        {"a folder", path("folder"), ReadFailure::NotPlain, nullptr, "not a plain file"},
+        {"a fifo, never waited on", path("fifo"), ReadFailure::NotPlain, nullptr,
+         "not a plain file"},
+        {"past its bound", path("huge.bin"), ReadFailure::TooLarge, nullptr,
+         "larger than 16777216 bytes"},
         // The superuser, whom permissions do not stop, reads as nobody.
         {"its open refused", path("plain.bin"), ReadFailure::Refused,
          [this](const std::function<void()>& read) {
@@ -546,7 +552,8 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
              read();
              ::setfsuid(was);
              fs::permissions(dir_ / "plain.bin", fs::perms::owner_read | fs::perms::owner_write);
-         }},
+         },
+         "its open refused"},
         {"no descriptor to spare", path("plain.bin"), ReadFailure::Shortage,
          [](const std::function<void()>& read) {
              // The lowest free descriptor becomes the limit.
@@ -560,7 +567,8 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
              ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
              read();
              ::setrlimit(RLIMIT_NOFILE, &was);
-         }},
+         },
+         "no file descriptor or memory to spare"},
         // Reading the process's own memory at address 0 fails in the read.
         {"an I/O error in the read", "/proc/self/mem", ReadFailure::IoError, nullptr},
     };
@@ -570,12 +578,15 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         Bytes whole{1};
         ReadFailure direct = ReadFailure::None;
         bool opened = true;
+        std::FILE* stream = nullptr;
+        std::string error;
         const auto read = [&] {
             opened = f.open(c.path, File::MODE_READ, 0, ReadKind::Table);
             direct = PosixFileSystem::instance().readWhole(c.path, whole, false,
                                                            largestRead(ReadKind::Table), direct)
                          ? ReadFailure::None
                          : direct;
+            stream = File::openStream(c.path, ReadKind::Table, &error);
         };
         if (c.under) {
             c.under(read);
@@ -587,6 +598,15 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         EXPECT_EQ(direct, c.failure);
         EXPECT_TRUE(whole.empty());
         EXPECT_EQ(f.tooLarge(), c.failure == ReadFailure::TooLarge);
+        if (c.stream) {
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(error.substr(0, c.path.size() + 2), c.path + ": ") << error;
+            EXPECT_NE(error.find(c.stream, c.path.size()), std::string::npos) << error;
+        } else if (stream) {
+            std::fclose(stream);
+        } else {
+            ADD_FAILURE() << "the stream opens: " << error;
+        }
     }
     EXPECT_EQ(get("plain.bin"), bytesOf("whole"));
     File f;
