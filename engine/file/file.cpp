@@ -266,16 +266,22 @@ bool File::write(const void* src, std::size_t size) {
 }
 
 bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
-                     std::uint32_t key, ReadKind kind, bool* tooLarge) {
-    if (tooLarge) *tooLarge = false;
+                     std::uint32_t key, ReadKind kind, ReadFailure* failure) {
+    if (failure) *failure = ReadFailure::Missing;
     if (mode != MODE_READ && mode != MODE_READ_SCRAMBLED) return false;
     File source;
-    if (!source.open(path, mode, key, kind)) {
-        if (tooLarge) *tooLarge = source.tooLarge();
-        return false;
-    }
-    out = std::exchange(source.in_, {});
-    return true;
+    const bool read = source.open(path, mode, key, kind);
+    if (failure) *failure = source.readFailure();
+    if (read) out = std::exchange(source.in_, {});
+    return read;
+}
+
+bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
+                     std::uint32_t key, ReadKind kind, bool* tooLarge) {
+    ReadFailure failure = ReadFailure::None;
+    const bool read = readWhole(path, out, mode, key, kind, &failure);
+    if (tooLarge) *tooLarge = failure == ReadFailure::TooLarge;
+    return read;
 }
 
 const char* File::failureText(ReadFailure failure) {
@@ -298,11 +304,16 @@ const char* File::failureText(ReadFailure failure) {
     return "read";
 }
 
-std::string File::unreadReason(bool tooLarge, ReadKind kind) {
-    if (tooLarge)
+std::string File::unreadReason(ReadFailure failure, ReadKind kind) {
+    if (failure == ReadFailure::TooLarge)
         return "larger than " + std::to_string(largestRead(kind)) +
                " bytes, the most such a file may hold";
-    return "no such file, or it cannot be read";
+    return failureText(failure);
+}
+
+std::string File::unreadReason(bool tooLarge, ReadKind kind) {
+    return tooLarge ? unreadReason(ReadFailure::TooLarge, kind)
+                    : "no such file, or it cannot be read";
 }
 
 bool File::readUntil(char delimiter, std::string& out) {

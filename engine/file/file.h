@@ -156,12 +156,21 @@ public:
     // ---- Whole reads (file.cpp) ----
 
     // Opens `path` in a read mode and takes its whole content into `out`;
-    // false when it cannot be read, with `tooLarge` (when given) telling a
-    // file past its kind's bound.
+    // false when it cannot be read, with `failure` (when given) telling why
+    // as readFailure() does (None after a read; Missing for a mode that does
+    // not read).
     static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
                           int mode = MODE_READ, std::uint32_t key = 0,
-                          ReadKind kind = ReadKind::Other, bool* tooLarge = nullptr);
-    // Why a read of `kind` failed, for a message that names the file.
+                          ReadKind kind = ReadKind::Other, ReadFailure* failure = nullptr);
+    // The same telling only a file past its kind's bound, for the one caller
+    // not yet moved to the form above (the sound loader's whole read).
+    static bool readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
+                          std::uint32_t key, ReadKind kind, bool* tooLarge);
+    // Why a read of `kind` failed, for a message that names the file: the
+    // bound of the kind for a file past it, else failureText.
+    static std::string unreadReason(ReadFailure failure, ReadKind kind);
+    // The same from the old form's answer: the bound, or "no such file, or
+    // it cannot be read".
     static std::string unreadReason(bool tooLarge, ReadKind kind);
     // The reason, in a few words for a log line ("an I/O error").
     static const char* failureText(ReadFailure failure);
@@ -190,8 +199,11 @@ public:
     // Opens a plain file for reading as a C stream the caller closes, by
     // the read modes' rules: never waiting, at most the kind's bound, and
     // inside a closed tree no link followed and folders only on the way.
-    // Null, with a one-line reason naming the path, otherwise.
-    static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error);
+    // Null otherwise, with a one-line reason naming the path and the cause,
+    // and the cause as a whole read tells it (an I/O error may still come
+    // in the stream's reads).
+    static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error,
+                                 ReadFailure* failure = nullptr);
 
     // ---- The closed trees (file_tree.cpp, file_temporaries.cpp) ----
     // Process-wide: any thread may close, hold or ask.

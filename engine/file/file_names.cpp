@@ -31,29 +31,39 @@ FileKind File::kind(const std::string& path) {
     return at.reachable ? fs.kind(at.full) : FileKind::Other;
 }
 
-std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string* error) {
-    const auto fail = [&](const char* reason) -> std::FILE* {
+std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string* error,
+                            ReadFailure* failure) {
+    const auto fail = [&](ReadFailure why, const std::string& reason) -> std::FILE* {
+        if (failure) *failure = why;
         if (error) *error = path + ": " + reason;
         return nullptr;
     };
     FileSystem& fs = FileSystem::current();
     const Location at = locate(fs, path);
     const std::string& full = at.full;
-    if (full.empty()) return fail("no such file");
-    if (!at.reachable) return fail("the way there passes something other than folders");
+    if (full.empty()) return fail(ReadFailure::Missing, failureText(ReadFailure::Missing));
+    if (!at.reachable)
+        return fail(ReadFailure::NotPlain, "the way there passes something other than folders");
+    // What is not there, or cannot be looked at, the open itself judges.
     const FileKind what = fs.kind(full);
-    if (what == FileKind::None) return fail("no such file");
-    if (at.tree && what != FileKind::File) return fail("not a plain file (a link is not followed)");
-    bool tooLarge = false;
+    if (at.tree && what != FileKind::File && what != FileKind::None)
+        return fail(ReadFailure::NotPlain, "not a plain file (a link is not followed)");
+    ReadFailure why = ReadFailure::None;
     const std::uint64_t largest = std::min(at.largest, largestRead(kind));
-    std::FILE* stream = fs.openStream(full, !at.tree, largest, tooLarge);
-    if (stream) return stream;
-    if (tooLarge) {
-        const std::string reason =
-            "larger than " + std::to_string(largest) + " bytes, the most such a file may hold";
-        return fail(reason.c_str());
+    if (std::FILE* stream = fs.openStream(full, !at.tree, largest, why)) {
+        if (failure) *failure = ReadFailure::None;
+        return stream;
     }
-    return fail("not a plain file that may be read");
+    switch (why) {
+        case ReadFailure::TooLarge:
+            return fail(why, "larger than " + std::to_string(largest) +
+                                 " bytes, the most such a file may hold");
+        case ReadFailure::None:  // a file system that gave no reason
+        case ReadFailure::NotPlain:
+            return fail(ReadFailure::NotPlain, "not a plain file that may be read");
+        default:
+            return fail(why, failureText(why));
+    }
 }
 
 bool File::remove(const std::string& path) {

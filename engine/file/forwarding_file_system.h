@@ -33,8 +33,8 @@ public:
         return inner_.readWhole(path, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return inner_.openStream(path, followLinks, largest, tooLarge);
+                          ReadFailure& failure) override {
+        return inner_.openStream(path, followLinks, largest, failure);
     }
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         return inner_.listFolder(folder, names);

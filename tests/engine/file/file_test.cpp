@@ -519,8 +519,8 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
 // A read that fails tells why, each reason met for real: only the file
 // refused for its size says anything of the file itself; a refused open, a
 // process out of descriptors and an I/O error are the system's failures,
-// and every file is left as it was. A stream's open names the same cause
-// (an I/O error comes in its reads).
+// and every file is left as it was. A whole read by name and a stream's
+// open name the same cause (a stream's I/O error comes in its reads).
 TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
     put("plain.bin", bytesOf("whole"));
     put("huge.bin", {});
@@ -580,13 +580,18 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         bool opened = true;
         std::FILE* stream = nullptr;
         std::string error;
+        ReadFailure byName = ReadFailure::None;
+        ReadFailure streamFailure = ReadFailure::None;
         const auto read = [&] {
             opened = f.open(c.path, File::MODE_READ, 0, ReadKind::Table);
             direct = PosixFileSystem::instance().readWhole(c.path, whole, false,
                                                            largestRead(ReadKind::Table), direct)
                          ? ReadFailure::None
                          : direct;
-            stream = File::openStream(c.path, ReadKind::Table, &error);
+            Bytes bytes;
+            EXPECT_FALSE(
+                File::readWhole(c.path, bytes, File::MODE_READ, 0, ReadKind::Table, &byName));
+            stream = File::openStream(c.path, ReadKind::Table, &error, &streamFailure);
         };
         if (c.under) {
             c.under(read);
@@ -598,8 +603,12 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         EXPECT_EQ(direct, c.failure);
         EXPECT_TRUE(whole.empty());
         EXPECT_EQ(f.tooLarge(), c.failure == ReadFailure::TooLarge);
+        EXPECT_EQ(byName, c.failure);
         if (c.stream) {
             EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(streamFailure, c.failure);
+            EXPECT_NE(File::unreadReason(c.failure, ReadKind::Table).find(c.stream),
+                      std::string::npos);
             EXPECT_EQ(error.substr(0, c.path.size() + 2), c.path + ": ") << error;
             EXPECT_NE(error.find(c.stream, c.path.size()), std::string::npos) << error;
         } else if (stream) {

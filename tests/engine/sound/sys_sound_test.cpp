@@ -467,8 +467,8 @@ public:
         return ok;
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        std::FILE* stream = inner().openStream(path, followLinks, largest, tooLarge);
+                          ReadFailure& failure) override {
+        std::FILE* stream = inner().openStream(path, followLinks, largest, failure);
         std::uint64_t* bytes = nullptr;
         {
             const std::lock_guard hold(lock_);
