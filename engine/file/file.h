@@ -99,8 +99,6 @@ public:
     // Whether the last open failed because the file was larger than its
     // kind or its closed tree allows.
     bool tooLarge() const { return readFailure_ == ReadFailure::TooLarge; }
-    // The reason, in a few words for a log line ("an I/O error").
-    static const char* failureText(ReadFailure failure);
     // Commits what the write modes collected. False when it did not reach
     // the disc (the old file is then unchanged). Closing a closed file is
     // true.
@@ -140,14 +138,6 @@ public:
     // Reads bytes up to `delimiter` (consumed, not stored) or the end, like
     // std::getline: the end sets eof, and nothing read at all also fails.
     bool readUntil(char delimiter, std::string& out);
-    // Opens `path` in a read mode and takes its whole content into `out`;
-    // false when it cannot be read, with `tooLarge` (when given) telling a
-    // file past its kind's bound.
-    static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
-                          int mode = MODE_READ, std::uint32_t key = 0,
-                          ReadKind kind = ReadKind::Other, bool* tooLarge = nullptr);
-    // Why a read of `kind` failed, for a message that names the file.
-    static std::string unreadReason(bool tooLarge, ReadKind kind);
 
     // Two-way transfers: read in the read modes, write otherwise.
     bool serializeBytes(void* data, std::size_t size);
@@ -163,12 +153,29 @@ public:
     bool serializeString(std::string& text);
     bool writeString(std::string_view text);
 
-    // Appends directory + entry for every entry of the folder, "." and ".."
-    // and subfolders included, unsorted, leaving out the hidden temporary
-    // files of replaces under way or cut off by a crash (which the next
-    // successful replace of the same file removes). A directory not ending
-    // in a separator gets '/' between. False when the folder cannot be read.
-    static bool listFiles(const std::string& directory, std::vector<std::string>& list);
+    // ---- Whole reads (file.cpp) ----
+
+    // Opens `path` in a read mode and takes its whole content into `out`;
+    // false when it cannot be read, with `failure` (when given) telling why
+    // as readFailure() does (None after a read; Missing for a mode that does
+    // not read).
+    static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
+                          int mode = MODE_READ, std::uint32_t key = 0,
+                          ReadKind kind = ReadKind::Other, ReadFailure* failure = nullptr);
+    // The same telling only a file past its kind's bound, for the one caller
+    // not yet moved to the form above (the sound loader's whole read).
+    static bool readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
+                          std::uint32_t key, ReadKind kind, bool* tooLarge);
+    // Why a read of `kind` failed, for a message that names the file: the
+    // bound of the kind for a file past it, else failureText.
+    static std::string unreadReason(ReadFailure failure, ReadKind kind);
+    // The same from the old form's answer: the bound, or "no such file, or
+    // it cannot be read".
+    static std::string unreadReason(bool tooLarge, ReadKind kind);
+    // The reason, in a few words for a log line ("an I/O error").
+    static const char* failureText(ReadFailure failure);
+
+    // ---- Files and folders by name, outside an open File (file_names.cpp) ----
 
     // Files and folders by name, with the name rules of open. exists is
     // true for anything at the path; remove deletes a file; rename replaces
@@ -183,6 +190,36 @@ public:
     // What is at the path, not following a final link; Other inside a
     // closed tree when the way to it passes anything but folders.
     static FileKind kind(const std::string& path);
+    // Appends directory + entry for every entry of the folder, "." and ".."
+    // and subfolders included, unsorted, leaving out the hidden temporary
+    // files of replaces under way or cut off by a crash (which the next
+    // successful replace of the same file removes). A directory not ending
+    // in a separator gets '/' between. False when the folder cannot be read.
+    static bool listFiles(const std::string& directory, std::vector<std::string>& list);
+    // Opens a plain file for reading as a C stream the caller closes, by
+    // the read modes' rules: never waiting, at most the kind's bound, and
+    // inside a closed tree no link followed and folders only on the way.
+    // Null otherwise, with a one-line reason naming the path and the cause,
+    // and the cause as a whole read tells it (an I/O error may still come
+    // in the stream's reads).
+    static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error,
+                                 ReadFailure* failure = nullptr);
+
+    // ---- The closed trees (file_tree.cpp, file_temporaries.cpp) ----
+    // Process-wide: any thread may close, hold or ask.
+
+    // Makes `root` (relative to the working folder at each use, or
+    // absolute) a closed tree whose files are at most `largest` bytes. A
+    // root that is a link itself is followed: the tree starts where it
+    // leads.
+    static void closeTree(const std::string& root, std::uint64_t largest);
+    // From now on the closed tree at `root` (closed without a limit when it
+    // was not) is the folder open as `handle`, a folder handle of the
+    // installed file system's numbering (the instance lock's): every path
+    // of the tree leads into that folder, wherever it goes. A handle of -1
+    // lets the tree go by its path again. False when the folder cannot be
+    // held; the tree then goes by its path.
+    static bool holdTree(const std::string& root, int handle);
     // Whether `path` is a closed tree's root or anything below it, as
     // written (its names case-resolved, "." and ".." taken away).
     static bool inClosedTree(const std::string& path);
@@ -197,23 +234,6 @@ public:
     // tree's own path through it. `path` itself when it is a tree's as
     // written; empty when what it reaches lies in no closed tree.
     static std::string reachedInTree(const std::string& path, bool followFinal);
-    // Opens a plain file for reading as a C stream the caller closes, by
-    // the read modes' rules: never waiting, at most the kind's bound, and
-    // inside a closed tree no link followed and folders only on the way.
-    // Null, with a one-line reason naming the path, otherwise.
-    static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error);
-    // Makes `root` (relative to the working folder at each use, or
-    // absolute) a closed tree whose files are at most `largest` bytes. A
-    // root that is a link itself is followed: the tree starts where it
-    // leads.
-    static void closeTree(const std::string& root, std::uint64_t largest);
-    // From now on the closed tree at `root` (closed without a limit when it
-    // was not) is the folder open as `handle`, a folder handle of the
-    // installed file system's numbering (the instance lock's): every path
-    // of the tree leads into that folder, wherever it goes. A handle of -1
-    // lets the tree go by its path again. False when the folder cannot be
-    // held; the tree then goes by its path.
-    static bool holdTree(const std::string& root, int handle);
     // Deletes the hidden temporaries that replaces left in the folder, of
     // every process, but those of this process's Files still open (a
     // sweep reached from inside a writer leaves its replace whole): for an

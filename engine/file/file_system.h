@@ -23,7 +23,7 @@ public:
 
     enum class Kind { None, File, Folder, Link, Other };
 
-    // Why readWhole gave no bytes. Only a file read whole whose bytes do not
+    // Why readWhole or openStream gave nothing. Only a file read whole whose bytes do not
     // make sense is damaged: a failed open or read says nothing of the file
     // (the next attempt may read it whole), and a file refused for its size
     // was never read.
@@ -52,10 +52,11 @@ public:
     virtual bool readWhole(const std::string& path, std::vector<unsigned char>& out,
                            bool followLinks, std::uint64_t largest, ReadFailure& failure) = 0;
     // The same file as readWhole takes, opened for reading as a C stream
-    // that the caller closes; null for anything else. The open never waits
-    // (a fifo is refused, not waited on).
+    // that the caller closes; null for anything else, `failure` telling why
+    // as readWhole's does (an I/O error may come later, in the reads). The
+    // open never waits (a fifo is refused, not waited on).
     virtual std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                                  bool& tooLarge) = 0;
+                                  ReadFailure& failure) = 0;
     // Appends the names in the folder, "." and ".." included, unsorted;
     // false when it cannot be read to its end.
     virtual bool listFolder(const std::string& folder, std::vector<std::string>& names) = 0;

@@ -15,14 +15,14 @@ bool LoaderFileMemory::load() {
     target.clear();
     setState(kLoading);
     std::vector<unsigned char> bytes;
-    bool tooLarge = false;
+    ReadFailure failure = ReadFailure::None;
     const bool read =
-        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge);
-    // A file too large to keep is never silent; a missing one is the
-    // caller's to report.
-    if (tooLarge)
+        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &failure);
+    // A file there that cannot be read is never silent, and is named by its
+    // cause; a missing one is the caller's to report.
+    if (!read && failure != ReadFailure::Missing)
         logMessage("sound %s cannot be loaded: %s", getPath().c_str(),
-                   File::unreadReason(true, ReadKind::Sound).c_str());
+                   File::unreadReason(failure, ReadKind::Sound).c_str());
     const bool ok = read && target.adopt(std::move(bytes));
     return finish(target, ok);
 }

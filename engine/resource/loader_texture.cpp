@@ -16,14 +16,14 @@ bool LoaderTexture::load() {
     ResTexture& target = *target_;
     std::vector<unsigned char> bytes;
     SurfacePtr surface;
-    bool tooLarge = false;
+    ReadFailure failure = ReadFailure::None;
     const bool read =
-        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Picture, &tooLarge);
+        File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Picture, &failure);
     if (decoder_ && read) surface = decoder_->decode(bytes, colorKey_);
     if (!surface) {
         // A picture that fails is never silent: whoever looks at a blank
         // screen learns which file and why.
-        const std::string unread = File::unreadReason(tooLarge, ReadKind::Picture);
+        const std::string unread = File::unreadReason(failure, ReadKind::Picture);
         logMessage("picture %s cannot be loaded: %s", getPath().c_str(),
                    !read       ? unread.c_str()
                    : !decoder_ ? "no picture decoder is installed"

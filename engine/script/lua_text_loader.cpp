@@ -64,25 +64,30 @@ int LuaTextLoader::loadPieces(lua_State* L) {
     return loadResult(L, load(L, text, length, name));
 }
 
-bool LuaTextLoader::readScript(const char* path, std::vector<unsigned char>& text, bool& tooLarge) {
+bool LuaTextLoader::readScript(const char* path, std::vector<unsigned char>& text,
+                               ReadFailure& failure) {
     const std::string inTree = File::reachedInTree(path, true);
     return File::readWhole(inTree.empty() ? path : inTree, text, File::MODE_READ, 0,
-                           ReadKind::Script, &tooLarge);
+                           ReadKind::Script, &failure);
+}
+
+std::string LuaTextLoader::unreadMessage(const char* path, ReadFailure failure) {
+    if (failure == ReadFailure::TooLarge)
+        return std::string(path) + ": " + File::unreadReason(failure, ReadKind::Script);
+    std::string message = std::string("cannot open ") + path;
+    if (failure != ReadFailure::Missing) message += std::string(": ") + File::failureText(failure);
+    return message;
 }
 
 int LuaTextLoader::pushFileChunk(lua_State* L, const char* path) {
     std::vector<unsigned char> text;
-    bool tooLarge = false;
-    if (!readScript(path, text, tooLarge)) {
+    ReadFailure failure = ReadFailure::None;
+    if (!readScript(path, text, failure)) {
         lua_pushnil(L);  // +1
-        if (tooLarge) {
-            const std::string reason =
-                std::string(path) + ": " + File::unreadReason(true, ReadKind::Script);
-            lua_pushlstring(L, reason.data(), reason.size());  // +1
-            return kRefused;
-        }
-        lua_pushfstring(L, "cannot open %s", path);  // +1
-        return kMissing;
+        const std::string reason = unreadMessage(path, failure);
+        lua_pushlstring(L, reason.data(), reason.size());  // +1
+        // A file past the bound is no file to pass over for the next one.
+        return failure == ReadFailure::TooLarge ? kRefused : kMissing;
     }
     // A '#' first line is dropped, its newline kept, as Lua's own loader does.
     std::size_t start = 0;

@@ -10,7 +10,10 @@
 
 #include <cstddef>
 #include <lua.hpp>
+#include <string>
 #include <vector>
+
+#include "engine/file/file_system.h"
 
 namespace qel {
 
@@ -31,9 +34,13 @@ public:
     // the rules of the file it reaches: a path that reaches a closed tree
     // (a link to it, /proc/self/cwd, its folder's new name) is read as the
     // tree's own path is, no link there followed, as the scripts' io
-    // functions read it. False when it cannot be read; `tooLarge` tells a
-    // file past the script bound.
-    static bool readScript(const char* path, std::vector<unsigned char>& text, bool& tooLarge);
+    // functions read it. False when it cannot be read, `failure` telling
+    // why.
+    static bool readScript(const char* path, std::vector<unsigned char>& text,
+                           FileSystem::ReadFailure& failure);
+    // The message for a script that could not be read: "cannot open
+    // <path>" as Lua's for a missing one, with the cause for any other.
+    static std::string unreadMessage(const char* path, FileSystem::ReadFailure failure);
 
 private:
     static int loadString(lua_State* L);

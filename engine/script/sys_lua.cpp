@@ -776,11 +776,9 @@ int SysLua::runBody(lua_State* L) {
 bool SysLua::runFile(const char* path) {
     if (!state_ || !path) return false;
     std::vector<unsigned char> text;
-    bool tooLarge = false;
-    if (!LuaTextLoader::readScript(path, text, tooLarge)) {
-        const std::string message =
-            tooLarge ? std::string(path) + ": " + File::unreadReason(true, ReadKind::Script)
-                     : std::string("cannot open ") + path;
+    ReadFailure failure = ReadFailure::None;
+    if (!LuaTextLoader::readScript(path, text, failure)) {
+        const std::string message = LuaTextLoader::unreadMessage(path, failure);
         keepText(message.c_str(), message.size());
         return false;
     }

@@ -181,10 +181,17 @@ bool CsvReader::toChip(std::string_view text, qel::Point& chip) {
 bool loadCsvTable(const CsvTableLoad& table, LoadMessage message) {
     CsvReader reader(table.path);
     if (!reader.isGood()) {
-        // A table past the bound is damage, never taken for a missing one.
-        if (reader.tooLarge()) {
+        // A table there that cannot be read (past the bound, its open
+        // refused, a failing disc) is never taken for a missing one.
+        const qel::ReadFailure failure = reader.readFailure();
+        if (failure == qel::ReadFailure::TooLarge) {
             writeLoadMessage(message, "%s is %s", table.path.c_str(),
-                             qel::File::unreadReason(true, qel::ReadKind::Table).c_str());
+                             qel::File::unreadReason(failure, qel::ReadKind::Table).c_str());
+            return false;
+        }
+        if (failure != qel::ReadFailure::Missing) {
+            writeLoadMessage(message, "%s cannot be read: %s", table.path.c_str(),
+                             qel::File::failureText(failure));
             return false;
         }
         if (table.notFoundFormat)

@@ -58,8 +58,8 @@ public:
     // The stream is good: opened, not at its end, not failed. Tested once
     // after opening to tell a missing table.
     bool isGood() const { return file_.good(); }
-    // The table was refused unread for its size.
-    bool tooLarge() const { return file_.tooLarge(); }
+    // Why the table could not be opened (None once it was).
+    qel::ReadFailure readFailure() const { return file_.readFailure(); }
     // The data has run out.
     bool atEnd() const { return file_.eof() || !file_.isOpen(); }
 

@@ -5,7 +5,8 @@
 bool applyLocaleTable(const std::string& path, std::size_t cellCount,
                       const std::function<void(const std::vector<std::string>& cells)>& apply) {
     CsvReader reader(path);
-    if (!reader.isGood()) return !reader.tooLarge();
+    // No table changes nothing; one there that cannot be read fails.
+    if (!reader.isGood()) return reader.readFailure() == qel::ReadFailure::Missing;
     reader.skipLine();
     std::vector<std::string> cells(cellCount);
     for (;;) {

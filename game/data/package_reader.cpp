@@ -28,8 +28,11 @@ bool PackageReader::load(const std::string& path, std::string* error) {
     if (!file.open(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY, qel::ReadKind::Package)) {
         if (file.tooLarge())
             return fail("the script package " + path + " is " +
-                        qel::File::unreadReason(true, qel::ReadKind::Package));
-        return fail("cannot open the script package " + path);
+                        qel::File::unreadReason(file.readFailure(), qel::ReadKind::Package));
+        if (file.readFailure() == qel::ReadFailure::Missing)
+            return fail("cannot open the script package " + path);
+        return fail("cannot open the script package " + path + ": " +
+                    qel::File::failureText(file.readFailure()));
     }
     // Each failure names the entry it found damaged: its number from 1 and,
     // once read, its name.

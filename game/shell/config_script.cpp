@@ -238,13 +238,11 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& lua, const char* text, std:
 
 ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& lua, const char* path) {
     std::vector<unsigned char> bytes;
-    bool tooLarge = false;
+    qel::ReadFailure failure = qel::ReadFailure::None;
     if (!qel::File::readWhole(path, bytes, qel::File::MODE_READ, 0, qel::ReadKind::Script,
-                              &tooLarge)) {
+                              &failure)) {
         Outcome outcome;
-        outcome.error = tooLarge ? std::string(path) + ": " +
-                                       qel::File::unreadReason(true, qel::ReadKind::Script)
-                                 : std::string("cannot open ") + path;
+        outcome.error = qel::LuaTextLoader::unreadMessage(path, failure);
         return outcome;
     }
     return run(lua, reinterpret_cast<const char*>(bytes.data()), bytes.size(), path);

@@ -92,12 +92,12 @@ bool Localize::exec_lua(lua_State* L, const std::string& locale) {
     if (folder.empty() || !L) return true;
     const std::string path = folder + kLocaleScript;
     std::vector<unsigned char> text;
-    bool tooLarge = false;
+    qel::ReadFailure failure = qel::ReadFailure::None;
     if (!qel::File::readWhole(path, text, qel::File::MODE_READ, 0, qel::ReadKind::Script,
-                              &tooLarge)) {
-        if (!tooLarge) return true;  // no script: nothing to run
+                              &failure)) {
+        if (failure == qel::ReadFailure::Missing) return true;  // no script: nothing to run
         qel::logMessage("%s: %s", path.c_str(),
-                        qel::File::unreadReason(true, qel::ReadKind::Script).c_str());
+                        qel::File::unreadReason(failure, qel::ReadKind::Script).c_str());
         failAndQuit("locale.lua error");
         return false;
     }

@@ -47,7 +47,7 @@ bool FileCallTrace::fails(const char* call, const std::string& path) {
 bool FileCallTrace::listFolder(const std::string& folder, std::vector<std::string>& names) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return !fails("list", path) && inner_.listFolder(folder, names);
+    return !fails("list", path) && inner().listFolder(folder, names);
 }
 
 bool FileCallTrace::readWhole(const std::string& path, std::vector<unsigned char>& out,
@@ -63,14 +63,14 @@ bool FileCallTrace::readWhole(const std::string& path, std::vector<unsigned char
         // An I/O error comes from a read of the opened file.
         if (rule.failure == ReadFailure::IoError) {
             ReadFailure read = ReadFailure::None;
-            inner_.readWhole(path, out, followLinks, largest, read);
+            inner().readWhole(path, out, followLinks, largest, read);
         }
         out.clear();
         failure = rule.failure;
         note(std::string("- ") + rule.rule + " read " + path + " failed\n");
         return false;
     }
-    return inner_.readWhole(path, out, followLinks, largest, failure);
+    return inner().readWhole(path, out, followLinks, largest, failure);
 }
 
 void FileCallTrace::note(const std::string& line) {
@@ -90,7 +90,7 @@ void FileCallTrace::changing(const char* call, const std::string& path, bool fai
 
 int FileCallTrace::createNew(const std::string& path, bool& taken) {
     changing("create", path);
-    return inner_.createNew(path, taken);
+    return inner().createNew(path, taken);
 }
 
 bool FileCallTrace::replace(int handle, const std::string& path, const std::string& target,
@@ -99,42 +99,42 @@ bool FileCallTrace::replace(int handle, const std::string& path, const std::stri
     changing("replace", target, failed);
     if (failed) {
         // As a disc without room: the new file never takes the target's place.
-        inner_.close(handle);
+        inner().close(handle);
         return false;
     }
-    return inner_.replace(handle, path, target, data);
+    return inner().replace(handle, path, target, data);
 }
 
 int FileCallTrace::openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
                               bool& shared) {
     changing("open-append", path);
-    return inner_.openAppend(path, length, ownOnly, shared);
+    return inner().openAppend(path, length, ownOnly, shared);
 }
 
 bool FileCallTrace::append(int handle, std::int64_t length, std::span<const unsigned char> data) {
     changing("append", std::to_string(handle));
-    return inner_.append(handle, length, data);
+    return inner().append(handle, length, data);
 }
 
 bool FileCallTrace::remove(const std::string& path) {
     changing("remove", path);
-    return inner_.remove(path);
+    return inner().remove(path);
 }
 
 bool FileCallTrace::rename(const std::string& from, const std::string& to) {
     const bool failed = fails("onto", to);
     changing("rename", from + " " + to, failed);
-    return !failed && inner_.rename(from, to);
+    return !failed && inner().rename(from, to);
 }
 
 bool FileCallTrace::makeFolder(const std::string& path) {
     changing("make-folder", path);
-    return inner_.makeFolder(path);
+    return inner().makeFolder(path);
 }
 
 bool FileCallTrace::removeFolder(const std::string& path) {
     changing("remove-folder", path);
-    return inner_.removeFolder(path);
+    return inner().removeFolder(path);
 }
 
 }  // namespace qel

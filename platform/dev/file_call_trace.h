@@ -30,53 +30,33 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/file_system.h"
+#include "engine/file/forwarding_file_system.h"
 
 namespace qel {
 
-class FileCallTrace final : public FileSystem {
+class FileCallTrace final : public ForwardingFileSystem {
 public:
     // `tracePath` empty writes no trace; `killAt` 0 kills never.
     FileCallTrace(FileSystem& inner, std::string tracePath, std::uint64_t killAt)
-        : inner_(inner), tracePath_(std::move(tracePath)), killAt_(killAt) {}
+        : ForwardingFileSystem(inner), tracePath_(std::move(tracePath)), killAt_(killAt) {}
 
     // The rules of QEL_FAIL_FILE_CALLS; false (nothing set) for a text that
     // is none.
     bool setFailures(const std::string& rules);
 
-    bool exists(const std::string& path) override { return inner_.exists(path); }
-    Kind kind(const std::string& path) override { return inner_.kind(path); }
-    std::uint64_t linkCount(const std::string& path) override { return inner_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, ReadFailure& failure) override;
-    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return inner_.openStream(path, followLinks, largest, tooLarge);
-    }
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
-    bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
-    std::string replaceTarget(const std::string& path) override {
-        return inner_.replaceTarget(path);
-    }
     int createNew(const std::string& path, bool& taken) override;
     bool replace(int handle, const std::string& path, const std::string& target,
                  std::span<const unsigned char> data) override;
     int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
                    bool& shared) override;
     bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override;
-    void close(int handle) override { inner_.close(handle); }
     bool remove(const std::string& path) override;
     bool rename(const std::string& from, const std::string& to) override;
     bool makeFolder(const std::string& path) override;
     bool removeFolder(const std::string& path) override;
-    std::string processTag() override { return inner_.processTag(); }
-    bool identity(const std::string& path, Identity& id) override {
-        return inner_.identity(path, id);
-    }
-    std::string linkTarget(const std::string& path) override { return inner_.linkTarget(path); }
-    bool holdFolder(const std::string& name, int handle) override {
-        return inner_.holdFolder(name, handle);
-    }
 
 private:
     struct Failure {
@@ -96,7 +76,6 @@ private:
     std::mutex failuresLock_;
     std::vector<Failure> failures_;
 
-    FileSystem& inner_;
     std::string tracePath_;
     std::uint64_t killAt_;
     std::atomic<std::uint64_t> calls_{0};

@@ -189,27 +189,34 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
 }
 
 std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks,
-                                       std::uint64_t largest, bool& tooLarge) {
-    tooLarge = false;
+                                       std::uint64_t largest, ReadFailure& failure) {
     // Non-blocking for the open, as readWhole; reads of a regular file
     // never wait either way.
     const At a = at(path);
     const int fd = ::openat(a.folder, a.path.c_str(),
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        failure = failureOf(errno);
+        return nullptr;
+    }
+    failure = ReadFailure::None;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    if (::fstat(fd, &st) != 0) {
+        failure = failureOf(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = ReadFailure::NotPlain;
+    } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
+        failure = ReadFailure::TooLarge;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > largest) {
-        tooLarge = true;
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
     std::FILE* stream = nullptr;
-    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) stream = ::fdopen(fd, "rb");
+    if (failure == ReadFailure::None) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            failure = failureOf(errno);
+        } else if (!(stream = ::fdopen(fd, "rb"))) {
+            failure = failureOf(errno);
+        }
+    }
     if (!stream) ::close(fd);
     return stream;
 }

@@ -25,7 +25,7 @@ public:
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, ReadFailure& failure) override;
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override;
+                          ReadFailure& failure) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool replaceable(const std::string& path) override;
     std::string replaceTarget(const std::string& path) override;

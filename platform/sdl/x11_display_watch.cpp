@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -55,20 +54,6 @@ int onConnectionBroken(Display* display) {
 // ends in order, and Xlib's calls on the display fail from now on.
 void onConnectionBrokenExit(Display* /*display*/, void* /*data*/) {}
 
-// A write to a connection whose other end went away fails instead of
-// ending the process; a program started from here gets the default again.
-void onBrokenPipe(int /*number*/) {}
-
-void catchBrokenPipes() {
-    struct sigaction now {};
-    if (sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
-    struct sigaction action {};
-    action.sa_handler = &onBrokenPipe;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &action, nullptr);
-}
-
 // A function of the libX11 SDL loaded; null when it has none by that name.
 template <class F>
 F libX11(const char* name) {
@@ -109,7 +94,6 @@ bool X11DisplayWatch::watch(SDL_Window* window) {
     }
     g_owner = getpid();
     g_display = display;
-    catchBrokenPipes();
     setHandler(&onConnectionBroken);
     setExitHandler(display, &onConnectionBrokenExit, nullptr);
     return true;

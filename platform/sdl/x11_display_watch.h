@@ -12,9 +12,8 @@
 // libX11 itself; its functions are looked up in the copy SDL loaded, so a
 // program that never opens an X display never loads it.
 //
-// A write to the dead connection would raise SIGPIPE, whose default ends
-// the process: the signal is caught (by a handler that does nothing, so a
-// program it starts gets the default again) and the write fails instead.
+// A write to the dead connection fails rather than ending the process: the
+// program's entry catches SIGPIPE before anything starts (platform/main).
 #pragma once
 
 #include <SDL.h>

@@ -16,6 +16,17 @@ namespace qel::tools {
 
 namespace {
 
+// Reads `path` whole; false with "cannot read <path>" in `error`, and the
+// cause for a file that is there.
+bool readInput(const std::string& path, std::vector<unsigned char>& bytes, std::string& error,
+               int mode = File::MODE_READ, std::uint32_t key = 0) {
+    ReadFailure failure = ReadFailure::None;
+    if (File::readWhole(path, bytes, mode, key, ReadKind::Other, &failure)) return true;
+    error = "cannot read " + path;
+    if (failure != ReadFailure::Missing) error += std::string(": ") + File::failureText(failure);
+    return false;
+}
+
 constexpr const char* kUsage =
     "usage: packer scramble KEY IN OUT\n"
     "       packer unscramble KEY IN OUT\n"
@@ -31,10 +42,7 @@ constexpr const char* kUsage =
 bool transfer(const std::string& in, int readMode, const std::string& out, int writeMode,
               std::uint32_t key, std::string& error) {
     std::vector<unsigned char> bytes;
-    if (!File::readWhole(in, bytes, readMode, key)) {
-        error = "cannot read " + in;
-        return false;
-    }
+    if (!readInput(in, bytes, error, readMode, key)) return false;
     File target;
     if (!target.open(out, writeMode, key)) {
         error = "cannot write " + out;
@@ -109,10 +117,7 @@ namespace {
 // The UTF-8 file at `path` in Shift-JIS; false naming the file and line.
 bool readConverted(const std::string& path, std::string& text, std::string& error) {
     std::vector<unsigned char> bytes;
-    if (!File::readWhole(path, bytes)) {
-        error = "cannot read " + path;
-        return false;
-    }
+    if (!readInput(path, bytes, error)) return false;
     std::string converted;
     if (!utf8ToCp932(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                      converted, error)) {
@@ -144,28 +149,19 @@ bool scrambleTableFile(std::uint32_t key, const std::string& in, const std::stri
     ChipPicture sheet;
     if (!chipArt.empty()) {
         std::vector<unsigned char> art;
-        if (!File::readWhole(chipArt, art)) {
-            error = "cannot read " + chipArt;
-            return false;
-        }
+        if (!readInput(chipArt, art, error)) return false;
         if (!drawChipArt(std::string(art.begin(), art.end()), sheet, error)) {
             error = chipArt + ": " + error;
             return false;
         }
     }
     std::vector<unsigned char> bytes;
-    if (!File::readWhole(in, bytes)) {
-        error = "cannot read " + in;
-        return false;
-    }
+    if (!readInput(in, bytes, error)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!checkTable(text, in, chipArt.empty() ? nullptr : &sheet, error)) return false;
     if (!nameTable.empty()) {
         std::vector<unsigned char> nameBytes;
-        if (!File::readWhole(nameTable, nameBytes)) {
-            error = "cannot read " + nameTable;
-            return false;
-        }
+        if (!readInput(nameTable, nameBytes, error)) return false;
         const std::string_view names(reinterpret_cast<const char*>(nameBytes.data()),
                                      nameBytes.size());
         if (!checkTable(names, nameTable, nullptr, error) ||
@@ -209,10 +205,7 @@ bool writeTextPackage(const std::string& out, const std::vector<PackageSource>& 
 
 bool copyScriptFile(const std::string& in, const std::string& out, std::string& error) {
     std::vector<unsigned char> bytes;
-    if (!File::readWhole(in, bytes)) {
-        error = "cannot read " + in;
-        return false;
-    }
+    if (!readInput(in, bytes, error)) return false;
     if (!compileScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        error)) {
         error = in + ": " + error;

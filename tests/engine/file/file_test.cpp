@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/file/file_system.h"
+#include "engine/file/forwarding_file_system.h"
 #include "engine/file/scramble_bytes.h"
 #include "platform/os/posix_file_system.h"
 #include "tests/support/scratch_folder.h"
@@ -518,7 +519,8 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
 // A read that fails tells why, each reason met for real: only the file
 // refused for its size says anything of the file itself; a refused open, a
 // process out of descriptors and an I/O error are the system's failures,
-// and every file is left as it was.
+// and every file is left as it was. A whole read by name and a stream's
+// open name the same cause (a stream's I/O error comes in its reads).
 TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
     put("plain.bin", bytesOf("whole"));
     put("huge.bin", {});
@@ -531,12 +533,17 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         ReadFailure failure;
         // Runs the read under the condition the case names.
         std::function<void(const std::function<void()>&)> under;
+        // The reason a stream's open gives; null when the stream opens.
+        const char* stream = nullptr;
     } kCases[] = {
-        {"missing", path("none.bin"), ReadFailure::Missing, nullptr},
-        {"a missing folder on the way", path("nowhere/x.bin"), ReadFailure::Missing, nullptr},
-        {"a folder", path("folder"), ReadFailure::NotPlain, nullptr},
-        {"a fifo, never waited on", path("fifo"), ReadFailure::NotPlain, nullptr},
-        {"past its bound", path("huge.bin"), ReadFailure::TooLarge, nullptr},
+        {"missing", path("none.bin"), ReadFailure::Missing, nullptr, "no such file"},
+        {"a missing folder on the way", path("nowhere/x.bin"), ReadFailure::Missing, nullptr,
+         "no such file"},
+        {"a folder", path("folder"), ReadFailure::NotPlain, nullptr, "not a plain file"},
+        {"a fifo, never waited on", path("fifo"), ReadFailure::NotPlain, nullptr,
+         "not a plain file"},
+        {"past its bound", path("huge.bin"), ReadFailure::TooLarge, nullptr,
+         "larger than 16777216 bytes"},
         // The superuser, whom permissions do not stop, reads as nobody.
         {"its open refused", path("plain.bin"), ReadFailure::Refused,
          [this](const std::function<void()>& read) {
@@ -545,7 +552,8 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
              read();
              ::setfsuid(was);
              fs::permissions(dir_ / "plain.bin", fs::perms::owner_read | fs::perms::owner_write);
-         }},
+         },
+         "its open refused"},
         {"no descriptor to spare", path("plain.bin"), ReadFailure::Shortage,
          [](const std::function<void()>& read) {
              // The lowest free descriptor becomes the limit.
@@ -559,7 +567,8 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
              ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
              read();
              ::setrlimit(RLIMIT_NOFILE, &was);
-         }},
+         },
+         "no file descriptor or memory to spare"},
         // Reading the process's own memory at address 0 fails in the read.
         {"an I/O error in the read", "/proc/self/mem", ReadFailure::IoError, nullptr},
     };
@@ -569,12 +578,20 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         Bytes whole{1};
         ReadFailure direct = ReadFailure::None;
         bool opened = true;
+        std::FILE* stream = nullptr;
+        std::string error;
+        ReadFailure byName = ReadFailure::None;
+        ReadFailure streamFailure = ReadFailure::None;
         const auto read = [&] {
             opened = f.open(c.path, File::MODE_READ, 0, ReadKind::Table);
             direct = PosixFileSystem::instance().readWhole(c.path, whole, false,
                                                            largestRead(ReadKind::Table), direct)
                          ? ReadFailure::None
                          : direct;
+            Bytes bytes;
+            EXPECT_FALSE(
+                File::readWhole(c.path, bytes, File::MODE_READ, 0, ReadKind::Table, &byName));
+            stream = File::openStream(c.path, ReadKind::Table, &error, &streamFailure);
         };
         if (c.under) {
             c.under(read);
@@ -586,6 +603,19 @@ TEST_F(FileTest, AFailedReadTellsWhyAndChangesNothing) {
         EXPECT_EQ(direct, c.failure);
         EXPECT_TRUE(whole.empty());
         EXPECT_EQ(f.tooLarge(), c.failure == ReadFailure::TooLarge);
+        EXPECT_EQ(byName, c.failure);
+        if (c.stream) {
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(streamFailure, c.failure);
+            EXPECT_NE(File::unreadReason(c.failure, ReadKind::Table).find(c.stream),
+                      std::string::npos);
+            EXPECT_EQ(error.substr(0, c.path.size() + 2), c.path + ": ") << error;
+            EXPECT_NE(error.find(c.stream, c.path.size()), std::string::npos) << error;
+        } else if (stream) {
+            std::fclose(stream);
+        } else {
+            ADD_FAILURE() << "the stream opens: " << error;
+        }
     }
     EXPECT_EQ(get("plain.bin"), bytesOf("whole"));
     File f;
@@ -752,61 +782,18 @@ TEST_F(FileTest, AppendingToAHardLinkedFileOfAClosedTreeLeavesTheOtherNameAlone)
 // The operating system's files, with a step run just before an append
 // opens its file: what another process may do between File's checks of a
 // name and the open.
-class SwappingFileSystem : public FileSystem {
+class SwappingFileSystem final : public InstalledForwarding {
 public:
     explicit SwappingFileSystem(std::function<void()> beforeAppend)
-        : beforeAppend_(std::move(beforeAppend)) {
-        FileSystem::install(this);
-    }
-    ~SwappingFileSystem() override { FileSystem::install(&os_); }
-    SwappingFileSystem(const SwappingFileSystem&) = delete;
-    SwappingFileSystem& operator=(const SwappingFileSystem&) = delete;
+        : beforeAppend_(std::move(beforeAppend)) {}
 
-    bool exists(const std::string& p) override { return os_.exists(p); }
-    Kind kind(const std::string& p) override { return os_.kind(p); }
-    std::uint64_t linkCount(const std::string& p) override { return os_.linkCount(p); }
-    bool readWhole(const std::string& p, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, ReadFailure& failure) override {
-        return os_.readWhole(p, out, followLinks, largest, failure);
-    }
-    std::FILE* openStream(const std::string& p, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return os_.openStream(p, followLinks, largest, tooLarge);
-    }
-    bool listFolder(const std::string& f, std::vector<std::string>& names) override {
-        return os_.listFolder(f, names);
-    }
-    bool replaceable(const std::string& p) override { return os_.replaceable(p); }
-    std::string replaceTarget(const std::string& p) override { return os_.replaceTarget(p); }
-    int createNew(const std::string& p, bool& taken) override { return os_.createNew(p, taken); }
-    bool replace(int handle, const std::string& p, const std::string& target,
-                 std::span<const unsigned char> data) override {
-        return os_.replace(handle, p, target, data);
-    }
     int openAppend(const std::string& p, std::int64_t& length, bool ownOnly,
                    bool& shared) override {
         if (beforeAppend_) std::exchange(beforeAppend_, nullptr)();
-        return os_.openAppend(p, length, ownOnly, shared);
-    }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return os_.append(handle, length, data);
-    }
-    void close(int handle) override { os_.close(handle); }
-    bool remove(const std::string& p) override { return os_.remove(p); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return os_.rename(from, to);
-    }
-    bool makeFolder(const std::string& p) override { return os_.makeFolder(p); }
-    bool removeFolder(const std::string& p) override { return os_.removeFolder(p); }
-    std::string processTag() override { return os_.processTag(); }
-    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
-    std::string linkTarget(const std::string& p) override { return os_.linkTarget(p); }
-    bool holdFolder(const std::string& name, int handle) override {
-        return os_.holdFolder(name, handle);
+        return inner().openAppend(p, length, ownOnly, shared);
     }
 
 private:
-    FileSystem& os_ = PosixFileSystem::instance();
     std::function<void()> beforeAppend_;
 };
 

@@ -316,7 +316,7 @@ TEST_F(LuaFileGuardOtherNames, TheLoadersFollowNoLinkInsideTheTreeByAnyName) {
     fs::create_symlink(dir / "moved/slot/alias.lua", dir / "direct.lua");
     EXPECT_EQ(run("ran = nil local _, e = pcall(dofile, 'direct.lua') got = e .. '|' .. "
                   "tostring(ran)"),
-              "cannot open direct.lua|nil");
+              "cannot open direct.lua: not a plain file|nil");
     leave();
     ::close(writer);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));

@@ -28,12 +28,12 @@
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
+#include "engine/file/forwarding_file_system.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 #include "software/audio/software_mixer.h"
-#include "tests/support/forwarding_files.h"
 #include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -437,7 +437,7 @@ TEST_F(Sound, NoDeviceStillPlaysNothingQuietly) {
 // The installed file system, with what each path was asked for counted:
 // streams opened (and the bytes read through them: unbuffered, so what the
 // program asked for) and whole reads. Installed for its lifetime.
-class CountingFiles final : public test::ForwardingFiles {
+class CountingFiles final : public InstalledForwarding {
 public:
     struct Use {
         int streams = 0;
@@ -467,8 +467,8 @@ public:
         return ok;
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        std::FILE* stream = inner().openStream(path, followLinks, largest, tooLarge);
+                          ReadFailure& failure) override {
+        std::FILE* stream = inner().openStream(path, followLinks, largest, failure);
         std::uint64_t* bytes = nullptr;
         {
             const std::lock_guard hold(lock_);

@@ -3,6 +3,8 @@
 #include "game/shell/opening_param.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -215,6 +217,20 @@ TEST_F(OpeningParamTest, AnExhaustedPoolOrATableTooLargeFailsWithItsMessage) {
     EXPECT_FALSE(param_.readRaceFile(path));
     EXPECT_EQ(param_.message(),
               path + " is larger than 16777216 bytes, the most such a file may hold");
+    EXPECT_EQ(param_.getRaceNum(), 0);
+}
+
+// A table there that the system refuses to open is named by that cause,
+// never taken for a missing one.
+TEST_F(OpeningParamTest, ATableThatCannotBeOpenedIsNamedByItsCause) {
+    const std::string path = put("races.dat", table({Row{}}, true));
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    // The superuser, whom permissions do not stop, reads as nobody.
+    const int was = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+    const bool read = param_.readRaceFile(path);
+    ::setfsuid(was);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(param_.message(), path + " cannot be read: its open refused");
     EXPECT_EQ(param_.getRaceNum(), 0);
 }
 

@@ -1179,7 +1179,7 @@ TEST_F(MainProgram, TheTitleShowsItsPictureAndGoesOnWithoutOne) {
         const char* why;
     } kPictures[] = {
         {"missing", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
-         "picture data/title.dat cannot be loaded: no such file, or it cannot be read"},
+         "picture data/title.dat cannot be loaded: no such file\n"},
         {"cut in half",
          [](const std::filesystem::path& p) {
              std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/file_system.h"
-#include "platform/os/posix_file_system.h"
+#include "engine/file/forwarding_file_system.h"
 
-class FaultyFiles final : public qel::FileSystem {
+class FaultyFiles final : public qel::InstalledForwarding {
 public:
     enum class Call {
         Remove,   // a file deleted
@@ -19,11 +18,6 @@ public:
         Replace,  // a written file put in the path's place
         Read      // a file read whole (failing as refuseRead says)
     };
-
-    FaultyFiles() { qel::FileSystem::install(this); }
-    ~FaultyFiles() override { qel::FileSystem::install(&os_); }
-    FaultyFiles(const FaultyFiles&) = delete;
-    FaultyFiles& operator=(const FaultyFiles&) = delete;
 
     // Refuses the calls of `call` whose path (the target of a rename or a
     // replace) ends with `end`: the next `times` of them, or every one
@@ -42,9 +36,6 @@ public:
     // How many calls a rule refused.
     int refused() const { return refused_; }
 
-    bool exists(const std::string& path) override { return os_.exists(path); }
-    Kind kind(const std::string& path) override { return os_.kind(path); }
-    std::uint64_t linkCount(const std::string& path) override { return os_.linkCount(path); }
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, ReadFailure& failure) override {
         if (fails(Call::Read, path)) {
@@ -52,49 +43,21 @@ public:
             failure = readFailure_;
             return false;
         }
-        return os_.readWhole(path, out, followLinks, largest, failure);
-    }
-    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return os_.openStream(path, followLinks, largest, tooLarge);
-    }
-    bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
-        return os_.listFolder(folder, names);
-    }
-    bool replaceable(const std::string& path) override { return os_.replaceable(path); }
-    std::string replaceTarget(const std::string& path) override { return os_.replaceTarget(path); }
-    int createNew(const std::string& path, bool& taken) override {
-        return os_.createNew(path, taken);
+        return inner().readWhole(path, out, followLinks, largest, failure);
     }
     bool replace(int handle, const std::string& path, const std::string& target,
                  std::span<const unsigned char> data) override {
         if (fails(Call::Replace, target)) {
-            os_.close(handle);
+            inner().close(handle);
             return false;
         }
-        return os_.replace(handle, path, target, data);
+        return inner().replace(handle, path, target, data);
     }
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
-        return os_.openAppend(path, length, ownOnly, shared);
-    }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return os_.append(handle, length, data);
-    }
-    void close(int handle) override { os_.close(handle); }
     bool remove(const std::string& path) override {
-        return !fails(Call::Remove, path) && os_.remove(path);
+        return !fails(Call::Remove, path) && inner().remove(path);
     }
     bool rename(const std::string& from, const std::string& to) override {
-        return !fails(Call::Rename, to) && os_.rename(from, to);
-    }
-    bool makeFolder(const std::string& path) override { return os_.makeFolder(path); }
-    bool removeFolder(const std::string& path) override { return os_.removeFolder(path); }
-    std::string processTag() override { return os_.processTag(); }
-    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
-    std::string linkTarget(const std::string& p) override { return os_.linkTarget(p); }
-    bool holdFolder(const std::string& name, int handle) override {
-        return os_.holdFolder(name, handle);
+        return !fails(Call::Rename, to) && inner().rename(from, to);
     }
 
 private:
@@ -116,7 +79,6 @@ private:
         return false;
     }
 
-    qel::PosixFileSystem& os_ = qel::PosixFileSystem::instance();
     std::vector<Rule> rules_;
     ReadFailure readFailure_ = ReadFailure::IoError;
     int refused_ = 0;

@@ -14,7 +14,6 @@
 
 #include "game/shell/save/slot_commit.h"
 #include "game/world/objects/object_linker.h"
-#include "platform/os/posix_file_system.h"
 #include "tests/game/shell/save/faulty_files.h"
 #include "tests/game/shell/save/save_fixture.h"
 
@@ -706,60 +705,16 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
 // The real file system, with the listing of one folder refused as a folder
 // without permission refuses it to its user (the tests run as the
 // superuser, whom permissions do not stop).
-class UnlistableFolder final : public qel::FileSystem {
+class UnlistableFolder final : public qel::InstalledForwarding {
 public:
-    explicit UnlistableFolder(std::string end) : end_(std::move(end)) {
-        qel::FileSystem::install(this);
-    }
-    ~UnlistableFolder() override { qel::FileSystem::install(&os_); }
-    bool exists(const std::string& path) override { return os_.exists(path); }
-    Kind kind(const std::string& path) override { return os_.kind(path); }
-    std::uint64_t linkCount(const std::string& path) override { return os_.linkCount(path); }
-    bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
-                   std::uint64_t largest, ReadFailure& failure) override {
-        return os_.readWhole(path, out, followLinks, largest, failure);
-    }
-    std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return os_.openStream(path, followLinks, largest, tooLarge);
-    }
+    explicit UnlistableFolder(std::string end) : end_(std::move(end)) {}
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         std::string path = folder;
         while (path.size() > 1 && path.back() == '/') path.pop_back();
-        return !path.ends_with(end_) && os_.listFolder(folder, names);
-    }
-    bool replaceable(const std::string& path) override { return os_.replaceable(path); }
-    std::string replaceTarget(const std::string& path) override { return os_.replaceTarget(path); }
-    int createNew(const std::string& path, bool& taken) override {
-        return os_.createNew(path, taken);
-    }
-    bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override {
-        return os_.replace(handle, path, target, data);
-    }
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
-        return os_.openAppend(path, length, ownOnly, shared);
-    }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return os_.append(handle, length, data);
-    }
-    void close(int handle) override { os_.close(handle); }
-    bool remove(const std::string& path) override { return os_.remove(path); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return os_.rename(from, to);
-    }
-    bool makeFolder(const std::string& path) override { return os_.makeFolder(path); }
-    bool removeFolder(const std::string& path) override { return os_.removeFolder(path); }
-    std::string processTag() override { return os_.processTag(); }
-    bool identity(const std::string& p, Identity& id) override { return os_.identity(p, id); }
-    std::string linkTarget(const std::string& p) override { return os_.linkTarget(p); }
-    bool holdFolder(const std::string& name, int handle) override {
-        return os_.holdFolder(name, handle);
+        return !path.ends_with(end_) && inner().listFolder(folder, names);
     }
 
 private:
-    qel::PosixFileSystem& os_ = qel::PosixFileSystem::instance();
     std::string end_;
 };
 

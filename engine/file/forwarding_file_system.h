@@ -1,6 +1,12 @@
-// The installed file system with every call passed on as it is: a base for
-// the fakes that count or refuse some calls (override those). Installed
-// for its lifetime; the one installed before is put back.
+// A file system that passes every call on to another as it is: the base of
+// whatever wraps the installed file system to watch, count, fail or delay
+// some of its calls (the call trace, the tests' fakes), which overrides only
+// those calls. A call added to FileSystem is forwarded here once.
+//
+// InstalledForwarding is one installed in front of the file system
+// installed when it is made, for its lifetime; that one is put back at its
+// end. It is installed from its base's constructor and taken away from its
+// base's destructor: make and destroy it while no other thread uses files.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +17,13 @@
 
 #include "engine/file/file_system.h"
 
-namespace qel::test {
+namespace qel {
 
-class ForwardingFiles : public FileSystem {
+class ForwardingFileSystem : public FileSystem {
 public:
-    ForwardingFiles() : inner_(FileSystem::current()) { FileSystem::install(this); }
-    ~ForwardingFiles() override { FileSystem::install(&inner_); }
-    ForwardingFiles(const ForwardingFiles&) = delete;
-    ForwardingFiles& operator=(const ForwardingFiles&) = delete;
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+    ForwardingFileSystem(const ForwardingFileSystem&) = delete;
+    ForwardingFileSystem& operator=(const ForwardingFileSystem&) = delete;
 
     bool exists(const std::string& path) override { return inner_.exists(path); }
     Kind kind(const std::string& path) override { return inner_.kind(path); }
@@ -28,8 +33,8 @@ public:
         return inner_.readWhole(path, out, followLinks, largest, failure);
     }
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
-                          bool& tooLarge) override {
-        return inner_.openStream(path, followLinks, largest, tooLarge);
+                          ReadFailure& failure) override {
+        return inner_.openStream(path, followLinks, largest, failure);
     }
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         return inner_.listFolder(folder, names);
@@ -69,10 +74,19 @@ public:
     }
 
 protected:
-    FileSystem& inner() { return inner_; }
+    // The file system the calls are passed on to.
+    FileSystem& inner() const { return inner_; }
 
 private:
     FileSystem& inner_;
 };
 
-}  // namespace qel::test
+class InstalledForwarding : public ForwardingFileSystem {
+public:
+    InstalledForwarding() : ForwardingFileSystem(FileSystem::current()) {
+        FileSystem::install(this);
+    }
+    ~InstalledForwarding() override { FileSystem::install(&inner()); }
+};
+
+}  // namespace qel
