@@ -591,6 +591,57 @@ TEST_F(MainProgram, AScriptedRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) 
     }
 }
 
+// The line that names a config.txt still running after five seconds.
+const std::string kConfigStillRunning = utf8(u8"config.txt の実行が5秒を過ぎても終わりません");
+
+TEST_F(MainProgram, AQuitDuringTheBootEndsAnEndlessConfigAndTheProgramInOrder) {
+    // config.txt never ends. Five seconds in it is named; then the system's
+    // request to end comes, paced or not (unpaced, the title waits for the
+    // boot inside its frame). The script ends at its next count hook and the
+    // program in order: its own status, not the hung-program alarm's
+    // (SIGALRM, 15 s), and nothing saved, as no boot finished. The bounds
+    // only stop a hang.
+    writeFile(dir / "config.txt", "while true do end\n");
+    const struct {
+        int signal;
+        const char* pacing;
+    } cases[] = {{SIGTERM, "QEL_UNTHROTTLED=1"},
+                 {SIGINT, "QEL_UNTHROTTLED=1"},
+                 {SIGHUP, "QEL_UNTHROTTLED=1"},
+                 {SIGTERM, "QEL_UNTHROTTLED=0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + ", " + c.pacing);
+        std::filesystem::remove_all(dir / "save");
+        const test::StartedRun started = startScript("", "", {.vars = c.pacing, .frames = 0});
+        EXPECT_TRUE(within(120, [&] {
+            return started.errors().find(kConfigStillRunning) != std::string::npos ||
+                   ended(started.pid);
+        }));
+        const auto begun = std::chrono::steady_clock::now();
+        kill(started.pid, c.signal);
+        const std::optional<int> status = endOf(started.pid, 120);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - begun);
+        ASSERT_TRUE(status) << "still running after the signal\n" << started.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << *status << " after " << took.count() << " ms\n"
+            << started.errors();
+        const std::string errors = started.errors();
+        const std::size_t named = errors.find(kConfigStillRunning);
+        EXPECT_NE(named, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(kConfigStillRunning, named + 1), std::string::npos) << "named once";
+        EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat"));
+        std::printf("%s, %s: ended %lld ms after the signal\n", strsignal(c.signal), c.pacing,
+                    static_cast<long long>(took.count()));
+    }
+    // The window's close, as its button sends it, in the first frame of a
+    // scripted run (whose title waits for the boot in its frame).
+    std::filesystem::remove_all(dir / "save");
+    const ScriptRun closed = runScript("", "close\n", {.frames = 0});
+    EXPECT_EQ(closed.status, 0) << closed.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat"));
+}
+
 // A start script that adds the game's next two random draws to draws.txt
 // and ends the program.
 const std::string kWriteTwoDraws =
