@@ -389,6 +389,45 @@ TEST_F(TaskMenuTest, AnEntryWiderThanItsRowIsWrittenInTheMenusFont) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(TaskMenuTest, AMenuThatAsksWritesAWideEntryInTheSmallFontOnceItIsMadeUntilTakenAnew) {
+    // The rows of the test above; the menu asks for the small font before
+    // it is made (the long row stays in the menu's font, cut), then after.
+    FONT_HEIGHT = 8;
+    MINI_FONT_OFFSET_Y = 1;
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
+    MENU_TEX_WIDTH = 64;
+    MENU_TEX_HEIGHT = 64;
+    MENU_BACKCOLOR = Color(0xFF000000u);
+    MENU_TEXT_Y = 2;
+    MENU_TEXT_SPACE = 1;
+    MENU_CURSOR_X = 2;
+    MENU_NAME_X = 8;
+    const auto fill = [](TaskMenu* menu) {
+        menu->addItem(0, "short", "ab");
+        menu->addItem(0, "long", "abababababababab");
+        menu->setDrawParam(0, 0, 0, 40, 0);
+    };
+    TaskMenu* menu = TaskMenu::get(0);
+    ASSERT_NE(menu, nullptr);
+    fill(menu);
+    menu->setWideEntriesSmall(true);
+    openAndSettle(menu);
+    const qel::Surface& box = *menu->target()->getTarget()->getSurface();
+    ASSERT_GT(inkHeight(box, 2), 0);
+    EXPECT_EQ(inkHeight(box, 11), inkHeight(box, 2)) << "no small font yet: the menu's own, cut";
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, MINI_FONT, 5, 3, 0, false));
+    menu->setDrawParam(0, 0, 0, 40, 0);
+    frame();
+    EXPECT_GT(inkHeight(box, 11), 0);
+    EXPECT_LT(inkHeight(box, 11), inkHeight(box, 2)) << "the long entry in the small font";
+    // Taken anew, the menu writes its own font again.
+    ASSERT_EQ(TaskMenu::get(0), menu);
+    EXPECT_FALSE(menu->wideEntriesSmall());
+    fill(menu);
+    openAndSettle(menu);
+    EXPECT_EQ(inkHeight(box, 11), inkHeight(box, 2)) << "the menu's own font";
+}
+
 TEST_F(TaskMenuTest, AMenuTallerThanItsTextureIsDrawnWhole) {
     // Thirteen entries and a caption need 2 + 14 x 9 - 1 + 2 = 129 rows;
     // the texture setting gives 96.
