@@ -208,9 +208,9 @@ steps.top = {
 
 -- The saved adventures' list widens to its longest entry (a byte of text
 -- is a column of C.FONT_WIDTH pixels), up to a name the status panel
--- writes in its own font (28 bytes) with the deepest floor after it; the
--- menu writes a longer one, up to the 32 bytes a name keeps, in the small
--- font, as the panel does.
+-- writes in its own font (28 bytes) with the deepest floor after it; it
+-- has the menu write a longer one, up to the 32 bytes a name keeps, in the
+-- small font, as the panel does.
 local SLOT_NAME_BYTES = 28
 local function slotListWidth(entries)
     local floorText = Text("slot.name", "", LAST_FLOOR)
@@ -243,6 +243,7 @@ steps.continue = {
         if w then w:close() end
         opening.menu = openMenu(Text("opening.continue_caption"), entries, 0, true,
             slotListWidth(entries), paged and rows or nil)
+        if opening.menu then opening.menu:setWideEntriesSmall(true) end
     end,
     update = function(param)
         local menu = opening.menu

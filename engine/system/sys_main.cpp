@@ -239,6 +239,11 @@ bool SysMain::update() {
     return !quit_;
 }
 
+bool SysMain::isQuitAsked() const {
+    if (quit_ || systemQuit_ || (systemQuitPoll_ && systemQuitPoll_())) return true;
+    return window_ && (window_->isDisplayLost() || window_->isCloseRequested());
+}
+
 void SysMain::followSystemQuit() {
     if (!systemQuit_ && window_ && window_->isDisplayLost()) {
         // The game ends as at a quit signal, saying why; an exit code the

@@ -130,6 +130,11 @@ public:
     void setSystemQuitPoll(SystemQuitPoll poll) { systemQuitPoll_ = poll; }
     void setSystemQuitReady(SystemQuitReady ready) { systemQuitReady_ = ready; }
     bool isSystemQuitRequested() const { return systemQuit_; }
+    // Whether anything asked the program to end that the next frame's start
+    // takes up: the quit flag, the system's request (polled now), the
+    // display gone, a window close waiting for the game's answer. For code
+    // that waits inside a frame (any thread).
+    bool isQuitAsked() const;
     bool isSystemQuitForced() const { return systemQuitForced_; }
     // Ends the program after this many frames (0: never); for headless runs.
     void setFrameLimit(std::uint32_t frames) { frameLimit_ = frames; }

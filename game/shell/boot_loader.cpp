@@ -5,6 +5,7 @@
 #include <atomic>
 #include <lua.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/file/file_system.h"
 #include "engine/script/sys_lua.h"
@@ -45,9 +46,23 @@ void BootLoader::cancel() {
     cancelled_.store(true);
 }
 
-void BootLoader::cancelHook(lua_State* L, lua_Debug* /*ar*/) {
+void BootLoader::watch() {
+    const std::int64_t since = configSince_.load();
+    if (since == kNotRunning || configSlowTold_.load()) return;
+    qel::Clock& clock = clock_ ? *clock_ : qel::Clock::system();
+    if (clock.nowNanoseconds() - since < kConfigSlowMs * 1000000) return;
+    if (!configSlowTold_.exchange(true)) qel::logMessage("%s", kConfigSlowText);
+}
+
+bool BootLoader::stopAsked() {
     BootLoader* boot = g_running.load();
-    if (boot && boot->stop()) luaL_error(L, "the boot was cancelled");
+    if (!boot) return false;
+    boot->watch();
+    return boot->stop();
+}
+
+void BootLoader::cancelHook(lua_State* L, lua_Debug* /*ar*/) {
+    if (stopAsked()) luaL_error(L, "the boot was cancelled");
 }
 
 bool BootLoader::fail(const std::string& reason) {
@@ -69,8 +84,10 @@ void BootLoader::runConfig() {
     qel::FileSystem& fs = qel::FileSystem::current();
     // Only a file that may be both read and written runs.
     if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return;
+    configSince_.store((clock_ ? *clock_ : qel::Clock::system()).nowNanoseconds());
     const ConfigScript::Outcome outcome =
         ConfigScript::runFile(qel::SysLua::instance(), kConfigFile);
+    configSince_.store(kNotRunning);
     configRan_ = true;
     configFailed_ = !outcome.ran;
     configFailedAt_ = outcome.failedAt;

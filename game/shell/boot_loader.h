@@ -12,7 +12,12 @@
 //   - Lua belongs to the boot while it runs: cancel() (any thread) is seen
 //     between steps and between package chunks, and a running chunk is
 //     ended by a count hook, so the thread that owns the boot can always
-//     join it promptly.
+//     join it promptly. A Lua run of the boot's on a state of its own ends
+//     the same way by polling stopAsked() from its own count hook.
+//   - A config.txt still running kConfigSlowMs after it began is named on
+//     the error output, once: watch() (any thread; the title calls it each
+//     frame, the count hook between instructions) tells it, by the boot's
+//     clock.
 //   - Each table is loaded by one line of run(), in the fixed order.
 //   - config.txt never stops the boot. What the scripts find wrong in it
 //     (CheckConfig, once the package and its language are in: the lines
@@ -23,10 +28,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 struct lua_State;
 struct lua_Debug;
+
+namespace qel {
+class Clock;
+}
 
 class BootLoader {
 public:
@@ -39,6 +50,9 @@ public:
     static constexpr const char* kConfigFile = "config.txt";
     // The lines of config.txt's mistakes one box holds (the log has all).
     static constexpr int kConfigBoxLines = 10;
+    // What names a config.txt that runs on and on, and after how long.
+    static constexpr const char* kConfigSlowText = "config.txt の実行が5秒を過ぎても終わりません。";
+    static constexpr std::int64_t kConfigSlowMs = 5000;
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 
@@ -47,11 +61,22 @@ public:
     using OpenInterface = int (*)(lua_State* L, std::string* error);
     static void setScriptInterface(OpenInterface open);
 
+    // The clock watch() reads; the system's unless set (before run).
+    void setClock(qel::Clock* clock) { clock_ = clock; }
+
     // The whole boot, on the calling thread; returns Done, Failed or
     // Cancelled (also stored, readable from any thread through result()).
     Result run();
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
+    // Any thread: config.txt is running.
+    bool isRunningConfig() const { return configSince_.load() != kNotRunning; }
+    // Any thread, as often as wanted: names a config.txt that has run for
+    // kConfigSlowMs or more (once a boot).
+    void watch();
+    // On the thread running a boot (a count hook): whether that boot was
+    // asked to stop, watching it on the way; false with no boot running.
+    static bool stopAsked();
     Result result() const { return result_.load(); }
     // The detailed reason of a failure.
     const std::string& failure() const { return failure_; }
@@ -74,7 +99,13 @@ private:
     bool loadTables();
     static void cancelHook(lua_State* L, lua_Debug* ar);
 
+    static constexpr std::int64_t kNotRunning = std::numeric_limits<std::int64_t>::min();
+
+    qel::Clock* clock_ = nullptr;
     std::atomic<bool> cancelled_{false};
+    // When config.txt began (the clock's nanoseconds), while it runs.
+    std::atomic<std::int64_t> configSince_{kNotRunning};
+    std::atomic<bool> configSlowTold_{false};
     std::atomic<Result> result_{Result::Running};
     std::string failure_;
     // What running config.txt gave.

@@ -29,6 +29,8 @@ bool waitsForTheBoot() {
 // Lua count-hook interval or one step.
 constexpr std::chrono::milliseconds kJoinForever{std::chrono::hours(24)};
 constexpr std::chrono::milliseconds kUnthrottledBootWait{std::chrono::minutes(2)};
+// How often a frame that waits for the boot looks for a request to end.
+constexpr std::chrono::milliseconds kBootWaitSlice{10};
 
 }  // namespace
 
@@ -63,12 +65,25 @@ void SceneTitle::loaderEntry(void* self) {
     static_cast<SceneTitle*>(self)->boot_.run();
 }
 
+bool SceneTitle::waitForTheBoot() {
+    // Bounded, so a hung boot still meets the run's frame limit; and left
+    // as soon as the program is asked to end, which the next frame's start
+    // takes up (its end cancels the boot).
+    const qel::SysMain& app = qel::SysMain::instance();
+    for (auto waited = std::chrono::milliseconds::zero(); waited < kUnthrottledBootWait;
+         waited += kBootWaitSlice) {
+        if (thread_->waitDone(kBootWaitSlice)) return true;
+        boot_.watch();
+        if (app.isQuitAsked()) return false;
+    }
+    return thread_->isDone();
+}
+
 void SceneTitle::update() {
     if (!loaded_) {
         if (!thread_) return;
-        // Bounded, so a hung boot still meets the run's frame limit.
-        if (!thread_->isDone() && (!waitsForTheBoot() || !thread_->waitDone(kUnthrottledBootWait)))
-            return;
+        boot_.watch();
+        if (!thread_->isDone() && (!waitsForTheBoot() || !waitForTheBoot())) return;
         switch (boot_.result()) {
             case BootLoader::Result::Done:
                 loaded_ = true;

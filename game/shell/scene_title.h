@@ -6,7 +6,10 @@
 // What it keeps true: Lua belongs to the loader until this scene has seen
 // the boot done. Release (and the destructor, and the shutdown hook through
 // stopLoader) cancels the boot and joins the loader before anything else,
-// so no thread is ever left running in Lua. A failed boot ends the game
+// so no thread is ever left running in Lua. A frame that waits for the boot
+// (a scripted or unpaced run) leaves the wait as soon as the program is
+// asked to end, so a request during the boot (a close, a quit signal) is
+// taken up and its end cancels the boot. A failed boot ends the game
 // through the orderly quit with exit code -1.
 #pragma once
 
@@ -58,6 +61,9 @@ public:
 
 private:
     static void loaderEntry(void* self);
+    // The frame's wait for the boot in a run that waits for it: whether it
+    // is done.
+    bool waitForTheBoot();
 
     void releasePicture();
 

@@ -204,7 +204,8 @@ const TableNames kClasses[] = {
      "setDrawCursor",
      "", ""},
     {"TaskMenu",
-     "addItem*4 removeAll setTag setDrawParam open close isOpen stop start getPageMax "
+     "addItem*4 removeAll setTag setDrawParam setWideEntriesSmall open close isOpen stop start "
+     "getPageMax "
      "getPage setPage pageNext pagePrev size isSelect isCancel getSelTag getSelIndex "
      "getCurIndex getCurTag setEnableCancel setEnableLoop setCursor setCursorDraw",
      "", ""},
@@ -551,7 +552,7 @@ TEST_F(ModuleLayout, TheModuleItsStatusTableAndTheGlobalFunctions) {
         constantTotal += static_cast<int>(table.constants.size());
         arrayTotal += static_cast<int>(table.arrays.size());
     }
-    EXPECT_EQ(functionTotal, 1386);
+    EXPECT_EQ(functionTotal, 1387);
     EXPECT_EQ(variableTotal, 482);
     EXPECT_EQ(constantTotal, 460);
     EXPECT_EQ(arrayTotal, 3);

@@ -37,14 +37,16 @@ TaskMenu* TaskMenu::find(int number) {
 TaskMenu* TaskMenu::get(int number) {
     if (number < 0 || number >= kCount) return nullptr;
     if (TaskMenu* menu = find(number)) {
-        // Reuse: hidden and empty, Esc and the cursor's wrap on again; the
-        // last choice's tag stays readable until the menu opens again.
+        // Reuse: hidden and empty, Esc and the cursor's wrap on again, every
+        // entry in the menu's font; the last choice's tag stays readable
+        // until the menu opens again.
         menu->setEventMask(menu->getEventMask() & ~kInputAndDraw);
         menu->selIndex_ = 0;
         menu->removeAll();
         menu->caption_.clear();
         menu->cancel_ = true;
         menu->loop_ = true;
+        menu->wideSmall_ = false;
         return menu;
     }
     auto* menu = new TaskMenu();
@@ -107,6 +109,12 @@ void TaskMenu::setDrawParam(float x, float y, int layer, int width, int rows) {
     layer_ = static_cast<float>(layer & 0xFF);
     width_ = width;
     rows_ = rows > 0 ? static_cast<std::uint32_t>(rows) : 0;
+    markDirty();
+}
+
+void TaskMenu::setWideEntriesSmall(bool on) {
+    if (wideSmall_ == on) return;
+    wideSmall_ = on;
     markDirty();
 }
 
@@ -289,11 +297,12 @@ void TaskMenu::redraw() {
     }
     const std::uint32_t first = firstOfPage();
     const std::uint32_t rows = rowsOnPage();
-    // An entry wider than its row (from the name's column to the cursor's
-    // margin before the right edge) is written in the small font, once it is
-    // made, as the item list writes a long name.
+    // Every entry in the menu's font; a menu that asks for it writes an
+    // entry wider than its row (from the name's column to the cursor's
+    // margin before the right edge) in the small font, once it is made, as
+    // the item list writes a long name.
     const qel::SysRenderText::FontRecord* font = text.findFont(kFont);
-    const qel::SysRenderText::FontRecord* small = text.findFont(MINI_FONT);
+    const qel::SysRenderText::FontRecord* small = wideSmall_ ? text.findFont(MINI_FONT) : nullptr;
     const int room = width - MENU_NAME_X - MENU_CURSOR_X;
     for (std::uint32_t row = 0; row < rows; ++row) {
         const Entry& entry = entries_[first + row];

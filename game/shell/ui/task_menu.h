@@ -1,6 +1,7 @@
 // The paged choice menu the scripts open for every selection: entries with
-// a text, a tag and a shortcut key in a framed box with a blinking cursor
-// (an entry too wide for its row in the small font, once it is made).
+// a text, a tag and a shortcut key in a framed box with a blinking cursor,
+// every entry in the menu's font (a menu that asks for it writes an entry
+// too wide for its row in the small font, once that font is made).
 // Arrows move the cursor and turn pages, Enter or a shortcut chooses, Esc or
 // Delete cancels; scripts poll the state. Four menus, numbers 0 to 3, each
 // made on first request and found again through Register<TaskMenu>.
@@ -51,6 +52,11 @@ public:
     void removeAll();
     void setTag(const char* caption);
     void setDrawParam(float x, float y, int layer, int width, int rows);
+    // On: an entry wider than its row is written in the small font (the
+    // list of saved adventures, whose names may be longer than its box).
+    // Off again when the menu is taken anew (get).
+    void setWideEntriesSmall(bool on);
+    bool wideEntriesSmall() const { return wideSmall_; }
 
     void open(bool playSound = true);
     // Hides the menu; its entries and the choice made stay to be read.
@@ -129,5 +135,6 @@ private:
     std::string caption_;
     bool cancel_ = true;
     bool loop_ = true;
+    bool wideSmall_ = false;
     int blink_ = 0;
 };

@@ -1,9 +1,11 @@
 // The boot in process: it finishes on the sample content, fails cleanly on
-// a missing table, and a cancel ends even a script that never returns.
+// a missing table, a cancel ends even a script that never returns, and a
+// config.txt that runs on is named.
 #include "game/shell/boot_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include "game/shell/game_hooks.h"
 #include "game/shell/scene_title.h"
 #include "game/shell/settings.h"
+#include "tests/engine/net/logged_lines.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/sample_content.h"
 
@@ -74,6 +78,46 @@ TEST_F(BootLoaderTest, AConfigThatStopsIsNamedByLineWhenNoScriptJudgesIt) {
     ASSERT_EQ(boxes_.boxes().size(), 1u);
     EXPECT_EQ(boxes_.boxes()[0].text, "config read error (config.txt:2)");
     EXPECT_EQ(boxes_.boxes()[0].caption, GAME_TITLE);
+}
+
+// How many of `lines` name a config.txt that runs on.
+long slowConfigLines(const std::vector<std::string>& lines) {
+    return std::count(lines.begin(), lines.end(), std::string(BootLoader::kConfigSlowText));
+}
+
+TEST_F(BootLoaderTest, AConfigStillRunningAfterFiveSecondsIsNamedOnceByTheBootsClock) {
+    // The watch is the title's, each frame; the count hook watches too.
+    qel::test::LoggedLines log;
+    qel::test::FakeClock clock;
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "while true do end\n";
+    BootLoader boot;
+    boot.setClock(&clock);
+    std::thread loader([&] { boot.run(); });
+    while (!boot.isRunningConfig() && boot.result() == BootLoader::Result::Running)
+        std::this_thread::yield();
+    ASSERT_TRUE(boot.isRunningConfig());
+    clock.advanceMs(BootLoader::kConfigSlowMs - 1);
+    boot.watch();
+    EXPECT_EQ(slowConfigLines(log.lines()), 0);
+    clock.advanceMs(1);
+    boot.watch();
+    EXPECT_EQ(slowConfigLines(log.lines()), 1);
+    clock.advanceMs(60000);
+    boot.watch();
+    boot.cancel();
+    loader.join();
+    EXPECT_EQ(slowConfigLines(log.lines()), 1) << "once";
+    EXPECT_EQ(boot.result(), BootLoader::Result::Cancelled);
+    EXPECT_TRUE(boxes_.boxes().empty());
+
+    // A config.txt that ended is never named, however late the watch.
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "VOLUME = 0.5\n";
+    BootLoader quick;
+    quick.setClock(&clock);
+    EXPECT_EQ(quick.run(), BootLoader::Result::Done) << quick.failure();
+    clock.advanceMs(60000);
+    quick.watch();
+    EXPECT_EQ(slowConfigLines(log.lines()), 1);
 }
 
 TEST_F(BootLoaderTest, TheSampleContentBootsAndALongVersionIsCutInTheStoredTitle) {

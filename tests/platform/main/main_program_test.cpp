@@ -31,6 +31,7 @@
 #include "tests/game/shell/ui/golden.h"
 #include "tests/platform/abstract_name_holder.h"
 #include "tests/platform/main/run_script.h"
+#include "tests/platform/main/window_close.h"
 #include "tests/support/ogg_fixture.h"
 
 namespace qel {
@@ -588,6 +589,68 @@ TEST_F(MainProgram, AScriptedRunIsReadyInItsFirstFramesHoweverLongItsBootTakes) 
         const ScriptRun run =
             runScript("", "until 3 ready\nclose\n", {.vars = pacing, .frames = 1000});
         EXPECT_EQ(run.status, 0) << pacing << "\n" << run.errors;
+    }
+}
+
+// The line that names a config.txt still running after five seconds.
+const std::string kConfigStillRunning = utf8(u8"config.txt の実行が5秒を過ぎても終わりません");
+
+TEST_F(MainProgram, AQuitDuringTheBootEndsAnEndlessConfigAndTheProgramInOrder) {
+    // config.txt never ends. Five seconds in it is named; then the system's
+    // request to end comes, or the window's close (on an X server of its
+    // own), paced or not (unpaced, the title waits for the boot inside its
+    // frame). The script ends at its next count hook and the program in
+    // order: its own status, not the hung-program alarm's (SIGALRM, 15 s),
+    // and nothing saved, as no boot finished. The bounds only stop a hang.
+    writeFile(dir / "config.txt", "while true do end\n");
+    constexpr int kClose = 0;
+    const struct {
+        int signal;  // kClose: the window's close button
+        const char* pacing;
+    } cases[] = {{SIGTERM, "QEL_UNTHROTTLED=1"}, {SIGINT, "QEL_UNTHROTTLED=1"},
+                 {SIGHUP, "QEL_UNTHROTTLED=1"},  {SIGTERM, "QEL_UNTHROTTLED=0"},
+                 {kClose, "QEL_UNTHROTTLED=1"},  {kClose, "QEL_UNTHROTTLED=0"}};
+    for (const auto& c : cases) {
+        const std::string what = c.signal == kClose ? "a close" : strsignal(c.signal);
+        SCOPED_TRACE(what + ", " + c.pacing);
+        std::optional<VirtualDisplay> display;
+        RunEnv env = {.vars = c.pacing, .frames = 0};
+        if (c.signal == kClose) {
+            display.emplace();
+            if (display->name().empty()) {
+                std::printf("%s: skipped, Xvfb is not installed (tools/setup.sh)\n", what.c_str());
+                continue;
+            }
+            env.video = kSoftwareWindow + display->name();
+        }
+        std::filesystem::remove_all(dir / "save");
+        const test::StartedRun started = startScript("", "", env);
+        EXPECT_TRUE(within(120, [&] {
+            return started.errors().find(kConfigStillRunning) != std::string::npos ||
+                   ended(started.pid);
+        }));
+        const auto begun = std::chrono::steady_clock::now();
+        if (c.signal == kClose) {
+            EXPECT_TRUE(within(60, [&] {
+                return test::closeWindowsOf(display->name(), started.pid) || ended(started.pid);
+            }));
+        } else {
+            kill(started.pid, c.signal);
+        }
+        const std::optional<int> status = endOf(started.pid, 120);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - begun);
+        ASSERT_TRUE(status) << "still running after the request\n" << started.errors();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << *status << " after " << took.count() << " ms\n"
+            << started.errors();
+        const std::string errors = started.errors();
+        const std::size_t named = errors.find(kConfigStillRunning);
+        EXPECT_NE(named, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(kConfigStillRunning, named + 1), std::string::npos) << "named once";
+        EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat"));
+        std::printf("%s, %s: ended %lld ms after the request\n", what.c_str(), c.pacing,
+                    static_cast<long long>(took.count()));
     }
 }
 

@@ -23,6 +23,20 @@ using qel::KEY_RIGHT;
 using qel::KEY_SHIFT;
 using qel::KEY_UP;
 
+// The height of the ink in a row of a menu 40 pixels wide (its 7 lines
+// from `top`, inside the frame).
+int inkHeight(const qel::Surface& box, int top) {
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < top + 7; ++y)
+        for (int x = 8; x < 38; ++x)
+            if (box.argb(x, y) == 0xFFFFFFFFu) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 class TaskMenuTest : public shell_test::ShellFixture {
 protected:
     TaskMenu* menuOf(int entries, int rows) {
@@ -344,13 +358,14 @@ TEST_F(TaskMenuTest, APageTextWiderThanItsRoomStaysInsideTheFrame) {
     EXPECT_GT(inked, 0) << "the page text is there";
 }
 
-TEST_F(TaskMenuTest, AnEntryWiderThanItsRowIsWrittenInTheSmallFontOnceItIsMade) {
+TEST_F(TaskMenuTest, AnEntryWiderThanItsRowIsWrittenInTheMenusFont) {
     // A row holds 40 - 8 - 2 = 30 pixels: "ab" (8) fits in font 1, the same
-    // letters eight times over (64) do not. Written small, the long row's
-    // letters are shorter than the short row's.
+    // letters eight times over (64) do not. The long row is written in the
+    // menu's font, cut at the box, whatever other fonts are made.
     FONT_HEIGHT = 8;
     MINI_FONT_OFFSET_Y = 1;
     ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, MINI_FONT, 5, 3, 0, false));
     MENU_TEX_WIDTH = 64;
     MENU_TEX_HEIGHT = 64;
     MENU_BACKCOLOR = Color(0xFF000000u);
@@ -363,28 +378,54 @@ TEST_F(TaskMenuTest, AnEntryWiderThanItsRowIsWrittenInTheSmallFontOnceItIsMade) 
     menu->addItem(0, "short", "ab");
     menu->addItem(0, "long", "abababababababab");
     menu->setDrawParam(0, 0, 0, 40, 0);
-    // The height of the ink in a row of the box (its 7 lines from `top`,
-    // inside the frame).
-    const auto inkHeight = [&](int top) {
-        const qel::Surface& box = *menu->target()->getTarget()->getSurface();
-        int first = -1;
-        int last = -1;
-        for (int y = top; y < top + 7; ++y)
-            for (int x = 8; x < 38; ++x)
-                if (box.argb(x, y) == 0xFFFFFFFFu) {
-                    if (first < 0) first = y;
-                    last = y;
-                }
-        return first < 0 ? 0 : last - first + 1;
-    };
     openAndSettle(menu);
-    ASSERT_GT(inkHeight(2), 0);
-    EXPECT_EQ(inkHeight(11), inkHeight(2)) << "no small font yet: the menu's own, cut";
+    const qel::Surface& box = *menu->target()->getTarget()->getSurface();
+    ASSERT_GT(inkHeight(box, 2), 0);
+    EXPECT_EQ(inkHeight(box, 11), inkHeight(box, 2)) << "the menu's own font, cut";
+    // The long row is the short row's letters over again, to the frame.
+    int differing = 0;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 8; x < 16; ++x) differing += box.argb(x, 11 + y) != box.argb(x, 2 + y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TaskMenuTest, AMenuThatAsksWritesAWideEntryInTheSmallFontOnceItIsMadeUntilTakenAnew) {
+    // The rows of the test above; the menu asks for the small font before
+    // it is made (the long row stays in the menu's font, cut), then after.
+    FONT_HEIGHT = 8;
+    MINI_FONT_OFFSET_Y = 1;
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
+    MENU_TEX_WIDTH = 64;
+    MENU_TEX_HEIGHT = 64;
+    MENU_BACKCOLOR = Color(0xFF000000u);
+    MENU_TEXT_Y = 2;
+    MENU_TEXT_SPACE = 1;
+    MENU_CURSOR_X = 2;
+    MENU_NAME_X = 8;
+    const auto fill = [](TaskMenu* menu) {
+        menu->addItem(0, "short", "ab");
+        menu->addItem(0, "long", "abababababababab");
+        menu->setDrawParam(0, 0, 0, 40, 0);
+    };
+    TaskMenu* menu = TaskMenu::get(0);
+    ASSERT_NE(menu, nullptr);
+    fill(menu);
+    menu->setWideEntriesSmall(true);
+    openAndSettle(menu);
+    const qel::Surface& box = *menu->target()->getTarget()->getSurface();
+    ASSERT_GT(inkHeight(box, 2), 0);
+    EXPECT_EQ(inkHeight(box, 11), inkHeight(box, 2)) << "no small font yet: the menu's own, cut";
     ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, MINI_FONT, 5, 3, 0, false));
     menu->setDrawParam(0, 0, 0, 40, 0);
     frame();
-    EXPECT_GT(inkHeight(11), 0);
-    EXPECT_LT(inkHeight(11), inkHeight(2)) << "the long entry in the small font";
+    EXPECT_GT(inkHeight(box, 11), 0);
+    EXPECT_LT(inkHeight(box, 11), inkHeight(box, 2)) << "the long entry in the small font";
+    // Taken anew, the menu writes its own font again.
+    ASSERT_EQ(TaskMenu::get(0), menu);
+    EXPECT_FALSE(menu->wideEntriesSmall());
+    fill(menu);
+    openAndSettle(menu);
+    EXPECT_EQ(inkHeight(box, 11), inkHeight(box, 2)) << "the menu's own font";
 }
 
 TEST_F(TaskMenuTest, AMenuTallerThanItsTextureIsDrawnWhole) {

@@ -1,0 +1,67 @@
+#include "tests/platform/main/window_close.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <functional>
+
+namespace qel::test {
+
+bool closeWindowsOf(const std::string& display, pid_t pid) {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11) return false;
+    auto fn = [x11](const char* name) { return dlsym(x11, name); };
+    const auto open = reinterpret_cast<decltype(&XOpenDisplay)>(fn("XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(fn("XCloseDisplay"));
+    const auto atom = reinterpret_cast<decltype(&XInternAtom)>(fn("XInternAtom"));
+    const auto tree = reinterpret_cast<decltype(&XQueryTree)>(fn("XQueryTree"));
+    const auto property = reinterpret_cast<decltype(&XGetWindowProperty)>(fn("XGetWindowProperty"));
+    const auto xfree = reinterpret_cast<decltype(&XFree)>(fn("XFree"));
+    const auto send = reinterpret_cast<decltype(&XSendEvent)>(fn("XSendEvent"));
+    const auto root = reinterpret_cast<decltype(&XDefaultRootWindow)>(fn("XDefaultRootWindow"));
+    Display* d = open && closeDisplay && atom && tree && property && xfree && send && root
+                     ? open(display.c_str())
+                     : nullptr;
+    if (!d) {
+        dlclose(x11);
+        return false;
+    }
+    const Atom pidAtom = atom(d, "_NET_WM_PID", False);
+    const Atom protocols = atom(d, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = atom(d, "WM_DELETE_WINDOW", False);
+    int sent = 0;
+    std::function<void(Window)> visit = [&](Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (property(d, w, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                     &value) == Success &&
+            value) {
+            if (format == 32 && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = w;
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+                event.xclient.data.l[1] = CurrentTime;
+                sent += send(d, w, False, NoEventMask, &event) != 0;
+            }
+            xfree(value);
+        }
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (tree(d, w, &rootOut, &parent, &children, &count) == 0) return;
+        for (unsigned i = 0; i < count; ++i) visit(children[i]);
+        if (children) xfree(children);
+    };
+    visit(root(d));
+    closeDisplay(d);  // flushes the events
+    dlclose(x11);
+    return sent > 0;
+}
+
+}  // namespace qel::test

@@ -1,0 +1,16 @@
+// The window manager's close, sent to a running program's windows from
+// outside it, as a window's close button sends it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace qel::test {
+
+// Sends the windows of process `pid` on X display `display` the window
+// manager's close (WM_DELETE_WINDOW); false when it has none yet (or Xlib
+// cannot be had). Xlib is loaded as the program loads it.
+bool closeWindowsOf(const std::string& display, pid_t pid);
+
+}  // namespace qel::test
