@@ -1089,21 +1089,27 @@ TEST_F(SaveTree, AnEndedSlotsMarkerDeletesNoSlotTheRecordLists) {
     }
 }
 
-// A FILE_VERSION past 32 bits is refused as the settings' range rule
-// says, keeping the version: the adventure saves and continues after a
-// restart, where the version became 0 and every save failed.
+// FILE_VERSION keeps the settings' uint rule below 2^32 (-1 is 4294967295,
+// -0.5 is 0) and refuses 2^32 and above, keeping the version: the
+// adventure saves and continues after a restart, where 2^32 made the
+// version 0 and every save failed.
 TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     const ScriptRun run = runScript(
-        "local ok, e = pcall(function() C.FILE_VERSION = 2^32 end)\n"
         "local f = io.open('version.txt', 'w')\n"
-        "f:write(tostring(ok), ' ', tostring(e), ' ', C.FILE_VERSION)\n"
+        "for _, v in ipairs({2^32, -1, -0.5}) do\n"
+        "  local ok, e = pcall(function() C.FILE_VERSION = v end)\n"
+        "  f:write(tostring(ok), ' ', ok and '' or tostring(e) .. ' ', C.FILE_VERSION, '\\n')\n"
+        "end\n"
         "f:close()\n"
+        "C.FILE_VERSION = 109\n"
         "C_GotoOpening()\n",
         "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.files.text("version.txt"),
-              "false value out of range in variable assignment: FILE_VERSION takes 0 to "
-              "4294967295 109");
+              "false value out of range in variable assignment: FILE_VERSION takes a number "
+              "below 4294967296 109\n"
+              "true 4294967295\n"
+              "true 0\n");
     EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
         << run.errors;
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
