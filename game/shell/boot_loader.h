@@ -17,9 +17,9 @@
 //   - config.txt never stops the boot. What the scripts find wrong in it
 //     (CheckConfig, once the package and its language are in: the lines
 //     in the game's language) goes to the log line by line and into one
-//     box; a file that does not run at all is named so even by scripts that
-//     judge nothing ("config read error" and the line). One that ends the
-//     program (os.exit) ends the boot there, with nothing told.
+//     box (ConfigScript::tellMistakes); a file with a mistake is named so
+//     even by scripts that judge nothing. One that ends the program
+//     (os.exit) ends the boot there, with nothing told.
 #pragma once
 
 #include <atomic>
@@ -35,10 +35,7 @@ public:
     // The texts the boot shows.
     static constexpr const char* kDataFailureText = "データファイルの読み込みに失敗しました";
     static constexpr const char* kDataFailureCaption = "エラー";
-    static constexpr const char* kConfigFailureText = "config read error";
     static constexpr const char* kConfigFile = "config.txt";
-    // The lines of config.txt's mistakes one box holds (the log has all).
-    static constexpr int kConfigBoxLines = 10;
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 

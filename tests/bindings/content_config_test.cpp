@@ -151,8 +151,8 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
          "line of its own, as in MESSAGE_SEND_PORT = 99999.",
          kServer},
         // What config.txt does to its own globals stays there.
-        {"the globals' metatable", configWith(0, "") + "setmetatable(getfenv(0), {__index = error})\n",
-         "", Line{}},
+        {"the globals' metatable",
+         configWith(0, "") + "setmetatable(getfenv(0), {__index = error})\n", "", Line{}},
         {"a library emptied", "string.format = nil\n_G.type = nil\n" + configWith(0, ""),
          "config.txt line 2 (not used): there is no setting named type.", Line{}},
     };
@@ -285,8 +285,9 @@ TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndHowManyMoreAndLogsT
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const std::string box = boxes.boxes()[0].text;
     EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 10) << box;
-    EXPECT_TRUE(box.ends_with("config.txt 10行目（使われません）: name10 という設定はありません。\n"
-                              "ほかに 2 件の間違いがあります（すべてエラー出力にあります）。"))
+    EXPECT_TRUE(
+        box.ends_with("config.txt 10行目（使われません）: name10 という設定はありません。\n"
+                      "ほかに 2 件の間違いがあります（すべてエラー出力にあります）。"))
         << box;
     const std::vector<std::string> lines = logged.taken();
     ASSERT_EQ(lines.size(), 12u);

@@ -73,7 +73,7 @@ TEST_F(ConfigScriptTest, EveryGlobalSetIsNotedWithItsLine) {
         {"an interpreter line", "#!/usr/bin/lua\nA = 1\n", "A", "1", "2: A = 1"},
         {"read back while running", "A = 2\nB = A * 3\n", "B", "6", "2: B = A * 3"},
         {"a local is no global", "local L = 1\nA = L\n", "L", "nil", "none"},
-        {"_G reached directly is not noted", "_G.D = 4\n", "D", "4", "none"},
+        {"_G.NAME is a setting too", "_G.D = 4\n", "D", "4", "1: _G.D = 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +150,7 @@ TEST_F(ConfigScriptTest, TheHabitsOfOtherFilesAreNamedByLineAndTheRestApplies) {
         {"two quoted values", "LOCALE = 'en' 'ja'\nVOLUME = 0.5\n", "0.5 nil", "1 extra LOCALE"},
         {"a percent sign", "VOLUME = 50%\nLOCALE = 'en'\n", "nil en", "1 syntax"},
         {"a colon", "VOLUME: 0.5\nLOCALE = 'en'\n", "nil en", "1 syntax"},
-        {"a statement left open at the end", "LOCALE = 'en'\nfunction f()\n", "nil en",
-         "2 syntax"},
+        {"a statement left open at the end", "LOCALE = 'en'\nfunction f()\n", "nil en", "2 syntax"},
         {"a table over lines still reads", "T = {\n  1,\n}\nVOLUME =\nLOCALE = 'en'\n", "nil en",
          "4 no_value VOLUME"},
         {"a local reaches the next line in a file that reads",
@@ -181,9 +180,10 @@ TEST_F(ConfigScriptTest, TheHabitsOfOtherFilesAreNamedByLineAndTheRestApplies) {
         EXPECT_EQ(mistakes(), c.mistakes) << outcome.error;
         EXPECT_EQ(outcome.ran, std::string(c.mistakes).empty());
         // The line each names stands in the file, as written.
-        EXPECT_EQ(value("(function() for _, m in ipairs(CONFIG_MISTAKES or {}) do "
-                        "if m.line > 0 and m.text == '' then return m.line end end end)()"),
-                  "nil");
+        EXPECT_EQ(
+            value("(function() for _, m in ipairs(CONFIG_MISTAKES or {}) do "
+                  "if m.line > 0 and m.text == '' then return m.line end end return 'none' end)()"),
+            "none");
     }
 }
 
@@ -221,6 +221,23 @@ TEST_F(ConfigScriptTest, ItsExitIsTheGamesExit) {
     EXPECT_TRUE(lua.exitRequested());
     EXPECT_EQ(lua.exitStatus(), 3);
     EXPECT_EQ(value("VOLUME"), "nil");
+}
+
+// The boot's question whether to stop reaches a file that never ends, on its
+// own state, and one too broken to go through quickly; once it answers yes
+// nothing more runs and nothing crosses.
+TEST_F(ConfigScriptTest, AStopEndsTheRunAndNothingCrosses) {
+    std::string broken = "A = 1\n";
+    for (int i = 0; i < 20000; ++i) broken += "[heading]\n";
+    for (const std::string& text : {std::string("A = 1\nwhile true do end\n"), broken}) {
+        ASSERT_TRUE(lua.runBuffer("A, CONFIG_LINES = nil", 0, "=reset"));
+        int asked = 0;
+        const ConfigScript::Outcome outcome = ConfigScript::run(
+            lua, text.data(), text.size(), "config.txt", [&] { return ++asked > 5; });
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(asked, 6) << "asked again after it answered yes";
+        EXPECT_EQ(value("tostring(A) .. tostring(CONFIG_LINES)"), "nilnil");
+    }
 }
 
 TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {

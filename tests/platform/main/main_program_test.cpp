@@ -3496,8 +3496,7 @@ const BrokenFolder kBrokenFolders[] = {
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
      u8"Vornhaldeen: config.txt 1行目（使われません）: 設定の行として読めません（unexpected symbol "
-     u8"near '='）。",
-     "config.txt:1: unexpected symbol near '='"},
+     u8"near '='）。"},
     {"config.txt with a heading, reaching for the game's globals",
      [](auto& d) {
          writeFile(d / "config.txt",
@@ -3513,7 +3512,9 @@ const BrokenFolder kBrokenFolders[] = {
                                                  "'\0e\0n\0'\0\n\0",
                                                  30));
      },
-     0, u8"Vornhaldeen: config.txt（読めません）: UTF-16 で保存されています。UTF-8 で保存し直してください。"},
+     0,
+     u8"Vornhaldeen: config.txt（読めません）: UTF-16 で保存されています。UTF-8 "
+     u8"で保存し直してください。"},
     {"config.txt with a mark and a mistake",
      [](auto& d) { writeFile(d / "config.txt", "\xEF\xBB\xBFLOCALE = \"en\"\nVOLUME = 0,5\n"); }, 0,
      u8"Vornhaldeen: config.txt line 2 (not used): a decimal point is a full stop, not a comma: "
@@ -3526,8 +3527,8 @@ const BrokenFolder kBrokenFolders[] = {
      "picture data/title.dat cannot be loaded: larger than"},
     {"config.txt calling the code that runs it",
      [](auto& d) { writeFile(d / "config.txt", "debug.getinfo(2, 'f').func(io.stdout)\n"); }, 0,
-     u8"Vornhaldeen: config.txt 1行目（使われません）: この行は実行できません（the run of "
-     u8"config.txt is not for scripts to call）。"},
+     u8"Vornhaldeen: config.txt 1行目（使われません）: この行は実行できません（the host's run is "
+     u8"not for scripts to call）。"},
     {"config.txt ending the program", [](auto& d) { writeFile(d / "config.txt", "os.exit(3)\n"); },
      3, nullptr},
     {"config.txt giving a library's name a value",
