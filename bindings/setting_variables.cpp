@@ -81,6 +81,10 @@ void storeElement(lua_State* L, const Setting& row, const Slot& slot, std::size_
                 tolua_error(L, "#vinvalid type in variable assignment.", &err);
             // The ends as Lua shows numbers: whole ones as integers, past
             // what an int holds as well.
+            if (!row.accepts(tolua_tonumber(L, narg, 0)) && row.limit() != 0.0)
+                luaL_error(L,
+                           "value out of range in variable assignment: %s takes a number below %f",
+                           row.name(), static_cast<lua_Number>(row.limit()));
             if (!row.accepts(tolua_tonumber(L, narg, 0)))
                 luaL_error(L, "value out of range in variable assignment: %s takes %f to %f",
                            row.name(), static_cast<lua_Number>(row.low()),

@@ -5,11 +5,14 @@
 C.FILE_VERSION = 109
 -- The window title reads "Vornhaldeen - Ver" and this.
 C.VERSION = "1.0"
--- config.txt, beside data/, is the player's: run before C exists, it may
--- set the globals below (README.md lists them), and the boot notes each
--- name's line in CONFIG_LINES ({line = n, text = the line as written}). A
--- value the game cannot use keeps its setting's default and is named with
--- its line (CheckConfig, once the language is in); every other line applies.
+-- config.txt, beside data/, is the player's: run before C exists, on a
+-- state of its own, it may set the globals below (README.md lists them) to
+-- plain values, and the boot notes each name's line in CONFIG_LINES ({line
+-- = n, text = the line as written}) and each line it could not read or run
+-- in CONFIG_MISTAKES ({line = n, kind = ..., text = ..., name = ..., reason
+-- = Lua's words}). A value the game cannot use keeps its setting's default
+-- and is named with its line (CheckConfig, once the language is in); every
+-- other line applies.
 local configMistakes = {}
 local function configLine(name)
     local at = type(CONFIG_LINES) == "table" and CONFIG_LINES[name]
@@ -69,8 +72,12 @@ end
 -- MESSAGE_SERVER = "host" (and, when they are not 50001 and 50002,
 -- MESSAGE_SEND_PORT = n, MESSAGE_RECEIVE_PORT = n).
 if configSet("MESSAGE_SERVER") then
+    -- "host:port" is a name no server has: the port has its own line.
+    local port = type(MESSAGE_SERVER) == "string" and MESSAGE_SERVER:match("^[^:]*:(%d*)$")
     if type(MESSAGE_SERVER) ~= "string" then
         configWrong("MESSAGE_SERVER", "config.server")
+    elseif port then
+        configWrong("MESSAGE_SERVER", "config.server_port", port ~= "" and port or "50001")
     elseif MESSAGE_SERVER ~= "" then
         C.NETWORK_ENABLE = true
         C.NETWORK_SERVER = MESSAGE_SERVER
@@ -97,7 +104,7 @@ local CONFIG_NAMES = {
 }
 if type(CONFIG_LINES) == "table" then
     for name, at in pairs(CONFIG_LINES) do
-        local kind = type(rawget(_G, name))
+        local kind = type(at) == "table" and at.kind or type(rawget(_G, name))
         local held = type(at) == "table" and at.held
         if not CONFIG_NAMES[name] and (held or (kind ~= "function" and kind ~= "table")) then
             configWrong(name, "config.unknown", name)
@@ -105,25 +112,52 @@ if type(CONFIG_LINES) == "table" then
     end
 end
 
+-- The lines config.txt could not read or run, by their kind: the text's
+-- name and whether it takes the line's setting name or Lua's words.
+local UNREAD_LINES = {
+    heading = {"config.heading"}, comment = {"config.comment"},
+    no_value = {"config.no_value", "name"}, extra = {"config.extra", "name"},
+    syntax = {"config.syntax", "reason"}, error = {"config.error", "reason"},
+    utf16 = {"config.utf16"}, not_text = {"config.not_text"}, unread = {"config.unread"},
+}
+
 -- Called by the boot once the package and its language are in, with
--- whether config.txt failed to run and the line it failed at (0 when
--- unknown): what the player is told, a line each, or "" when nothing.
-function CheckConfig(failed, failedAt)
+-- whether config.txt failed to run, the line it failed at (0 when
+-- unknown) and the lines the box shows: what the player is told, a line
+-- each, or "" when nothing. Past `shown` lines a last one tells how many
+-- more there are (the box shows it after the first `shown`).
+function CheckConfig(failed, failedAt, shown)
     local lines = {}
-    if failed then
+    local mistakes = {}
+    for _, m in ipairs(configMistakes) do table.insert(mistakes, m) end
+    if type(CONFIG_MISTAKES) == "table" then
+        for _, m in ipairs(CONFIG_MISTAKES) do
+            local kind = UNREAD_LINES[m.kind] or UNREAD_LINES.syntax
+            table.insert(mistakes, {line = tonumber(m.line) or 0, name = m.name or "",
+                what = kind[1], values = {kind[2] and tostring(m[kind[2]]) or nil}})
+        end
+    end
+    if failed and #mistakes == 0 then
         failedAt = tonumber(failedAt) or 0
         table.insert(lines, failedAt > 0 and Text("config.read_error_line", failedAt)
             or Text("config.read_error"))
     end
-    table.sort(configMistakes, function(a, b)
+    table.sort(mistakes, function(a, b)
         if a.line ~= b.line then return a.line < b.line end
         return a.name < b.name
     end)
-    for _, mistake in ipairs(configMistakes) do
+    for _, mistake in ipairs(mistakes) do
         local what = Text(mistake.what, unpack(mistake.values))
-        table.insert(lines, mistake.line > 0 and Text("config.line", mistake.line, what)
-            or Text("config.somewhere", what))
+        if mistake.line > 0 then
+            table.insert(lines, Text("config.line", mistake.line, what))
+        elseif mistake.what == "config.utf16" or mistake.what == "config.not_text" then
+            table.insert(lines, Text("config.file", what))
+        else
+            table.insert(lines, Text("config.somewhere", what))
+        end
     end
+    shown = tonumber(shown)
+    if shown and #lines > shown then table.insert(lines, Text("config.more", #lines - shown)) end
     return table.concat(lines, "\n")
 end
 C.RES_TEX_CHIP = "data/chip.png"

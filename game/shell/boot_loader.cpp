@@ -84,47 +84,30 @@ void BootLoader::runConfig() {
     qel::FileSystem& fs = qel::FileSystem::current();
     // Only a file that may be both read and written runs.
     if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return;
+    // On a state of its own, which the count hook on the game's does not
+    // reach: the run asks stop() itself, watched on the way.
     configSince_.store((clock_ ? *clock_ : qel::Clock::system()).nowNanoseconds());
     const ConfigScript::Outcome outcome =
-        ConfigScript::runFile(qel::SysLua::instance(), kConfigFile);
+        ConfigScript::runFile(qel::SysLua::instance(), kConfigFile, [this] {
+            watch();
+            return stop();
+        });
     configSince_.store(kNotRunning);
     configRan_ = true;
     configFailed_ = !outcome.ran;
     configFailedAt_ = outcome.failedAt;
-    if (configFailed_ && !stop())
+    // A file that could not be read is logged with why; the scripts name
+    // each mistake of one that was (tellConfigMistakes).
+    if (configFailed_ && outcome.mistakes.empty() && !stop())
         qel::logMessage("boot: %s: %s", kConfigFile, outcome.error.c_str());
     // A file that ended the program (os.exit) ends the boot: nothing more
     // runs and nothing is told.
-    if (qel::SysLua::instance().exitRequested()) cancelled_.store(true);
+    if (outcome.exited || qel::SysLua::instance().exitRequested()) cancelled_.store(true);
 }
 
 void BootLoader::tellConfigMistakes() {
     if (!configRan_ || stop()) return;
-    ScriptCall call(script_callback::CheckConfig);
-    call.boolean(configFailed_).number(configFailedAt_);
-    std::string text = call.askText().value_or("");
-    if (text.empty() && configFailed_) {
-        text = kConfigFailureText;
-        if (configFailedAt_ > 0)
-            text += " (" + std::string(kConfigFile) + ":" + std::to_string(configFailedAt_) + ")";
-    }
-    if (text.empty()) return;
-    // Every line goes to the log; the box holds the first kConfigBoxLines
-    // and "..." for the rest.
-    std::string box;
-    int lines = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        qel::logMessage("%s", line.c_str());
-        if (++lines <= kConfigBoxLines)
-            box += (box.empty() ? "" : "\n") + line;
-        else if (lines == kConfigBoxLines + 1)
-            box += "\n...";
-    }
-    qel::MessageBox::show(box.c_str(), GAME_TITLE.c_str());
+    ConfigScript::tellMistakes(configFailed_, configFailedAt_);
 }
 
 bool BootLoader::runPackage() {

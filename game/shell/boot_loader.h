@@ -22,9 +22,9 @@
 //   - config.txt never stops the boot. What the scripts find wrong in it
 //     (CheckConfig, once the package and its language are in: the lines
 //     in the game's language) goes to the log line by line and into one
-//     box; a file that does not run at all is named so even by scripts that
-//     judge nothing ("config read error" and the line). One that ends the
-//     program (os.exit) ends the boot there, with nothing told.
+//     box (ConfigScript::tellMistakes); a file with a mistake is named so
+//     even by scripts that judge nothing. One that ends the program
+//     (os.exit) ends the boot there, with nothing told.
 #pragma once
 
 #include <atomic>
@@ -46,10 +46,7 @@ public:
     // The texts the boot shows.
     static constexpr const char* kDataFailureText = "データファイルの読み込みに失敗しました";
     static constexpr const char* kDataFailureCaption = "エラー";
-    static constexpr const char* kConfigFailureText = "config read error";
     static constexpr const char* kConfigFile = "config.txt";
-    // The lines of config.txt's mistakes one box holds (the log has all).
-    static constexpr int kConfigBoxLines = 10;
     // What names a config.txt that runs on and on, and after how long.
     static constexpr const char* kConfigSlowText = "config.txt の実行が5秒を過ぎても終わりません。";
     static constexpr std::int64_t kConfigSlowMs = 5000;

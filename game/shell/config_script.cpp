@@ -1,25 +1,58 @@
 #include "game/shell/config_script.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <lua.hpp>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/file/file.h"
 #include "engine/script/lua_text_loader.h"
 #include "engine/script/sys_lua.h"
+#include "engine/system/message_box.h"
+#include "game/shell/settings.h"
+#include "game/world/common/script_call.h"
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* kLinesGlobal = "CONFIG_LINES";
+constexpr const char* kMistakesGlobal = "CONFIG_MISTAKES";
+// The lines one statement may take when the file does not read whole: a
+// line that does not read within them is a mistake.
+constexpr std::size_t kStatementLines = 16;
+// Bytes handed to Lua's reader while going past mistakes, beyond four
+// times the file: past it the rest of the file is not read.
+constexpr std::size_t kRecoveryBytes = std::size_t{64} << 20;
+// The splits of "NAME = a b" tried for a first value.
+constexpr int kValueSplits = 8;
+
+// A name the file set, as it crosses to the game's state.
+struct Setting {
+    std::string name;
+    int line = 0;  // 0: not set by an assignment (rawset)
+    int type = LUA_TNIL;
+    bool boolean = false;
+    lua_Number number = 0;
+    std::string text;  // a string's bytes
+};
 
 struct Context {
-    const char* text;
-    std::size_t size;
     std::string chunkName;                // "@config.txt"
     std::vector<std::string_view> lines;  // the file's lines, as Lua counts them
-    ConfigScript::Outcome* outcome;
+    int lastLine = 1;                     // the file's last line, as an editor counts
+    qel::SysLua* host = nullptr;          // config.txt's own
+    const ConfigScript::Stop* stop = nullptr;
+    std::size_t budget = 0;
+    ConfigScript::Outcome* outcome = nullptr;
+    std::vector<Setting> settings;
+    // The run of one piece: where its error was raised.
+    int errorLine = 0;  // the innermost line of the file
+    int topLine = 0;    // the line of the file's own statement
+    bool cancelled = false;
 };
 
 // The lines of `text` as Lua's lexer numbers them: "\n", "\r", "\r\n" and
@@ -43,7 +76,62 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
-// The environment's __newindex while the chunk runs (upvalues: the lines
+std::string_view trimmed(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Lua's words without "<chunk>:<line>: ".
+std::string reasonOf(const std::string& message, const char* name) {
+    const int line = ConfigScript::lineOf(message, name);
+    if (line <= 0) return message;
+    const std::size_t colon = message.find(':', std::strlen(name) + 1);
+    std::size_t at = colon + 1;
+    if (at < message.size() && message[at] == ' ') ++at;
+    return message.substr(at);
+}
+
+std::string messageAt(lua_State* L, int index) {
+    const char* text = lua_tostring(L, index);
+    return text ? text : "the error is not a text";
+}
+
+// Whether the file is no text: UTF-16 by its mark or its NUL bytes, or
+// another file holding NULs. The kind of mistake, or null.
+const char* notText(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "utf16";
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return nullptr;
+    // ASCII as UTF-16: every other byte of the first ones NUL.
+    std::size_t even = 0, odd = 0;
+    const std::size_t looked = std::min<std::size_t>(text.size(), 256);
+    for (std::size_t i = 0; i < looked; ++i) {
+        if (text[i] == '\0') ++(i % 2 == 0 ? even : odd);
+    }
+    const std::size_t half = looked / 2;
+    return half > 0 && (even * 4 >= half * 3 || odd * 4 >= half * 3) ? "utf16" : "not_text";
+}
+
+void addMistake(Context& c, int line, const char* kind, std::string reason, std::string name = {}) {
+    line = std::clamp(line, 0, c.lastLine);
+    ConfigScript::Mistake mistake;
+    mistake.line = line;
+    mistake.kind = kind;
+    if (line > 0 && static_cast<std::size_t>(line) <= c.lines.size())
+        mistake.text = std::string(c.lines[static_cast<std::size_t>(line) - 1]);
+    mistake.name = std::move(name);
+    mistake.reason = std::move(reason);
+    ConfigScript::Outcome& out = *c.outcome;
+    if (out.failedAt == 0) out.failedAt = line;
+    if (!out.error.empty()) out.error += "; ";
+    out.error += c.chunkName.substr(1) + ":" + std::to_string(line) + ": " +
+                 (mistake.reason.empty() ? mistake.kind : mistake.reason);
+    out.mistakes.push_back(std::move(mistake));
+}
+
+// The environment's __newindex while the file runs (upvalues: the lines
 // noted, the values set): notes the assigning line and keeps the value.
 int noteAssignment(lua_State* L) {
     lua_Debug ar;
@@ -60,183 +148,455 @@ int noteAssignment(lua_State* L) {
     return 0;
 }
 
-// The environment's __index while the chunk runs (upvalue: the values
-// set): what the chunk set, else the real global.
+// The environment's __index while the file runs (upvalues: the values set,
+// the environment): what the file set, else its own state's global; _G is
+// the environment itself, so that _G.NAME = value is a setting too.
 int readSetting(lua_State* L) {
     lua_pushvalue(L, 2);                 // +1 the name
     lua_rawget(L, lua_upvalueindex(1));  // -1 +1 values[name]
     if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);                      // -1
+    lua_pop(L, 1);  // -1
+    if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "_G") == 0) {
+        lua_pushvalue(L, lua_upvalueindex(2));  // +1
+        return 1;
+    }
     lua_pushvalue(L, 2);                // +1 the name
     lua_gettable(L, LUA_GLOBALSINDEX);  // -1 +1 the global
     return 1;
 }
 
-// The message handler: the innermost line of the chunk running when the
-// error was raised (also one raised inside a library function).
+// The run under way on this thread: the body takes its context only when
+// handed this very one, and once (a script finds the body on its call stack
+// with debug.getinfo and may call it again), while the count hook and the
+// message handler reach it for the whole run.
+thread_local Context* t_running = nullptr;
+thread_local Context* t_hooked = nullptr;
+
+// The message handler: the innermost line of the file running when the
+// error was raised (also one raised inside a library function), and the
+// line of the file's own statement.
 int noteFailure(lua_State* L) {
-    auto* c = static_cast<Context*>(lua_touserdata(L, lua_upvalueindex(1)));
+    Context* c = t_hooked;
+    if (!c) return 1;
     lua_Debug ar;
     for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
-        if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0 && ar.source &&
-            c->chunkName == ar.source) {
-            c->outcome->failedAt = ar.currentline;
-            break;
-        }
+        if (lua_getinfo(L, "Sl", &ar) == 0 || ar.currentline <= 0 || !ar.source ||
+            c->chunkName != ar.source)
+            continue;
+        if (c->errorLine == 0) c->errorLine = ar.currentline;
+        if (ar.what && std::strcmp(ar.what, "main") == 0) c->topLine = ar.currentline;
     }
     return 1;  // the message as it is
 }
 
-std::string messageAt(lua_State* L, int index) {
-    const char* text = lua_tostring(L, index);
-    return text ? text : "the error is not a text";
+void askToStop(lua_State* L, lua_Debug*) {
+    Context* c = t_hooked;
+    if (c && c->stop && *c->stop && (*c->stop)()) {
+        c->cancelled = true;
+        luaL_error(L, "config.txt was stopped");
+    }
 }
 
-// The run under way on this thread. The body takes its context only when
-// handed this very one, and once: a script finds the body on its call stack
-// (debug.getinfo) and may call it again with a value of its own.
-thread_local Context* t_running = nullptr;
+bool stopped(Context& c) {
+    if (!c.cancelled && c.stop && *c.stop && (*c.stop)()) c.cancelled = true;
+    return c.cancelled || c.host->exitRequested();
+}
 
+// A piece of the file (lines first to last, from 0) as Lua reads it.
+struct Reading {
+    bool ok = false;
+    bool incomplete = false;  // Lua wanted more: the piece ends inside a statement
+    int errorLine = 0;        // from 0, within first..last
+    std::string message;
+};
+
+// Loads lines first..last; with `padded`, preceded by as many line ends as
+// there are lines before them, so that its lines are the file's, and left
+// on the stack when it reads. Counts against the budget; nullopt once it is
+// spent.
+std::optional<Reading> readPiece(lua_State* L, Context& c, std::size_t first, std::size_t last,
+                                 bool padded) {
+    std::size_t size = padded ? first : 0;
+    for (std::size_t i = first; i <= last; ++i) size += c.lines[i].size() + 1;
+    if (size > c.budget) return std::nullopt;
+    c.budget -= size;
+    std::string text;
+    text.reserve(size);
+    if (padded) text.append(first, '\n');
+    for (std::size_t i = first; i <= last; ++i) {
+        text.append(c.lines[i]);
+        if (i < last) text.push_back('\n');
+    }
+    Reading reading;
+    if (qel::LuaTextLoader::load(L, text.data(), text.size(), c.chunkName.c_str()) == 0) {
+        reading.ok = true;
+        if (!padded) lua_pop(L, 1);  // -1 the function
+        return reading;
+    }
+    reading.message = messageAt(L, -1);
+    lua_pop(L, 1);  // -1 the message
+    static constexpr std::string_view kEnd = "'<eof>'";
+    reading.incomplete = std::string_view(reading.message).ends_with(kEnd);
+    const int line = ConfigScript::lineOf(reading.message, c.chunkName.c_str() + 1);
+    const std::size_t at = line > 0 ? first + static_cast<std::size_t>(line) - 1 : last;
+    reading.errorLine = static_cast<int>(std::clamp(at, first, last));
+    return reading;
+}
+
+// The name a line "NAME = ..." sets, and what follows its '=' (a trailing
+// comment dropped when nothing else is there).
+bool splitAssignment(std::string_view line, std::string_view& name, std::string_view& value) {
+    line = trimmed(line);
+    std::size_t at = 0;
+    const auto letter = [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (line.empty() || !letter(line[0])) return false;
+    while (at < line.size() && (letter(line[at]) || (line[at] >= '0' && line[at] <= '9'))) ++at;
+    name = line.substr(0, at);
+    const std::string_view rest = trimmed(line.substr(at));
+    if (rest.empty() || rest[0] != '=' || (rest.size() > 1 && rest[1] == '=')) return false;
+    value = trimmed(rest.substr(1));
+    if (value.starts_with("--")) value = {};
+    return true;
+}
+
+// What is wrong with line `i`, which Lua cannot read (`reading`: the line
+// alone).
+void nameUnreadLine(lua_State* L, Context& c, std::size_t i, const Reading& reading) {
+    const std::string_view text = trimmed(c.lines[i]);
+    const int line = static_cast<int>(i) + 1;
+    const std::string reason = reasonOf(reading.message, c.chunkName.c_str() + 1);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        addMistake(c, line, "heading", reason);
+        return;
+    }
+    if (text.starts_with("#") || text.starts_with(";") || text.starts_with("//")) {
+        addMistake(c, line, "comment", reason);
+        return;
+    }
+    std::string_view name, value;
+    if (splitAssignment(text, name, value)) {
+        if (value.empty()) {
+            addMistake(c, line, "no_value", reason, std::string(name));
+            return;
+        }
+        // "VOLUME = 0.5 0.3": a first value that reads, and more after it.
+        int splits = 0;
+        for (std::size_t at = 1; at < value.size() && splits < kValueSplits; ++at) {
+            if (value[at] != ' ' && value[at] != '\t') continue;
+            if (value[at - 1] == ' ' || value[at - 1] == '\t') continue;
+            ++splits;
+            const std::string expression = "return " + std::string(value.substr(0, at));
+            if (expression.size() > c.budget) break;
+            c.budget -= expression.size();
+            const bool reads =
+                qel::LuaTextLoader::load(L, expression.data(), expression.size(), "=value") == 0;
+            lua_pop(L, 1);  // -1 the function or the message
+            if (reads) {
+                addMistake(c, line, "extra", reason, std::string(name));
+                return;
+            }
+        }
+    }
+    addMistake(c, line, "syntax", reason);
+}
+
+// Runs lines first..last, which read, in the environment at `environment`.
+// Returns the line (from 0) to go on from.
+std::size_t runPiece(lua_State* L, Context& c, std::size_t first, std::size_t last, int environment,
+                     int handler) {
+    const std::optional<Reading> reading = readPiece(L, c, first, last, true);  // +1 when read
+    if (!reading) {
+        addMistake(c, static_cast<int>(first) + 1, "unread", {});
+        return c.lines.size();
+    }
+    if (!reading->ok) {  // no room to read it again
+        addMistake(c, static_cast<int>(first) + 1, "error",
+                   reasonOf(reading->message, c.chunkName.c_str() + 1));
+        return last + 1;
+    }
+    lua_pushvalue(L, environment);  // +1
+    lua_setfenv(L, -2);             // -1
+    c.errorLine = 0;
+    c.topLine = 0;
+    if (lua_pcall(L, 0, 0, handler) == 0) return last + 1;  // -1 the function
+    const std::string message = messageAt(L, -1);
+    lua_pop(L, 1);  // -1 the message
+    if (stopped(c)) return c.lines.size();
+    const int line = c.errorLine ? c.errorLine
+                     : c.topLine ? c.topLine
+                                 : static_cast<int>(first) + 1;
+    addMistake(c, line, "error", reasonOf(message, c.chunkName.c_str() + 1));
+    // On from the line after the statement that failed.
+    const std::size_t next = c.topLine > 0 ? static_cast<std::size_t>(c.topLine) : last + 1;
+    return std::clamp(next, first + 1, last + 1);
+}
+
+// Runs the file from line `from`: whole when it reads, else piece by piece
+// around the lines that do not.
+void runLines(lua_State* L, Context& c, int environment, int handler) {
+    const std::size_t count = c.lines.size();
+    std::size_t i = 0;
+    while (i < count) {
+        if (stopped(c)) return;
+        const std::optional<Reading> rest = readPiece(L, c, i, count - 1, false);
+        if (!rest) break;
+        if (rest->ok) {
+            i = runPiece(L, c, i, count - 1, environment, handler);
+            continue;
+        }
+        // The lines before the one Lua stopped at, or before the statement
+        // it stopped in, may read as they are.
+        bool ran = false;
+        const std::size_t stop = static_cast<std::size_t>(rest->errorLine);
+        for (std::size_t end = stop; end > i && stop - end < kStatementLines && !ran; --end) {
+            const std::optional<Reading> before = readPiece(L, c, i, end - 1, false);
+            if (!before) break;
+            if (before->ok) {
+                i = runPiece(L, c, i, end - 1, environment, handler);
+                ran = true;
+            }
+        }
+        if (ran) continue;
+        // The statement at line i: the fewest lines from it that read.
+        std::optional<Reading> alone;
+        std::size_t last = i;
+        for (; last < count && last - i < kStatementLines; ++last) {
+            const std::optional<Reading> piece = readPiece(L, c, i, last, false);
+            if (!piece) break;
+            if (!alone) alone = piece;
+            if (piece->ok || !piece->incomplete) {
+                ran = piece->ok;
+                break;
+            }
+        }
+        if (!alone) break;
+        if (ran) {
+            i = runPiece(L, c, i, last, environment, handler);
+            continue;
+        }
+        nameUnreadLine(L, c, i, *alone);
+        ++i;
+    }
+    if (i < count && !stopped(c)) addMistake(c, static_cast<int>(i) + 1, "unread", {});
+}
+
+// The run on config.txt's own state.
 int runBody(lua_State* L) {
     Context* const c = t_running;
     if (!c || lua_type(L, 1) != LUA_TLIGHTUSERDATA || lua_touserdata(L, 1) != c)
         return luaL_error(L, "the run of config.txt is not for scripts to call");
     t_running = nullptr;
-    const char* name = c->chunkName.c_str() + 1;
     lua_newtable(L);  // +1 (2) the lines noted
     lua_newtable(L);  // +1 (3) the values set
-    lua_newtable(L);  // +1 (4) the chunk's environment
+    lua_newtable(L);  // +1 (4) the file's environment
     constexpr int kLines = 2, kValues = 3, kEnvironment = 4;
-    lua_createtable(L, 0, 2);                 // +1 its metatable
+    lua_createtable(L, 0, 3);                 // +1 its metatable
     lua_pushvalue(L, kValues);                // +1
-    lua_pushcclosure(L, &readSetting, 1);     // -1 +1
+    lua_pushvalue(L, kEnvironment);           // +1
+    lua_pushcclosure(L, &readSetting, 2);     // -2 +1
     lua_setfield(L, -2, "__index");           // -1
     lua_pushvalue(L, kLines);                 // +1
     lua_pushvalue(L, kValues);                // +1
     lua_pushcclosure(L, &noteAssignment, 2);  // -2 +1
     lua_setfield(L, -2, "__newindex");        // -1
-    lua_setmetatable(L, kEnvironment);        // -1
-    // The names the globals hold before the file runs: the libraries' and
-    // the program's own, which the file's values do not replace.
-    lua_newtable(L);  // +1 (5) the names held
-    constexpr int kHeld = 5;
-    lua_pushnil(L);                          // +1 the first key
-    while (lua_next(L, LUA_GLOBALSINDEX)) {  // -1 +2 key, value
-        lua_pop(L, 1);                       // -1 the value
-        lua_pushvalue(L, -1);                // +1 key
-        lua_pushboolean(L, 1);               // +1
-        lua_rawset(L, kHeld);                // -2 held[key] = true
-    }
-    lua_pushlightuserdata(L, c);           // +1
-    lua_pushcclosure(L, &noteFailure, 1);  // -1 +1 (6) the message handler
-    constexpr int kHandler = 6;
-    if (qel::LuaTextLoader::load(L, c->text, c->size, c->chunkName.c_str()) != 0) {  // +1
-        c->outcome->error = messageAt(L, -1);
-        c->outcome->failedAt = ConfigScript::lineOf(c->outcome->error, name);
-        lua_pop(L, 1);  // -1 the message
-    } else {
-        lua_pushvalue(L, kEnvironment);           // +1
-        lua_setfenv(L, -2);                       // -1
-        if (lua_pcall(L, 0, 0, kHandler) != 0) {  // -1 the chunk, +1 the message on failure
-            c->outcome->error = messageAt(L, -1);
-            lua_pop(L, 1);  // -1 the message
-        } else {
-            c->outcome->ran = true;
-        }
-    }
-    // The run is over: what the environment held raw joins the values, and
-    // from now on it passes through to the real globals.
+    lua_pushliteral(L, "config.txt's globals");
+    lua_setfield(L, -2, "__metatable");  // -1 setmetatable(_G, ...) refused
+    lua_setmetatable(L, kEnvironment);   // -1
+    lua_pushcfunction(L, &noteFailure);  // +1 (5) the message handler
+    constexpr int kHandler = 5;
+    runLines(L, *c, kEnvironment, kHandler);
+    if (c->cancelled || c->host->exitRequested()) return 0;
+    // What the environment holds raw (rawset(_G, ...)) joins the values.
     lua_pushnil(L);                           // +1 the first key
     while (lua_next(L, kEnvironment) != 0) {  // -1 +2 key, value
         lua_pushvalue(L, -2);                 // +1 key
         lua_insert(L, -2);                    // key, key, value
         lua_rawset(L, kValues);               // -2 values[key] = value
-        lua_pushvalue(L, -1);                 // +1 key
-        lua_pushnil(L);                       // +1
-        lua_rawset(L, kEnvironment);          // -2 cleared (allowed while traversing)
     }
-    lua_createtable(L, 0, 2);            // +1 the passing metatable
-    lua_pushvalue(L, LUA_GLOBALSINDEX);  // +1
-    lua_setfield(L, -2, "__index");      // -1
-    lua_pushvalue(L, LUA_GLOBALSINDEX);  // +1
-    lua_setfield(L, -2, "__newindex");   // -1
-    lua_setmetatable(L, kEnvironment);   // -1
-    // The values become the globals, as the chunk set them, but for the
-    // names held before.
-    lua_pushnil(L);                      // +1 the first key
-    while (lua_next(L, kValues) != 0) {  // -1 +2 key, value
-        lua_pushvalue(L, -2);            // +1 key
-        lua_rawget(L, kHeld);            // -1 +1 held[key]
-        const bool held = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);  // -1
-        if (held) {
-            lua_pop(L, 1);  // -1 the value
-            continue;
-        }
-        lua_pushvalue(L, -2);             // +1 key
-        lua_insert(L, -2);                // key, key, value
-        lua_rawset(L, LUA_GLOBALSINDEX);  // -2
-    }
-    // The lines, for the scripts: CONFIG_LINES[name] = {line = n, text = ...,
-    // held = true for a name held before}.
-    lua_pushstring(L, kLinesGlobal);    // +1
-    lua_newtable(L);                    // +1
-    lua_pushnil(L);                     // +1 the first key
-    while (lua_next(L, kLines) != 0) {  // -1 +2 name, line
-        if (lua_type(L, -2) == LUA_TSTRING) {
-            const auto line = static_cast<std::size_t>(lua_tointeger(L, -1));
-            const std::string_view text =
-                line >= 1 && line <= c->lines.size() ? c->lines[line - 1] : std::string_view();
-            lua_pushvalue(L, -2);                                // +1 name
-            lua_createtable(L, 0, 2);                            // +1 the record
-            lua_pushinteger(L, static_cast<lua_Integer>(line));  // +1
-            lua_setfield(L, -2, "line");                         // -1
-            lua_pushlstring(L, text.data(), text.size());        // +1
-            lua_setfield(L, -2, "text");                         // -1
-            lua_pushvalue(L, -2);                                // +1 name
-            lua_rawget(L, kHeld);                                // -1 +1 held[name]
-            if (lua_toboolean(L, -1) != 0) {
-                lua_setfield(L, -2, "held");  // -1 record.held = true
-            } else {
-                lua_pop(L, 1);  // -1
+    // Each name set, with its line and its value as the game may take it.
+    const auto take = [&](int from) {
+        lua_pushnil(L);                   // +1 the first key
+        while (lua_next(L, from) != 0) {  // -1 +2 name, anything
+            lua_pop(L, 1);                // -1
+            if (lua_type(L, -1) != LUA_TSTRING) continue;
+            Setting setting;
+            std::size_t length = 0;
+            const char* name = lua_tolstring(L, -1, &length);
+            setting.name.assign(name, length);
+            lua_pushvalue(L, -1);   // +1 name
+            lua_rawget(L, kLines);  // -1 +1 its line
+            setting.line = static_cast<int>(lua_tointeger(L, -1));
+            lua_pop(L, 1);           // -1
+            lua_pushvalue(L, -1);    // +1 name
+            lua_rawget(L, kValues);  // -1 +1 its value
+            setting.type = lua_type(L, -1);
+            if (setting.type == LUA_TBOOLEAN) setting.boolean = lua_toboolean(L, -1) != 0;
+            if (setting.type == LUA_TNUMBER) setting.number = lua_tonumber(L, -1);
+            if (setting.type == LUA_TSTRING) {
+                const char* text = lua_tolstring(L, -1, &length);
+                setting.text.assign(text, length);
             }
-            lua_rawset(L, -5);  // -2 into the lines table
+            lua_pop(L, 1);  // -1
+            if (from == kValues) {
+                // Noted already when it has a line.
+                if (setting.line > 0) continue;
+            }
+            c->settings.push_back(std::move(setting));
         }
-        lua_pop(L, 1);  // -1 the line
-    }
-    lua_rawset(L, LUA_GLOBALSINDEX);  // -2 CONFIG_LINES
+    };
+    take(kLines);
+    take(kValues);
     return 0;
 }
 
+// What crosses to the game's state (a light user data: the context).
+int publishBody(lua_State* L) {
+    auto* c = static_cast<Context*>(lua_touserdata(L, 1));
+    lua_createtable(L, 0, static_cast<int>(c->settings.size()));  // +1 (2) CONFIG_LINES
+    for (const Setting& s : c->settings) {
+        lua_pushlstring(L, s.name.data(), s.name.size());  // +1
+        lua_rawget(L, LUA_GLOBALSINDEX);                   // -1 +1
+        const bool held = !lua_isnil(L, -1);
+        lua_pop(L, 1);  // -1
+        const bool plain = s.type == LUA_TNIL || s.type == LUA_TBOOLEAN || s.type == LUA_TNUMBER ||
+                           s.type == LUA_TSTRING;
+        if (!held && plain) {
+            lua_pushlstring(L, s.name.data(), s.name.size());  // +1
+            switch (s.type) {
+                case LUA_TBOOLEAN:
+                    lua_pushboolean(L, s.boolean);
+                    break;
+                case LUA_TNUMBER:
+                    lua_pushnumber(L, s.number);
+                    break;
+                case LUA_TSTRING:
+                    lua_pushlstring(L, s.text.data(), s.text.size());
+                    break;
+                default:
+                    lua_pushnil(L);
+                    break;
+            }                                 // +1
+            lua_rawset(L, LUA_GLOBALSINDEX);  // -2
+        }
+        if (s.line <= 0) continue;
+        const auto line = static_cast<std::size_t>(std::clamp(s.line, 1, c->lastLine));
+        const std::string_view text = line <= c->lines.size() ? c->lines[line - 1] : "";
+        lua_pushlstring(L, s.name.data(), s.name.size());    // +1
+        lua_createtable(L, 0, 3);                            // +1 the record
+        lua_pushinteger(L, static_cast<lua_Integer>(line));  // +1
+        lua_setfield(L, -2, "line");                         // -1
+        lua_pushlstring(L, text.data(), text.size());        // +1
+        lua_setfield(L, -2, "text");                         // -1
+        if (held) {
+            lua_pushboolean(L, 1);        // +1
+            lua_setfield(L, -2, "held");  // -1
+        }
+        if (!plain) {
+            lua_pushstring(L, lua_typename(L, s.type));  // +1
+            lua_setfield(L, -2, "kind");                 // -1
+        }
+        lua_rawset(L, 2);  // -2 CONFIG_LINES[name] = record
+    }
+    lua_pushstring(L, kLinesGlobal);  // +1
+    lua_insert(L, 2);
+    lua_rawset(L, LUA_GLOBALSINDEX);  // -2
+    const auto& mistakes = c->outcome->mistakes;
+    lua_pushstring(L, kMistakesGlobal);                        // +1
+    lua_createtable(L, static_cast<int>(mistakes.size()), 0);  // +1
+    for (std::size_t i = 0; i < mistakes.size(); ++i) {
+        const ConfigScript::Mistake& m = mistakes[i];
+        lua_createtable(L, 0, 5);                              // +1 the record
+        lua_pushinteger(L, m.line);                            // +1
+        lua_setfield(L, -2, "line");                           // -1
+        lua_pushlstring(L, m.kind.data(), m.kind.size());      // +1
+        lua_setfield(L, -2, "kind");                           // -1
+        lua_pushlstring(L, m.text.data(), m.text.size());      // +1
+        lua_setfield(L, -2, "text");                           // -1
+        lua_pushlstring(L, m.name.data(), m.name.size());      // +1
+        lua_setfield(L, -2, "name");                           // -1
+        lua_pushlstring(L, m.reason.data(), m.reason.size());  // +1
+        lua_setfield(L, -2, "reason");                         // -1
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);           // -1
+    }
+    lua_rawset(L, LUA_GLOBALSINDEX);  // -2 CONFIG_MISTAKES
+    return 0;
+}
+
+// The file's os.exit, told to the game's host as its own scripts' would be.
+int exitBody(lua_State* L) {
+    const int status = *static_cast<int*>(lua_touserdata(L, 1));
+    lua_getglobal(L, "os");       // +1
+    lua_getfield(L, -1, "exit");  // +1
+    lua_pushinteger(L, status);   // +1
+    lua_call(L, 1, 0);            // -2
+    return 0;
+}
+
+// config.txt's own state: the game's libraries but for the pattern
+// functions, whose matching no count hook reaches.
+constexpr const char* kTrimmed =
+    "string.find, string.match, string.gmatch, string.gsub = nil, nil, nil, nil";
+
 }  // namespace
 
-ConfigScript::Outcome ConfigScript::run(qel::SysLua& lua, const char* text, std::size_t size,
-                                        const char* chunkName) {
+ConfigScript::Outcome ConfigScript::run(qel::SysLua& game, const char* text, std::size_t size,
+                                        const char* chunkName, const Stop& stop) {
     Outcome outcome;
     std::string_view source(text ? text : "", text ? size : 0);
     if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
-    Context context{source.data(), source.size(), std::string("@") + chunkName, splitLines(source),
-                    &outcome};
-    // A '#' line (a Unix interpreter line) is dropped but its newline kept,
-    // so the lines stay those of the file.
-    if (!source.empty() && source.front() == '#') {
-        const std::size_t end = source.find_first_of("\r\n");
-        const std::size_t skipped = end == std::string_view::npos ? source.size() : end;
-        context.text += skipped;
-        context.size -= skipped;
+    Context context;
+    context.chunkName = std::string("@") + chunkName;
+    context.outcome = &outcome;
+    context.stop = &stop;
+    context.budget = kRecoveryBytes + 4 * source.size();
+    if (const char* kind = notText(source)) {
+        addMistake(context, 0, kind, {});
+    } else {
+        context.lines = splitLines(source);
+        // A '#' line (a Unix interpreter line) reads as an empty one.
+        if (!context.lines.empty() && context.lines.front().starts_with("#"))
+            context.lines.front() = {};
+        const bool endsInLineEnd = source.ends_with("\n") || source.ends_with("\r");
+        context.lastLine =
+            std::max<int>(1, static_cast<int>(context.lines.size()) - (endsInLineEnd ? 1 : 0));
+        qel::SysLua own;
+        if (!own.init() || !own.runBuffer(kTrimmed, 0, "=config")) {
+            addMistake(context, 0, "error", "no room for its state");
+        } else {
+            context.host = &own;
+            lua_sethook(own.state(), &askToStop, LUA_MASKCOUNT, kHookCount);
+            t_running = &context;
+            t_hooked = &context;
+            const bool ran = own.runProtected(&runBody, &context, chunkName);
+            t_running = nullptr;
+            t_hooked = nullptr;
+            if (!ran && !context.cancelled && !own.exitRequested()) {
+                const char* error = own.lastError();
+                addMistake(context, 0, "error", error ? error : "cannot be run");
+            }
+            outcome.cancelled = context.cancelled;
+            outcome.exited = own.exitRequested();
+            if (outcome.exited) {
+                int status = own.exitStatus();
+                game.runProtected(&exitBody, &status, "config.txt's os.exit");
+            }
+        }
     }
-    t_running = &context;
-    const bool ran = lua.runProtected(&runBody, &context, chunkName);
-    t_running = nullptr;
-    if (!ran) {
-        outcome.ran = false;
-        const char* error = lua.lastError();
-        if (outcome.error.empty()) outcome.error = error ? error : "cannot be run";
+    if (outcome.cancelled || outcome.exited) return outcome;
+    if (!game.runProtected(&publishBody, &context, chunkName) && outcome.mistakes.empty()) {
+        const char* error = game.lastError();
+        addMistake(context, 0, "error", error ? error : "its settings cannot be kept");
     }
+    std::stable_sort(outcome.mistakes.begin(), outcome.mistakes.end(),
+                     [](const Mistake& a, const Mistake& b) { return a.line < b.line; });
+    outcome.failedAt = outcome.mistakes.empty() ? 0 : outcome.mistakes.front().line;
+    outcome.ran = outcome.mistakes.empty();
     return outcome;
 }
 
-ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& lua, const char* path) {
+ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& game, const char* path, const Stop& stop) {
     std::vector<unsigned char> bytes;
     qel::ReadFailure failure = qel::ReadFailure::None;
     if (!qel::File::readWhole(path, bytes, qel::File::MODE_READ, 0, qel::ReadKind::Script,
@@ -245,7 +605,44 @@ ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& lua, const char* path) 
         outcome.error = qel::LuaTextLoader::unreadMessage(path, failure);
         return outcome;
     }
-    return run(lua, reinterpret_cast<const char*>(bytes.data()), bytes.size(), path);
+    return run(game, reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, stop);
+}
+
+void ConfigScript::tellMistakes(bool failed, int failedAt) {
+    ScriptCall call(script_callback::CheckConfig);
+    call.boolean(failed).number(failedAt).number(kBoxLines);
+    std::string text = call.askText().value_or("");
+    if (text.empty() && failed) {
+        if (failedAt > 0) {
+            char line[128];
+            std::snprintf(line, sizeof line, kFailureLineText, failedAt);
+            text = line;
+        } else {
+            text = kFailureText;
+        }
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) return;
+    // Past kBoxLines mistakes the scripts' last line tells how many more
+    // there are: the box shows it after the first kBoxLines, the log has
+    // every mistake.
+    std::string more;
+    if (lines.size() > static_cast<std::size_t>(kBoxLines)) {
+        more = lines.back();
+        lines.pop_back();
+    }
+    std::string box;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        qel::logMessage("%s", lines[i].c_str());
+        if (i < static_cast<std::size_t>(kBoxLines)) box += (box.empty() ? "" : "\n") + lines[i];
+    }
+    if (!more.empty()) box += "\n" + more;
+    qel::MessageBox::show(box.c_str(), GAME_TITLE.c_str());
 }
 
 int ConfigScript::lineOf(const std::string& message, const char* chunkName) {

@@ -15,6 +15,7 @@
 // text a `const char*` one.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -65,6 +66,17 @@ public:
         row.low_ = low;
         row.high_ = high;
         return row;
+    }
+    // The same row refusing a number of `limit` or more, NaN and the
+    // infinities, and taking every other number by its kind's rule (a
+    // uint's -1 is 4294967295): a version a save file's field must hold.
+    Setting below(double limit) const {
+        return within(std::numeric_limits<double>::lowest(), std::nextafter(limit, 0.0));
+    }
+    // A row made by below(): its limit, else 0.
+    double limit() const {
+        return low_ == std::numeric_limits<double>::lowest() ? std::nextafter(high_, kUnbounded)
+                                                             : 0.0;
     }
     // Whether a number may be stored (never NaN where a range is set).
     bool accepts(double value) const { return !bounded() || (value >= low_ && value <= high_); }

@@ -28,10 +28,10 @@ constexpr double lowestOf(double most) {
     Setting::value(#name, name).within(lowestOf<decltype(name)>(kLayoutMost), kLayoutMost)
 #define FONT_SIZE(name) Setting::value(#name, name).within(0, kFontMost)
 #define COUNT(name) Setting::value(#name, name).within(0, kCountMost)
-// A whole 32-bit version: every save file holds it as written, so a number
-// its field cannot hold (2^32 would be stored as 0, and no save made) is
-// refused.
-#define VERSION_NUMBER(name) Setting::value(#name, name).within(0, 4294967295.0)
+// A 32-bit version: every save file holds it as written, so a number its
+// field cannot hold (2^32 would be stored as 0, and no save made) is
+// refused; below 2^32 it is a uint as any other (-1 is 4294967295).
+#define VERSION_NUMBER(name) Setting::value(#name, name).below(4294967296.0)
 
 // Built before main runs, after the settings themselves (settings.h is
 // included above), so each row's start value is the setting's initialiser.

@@ -120,6 +120,41 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
          "config.txt line 2 (not used): there is no setting named type.", kVolume},
         {"a library function's name given a function", configWith(kVolume, "function pairs() end"),
          "config.txt line 2 (not used): there is no setting named pairs.", kVolume},
+        // The habits of other settings files, each on its line.
+        {"a heading", "[sound]\n" + configWith(0, ""),
+         "config.txt line 1 (not used): a heading in [ ] is no setting; write one setting a line "
+         "as name = value, as in VOLUME = 0.5.",
+         Line{}},
+        {"a heading where the language was", configWith(kLocale, "[language]"),
+         "config.txt 1行目（使われません）: [ ] の見出しは設定ではありません。設定は 名前 = 値 "
+         "と1行に1つ書きます。例: VOLUME = 0.5",
+         kLocale},
+        {"a value left out", configWith(kVolume, "VOLUME ="),
+         "config.txt line 2 (not used): VOLUME has no value after its =.", kVolume},
+        {"a value left out on the last line", configWith(kPort, "MESSAGE_SEND_PORT ="),
+         "config.txt line 4 (not used): MESSAGE_SEND_PORT has no value after its =.", kPort},
+        {"a # comment", configWith(0, "") + "# half as loud\n",
+         "config.txt line 5 (not used): a comment begins with --, not #, as in -- how loud.",
+         Line{}},
+        {"two values", configWith(kVolume, "VOLUME = 0.5 0.3"),
+         "config.txt line 2 (not used): VOLUME takes one value only, as in VOLUME = 0.5.", kVolume},
+        {"a line Lua cannot read", configWith(kVolume, "VOLUME == 0.5"),
+         "config.txt line 2 (not used): this line cannot be read as a setting ('=' expected near "
+         "'==').",
+         kVolume},
+        {"a line that fails as it runs", configWith(kServer, "MESSAGE_SERVER = server.name"),
+         "config.txt line 3 (not used): this line cannot be run (attempt to index global "
+         "'server' (a nil value)).",
+         kServer},
+        {"a server with its port", configWith(kServer, "MESSAGE_SERVER = \"example.org:99999\""),
+         "config.txt line 3 (not used): MESSAGE_SERVER names the server alone; its port goes on a "
+         "line of its own, as in MESSAGE_SEND_PORT = 99999.",
+         kServer},
+        // What config.txt does to its own globals stays there.
+        {"the globals' metatable",
+         configWith(0, "") + "setmetatable(getfenv(0), {__index = error})\n", "", Line{}},
+        {"a library emptied", "string.format = nil\n_G.type = nil\n" + configWith(0, ""),
+         "config.txt line 2 (not used): there is no setting named type.", Line{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,18 +228,24 @@ TEST(ContentConfig, TheVolumeTakesEveryNumberFromZeroToOneAndNamesAnythingElse) 
     }
 }
 
-TEST(ContentConfig, AFileThatStopsIsNamedByLineInTheLanguageItChose) {
+TEST(ContentConfig, MistakesAreNamedByLineInTheLanguageItChose) {
     const struct {
         const char* name;
         std::string config;
         std::string box;
-        const char* locale;  // what applied before the stop
+        const char* locale;  // what applied
     } cases[] = {
-        {"a syntax error: nothing applies", configWith(kVolume, "VOLUME == 0.5"),
-         "config read error: config.txt の2行目を読めません。", ""},
-        {"an error while running: the lines before it apply",
-         configWith(kServer, "MESSAGE_SERVER = server.name"),
-         "config read error: line 3 of config.txt cannot be read.", "en"},
+        {"UTF-16: nothing applies",
+         std::string("\xFF\xFEL\0O\0C\0A\0L\0E\0 \0=\0 \0'\0e\0n\0'\0\n\0", 30),
+         "config.txt（読めません）: UTF-16 で保存されています。UTF-8 で保存し直してください。", ""},
+        {"a heading before the language",
+         "[language]\nLOCALE = \"en\"\n[sound]\nVOLUME = 0.5 0.3\n",
+         "config.txt line 1 (not used): a heading in [ ] is no setting; write one setting a line "
+         "as name = value, as in VOLUME = 0.5.\n"
+         "config.txt line 3 (not used): a heading in [ ] is no setting; write one setting a line "
+         "as name = value, as in VOLUME = 0.5.\n"
+         "config.txt line 4 (not used): VOLUME takes one value only, as in VOLUME = 0.5.",
+         "en"},
         {"two mistakes, one box", "VOLUME = 2\nLOCALE = \"en\"\nMESSAGE_RECEIVE_PORT = 0.5\n",
          "config.txt line 1 (not used): " +
              std::string("VOLUME is a number from 0 (silent) to 1, as in VOLUME = 0.5.\n") +
@@ -232,7 +273,7 @@ TEST(ContentConfig, AFileThatStopsIsNamedByLineInTheLanguageItChose) {
     }
 }
 
-TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndLogsThemAll) {
+TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndHowManyMoreAndLogsThemAll) {
     std::string config;
     for (int i = 1; i <= 12; ++i)
         config += "name" + std::to_string(i) + " = " + std::to_string(i) + "\n";
@@ -244,7 +285,10 @@ TEST(ContentConfig, AFileFullOfMistakesGivesABoxOfTenLinesAndLogsThemAll) {
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const std::string box = boxes.boxes()[0].text;
     EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 10) << box;
-    EXPECT_TRUE(box.ends_with("行目（使われません）: name10 という設定はありません。\n...")) << box;
+    EXPECT_TRUE(
+        box.ends_with("config.txt 10行目（使われません）: name10 という設定はありません。\n"
+                      "ほかに 2 件の間違いがあります（すべてエラー出力にあります）。"))
+        << box;
     const std::vector<std::string> lines = logged.taken();
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines.back(), "config.txt 12行目（使われません）: name12 という設定はありません。");

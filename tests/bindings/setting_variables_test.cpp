@@ -24,14 +24,15 @@ const LuaCase kSettingCases[] = {
      "C.ZOOM_OUT_AUTO_COUNT = -1 local a = C.ZOOM_OUT_AUTO_COUNT "
      "C.CURRENT_PLAYER_ID = 2^32 + 5 return a, C.CURRENT_PLAYER_ID",
      "4294967295, 5"},
-    {"the file version takes every 32-bit value and refuses the rest, staying",
-     "C.FILE_VERSION = 4294967295 local a = C.FILE_VERSION C.FILE_VERSION = 0 "
-     "local b = C.FILE_VERSION C.FILE_VERSION = 109 local out = {} "
-     "for _, v in ipairs({2^32, 2^32 + 5, 2^53, -1, 1e300, 0/0}) do "
+    {"the file version keeps the uint rule below 2^32 and refuses the rest, staying",
+     "C.FILE_VERSION = -1 local a = C.FILE_VERSION C.FILE_VERSION = -0.5 "
+     "local b = C.FILE_VERSION C.FILE_VERSION = 4294967295.5 local c = C.FILE_VERSION "
+     "C.FILE_VERSION = -2^32 - 2 local d = C.FILE_VERSION C.FILE_VERSION = 109 local out = {} "
+     "for _, v in ipairs({2^32, 2^32 + 5, 2^53, 1e300, 1/0, -1/0, 0/0}) do "
      "out[#out + 1] = select(2, pcall(function() C.FILE_VERSION = v end)) end "
-     "return a, b, C.FILE_VERSION, #out, out[1]",
-     "4294967295, 0, 109, 6, "
-     "value out of range in variable assignment: FILE_VERSION takes 0 to 4294967295"},
+     "return a, b, c, d, C.FILE_VERSION, #out, out[1]",
+     "4294967295, 0, 4294967295, 4294967294, 109, 7, "
+     "value out of range in variable assignment: FILE_VERSION takes a number below 4294967296"},
     {"int truncates toward zero",
      "C.DUNGEON_DRAW_X = 10.9 local a = C.DUNGEON_DRAW_X "
      "C.DUNGEON_DRAW_X = -10.9 return a, C.DUNGEON_DRAW_X",

@@ -126,8 +126,9 @@ inline constexpr ScriptCallback SetSaveFileName{"SetSaveFileName", "\"update\"",
 inline constexpr ScriptCallback LoadItemGroupPer{"LoadItemGroupPer", "none", ScriptResult::None};
 inline constexpr ScriptCallback CheckConfig{
     "CheckConfig",
-    "whether config.txt failed to run, the line it failed at (0 when unknown); what it holds "
-    "that the game cannot use, a line each in the game's language (no text when nothing)",
+    "whether config.txt failed to run, its first mistake's line (0 when unknown), the lines "
+    "the box shows; what it holds that the game cannot use, a line each in the game's "
+    "language, past the lines shown a last one telling how many more (no text when nothing)",
     ScriptResult::Text};
 
 inline constexpr const ScriptCallback* kAll[] = {

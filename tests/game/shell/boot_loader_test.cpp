@@ -76,7 +76,7 @@ TEST_F(BootLoaderTest, AConfigThatStopsIsNamedByLineWhenNoScriptJudgesIt) {
     BootLoader boot;
     EXPECT_EQ(boot.run(), BootLoader::Result::Done) << boot.failure();
     ASSERT_EQ(boxes_.boxes().size(), 1u);
-    EXPECT_EQ(boxes_.boxes()[0].text, "config read error (config.txt:2)");
+    EXPECT_EQ(boxes_.boxes()[0].text, "config.txt の2行目を読めません。");
     EXPECT_EQ(boxes_.boxes()[0].caption, GAME_TITLE);
 }
 

@@ -1,7 +1,8 @@
-// config.txt as the boot runs it: a byte-order mark skipped, every global
-// it sets noted with its line (the last assignment's, nil ones too), what
-// it set before an error kept, the line an error stopped at found, and its
-// functions working on the real globals once it is over.
+// config.txt as the boot runs it: on a state of its own that nothing it does
+// carries to the game's, a byte-order mark skipped, every global it sets
+// noted with its line (the last assignment's, nil ones too), each line that
+// does not read or run named with what is wrong while every other line
+// applies, and no line named past the file's end.
 #include "game/shell/config_script.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,13 @@ protected:
         lua_pop(L, 1);  // -1
         return got;
     }
+    // CONFIG_MISTAKES as "line kind name", a mistake each, comma-separated.
+    std::string mistakes() {
+        return value(
+            "(function() local t = {} for _, m in ipairs(CONFIG_MISTAKES or {}) do "
+            "t[#t + 1] = m.line .. ' ' .. m.kind .. (m.name ~= '' and ' ' .. m.name or '') end "
+            "return table.concat(t, ', ') end)()");
+    }
     // The line noted for `name` and its text, "line: text", or "none".
     std::string noted(const char* name) {
         const std::string record = std::string("CONFIG_LINES['") + name + "']";
@@ -65,7 +73,7 @@ TEST_F(ConfigScriptTest, EveryGlobalSetIsNotedWithItsLine) {
         {"an interpreter line", "#!/usr/bin/lua\nA = 1\n", "A", "1", "2: A = 1"},
         {"read back while running", "A = 2\nB = A * 3\n", "B", "6", "2: B = A * 3"},
         {"a local is no global", "local L = 1\nA = L\n", "L", "nil", "none"},
-        {"_G reached directly is not noted", "_G.D = 4\n", "D", "4", "none"},
+        {"_G.NAME is a setting too", "_G.D = 4\n", "D", "4", "1: _G.D = 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,28 +86,29 @@ TEST_F(ConfigScriptTest, EveryGlobalSetIsNotedWithItsLine) {
     }
 }
 
-TEST_F(ConfigScriptTest, AFailureNamesItsLineAndKeepsWhatWasSetBefore) {
+TEST_F(ConfigScriptTest, AFailureNamesItsLineAndEveryOtherLineApplies) {
     const struct {
         const char* name;
         std::string text;
         int failedAt;
-        const char* before;  // A afterwards: set on line 1 when the chunk ran
+        const char* mistakes;  // CONFIG_MISTAKES: "line kind name" each
     } cases[] = {
-        {"syntax: nothing runs", "A = 1\nB = = 2\n", 2, "nil"},
+        {"syntax", "A = 1\nB = = 2\nC = 3\n", 2, "2 syntax"},
         {"a byte-order mark and a syntax error",
          "\xEF\xBB\xBF"
-         "x = = 1\nA = 1\n",
-         1, "nil"},
-        {"runtime", "A = 1\nB = nothing.x\nC = 3\n", 2, "1"},
-        {"inside a library function", "A = 1\n\nB = string.rep()\n", 3, "1"},
-        {"an error without a place", "A = 1\nerror('stop', 0)\n", 2, "1"},
-        {"inside a function it defined", "function f()\n  return nil + 1\nend\nA = 1\nf()\n", 2,
-         "1"},
+         "x = = 1\nA = 1\nC = 3\n",
+         1, "1 syntax"},
+        {"runtime", "A = 1\nB = nothing.x\nC = 3\n", 2, "2 error"},
+        {"inside a library function", "A = 1\n\nB = string.rep()\nC = 3\n", 3, "3 error"},
+        {"an error without a place", "A = 1\nerror('stop', 0)\nC = 3\n", 2, "2 error"},
+        {"inside a function it defined", "function f()\n  return nil + 1\nend\nA = 1\nf()\nC = 3\n",
+         2, "2 error"},
         // The code running the file, found on the call stack and called
         // again with a value of the script's: refused, nothing touched.
-        {"calling what runs it", "A = 1\ndebug.getinfo(2, 'f').func(io.stdout)\n", 2, "1"},
+        {"calling what runs it", "A = 1\ndebug.getinfo(2, 'f').func(io.stdout)\nC = 3\n", 2,
+         "2 error"},
         {"calling what runs it with its own argument",
-         "A = 1\nlocal run = debug.getinfo(2, 'f').func\nrun(nil)\n", 3, "1"},
+         "A = 1\nlocal run = debug.getinfo(2, 'f').func\nrun(nil)\nC = 3\n", 3, "3 error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,24 +117,127 @@ TEST_F(ConfigScriptTest, AFailureNamesItsLineAndKeepsWhatWasSetBefore) {
         EXPECT_FALSE(outcome.ran);
         EXPECT_EQ(outcome.failedAt, c.failedAt) << outcome.error;
         EXPECT_FALSE(outcome.error.empty());
-        EXPECT_EQ(value("A"), c.before);
-        EXPECT_EQ(value("C"), "nil") << "nothing after the error";
+        EXPECT_EQ(value("A"), "1");
+        EXPECT_EQ(value("C"), "3") << "the lines after the mistake";
+        EXPECT_EQ(mistakes(), c.mistakes);
         EXPECT_EQ(value("type(CONFIG_LINES)"), "table");
     }
     EXPECT_EQ(lua_gettop(lua.state()), 0);
 }
 
-TEST_F(ConfigScriptTest, ItsFunctionsUseTheRealGlobalsOnceItIsOver) {
-    const ConfigScript::Outcome outcome =
-        run("function setLater(v) LATER = v end\nfunction readLater() return SEEN end\n");
-    ASSERT_TRUE(outcome.ran) << outcome.error;
-    ASSERT_TRUE(lua.runBuffer("SEEN = 'seen' setLater(5)", 0, "=after"));
-    EXPECT_EQ(value("LATER"), "5");
-    EXPECT_EQ(value("readLater()"), "seen");
-    EXPECT_EQ(noted("LATER"), "none") << "only what the file itself set";
-    // A metatable it sets on _G is the real one's.
-    ASSERT_TRUE(run("setmetatable(_G, {__index = function(t, k) return 'default' end})\n").ran);
-    EXPECT_EQ(value("MISSING"), "default");
+// The habits of other settings files: each such line is named with what is
+// wrong and the line it stands on, and every other line applies.
+TEST_F(ConfigScriptTest, TheHabitsOfOtherFilesAreNamedByLineAndTheRestApplies) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* applies;   // VOLUME and LOCALE afterwards
+        const char* mistakes;  // CONFIG_MISTAKES: "line kind name" each
+    } cases[] = {
+        {"a heading", "[sound]\nVOLUME = 0.5\nLOCALE = 'en'\n", "0.5 en", "1 heading"},
+        {"headings, Windows line ends and a mark",
+         "\xEF\xBB\xBF[sound]\r\nVOLUME = 0.5\r\n\r\n[language]\r\nLOCALE = 'en'\r\n", "0.5 en",
+         "1 heading, 4 heading"},
+        {"a value left out", "VOLUME =\nLOCALE = 'en'\n", "nil en", "1 no_value VOLUME"},
+        {"a value left out on the last line", "LOCALE = 'en'\nVOLUME =\n", "nil en",
+         "2 no_value VOLUME"},
+        {"a value left out before a comment", "VOLUME = -- half\nLOCALE = 'en'", "nil en",
+         "1 no_value VOLUME"},
+        {"a # comment after the first line", "LOCALE = 'en'\n# quieter\nVOLUME = 0.5\n", "0.5 en",
+         "2 comment"},
+        {"a ; comment", "; quieter\nVOLUME = 0.5\nLOCALE = 'en'\n", "0.5 en", "1 comment"},
+        {"two values", "VOLUME = 0.5 0.3\nLOCALE = 'en'\n", "nil en", "1 extra VOLUME"},
+        {"two quoted values", "LOCALE = 'en' 'ja'\nVOLUME = 0.5\n", "0.5 nil", "1 extra LOCALE"},
+        {"a percent sign", "VOLUME = 50%\nLOCALE = 'en'\n", "nil en", "1 syntax"},
+        {"a colon", "VOLUME: 0.5\nLOCALE = 'en'\n", "nil en", "1 syntax"},
+        {"a statement left open at the end", "LOCALE = 'en'\nfunction f()\n", "nil en", "2 syntax"},
+        {"a table over lines still reads", "T = {\n  1,\n}\nVOLUME =\nLOCALE = 'en'\n", "nil en",
+         "4 no_value VOLUME"},
+        {"a local reaches the next line in a file that reads",
+         "local v = 0.5\nVOLUME = v\nLOCALE = 'en'\n", "0.5 en", ""},
+        {"a mistake on every line", "[a]\n# b\nVOLUME =\n", "nil nil",
+         "1 heading, 2 comment, 3 no_value VOLUME"},
+        {"UTF-16 with its mark",
+         std::string("\xFF\xFEV\0O\0L\0U\0M\0E\0 \0=\0 \0"
+                     "0\0.\0"
+                     "5\0\n\0",
+                     28),
+         "nil nil", "0 utf16"},
+        {"UTF-16 without a mark",
+         std::string("V\0O\0L\0U\0M\0E\0 \0=\0 \0"
+                     "0\0.\0"
+                     "5\0\n\0",
+                     26),
+         "nil nil", "0 utf16"},
+        {"NUL bytes", std::string("VOLUME = 0.5\n") + std::string(17, '\0'), "nil nil",
+         "0 not_text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lua.runBuffer("VOLUME, LOCALE, CONFIG_MISTAKES = nil", 0, "=reset"));
+        const ConfigScript::Outcome outcome = run(c.text);
+        EXPECT_EQ(value("tostring(VOLUME) .. ' ' .. tostring(LOCALE)"), c.applies);
+        EXPECT_EQ(mistakes(), c.mistakes) << outcome.error;
+        EXPECT_EQ(outcome.ran, std::string(c.mistakes).empty());
+        // The line each names stands in the file, as written.
+        EXPECT_EQ(
+            value("(function() for _, m in ipairs(CONFIG_MISTAKES or {}) do "
+                  "if m.line > 0 and m.text == '' then return m.line end end return 'none' end)()"),
+            "none");
+    }
+}
+
+// Nothing config.txt does reaches the game's own globals or libraries.
+TEST_F(ConfigScriptTest, ItCannotReachTheGamesGlobalsOrLibraries) {
+    const char* const attempts[] = {
+        "rawset(_G, 'GAME_OWN', 'taken')\n",
+        "getfenv(0).GAME_OWN = 'taken'\ngetfenv(0).string.format = nil\n",
+        "setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})\n",
+        "setmetatable(getfenv(0), {__index = function(t, k) error('no ' .. k) end})\n",
+        "_G.type = 1\n",
+        "string.format = nil\nstring.rep = nil\ntable.concat = nil\n",
+        "getmetatable('').__index = {}\n",
+        "for k in pairs(getfenv(0)) do getfenv(0)[k] = nil end\n",
+        "setfenv(0, {})\n",
+        "GAME_OWN = function() return 'taken' end\n",
+    };
+    ASSERT_TRUE(lua.runBuffer("GAME_OWN = 'kept'", 0, "=game"));
+    for (const char* attempt : attempts) {
+        SCOPED_TRACE(attempt);
+        run(std::string(attempt) + "VOLUME = 0.5\n");
+        EXPECT_EQ(value("GAME_OWN"), "kept");
+        EXPECT_EQ(value("type(string.format) .. type(type) .. type(table.concat) .. ('x'):rep(2)"),
+                  "functionfunctionfunctionxx");
+        EXPECT_EQ(value("tostring(getmetatable(_G)) .. tostring(MISSING)"), "nilnil");
+        EXPECT_EQ(value("VOLUME"), "0.5") << "the line after the attempt applies";
+    }
+}
+
+// os.exit still ends the boot: the game's host is told, and no later line
+// applies.
+TEST_F(ConfigScriptTest, ItsExitIsTheGamesExit) {
+    ASSERT_TRUE(lua.runBuffer("VOLUME = nil", 0, "=reset"));
+    run("LOCALE = 'en'\nos.exit(3)\nVOLUME = 0.5\n");
+    EXPECT_TRUE(lua.exitRequested());
+    EXPECT_EQ(lua.exitStatus(), 3);
+    EXPECT_EQ(value("VOLUME"), "nil");
+}
+
+// The boot's question whether to stop reaches a file that never ends, on its
+// own state, and one too broken to go through quickly; once it answers yes
+// nothing more runs and nothing crosses.
+TEST_F(ConfigScriptTest, AStopEndsTheRunAndNothingCrosses) {
+    std::string broken = "A = 1\n";
+    for (int i = 0; i < 20000; ++i) broken += "[heading]\n";
+    for (const std::string& text : {std::string("A = 1\nwhile true do end\n"), broken}) {
+        ASSERT_TRUE(lua.runBuffer("A, CONFIG_LINES = nil", 0, "=reset"));
+        int asked = 0;
+        const ConfigScript::Outcome outcome = ConfigScript::run(
+            lua, text.data(), text.size(), "config.txt", [&] { return ++asked > 5; });
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(asked, 6) << "asked again after it answered yes";
+        EXPECT_EQ(value("tostring(A) .. tostring(CONFIG_LINES)"), "nilnil");
+    }
 }
 
 TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {

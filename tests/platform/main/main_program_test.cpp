@@ -3558,8 +3558,26 @@ const BrokenFolder kBrokenFolders[] = {
     {"unidentified names missing (optional)",
      [](auto& d) { std::filesystem::remove(d / "data/data03.dat"); }, 0, nullptr},
     {"config.txt with a syntax error", [](auto& d) { writeFile(d / "config.txt", "x = = 1\n"); }, 0,
-     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。",
-     "config.txt:1: unexpected symbol near '='"},
+     u8"Vornhaldeen: config.txt 1行目（使われません）: 設定の行として読めません（unexpected symbol "
+     u8"near '='）。"},
+    {"config.txt with a heading, reaching for the game's globals",
+     [](auto& d) {
+         writeFile(d / "config.txt",
+                   "[sound]\nLOCALE = \"en\"\nstring.format = nil\nrawset(_G, 'Text', nil)\n"
+                   "setmetatable(getfenv(0), {__index = function(t, k) error('no ' .. k) end})\n");
+     },
+     0,
+     u8"Vornhaldeen: config.txt line 1 (not used): a heading in [ ] is no setting; write one "
+     u8"setting a line as name = value, as in VOLUME = 0.5."},
+    {"config.txt in UTF-16",
+     [](auto& d) {
+         writeFile(d / "config.txt", std::string("\xFF\xFEL\0O\0C\0A\0L\0E\0 \0=\0 \0"
+                                                 "'\0e\0n\0'\0\n\0",
+                                                 30));
+     },
+     0,
+     u8"Vornhaldeen: config.txt（読めません）: UTF-16 で保存されています。UTF-8 "
+     u8"で保存し直してください。"},
     {"config.txt with a mark and a mistake",
      [](auto& d) { writeFile(d / "config.txt", "\xEF\xBB\xBFLOCALE = \"en\"\nVOLUME = 0,5\n"); }, 0,
      u8"Vornhaldeen: config.txt line 2 (not used): a decimal point is a full stop, not a comma: "
@@ -3572,14 +3590,15 @@ const BrokenFolder kBrokenFolders[] = {
      "picture data/title.dat cannot be loaded: larger than"},
     {"config.txt calling the code that runs it",
      [](auto& d) { writeFile(d / "config.txt", "debug.getinfo(2, 'f').func(io.stdout)\n"); }, 0,
-     u8"Vornhaldeen: config read error: config.txt の1行目を読めません。"},
+     u8"Vornhaldeen: config.txt 1行目（使われません）: この行は実行できません（the host's run is "
+     u8"not for scripts to call）。"},
     {"config.txt ending the program", [](auto& d) { writeFile(d / "config.txt", "os.exit(3)\n"); },
      3, nullptr},
     {"config.txt giving a library's name a value",
      [](auto& d) { writeFile(d / "config.txt", "string = 5\n"); }, 0,
      u8"Vornhaldeen: config.txt 1行目（使われません）: string という設定はありません。"},
     {"config.txt of 4 GiB", [](auto& d) { makeHuge(d / "config.txt"); }, 0,
-     u8"Vornhaldeen: config read error", "config.txt: larger than"},
+     u8"Vornhaldeen: config.txt を読めません。", "config.txt: larger than"},
     {"read-only config.txt is not run",
      [](auto& d) {
          writeFile(d / "config.txt", "x = = 1\n");

@@ -644,25 +644,47 @@ const std::string kContinue =
     "wait 5\npress Down\nwait 5\npress Enter\nwait 5\npress Enter\nuntil 300 scene SceneGame\n"
     "wait 10\n";
 
+// A newer content: the shipped script package with one chunk more at its
+// end, setting FILE_VERSION to `version` before the boot reads the record.
+// The shipped package is put back when it goes.
+class NewerContent {
+public:
+    NewerContent(const fs::path& dir, const std::string& version)
+        : path_(dir / "data/data09.dat"), shipped_(readFile(path_)) {
+        // The package's entries, each its name, a NUL, its size (4 bytes,
+        // least significant first) and its text, scrambled whole.
+        std::vector<unsigned char> plain;
+        EXPECT_TRUE(File::readWhole(path_.string(), plain, File::MODE_READ_SCRAMBLED, FILE_KEY));
+        const std::string chunk = "C.FILE_VERSION = " + version + "\n";
+        const std::string name = "newer.lua";
+        plain.insert(plain.end(), name.begin(), name.end());
+        plain.push_back(0);
+        for (int i = 0; i < 4; ++i)
+            plain.push_back(static_cast<unsigned char>(chunk.size() >> (8 * i)));
+        plain.insert(plain.end(), chunk.begin(), chunk.end());
+        File file;
+        EXPECT_TRUE(file.open(path_.string(), File::MODE_WRITE_SCRAMBLED, FILE_KEY));
+        EXPECT_TRUE(file.write(plain.data(), plain.size()));
+        EXPECT_TRUE(file.close());
+    }
+    ~NewerContent() { writeFile(path_, shipped_); }
+    NewerContent(const NewerContent&) = delete;
+    NewerContent& operator=(const NewerContent&) = delete;
+
+private:
+    fs::path path_;
+    std::string shipped_;
+};
+
 // The scripts may set FILE_VERSION to any value: whatever it holds, what
 // the program saved is read back at the next start and continued, and the
-// record with its ranking stays where it is. config.txt sets the version
-// as the content's own scripts would, before the boot reads the record (as
-// the package defines LoadItemGroupPer, which the boot calls just before).
+// record with its ranking stays where it is. A newer content sets the
+// version, before the boot reads the record.
 TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARestart) {
     for (const std::string version : {"100000", "2147483647"}) {
         SCOPED_TRACE(version);
         fs::remove_all(dir / "save");
-        writeFile(dir / "config.txt",
-                  "setmetatable(_G, {__newindex = function(t, k, v)\n"
-                  "  if k == 'LoadItemGroupPer' then\n"
-                  "    rawset(t, k, function(...) C.FILE_VERSION = " +
-                      version +
-                      " return v(...) end)\n"
-                      "  else\n"
-                      "    rawset(t, k, v)\n"
-                      "  end\n"
-                      "end})\n");
+        const NewerContent newer(dir, version);
         const ScriptRun first = runScript(
             "C_GetRanking():addData('kept', 7)\nC_GotoOpening()\n",
             "until 3000 scene SceneOpening\n" + kNewCharacter + "dump saved.txt\n" + kSaveAndQuit,
@@ -685,7 +707,6 @@ TEST_F(SaveTree, AnAdventureSavedUnderAnyVersionTheScriptsSetIsContinuedAfterARe
         EXPECT_EQ(std::to_string(written), version);
         EXPECT_EQ(stateOf(dir), "slot 1 true\nrank kept\n");
     }
-    fs::remove(dir / "config.txt");
 }
 
 // A commit record of a slot that is not a plain file (here a folder)
@@ -791,27 +812,16 @@ TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
     }
 }
 
-// config.txt of a newer content: its scripts set FILE_VERSION to 2^31-1
-// before the boot reads the record (as the package defines
-// LoadItemGroupPer, which the boot calls just before).
-const std::string kNewerContent =
-    "setmetatable(_G, {__newindex = function(t, k, v)\n"
-    "  if k == 'LoadItemGroupPer' then\n"
-    "    rawset(t, k, function(...) C.FILE_VERSION = 2147483647 return v(...) end)\n"
-    "  else\n"
-    "    rawset(t, k, v)\n"
-    "  end\n"
-    "end})\n";
-
 // A newer program's record and slot met by the shipped one: both are
 // refused with both versions and left byte for byte; the record's save
 // says it cannot be made, and the newer slot cannot be continued or saved
 // over. The shipped program's own new adventure is saved beside it, and
 // back in the newer program the ranking and both adventures are there.
 TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
-    writeFile(dir / "config.txt", kNewerContent);
-    ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
-    fs::remove(dir / "config.txt");
+    {
+        const NewerContent newer(dir, "2147483647");
+        ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+    }
     const auto newer = filesUnder(dir / "save");
     const ScriptRun shipped =
         runScript("", kToTheOpening + kRefusedContinue + kNewCharacter + kSaveAndQuit, kSeeded);
@@ -831,9 +841,8 @@ TEST_F(SaveTree, ANewerProgramsRecordAndSlotAreRefusedAndKeptByteForByte) {
     EXPECT_FALSE(fs::exists(dir / "save/global.dat.bad"));
     EXPECT_TRUE(fs::exists(dir / "save/data02/player.dat")) << "the shipped adventure is saved";
     EXPECT_EQ(stateOf(dir), "slot 1 false\nslot 2 true\n");
-    writeFile(dir / "config.txt", kNewerContent);
+    const NewerContent newerAgain(dir, "2147483647");
     EXPECT_EQ(stateOf(dir), "slot 2 true\nslot 1 true\nrank kept\n");
-    fs::remove(dir / "config.txt");
 }
 
 // A script ends a slot whose player file the run could not read, or found
@@ -873,9 +882,10 @@ TEST_F(SaveTree, AnEndedSlotTheRunCouldNotReadIsLeftAndTheRecordSavesOn) {
         fs::remove_all(dir / "save");
         if (c.newer) {
             // A newer program's slot beside a record this one reads.
-            writeFile(dir / "config.txt", kNewerContent);
-            ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
-            fs::remove(dir / "config.txt");
+            {
+                const NewerContent newer(dir, "2147483647");
+                ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+            }
             fs::remove(dir / "save/global.dat");
         } else {
             ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
@@ -1089,21 +1099,27 @@ TEST_F(SaveTree, AnEndedSlotsMarkerDeletesNoSlotTheRecordLists) {
     }
 }
 
-// A FILE_VERSION past 32 bits is refused as the settings' range rule
-// says, keeping the version: the adventure saves and continues after a
-// restart, where the version became 0 and every save failed.
+// FILE_VERSION keeps the settings' uint rule below 2^32 (-1 is 4294967295,
+// -0.5 is 0) and refuses 2^32 and above, keeping the version: the
+// adventure saves and continues after a restart, where 2^32 made the
+// version 0 and every save failed.
 TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     const ScriptRun run = runScript(
-        "local ok, e = pcall(function() C.FILE_VERSION = 2^32 end)\n"
         "local f = io.open('version.txt', 'w')\n"
-        "f:write(tostring(ok), ' ', tostring(e), ' ', C.FILE_VERSION)\n"
+        "for _, v in ipairs({2^32, -1, -0.5}) do\n"
+        "  local ok, e = pcall(function() C.FILE_VERSION = v end)\n"
+        "  f:write(tostring(ok), ' ', ok and '' or tostring(e) .. ' ', C.FILE_VERSION, '\\n')\n"
+        "end\n"
         "f:close()\n"
+        "C.FILE_VERSION = 109\n"
         "C_GotoOpening()\n",
         "until 3000 scene SceneOpening\n" + kNewCharacter + kSaveAndQuit, kSeeded);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.files.text("version.txt"),
-              "false value out of range in variable assignment: FILE_VERSION takes 0 to "
-              "4294967295 109");
+              "false value out of range in variable assignment: FILE_VERSION takes a number "
+              "below 4294967296 109\n"
+              "true 4294967295\n"
+              "true 0\n");
     EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
         << run.errors;
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
