@@ -729,10 +729,34 @@ bool SysLua::init() {
     return true;
 }
 
+int SysLua::lookUpBody(lua_State* L) {
+    lua_gettable(L, LUA_GLOBALSINDEX);  // -1 name +1 the global, through the metatable
+    return 1;
+}
+
+void SysLua::pushCallee(lua_State* L, const char* name) {
+    lua_pushstring(L, name);          // +1
+    lua_rawget(L, LUA_GLOBALSINDEX);  // -1 +1 the global's own value
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, LUA_GLOBALSINDEX)) return;
+    lua_pop(L, 2);  // -2 the nil, the metatable
+    // The metatable may answer any name, or raise for one it does not know
+    // (a "strict globals" table): asked in a call of its own.
+    lua_pushcfunction(L, &SysLua::lookUpBody);  // +1
+    lua_pushstring(L, name);                    // +1
+    if (lua_pcall(L, 1, 1, 0) == 0) return;     // -2 +1 the answer
+    if (!exitUnwinding_ && failedLookUps_.insert(name).second) {
+        const char* why = lua_tostring(L, -1);
+        logMessage("%s: looking the script function up raised an error (%s): taken as not defined",
+                   name, why ? why : "no message");
+    }
+    lua_pop(L, 1);   // -1 the error
+    lua_pushnil(L);  // +1
+}
+
 int SysLua::callBody(lua_State* L) {
     auto* c = static_cast<CallContext*>(lua_touserdata(L, 1));
     const int handler = c->host->pushHandler(L);  // +1 handler, or nothing
-    lua_getglobal(L, c->name);                    // +1 the global
+    c->host->pushCallee(L, c->name);              // +1 the global, or nil
     if (!lua_isfunction(L, -1)) return 0;         // a callback the scripts do not define
     const int below = lua_gettop(L) - 1;
     const int argc = c->args ? c->args->push(L) : 0;  // +argc

@@ -39,6 +39,8 @@
 #include <cstdint>
 #include <lua.hpp>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "engine/core/core.h"
 #include "engine/script/lua_param.h"
@@ -161,6 +163,11 @@ private:
     static int runBody(lua_State* L);
     static int panic(lua_State* L);
     static int isFunctionBody(lua_State* L);
+    static int lookUpBody(lua_State* L);
+    // Pushes the global `name` for a call (+1): a look-up that the globals'
+    // metatable answers with an error pushes nil, the callback taken as
+    // not defined, and says so once a name on the error output.
+    void pushCallee(lua_State* L, const char* name);
     static int protectedBody(lua_State* L);
     static int scriptExit(lua_State* L);
     static int scriptPcall(lua_State* L);
@@ -232,6 +239,8 @@ private:
     int savedHookCount_ = 0;
     bool hasLastError_ = false;
     char lastError_[kLastErrorSize] = {};
+    // The callbacks whose look-up failed, each said once.
+    std::set<std::string> failedLookUps_;
 };
 
 }  // namespace qel

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/core/log.h"
 #include "engine/file/file.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/message_box.h"
 #include "game/shell/save/save_data.h"
+#include "game/shell/save/save_run.h"
 #include "game/shell/settings.h"
 #include "game/world/common/lua_serializer.h"
 #include "game/world/common/script_call.h"
@@ -47,10 +49,20 @@ bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
     qel::SysLua& lua = qel::SysLua::instance();
     if (!lua.state()) return true;
     // Asked with no script block: under a heap the scripts filled, content
-    // without this part is still saved (and a question that fails, under a
-    // metatable on the globals, fails the save, never reaching Lua's panic).
+    // without this part is still saved. A question that fails (a metatable
+    // on the globals whose look-up raises for a name it does not know, or
+    // a full heap under one) is no script part: the program's own part is
+    // written, and the failure named once.
     const std::optional<bool> defined = lua.isFunction(callback.name);
-    if (!defined) return false;
+    if (!defined) {
+        const char* why = lua.lastError();
+        if (SaveRun::current().firstQuestionReport(callback.name))
+            qel::logMessage(
+                "%s: the question whether the scripts define it failed (%s): taken as "
+                "not defined",
+                callback.name, why ? why : "no answer");
+        return true;
+    }
     if (!*defined) return true;
     LuaSerializer serializer(&file);
     ScriptCall call(callback);

@@ -97,6 +97,11 @@ public:
     bool tellLogFailure();
     // Whether slot folder `id` is reported as foreign now (the first time).
     bool firstForeignReport(std::int32_t id) { return reportedForeign_.insert(id).second; }
+    // Whether a failed question about script part `name` is reported now
+    // (the first time).
+    bool firstQuestionReport(const std::string& name) {
+        return reportedQuestions_.insert(name).second;
+    }
 
 private:
     struct Kept {
@@ -111,4 +116,5 @@ private:
     std::set<std::int32_t> endPending_;
     bool logTold_ = false;
     std::set<std::int32_t> reportedForeign_;
+    std::set<std::string> reportedQuestions_;
 };

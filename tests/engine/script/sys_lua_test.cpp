@@ -952,6 +952,36 @@ TEST_F(SysLuaTest, AQuestionAboutAGlobalNeedsNoBlockAndNeverPanics) {
     EXPECT_EQ(lua.isFunction("NeverNamedBefore2"), std::optional<bool>(false));
 }
 
+TEST_F(SysLuaTest, ACallbackWhoseLookUpRaisesIsNotDefinedAndSaidOnce) {
+    // A "strict globals" metatable raises for a name the scripts never
+    // declared: the program's call of an optional callback takes that as
+    // not defined (no error kept, nothing run), says so once a name, and
+    // still runs the functions the scripts define and the ones the
+    // metatable answers.
+    define(
+        "function Defined() return 'ran' end\n"
+        "setmetatable(_G, {__index = function(t, k)\n"
+        "  if k == 'Lent' then return Defined end\n"
+        "  error('undefined global ' .. tostring(k), 2)\n"
+        "end})\n");
+    g_logged.clear();
+    const LogSink before = setLogSink(&keepLogLine);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(lua.call("Missing", 0, nullptr, nullptr));
+        EXPECT_FALSE(lua.call("Other", 0, nullptr, nullptr));
+        for (const char* name : {"Defined", "Lent"}) {
+            LuaParam results;
+            EXPECT_TRUE(lua.call(name, 1, nullptr, &results)) << name << ": " << lua.lastError();
+            EXPECT_STREQ(results.toString(), "ran");
+        }
+    }
+    setLogSink(before);
+    ASSERT_EQ(g_logged.size(), 2u);
+    EXPECT_EQ(g_logged[0].rfind("Missing: ", 0), 0u) << g_logged[0];
+    EXPECT_NE(g_logged[0].find("undefined global Missing"), std::string::npos) << g_logged[0];
+    EXPECT_EQ(g_logged[1].rfind("Other: ", 0), 0u) << g_logged[1];
+}
+
 // What the exit handler heard.
 std::vector<int> g_exits;
 void noteExit(int status) {

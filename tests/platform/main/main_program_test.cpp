@@ -1738,6 +1738,37 @@ TEST_F(MainProgram, TakingTheGoalEndsTheAdventureAtTheTopOfTheRanking) {
     EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
 }
 
+TEST_F(MainProgram, AStrictGlobalsMetatableLeavesTheRecordWrittenWithItsRanking) {
+    // The content makes reading a global it never declared an error (the
+    // common "strict" idiom). Whether it defines SerializeGlobal (it does
+    // not) is then a question whose look-up raises: that part is taken as
+    // not defined and named once on the error output, and the program's own
+    // part of the record is written, with the ranking. SerializeGame, which
+    // the content defines, is found without a look-up and runs; so is every
+    // other callback's look-up (RemoveDecorator, which it does not define,
+    // as the goal is picked up).
+    const std::string strict =
+        "local declared = {TEXT_LANGUAGE = true}\n"
+        "setmetatable(_G, {__index = function(t, k)\n"
+        "  if not declared[k] then error('undefined global ' .. tostring(k), 2) end\n"
+        "end})\n";
+    const ScriptRun run =
+        runScript(onTheFirstFloor(strict + "C_CreateItem(37):put(player:getPos())\n"),
+                  "until 3000 scene SceneOpening\n" + kNewCharacter + presses({"G"}) +
+                      "press Enter\nuntil 300 scene SceneOpening\nclose\n",
+                  {.vars = "QEL_UNTHROTTLED=1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::size_t named = run.errors.find("SerializeGlobal: ");
+    EXPECT_NE(named, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("SerializeGlobal: ", named + 1), std::string::npos) << "named once\n"
+                                                                                  << run.errors;
+    EXPECT_EQ(run.errors.find("SerializeGame: "), std::string::npos) << run.errors;
+    for (const char8_t* box :
+         {u8"スクリプトグローバルデータの保存に失敗", u8"スクリプトゲームデータの保存に失敗"})
+        EXPECT_EQ(run.errors.find(utf8(box)), std::string::npos) << run.errors;
+    EXPECT_EQ(rankingAfterRestart(), "1 10100 アルト　暁の宝珠を手にした");
+}
+
 TEST_F(MainProgram, ASavedAdventureContinuesFromTheOpening) {
     const std::string continueIt = kToTheOpening + "wait 5\n" + presses({"Down", "Enter"}) +
                                    "shot slots.png\npress Enter\nuntil 300 scene SceneGame\n" +
