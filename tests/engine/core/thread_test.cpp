@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/critical_section.h"
+#include "engine/core/log.h"
 
 namespace qel {
 namespace {
@@ -112,6 +113,48 @@ TEST(Thread, ThreadOutlivingItsWaitIsDetached) {
     }
     gate.cv.notify_all();
     while (!gate.finished) std::this_thread::yield();
+}
+
+// A thread held past its join bound, whose owner is then destroyed: the
+// procedure reads what it was given only once the destruction has either
+// returned (the owner freed) or said it waits on. What it reads must still
+// be there (the sanitizer watches).
+struct HeldPastTheBound {
+    static inline std::atomic<bool> ownerGone{false};
+    static inline std::atomic<bool> ownerWaits{false};
+    static inline std::atomic<bool> procedureEnded{false};
+    static void watchLog(const char* line) {
+        if (std::string(line).find("waiting for it") != std::string::npos) ownerWaits = true;
+    }
+};
+
+struct OwnerOfData {
+    std::atomic<int> value{7};
+    std::atomic<int> seen{0};
+    static void readLate(void* data) {
+        auto* self = static_cast<OwnerOfData*>(data);
+        while (!HeldPastTheBound::ownerGone && !HeldPastTheBound::ownerWaits)
+            std::this_thread::yield();
+        self->seen = self->value.load();
+        HeldPastTheBound::procedureEnded = true;
+    }
+};
+
+TEST(Thread, AnOwnerOutlivesItsThreadPastTheBoundWhenTheProcedureUsesItsData) {
+    HeldPastTheBound::ownerGone = false;
+    HeldPastTheBound::ownerWaits = false;
+    HeldPastTheBound::procedureEnded = false;
+    const LogSink previous = setLogSink(&HeldPastTheBound::watchLog);
+    auto* owner = new OwnerOfData;
+    {
+        Thread t(&OwnerOfData::readLate, owner, false, 10ms);
+    }
+    EXPECT_EQ(owner->seen.load(), 7) << "the procedure ended before its owner's destruction went on";
+    delete owner;
+    HeldPastTheBound::ownerGone = true;
+    while (!HeldPastTheBound::procedureEnded) std::this_thread::yield();
+    setLogSink(previous);
+    EXPECT_TRUE(HeldPastTheBound::ownerWaits.load());
 }
 
 }  // namespace
