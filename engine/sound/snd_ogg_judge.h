@@ -20,6 +20,7 @@
 // A refusal's fault is a short text without the file's name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,10 @@ class ResFileMemory;
 // Capture patterns a sound may hold inside its pages: compressed sound
 // holds one by chance about once in 4 GiB.
 inline constexpr int kStrayPatterns = 16;
+
+// How much of a large file is read before the rest: its headers, a picture
+// kept in its tags included, and its first audio page lie within it.
+inline constexpr std::size_t kJudgedStart = 1024 * 1024;
 
 // Opens the file by the sound bound's rules and reads its first bytes and
 // its size; false, with the fault, for a file that is missing, larger than

@@ -28,8 +28,10 @@
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
+#include "engine/resource/loader_base.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/snd_ogg_decoder.h"
+#include "engine/sound/snd_ogg_judge.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 #include "software/audio/software_mixer.h"
@@ -631,6 +633,23 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
          "cut short (it ends at byte", false},
         {"Ogg's first bytes, then random bytes to the bound", random(bound, "OggS"),
          "damaged (no whole Ogg page at byte 0)", true},
+        // A sound's start that holds no sound: refused by its first
+        // kJudgedStart bytes, the rest never read.
+        {"a sound's first page, then zeros to the bound",
+         [bound](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::firstPageThenZeros(bound)));
+         },
+         "damaged (no whole Ogg page at byte", true},
+        {"streams of headers alone, chained to the bound",
+         [bound](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::chainedHeaderStreams(bound)));
+         },
+         "no sound in its first " + std::to_string(kJudgedStart) + " bytes", true},
+        {"a small file of headers alone",
+         [](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::headerPages(test::encodeSine(0.4, 44100, 2))));
+         },
+         "no sound in it", false},
     };
     int named = 0;
     for (const Case& c : cases) {
@@ -650,7 +669,10 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
         if (c.readByTheLoader) {
             ASSERT_TRUE(idle_.loadNext());
-            EXPECT_EQ(files_.of(file).wholeReads, 1);
+            // Its start, and not a byte of the rest.
+            const CountingFiles::Use loaded = files_.of(file);
+            EXPECT_EQ(loaded.wholeReads, 0);
+            EXPECT_LE(loaded.streamBytes, 4u + kJudgedStart + 1);
             sound_.update();
         }
         EXPECT_TRUE(sound_.isRefused(file));
@@ -710,6 +732,36 @@ TEST_F(SoundJudging, ALargeSoundIsReadByTheLoaderAndStartsOnceJudged) {
         sound_.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_EQ(sounding(), 1);
+}
+
+// A load of the game's own, queued before a sound is asked for.
+class GameLoad final : public LoaderBase {
+public:
+    explicit GameLoad(bool* ran) : LoaderBase("floor"), ran_(ran) {}
+    bool load() override {
+        *ran_ = true;
+        setState(kDone);
+        return true;
+    }
+
+private:
+    bool* ran_;
+};
+
+TEST_F(SoundJudging, ALargeSoundWaitsBehindTheGamesOwnLoads) {
+    const std::string file = path("music.ogg");
+    ASSERT_TRUE(test::writeBytes(
+        file, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, SysSound::kReadAtOnce + 4096)));
+    bool gameLoaded = false;
+    idle_.addRequest(new GameLoad(&gameLoaded), false);
+    EXPECT_EQ(sound_.play(file), nullptr);
+    ASSERT_EQ(idle_.pendingRequests(), 2u);
+    ASSERT_TRUE(idle_.loadNext());
+    EXPECT_TRUE(gameLoaded) << "the game's load first";
+    EXPECT_LE(files_.of(file).streamBytes, 4u) << "the sound not yet read";
+    ASSERT_TRUE(idle_.loadNext());
+    sound_.update();
     EXPECT_EQ(sounding(), 1);
 }
 
