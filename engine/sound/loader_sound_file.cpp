@@ -12,7 +12,8 @@ namespace qel {
 LoaderSoundFile::LoaderSoundFile(std::string path, ResSoundFile* target, std::uint64_t most)
     : LoaderBase(std::move(path)), target_(target), most_(most) {}
 
-bool LoaderSoundFile::readAtOnce(std::vector<unsigned char>& bytes, std::string* fault) const {
+bool LoaderSoundFile::readStart(std::vector<unsigned char>& bytes, std::uint64_t most,
+                                std::string* fault) const {
     std::string error;
     std::FILE* stream = File::openStream(getPath(), ReadKind::Sound, &error);
     if (!stream) {
@@ -25,7 +26,7 @@ bool LoaderSoundFile::readAtOnce(std::vector<unsigned char>& bytes, std::string*
     bool failed = false;
     try {
         // One byte past the most tells a larger file.
-        bytes.resize(static_cast<std::size_t>(most_) + 1);
+        bytes.resize(static_cast<std::size_t>(most) + 1);
         got = std::fread(bytes.data(), 1, bytes.size(), stream);
         failed = std::ferror(stream) != 0;
         if (failed) *fault = "it cannot be read";
@@ -34,12 +35,12 @@ bool LoaderSoundFile::readAtOnce(std::vector<unsigned char>& bytes, std::string*
         *fault = "no memory to hold it";
     }
     std::fclose(stream);
-    if (!failed && got <= most_) {
-        bytes.resize(got);
-        return true;
+    if (failed) {
+        bytes.clear();
+        return false;
     }
-    bytes.clear();
-    return false;
+    bytes.resize(got);
+    return got <= most;
 }
 
 bool LoaderSoundFile::load() {
@@ -50,12 +51,16 @@ bool LoaderSoundFile::load() {
     bool tooLarge = false;
     std::string fault;
     if (most_ != 0) {
-        if (!readAtOnce(bytes, &fault) && fault.empty()) {
+        if (!readStart(bytes, most_, &fault) && fault.empty()) {
             // Larger than what is read at once: left for the loader thread.
             setState(kIdle);
             return false;
         }
+    } else if (std::string unread; !readStart(bytes, kJudgedStart, &unread) && unread.empty() &&
+                                   !judgeOggStart(bytes.data(), kJudgedStart, &fault)) {
+        // Its start holds no sound: the rest is never read.
     } else if (!File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge)) {
+        // Read whole, or not at all (its whole read says why).
         fault = File::unreadReason(tooLarge, ReadKind::Sound);
     }
     if (fault.empty() && !target.adopt(std::move(bytes))) fault = "no memory to hold it";

@@ -16,7 +16,13 @@
 //   - the decoder library finds a Vorbis stream in its first pages
 //     (ov_test_callbacks) and opens the rest (ov_test_open), each within
 //     one call's budget (SndOggResMemory::kCallBudget);
-//   - the stream has one or two channels at a rate the mixer takes.
+//   - the stream has one or two channels at a rate the mixer takes;
+//   - its first stream holds an audio packet after its three headers (a
+//     file of headers alone would play silence).
+// A file larger than what is read at once is first judged by its start
+// (judgeOggStart): pages back to back and an audio packet within its first
+// kJudgedStart bytes. One that fails is refused without the rest being read,
+// so a large hostile file costs what a small one does.
 // A refusal's fault is a short text without the file's name.
 #pragma once
 
@@ -44,5 +50,10 @@ bool lookAtSoundFile(const std::string& path, std::uint64_t* size, std::string* 
 // Whether the bytes held may be decoded, by every rule above but the
 // file's own; false with the fault.
 bool judgeOggSound(ResFileMemory& file, std::string* fault);
+
+// Whether `size` bytes from the start of a larger file may begin a sound:
+// whole pages back to back (the last may be cut where the bytes end) and an
+// audio packet of the first stream among them; false with the fault.
+bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault);
 
 }  // namespace qel

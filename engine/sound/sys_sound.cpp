@@ -133,7 +133,10 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
     // registered; it goes after the last of its streams. No name: no path
     // finds a sound file.
     file->release();
-    resources_->request(file, "", loader, atOnce ? SysResource::kLoadNow : SysResource::kLoadFirst);
+    // Behind the game's own loads, never before them: a sound waits a few
+    // frames more, a floor or a picture none.
+    resources_->request(file, "", loader,
+                        atOnce ? SysResource::kLoadNow : SysResource::kLoadQueued);
     if (atOnce && file->getState() == ResBase::kNotLoaded) {
         // Larger than it looked (another file put in its place since): the
         // loader thread reads it, as any large one.
@@ -143,7 +146,7 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
             judging_.erase(key);
             return nullptr;
         }
-        resources_->addRequest(later, true);
+        resources_->addRequest(later, false);
     }
     return takeVerdict(key);
 }

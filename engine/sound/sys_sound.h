@@ -8,9 +8,11 @@
 // thread opens the file and reads its first bytes; a file of at most
 // kReadAtOnce bytes is then read and judged at once, a larger one (music,
 // or a file put in the small one's place since the look) by the resource
-// loader thread, and a play asked for meanwhile starts once it is judged
-// (update). A file that is missing, too large, not Ogg or
-// refused by the decoder is named once in the log and from then on plays
+// loader thread, behind the loads already asked for, its start first (a
+// start that holds no sound refuses it unread beyond kJudgedStart), and a
+// play asked for meanwhile starts once it is judged (update). A file that
+// is missing, too large, not Ogg or holding no sound, or refused by the
+// decoder, is named once in the log and from then on plays
 // as silence without being opened again, until term. So no play waits on
 // a file's size or bytes: the game thread reads at most kReadAtOnce bytes
 // of a file, once, and each call into the decoder library takes at most
