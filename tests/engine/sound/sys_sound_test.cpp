@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -27,9 +29,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/thread.h"
 #include "engine/file/file.h"
 #include "engine/resource/loader_base.h"
 #include "engine/resource/sys_resource.h"
+#include "engine/sound/audio_device.h"
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_judge.h"
 #include "engine/sound/snd_ogg_res_memory.h"
@@ -916,6 +920,116 @@ TEST_F(SoundJudging, APlaysWorkIsBoundedWhateverTheBytes) {
         EXPECT_LE(SndOggResMemory::bytesHandedOver() - at, 3 * SndOggResMemory::kCallBudget);
     }
     EXPECT_EQ(player->state(), SndPlayer::kStopped);
+}
+
+// A device whose rings hold whoever asks for their play cursor (only a
+// refill round does) at a gate once it is armed, until it opens: a refill
+// round as long as the test wants, as a slow device or a starved thread
+// makes one.
+struct CursorGate {
+    std::mutex m;
+    std::condition_variable changed;
+    bool armed = false;
+    bool held = false;
+    bool open = false;
+    int buffers = 0;
+};
+
+class HeldBuffer final : public SoundBuffer {
+public:
+    HeldBuffer(std::shared_ptr<CursorGate> gate, std::uint32_t bytes)
+        : gate_(std::move(gate)), ring_(bytes) {
+        const std::lock_guard hold(gate_->m);
+        ++gate_->buffers;
+    }
+    ~HeldBuffer() override {
+        const std::lock_guard hold(gate_->m);
+        --gate_->buffers;
+        gate_->changed.notify_all();
+    }
+    std::uint32_t size() const override { return static_cast<std::uint32_t>(ring_.size()); }
+    bool lock(std::uint32_t offset, std::uint32_t bytes, void** first, std::uint32_t* firstBytes,
+              void** second, std::uint32_t* secondBytes) override {
+        if (offset >= size() || bytes > size()) return false;
+        if (bytes == 0) bytes = size() - offset;
+        *first = ring_.data() + offset;
+        *firstBytes = std::min(bytes, size() - offset);
+        *second = bytes > *firstBytes ? ring_.data() : nullptr;
+        *secondBytes = bytes - *firstBytes;
+        return true;
+    }
+    void unlock() override {}
+    void play() override { playing_ = true; }
+    void stop() override { playing_ = false; }
+    bool isPlaying() const override { return playing_; }
+    std::uint32_t playCursor() const override {
+        CursorGate& gate = *gate_;
+        std::unique_lock hold(gate.m);
+        if (gate.armed) {
+            gate.held = true;
+            gate.changed.notify_all();
+            gate.changed.wait(hold, [&] { return gate.open; });
+        }
+        return 0;
+    }
+    void setPlayCursor(std::uint32_t) override {}
+    void setVolume(std::int32_t) override {}
+    void setPan(std::int32_t) override {}
+
+private:
+    std::shared_ptr<CursorGate> gate_;
+    std::vector<unsigned char> ring_;
+    bool playing_ = false;
+};
+
+class HeldDevice final : public AudioDevice {
+public:
+    explicit HeldDevice(std::shared_ptr<CursorGate> gate) : gate_(std::move(gate)) {}
+    std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat&, std::uint32_t bytes) override {
+        return std::make_unique<HeldBuffer>(gate_, bytes);
+    }
+
+private:
+    std::shared_ptr<CursorGate> gate_;
+};
+
+TEST(SoundPlayer, ARefillThreadHeldPastItsJoinBoundTouchesNothingFreed) {
+    // The sound subsystem ends while a refill round is held in the device
+    // past the player's join bound: the thread is detached, the subsystem
+    // and its players are freed, and the round then goes on and ends. What
+    // it reads (its quit flag, the pacer, its buffer and decoder) must
+    // still be there (the sanitizer watches), and it must let its buffer go.
+    test::ScratchFolder scratch;
+    const std::string file = (scratch.path() / "tone.ogg").string();
+    ASSERT_TRUE(test::writeBytes(file, test::encodeSine(0.4, 44100, 2)));
+    auto gate = std::make_shared<CursorGate>();
+    HeldDevice device(gate);
+    SysResource resources;
+    ASSERT_TRUE(resources.init());
+    auto sound = std::make_unique<SysSound>();
+    sound->setAudioDevice(&device);
+    sound->setResources(&resources);
+    ASSERT_TRUE(sound->init());
+    {
+        const std::lock_guard hold(gate->m);
+        gate->armed = true;
+    }
+    ASSERT_NE(sound->play(file), nullptr);
+    {
+        std::unique_lock hold(gate->m);
+        gate->changed.wait(hold, [&] { return gate->held; });
+    }
+    const int detached = Thread::detachedCount();
+    sound.reset();
+    EXPECT_EQ(Thread::detachedCount(), detached + 1);
+    {
+        const std::lock_guard hold(gate->m);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    // The detached round ends and lets its buffer go.
+    std::unique_lock hold(gate->m);
+    gate->changed.wait(hold, [&] { return gate->buffers == 0; });
 }
 
 }  // namespace
