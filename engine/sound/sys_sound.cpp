@@ -48,8 +48,8 @@ void SysSound::setResources(SysResource* resources) {
 bool SysSound::init() {
     ScopedLock lock(lock_);
     if (players_[0]) return true;
-    if (device_) device_->open();
-    deviceOpen_ = device_ != nullptr;
+    opened_ = device_;
+    if (opened_) opened_->open();
     for (SndPlayer*& player : players_) {
         player = new SndPlayer(device_, pacer_);
         if (!player) return false;
@@ -68,8 +68,8 @@ void SysSound::term() {
     judging_.clear();
     refused_.clear();
     // Only what init opened: the device may be gone by a late second term.
-    if (deviceOpen_) device_->close();
-    deviceOpen_ = false;
+    if (opened_) opened_->close();
+    opened_.reset();
 }
 
 bool SysSound::update() {
