@@ -32,6 +32,7 @@
 #include "engine/core/thread.h"
 #include "engine/file/file.h"
 #include "engine/resource/loader_base.h"
+#include "engine/resource/res_file_memory.h"
 #include "engine/resource/sys_resource.h"
 #include "engine/sound/audio_device.h"
 #include "engine/sound/snd_ogg_decoder.h"
@@ -153,7 +154,10 @@ protected:
 // The stream callbacks over the file in memory.
 TEST_F(Sound, StreamCallbacksStayInsideTheFile) {
     SndOggResMemory source;
-    ASSERT_TRUE(source.open(path("s04.ogg"), resources_));
+    ResFileMemory* file = resources_.getFileMemory(path("s04.ogg"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(source.open(*file, "s04.ogg"));
+    file->release();  // the source holds its own reference
     const auto size = static_cast<std::int64_t>(fs::file_size(path("s04.ogg")));
     void* src = &source;
     char buffer[64];
