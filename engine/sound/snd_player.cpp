@@ -143,10 +143,16 @@ void SndPlayer::reset() {
         pacer_->interrupt();
         delete thread_;
         thread_ = nullptr;
-        // Joined, the thread let its share go; detached, it keeps the old
-        // stream, quit set, and this player goes on with a new one.
-        stream_ = std::make_shared<Stream>(device_, pacer_);
-        return;
+        if (stream_.use_count() > 1) {
+            // Detached, the thread keeps the old stream, quit set, and this
+            // player goes on with a new one.
+            auto fresh = std::make_shared<Stream>(device_, pacer_);
+            ScopedLock hold(streamLock_);
+            stream_ = std::move(fresh);
+            return;
+        }
+        // Joined: the thread let its share go.
+        stream_->quit = false;
     }
     Stream& s = *stream_;
     ScopedLock lock(s.lock);
@@ -160,12 +166,14 @@ void SndPlayer::reset() {
 }
 
 void SndPlayer::setVolume(float volume) {
+    ScopedLock hold(streamLock_);
     ScopedLock lock(stream_->lock);
     volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     if (stream_->ready) applyVolume();
 }
 
 void SndPlayer::setPan(float pan) {
+    ScopedLock hold(streamLock_);
     ScopedLock lock(stream_->lock);
     pan_ = std::isnan(pan) ? 0.0f : std::clamp(pan, 0.0f, 1.0f);
     if (stream_->ready) applyPan();

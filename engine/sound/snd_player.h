@@ -85,8 +85,11 @@ private:
 
     std::shared_ptr<AudioDevice> device_;
     std::shared_ptr<RefillPacer> pacer_;
-    // Never null; shared with the refill thread while there is one.
+    // Never null; shared with the refill thread while there is one. Taken
+    // for a new one only by the game thread, under streamLock_, which the
+    // setters that may come from another thread hold.
     std::shared_ptr<Stream> stream_;
+    CriticalSection streamLock_;
     Thread* thread_ = nullptr;
     float volume_ = -1.0f;
     float pan_ = 0.0f;
