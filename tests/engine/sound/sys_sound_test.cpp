@@ -480,15 +480,18 @@ public:
                           bool& tooLarge) override {
         std::FILE* stream = inner().openStream(path, followLinks, largest, tooLarge);
         std::uint64_t* bytes = nullptr;
+        std::function<void(const std::string&)> change;
         {
+            // The loader thread opens streams too.
             const std::lock_guard hold(lock_);
             ++uses_[path].streams;
             bytes = &uses_[path].streamBytes;
+            if (stream) change = std::exchange(afterFirstStream, {});
         }
         if (!stream) return nullptr;
         // Once, what another program does to the file while this stream
         // holds the one it opened.
-        if (auto change = std::exchange(afterFirstStream, {})) change(path);
+        if (change) change(path);
         auto* cookie = new Counted{stream, bytes, &lock_};
         std::FILE* counted =
             ::fopencookie(cookie, "rb", {&Counted::read, nullptr, &Counted::seek, &Counted::close});
