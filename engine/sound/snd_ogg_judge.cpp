@@ -32,12 +32,18 @@ public:
 
     // Takes a page of the file; pages of other streams are passed over.
     void take(ogg_page& page) {
-        if (hasAudio_) return;
+        if (hasAudio_ || ended_) return;
         if (!started_) {
             started_ = ogg_stream_init(&stream_, ogg_page_serialno(&page)) == 0;
             if (!started_) return;
         }
-        if (ogg_page_serialno(&page) != stream_.serialno) return;
+        if (ogg_page_serialno(&page) != stream_.serialno) {
+            // Streams side by side all begin before any has more pages: a
+            // stream beginning later follows the first one, which has ended.
+            if (ogg_page_bos(&page) && pastFirstPage_) ended_ = true;
+            return;
+        }
+        pastFirstPage_ = pastFirstPage_ || !ogg_page_bos(&page);
         if (ogg_stream_pagein(&stream_, &page) != 0) return;
         ogg_packet packet;
         int got = 0;
@@ -51,12 +57,17 @@ public:
                 return;
             }
         }
+        if (ogg_page_eos(&page)) ended_ = true;
     }
     bool hasAudio() const { return hasAudio_; }
+    // The first stream ended without audio: none can follow.
+    bool endedSilent() const { return ended_ && !hasAudio_; }
 
 private:
     ogg_stream_state stream_{};
     bool started_ = false;
+    bool pastFirstPage_ = false;
+    bool ended_ = false;
     bool hasAudio_ = false;
     int packets_ = 0;
 };
@@ -80,7 +91,8 @@ bool walkPages(const unsigned char* data, std::size_t size, bool start, FirstStr
             at += static_cast<std::size_t>(got);
             ++*pages;
             first.take(page);
-            if (start && first.hasAudio()) break;
+            // A start is judged once its first stream says either way.
+            if (start && (first.hasAudio() || first.endedSilent())) break;
             continue;
         }
         if (got == 0 && fed < size) {
@@ -191,6 +203,10 @@ bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fau
     std::size_t pages = 0;
     FirstStream first;
     if (!walkPages(data, size, true, first, &pages, fault)) return false;
+    if (first.endedSilent()) {
+        *fault = "no sound in it (its stream ends with headers and no audio)";
+        return false;
+    }
     if (!first.hasAudio()) {
         *fault = "no sound in its first " + std::to_string(size) +
                  " bytes (its stream holds no audio there)";

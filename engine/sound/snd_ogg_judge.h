@@ -21,8 +21,10 @@
 //     file of headers alone would play silence).
 // A file larger than what is read at once is first judged by its start
 // (judgeOggStart): pages back to back and an audio packet within its first
-// kJudgedStart bytes. One that fails is refused without the rest being read,
-// so a large hostile file costs what a small one does.
+// kJudgedStart bytes, the walk ending at the first audio packet or where
+// the first stream ends without one (its last page, or another stream
+// beginning after it). One that fails is refused without the rest being
+// read, so a large hostile file costs what a small one does.
 // A refusal's fault is a short text without the file's name.
 #pragma once
 

@@ -655,6 +655,12 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
          [bound](const std::string& p) {
              ASSERT_TRUE(test::writeBytes(p, test::chainedHeaderStreams(bound)));
          },
+         "no sound in it (its stream ends with headers and no audio)", true},
+        {"headers past its first MiB (a picture of 2 MiB in its tags)",
+         [](const std::string& p) {
+             ASSERT_TRUE(
+                 test::writeBytes(p, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, 2u << 20)));
+         },
          "no sound in its first " + std::to_string(kJudgedStart) + " bytes", true},
         {"a small file of headers alone",
          [](const std::string& p) {

@@ -1308,7 +1308,8 @@ TEST_F(MainProgram, EveryEffectReplacedByAFileThatBeginsAsASoundIsNamedOnceAndTh
     } cases[] = {
         {"a sound's first page, then zeros", &test::firstPageThenZeros,
          "damaged (no whole Ogg page at byte"},
-        {"streams of headers alone, chained", &test::chainedHeaderStreams, "no sound in its first"},
+        {"streams of headers alone, chained", &test::chainedHeaderStreams,
+         "no sound in it (its stream ends with headers and no audio)"},
         {"a small file of headers alone",
          [](std::size_t) { return test::headerPages(test::encodeSine(0.4, 44100, 2)); },
          "no sound in it"},
