@@ -3,7 +3,8 @@
 // take), the two files of the sound bound's size that begin as a sound does
 // and hold none (a first page then zeros; streams of headers alone, chained),
 // and a small file of headers alone. One iteration judges one file from the
-// disc (its pages in the page cache), as the loader does for a large file.
+// disc (its pages in the page cache), as the loader does for a large file;
+// the small files also as the game thread judges them, read at once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "engine/file/file_system.h"
 #include "engine/sound/loader_sound_file.h"
 #include "engine/sound/res_sound_file.h"
+#include "engine/sound/sys_sound.h"
 #include "platform/os/posix_file_system.h"
 #include "tests/support/ogg_fixture.h"
 
@@ -61,5 +63,15 @@ BENCHMARK(BM_JudgeOnTheLoader)
     ->Arg(2)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
+
+void BM_JudgeAtOnce(benchmark::State& state) {
+    const std::string& path = file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        qel::ResSoundFile judged;
+        qel::LoaderSoundFile loader(path, &judged, qel::SysSound::kReadAtOnce);
+        benchmark::DoNotOptimize(loader.load());
+    }
+}
+BENCHMARK(BM_JudgeAtOnce)->ArgName("file")->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
