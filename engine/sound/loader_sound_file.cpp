@@ -1,5 +1,6 @@
 #include "engine/sound/loader_sound_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -43,6 +44,40 @@ bool LoaderSoundFile::readStart(std::vector<unsigned char>& bytes, std::uint64_t
     return got <= most;
 }
 
+bool LoaderSoundFile::startHoldsSound(std::string* fault) const {
+    std::string unread;
+    std::FILE* stream = File::openStream(getPath(), ReadKind::Sound, &unread);
+    // Its whole read says why.
+    if (!stream) return true;
+    std::vector<unsigned char> bytes;
+    bool holds = true;
+    try {
+        for (;;) {
+            const std::size_t at = bytes.size();
+            // One byte past the start tells a file that goes on.
+            const std::size_t want = std::min(kStartPiece, kJudgedStart + 1 - at);
+            bytes.resize(at + want);
+            const std::size_t got = std::fread(bytes.data() + at, 1, want, stream);
+            bytes.resize(at + got);
+            // It ends within its start (or cannot be read): judged whole.
+            if (got < want) break;
+            const std::size_t start = std::min(bytes.size(), kJudgedStart);
+            bool undecided = false;
+            std::string why;
+            if (judgeOggStart(bytes.data(), start, &why, &undecided)) break;
+            if (!undecided || start == kJudgedStart) {
+                *fault = std::move(why);
+                holds = false;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Judged whole, or refused for want of memory there.
+    }
+    std::fclose(stream);
+    return holds;
+}
+
 bool LoaderSoundFile::load() {
     ResSoundFile& target = *target_;
     target.clear();
@@ -56,8 +91,7 @@ bool LoaderSoundFile::load() {
             setState(kIdle);
             return false;
         }
-    } else if (std::string unread; !readStart(bytes, kJudgedStart, &unread) && unread.empty() &&
-                                   !judgeOggStart(bytes.data(), kJudgedStart, &fault)) {
+    } else if (!startHoldsSound(&fault)) {
         // Its start holds no sound: the rest is never read.
     } else if (!File::readWhole(getPath(), bytes, File::MODE_READ, 0, ReadKind::Sound, &tooLarge)) {
         // Read whole, or not at all (its whole read says why).

@@ -29,6 +29,11 @@ public:
     bool load() override;
 
 private:
+    // Reads the file's start a piece at a time until judgeOggStart decides
+    // on it: false, with the fault, when it holds no sound; true when it
+    // does, or when the file ends within it or cannot be read (its whole
+    // read then judges it, or says why).
+    bool startHoldsSound(std::string* fault) const;
     // Reads the file into `bytes` up to `most` bytes and one more; false
     // with the fault when it cannot be read, and false without one when it
     // is larger (`bytes` then holding its first `most` and one).

@@ -194,7 +194,9 @@ bool judgeOggSound(ResFileMemory& file, std::string* fault) {
     return true;
 }
 
-bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault) {
+bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault,
+                   bool* undecided) {
+    if (undecided) *undecided = false;
     if (!data || size < kCapture.size() ||
         kCapture != std::string_view(reinterpret_cast<const char*>(data), kCapture.size())) {
         *fault = "not an Ogg file (it does not begin with \"OggS\")";
@@ -210,6 +212,7 @@ bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fau
     if (!first.hasAudio()) {
         *fault = "no sound in its first " + std::to_string(size) +
                  " bytes (its stream holds no audio there)";
+        if (undecided) *undecided = true;
         return false;
     }
     return true;

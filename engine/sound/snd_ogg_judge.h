@@ -43,6 +43,8 @@ inline constexpr int kStrayPatterns = 16;
 // How much of a large file is read before the rest: its headers, a picture
 // kept in its tags included, and its first audio page lie within it.
 inline constexpr std::size_t kJudgedStart = 1024 * 1024;
+// The pieces the start is read in: most files say either way in the first.
+inline constexpr std::size_t kStartPiece = 64 * 1024;
 
 // Opens the file by the sound bound's rules and reads its first bytes and
 // its size; false, with the fault, for a file that is missing, larger than
@@ -55,7 +57,10 @@ bool judgeOggSound(ResFileMemory& file, std::string* fault);
 
 // Whether `size` bytes from the start of a larger file may begin a sound:
 // whole pages back to back (the last may be cut where the bytes end) and an
-// audio packet of the first stream among them; false with the fault.
-bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault);
+// audio packet of the first stream among them; false with the fault, and
+// with `undecided` (when given) set when more of the file could still hold
+// its first audio packet.
+bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault,
+                   bool* undecided = nullptr);
 
 }  // namespace qel

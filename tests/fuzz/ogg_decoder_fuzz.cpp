@@ -2,12 +2,11 @@
 // first look takes exactly the files that begin with the capture pattern;
 // the judging, at once (a small file) or on the loader (its start first,
 // then the whole), says why when it refuses, and both give one verdict
-// for a file either may read; what is judged a sound opens, and its
-// decoder gives a one- or two-channel stream at a rate the mixer takes;
-// every read fills its whole buffer (sound, then silence), claims whole
-// frames no longer than the buffer, and the sound ends; no call into the
-// decoder library is handed more than its budget of bytes; nothing is
-// left in the pools.
+// for a file either may read (and one reason for a short one); what is judged a sound opens, and
+// its decoder gives a one- or two-channel stream at a rate the mixer takes; every read fills its
+// whole buffer (sound, then silence), claims whole frames no longer than the buffer, and the sound
+// ends; no call into the decoder library is handed more than its budget of bytes; nothing is left
+// in the pools.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -91,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 qel::ResSoundFile atOnce;
                 qel::LoaderSoundFile reader(scratch.path(), &atOnce, qel::SysSound::kReadAtOnce);
                 require(reader.load() == sound, "read at once, the same verdict");
-                require(atOnce.fault() == file.fault(), "and the same reason");
+                // A start judged alone may name another of its faults.
+                require(size <= qel::kStartPiece ? atOnce.fault() == file.fault() : true,
+                        "and, for a file within the start's first piece, the same reason");
             }
             if (sound) {
                 SndOggResMemory judged;

@@ -613,6 +613,9 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         std::function<void(const std::string&)> make;
         std::string why;
         bool readByTheLoader;  // past the first bytes, read on the loader thread
+        // What the loader reads of it: the first piece of its start, or
+        // the whole start when that piece leaves it undecided.
+        std::size_t startRead = kStartPiece;
     };
     const auto sized = [](std::uint64_t size) {
         return [size](const std::string& p) {
@@ -661,7 +664,8 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
              ASSERT_TRUE(
                  test::writeBytes(p, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, 2u << 20)));
          },
-         "no sound in its first " + std::to_string(kJudgedStart) + " bytes", true},
+         "no sound in its first " + std::to_string(kJudgedStart) + " bytes", true,
+         kJudgedStart + 1},
         {"a small file of headers alone",
          [](const std::string& p) {
              ASSERT_TRUE(test::writeBytes(p, test::headerPages(test::encodeSine(0.4, 44100, 2))));
@@ -686,10 +690,11 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
         if (c.readByTheLoader) {
             ASSERT_TRUE(idle_.loadNext());
-            // Its start, and not a byte of the rest.
+            // Its start, and not a byte of the rest: a file whose first
+            // stream says either way early, no more than that.
             const CountingFiles::Use loaded = files_.of(file);
             EXPECT_EQ(loaded.wholeReads, 0);
-            EXPECT_LE(loaded.streamBytes, 4u + kJudgedStart + 1);
+            EXPECT_LE(loaded.streamBytes, 4u + c.startRead);
             sound_.update();
         }
         EXPECT_TRUE(sound_.isRefused(file));
