@@ -13,22 +13,32 @@ std::atomic<int> g_detached{0};
 }
 
 // Shared between the Thread object and its running thread, so a detached
-// thread outlives the object safely.
+// thread outlives the object safely. The task is set before the thread
+// starts and is then the thread's alone.
 struct Thread::Control {
     std::mutex mutex;
     std::condition_variable changed;
     int suspendCount = 0;  // 1 while held at the start gate
     bool done = false;
-    Procedure procedure = nullptr;
-    void* userData = nullptr;
+    Task task;
 };
 
 Thread::Thread(Procedure procedure, void* userData, bool startSuspended,
                std::chrono::milliseconds joinTimeout)
-    : control_(std::make_shared<Control>()), joinTimeout_(joinTimeout) {
-    control_->procedure = procedure;
-    control_->userData = userData;
+    : control_(std::make_shared<Control>()), joinTimeout_(joinTimeout), owning_(false) {
+    if (procedure) control_->task = [procedure, userData] { procedure(userData); };
     control_->suspendCount = startSuspended ? 1 : 0;
+    start();
+}
+
+Thread::Thread(Task task, bool startSuspended, std::chrono::milliseconds joinTimeout)
+    : control_(std::make_shared<Control>()), joinTimeout_(joinTimeout), owning_(true) {
+    control_->task = std::move(task);
+    control_->suspendCount = startSuspended ? 1 : 0;
+    start();
+}
+
+void Thread::start() {
     try {
         thread_ = std::thread(&Thread::entry, control_);
     } catch (const std::system_error& e) {
@@ -42,7 +52,9 @@ void Thread::entry(std::shared_ptr<Control> control) {
         control->changed.wait(lock, [&] { return control->suspendCount == 0; });
         control->done = false;
     }
-    if (control->procedure) control->procedure(control->userData);
+    if (control->task) control->task();
+    // What the task holds goes before anyone may take the thread for ended.
+    control->task = nullptr;
     {
         std::lock_guard lock(control->mutex);
         control->done = true;
@@ -54,6 +66,13 @@ Thread::~Thread() {
     resume();
     if (!thread_.joinable()) return;
     if (waitDone(joinTimeout_)) {
+        thread_.join();
+        return;
+    }
+    if (!owning_) {
+        // Its procedure works on its owner's data, freed once this returns.
+        logMessage("thread did not end within %lld ms of its destruction; waiting for it",
+                   static_cast<long long>(joinTimeout_.count()));
         thread_.join();
         return;
     }

@@ -20,11 +20,65 @@ constexpr std::string_view kCapture = "OggS";
 // What the page walk hands the framing library at a time.
 constexpr std::size_t kFeed = 64 * 1024;
 
+// Packets of a file's first stream: how many, up to the first audio one.
+class FirstStream {
+public:
+    FirstStream() = default;
+    ~FirstStream() {
+        if (started_) ogg_stream_clear(&stream_);
+    }
+    FirstStream(const FirstStream&) = delete;
+    FirstStream& operator=(const FirstStream&) = delete;
+
+    // Takes a page of the file; pages of other streams are passed over.
+    void take(ogg_page& page) {
+        if (hasAudio_ || ended_) return;
+        if (!started_) {
+            started_ = ogg_stream_init(&stream_, ogg_page_serialno(&page)) == 0;
+            if (!started_) return;
+        }
+        if (ogg_page_serialno(&page) != stream_.serialno) {
+            // Streams side by side all begin before any has more pages: a
+            // stream beginning later follows the first one, which has ended.
+            if (ogg_page_bos(&page) && pastFirstPage_) ended_ = true;
+            return;
+        }
+        pastFirstPage_ = pastFirstPage_ || !ogg_page_bos(&page);
+        if (ogg_stream_pagein(&stream_, &page) != 0) return;
+        ogg_packet packet;
+        int got = 0;
+        while ((got = ogg_stream_packetout(&stream_, &packet)) != 0) {
+            // A gap leaves the count as it was: the decoder finds no audio
+            // there either.
+            if (got < 0) continue;
+            // Three headers, then audio.
+            if (++packets_ > 3) {
+                hasAudio_ = true;
+                return;
+            }
+        }
+        if (ogg_page_eos(&page)) ended_ = true;
+    }
+    bool hasAudio() const { return hasAudio_; }
+    // The first stream ended without audio: none can follow.
+    bool endedSilent() const { return ended_ && !hasAudio_; }
+
+private:
+    ogg_stream_state stream_{};
+    bool started_ = false;
+    bool pastFirstPage_ = false;
+    bool ended_ = false;
+    bool hasAudio_ = false;
+    int packets_ = 0;
+};
+
 // The pages one after another from the first byte to the last; false with
 // the fault at the first byte where none begins, or where the file ends
-// inside one. `pages` counts them.
-bool walkPages(const unsigned char* data, std::size_t size, std::size_t* pages,
-               std::string* fault) {
+// inside one. `pages` counts them. With `start`, the bytes are a file's
+// start: the last page may be cut where they end, and the walk ends at the
+// first audio packet.
+bool walkPages(const unsigned char* data, std::size_t size, bool start, FirstStream& first,
+               std::size_t* pages, std::string* fault) {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::size_t fed = 0;
@@ -36,6 +90,9 @@ bool walkPages(const unsigned char* data, std::size_t size, std::size_t* pages,
         if (got > 0) {
             at += static_cast<std::size_t>(got);
             ++*pages;
+            first.take(page);
+            // A start is judged once its first stream says either way.
+            if (start && (first.hasAudio() || first.endedSilent())) break;
             continue;
         }
         if (got == 0 && fed < size) {
@@ -54,6 +111,7 @@ bool walkPages(const unsigned char* data, std::size_t size, std::size_t* pages,
         if (at < size) {
             const std::size_t left = std::min(size - at, kCapture.size());
             const bool cut = got == 0 && std::memcmp(data + at, kCapture.data(), left) == 0;
+            if (cut && start) break;
             *fault = cut ? "cut short (it ends at byte " + std::to_string(size) +
                                ", inside the page that begins at byte " + std::to_string(at) + ")"
                          : "damaged (no whole Ogg page at byte " + std::to_string(at) + ")";
@@ -110,7 +168,8 @@ bool judgeOggSound(ResFileMemory& file, std::string* fault) {
         return false;
     }
     std::size_t pages = 0;
-    if (!walkPages(data, size, &pages, fault)) return false;
+    FirstStream first;
+    if (!walkPages(data, size, false, first, &pages, fault)) return false;
     const std::size_t strays = capturePatterns(data, size) - pages;
     if (strays > static_cast<std::size_t>(kStrayPatterns)) {
         *fault = "damaged (\"OggS\" stands " + std::to_string(strays) +
@@ -126,6 +185,34 @@ bool judgeOggSound(ResFileMemory& file, std::string* fault) {
                             std::to_string(info->rate) +
                             " Hz (only one or two channels of 1000 to 192000 Hz play)"
                       : "the decoder gives no stream information";
+        return false;
+    }
+    if (!first.hasAudio()) {
+        *fault = "no sound in it (its stream holds headers and no audio)";
+        return false;
+    }
+    return true;
+}
+
+bool judgeOggStart(const unsigned char* data, std::size_t size, std::string* fault,
+                   bool* undecided) {
+    if (undecided) *undecided = false;
+    if (!data || size < kCapture.size() ||
+        kCapture != std::string_view(reinterpret_cast<const char*>(data), kCapture.size())) {
+        *fault = "not an Ogg file (it does not begin with \"OggS\")";
+        return false;
+    }
+    std::size_t pages = 0;
+    FirstStream first;
+    if (!walkPages(data, size, true, first, &pages, fault)) return false;
+    if (first.endedSilent()) {
+        *fault = "no sound in it (its stream ends with headers and no audio)";
+        return false;
+    }
+    if (!first.hasAudio()) {
+        *fault = "no sound in its first " + std::to_string(size) +
+                 " bytes (its stream holds no audio there)";
+        if (undecided) *undecided = true;
         return false;
     }
     return true;

@@ -2,12 +2,12 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "engine/resource/res_file_memory.h"
-#include "engine/resource/sys_resource.h"
 
 namespace qel {
 namespace {
@@ -42,17 +42,6 @@ std::atomic<std::uint64_t> SndOggResMemory::handedOver_{0};
 
 SndOggResMemory::~SndOggResMemory() {
     close();
-}
-
-bool SndOggResMemory::open(std::string_view path, SysResource& resources) {
-    close();
-    fileMemory_ = resources.getFileMemory(path);
-    path_ = path;
-    if (!fileMemory_ || !fileMemory_->getData() || !openStream(nullptr)) {
-        close();
-        return false;
-    }
-    return true;
 }
 
 bool SndOggResMemory::open(ResFileMemory& file, std::string_view path, std::string* fault) {

@@ -20,7 +20,6 @@
 namespace qel {
 
 class ResFileMemory;
-class SysResource;
 
 class SndOggResMemory : public SndOggResource {
 public:
@@ -34,9 +33,6 @@ public:
     SndOggResMemory() = default;
     ~SndOggResMemory() override;
 
-    // Closes, takes the file from `resources` and opens a stream on it;
-    // false (and closed) when the file is missing or no Vorbis stream.
-    bool open(std::string_view path, SysResource& resources);
     // Closes and opens a stream on a file already held (one more
     // reference), named `path`; false (and closed) when it holds no
     // Vorbis stream, with the decoder library's reason in `fault` when given.

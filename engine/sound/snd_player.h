@@ -14,6 +14,12 @@
 //   - Every fill from the start bumps the generation; the refill thread
 //     starts its own fill state again whenever the generation moved, so a
 //     replay right after an end plays from a whole buffer.
+//   - Everything the refill thread touches (the quit flag, the pacer, the
+//     buffer and the device it came from, the decoder, the lock and the
+//     state) is in a stream block that the player and its thread share.
+//     A thread that outlives its join bound keeps its block, detached, and
+//     ends at its next look at its own quit flag; the player starts a
+//     fresh block. Nothing of it is freed under the thread.
 #pragma once
 
 #include <atomic>
@@ -38,7 +44,8 @@ public:
 
     enum State : int { kIdle = 0, kPlaying = 1, kStopped = 3 };
 
-    SndPlayer(AudioDevice* device, RefillPacer& pacer);
+    // Without a device the player plays nothing (and makes no thread).
+    SndPlayer(std::shared_ptr<AudioDevice> device, std::shared_ptr<RefillPacer> pacer);
     ~SndPlayer() override;
     SndPlayer(const SndPlayer&) = delete;
     SndPlayer& operator=(const SndPlayer&) = delete;
@@ -50,7 +57,7 @@ public:
     // Plays the sound once from the buffer's position; false when not ready.
     bool start();
     // The decoder a player may score by, or null. Game thread.
-    const SndDecoder* decoder() const { return decoder_; }
+    const SndDecoder* decoder() const;
     // Back to idle: no thread, buffer or decoder. Game thread.
     void reset();
 
@@ -64,46 +71,26 @@ public:
     std::int32_t bufferVolume() const;
     float pan() const { return pan_; }
 
-    int state() const { return state_; }
-    bool isReady() const { return ready_; }
+    int state() const;
+    bool isReady() const;
     // A failure left the player to be reset.
-    bool isBroken() const { return broken_; }
+    bool isBroken() const;
     bool hasRefillThread() const { return thread_ != nullptr; }
 
 private:
-    struct FillState {
-        std::uint64_t generation = 0;
-        bool secondHalfNext = false;
-        bool endPending = false;
-        std::uint32_t endPosition = 0;
-        std::uint32_t lastCursor = 0;
-    };
+    struct Stream;
 
-    static void streamEntry(void* self);
-    void streamMain();
-    // One round of the refill thread.
-    void refill(FillState& fill);
-    // With the lock: decodes `bytes` from `offset` into the buffer; false
-    // when the buffer cannot be locked.
-    bool fillRegion(std::uint32_t offset, std::uint32_t bytes, std::uint32_t* written, bool* ended);
-    // With the lock: rewinds and fills the whole buffer from the start.
-    bool prime();
     void applyVolume();
     void applyPan();
 
-    AudioDevice* device_;
-    RefillPacer& pacer_;
-    RefillPacer::Seat seat_;
-    SndDecoder* decoder_ = nullptr;
-    WaveFormat format_{};
-    std::unique_ptr<SoundBuffer> buffer_;
+    std::shared_ptr<AudioDevice> device_;
+    std::shared_ptr<RefillPacer> pacer_;
+    // Never null; shared with the refill thread while there is one. Taken
+    // for a new one only by the game thread, under streamLock_, which the
+    // setters that may come from another thread hold.
+    std::shared_ptr<Stream> stream_;
+    CriticalSection streamLock_;
     Thread* thread_ = nullptr;
-    CriticalSection lock_;
-    std::uint64_t generation_ = 0;
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> broken_{false};
-    std::atomic<bool> quit_{false};
-    std::atomic<int> state_{kIdle};
     float volume_ = -1.0f;
     float pan_ = 0.0f;
 };

@@ -48,8 +48,8 @@ void SysSound::setResources(SysResource* resources) {
 bool SysSound::init() {
     ScopedLock lock(lock_);
     if (players_[0]) return true;
-    if (device_) device_->open();
-    deviceOpen_ = device_ != nullptr;
+    opened_ = device_;
+    if (opened_) opened_->open();
     for (SndPlayer*& player : players_) {
         player = new SndPlayer(device_, pacer_);
         if (!player) return false;
@@ -68,8 +68,8 @@ void SysSound::term() {
     judging_.clear();
     refused_.clear();
     // Only what init opened: the device may be gone by a late second term.
-    if (deviceOpen_) device_->close();
-    deviceOpen_ = false;
+    if (opened_) opened_->close();
+    opened_.reset();
 }
 
 bool SysSound::update() {
@@ -133,7 +133,10 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
     // registered; it goes after the last of its streams. No name: no path
     // finds a sound file.
     file->release();
-    resources_->request(file, "", loader, atOnce ? SysResource::kLoadNow : SysResource::kLoadFirst);
+    // Behind the game's own loads, never before them: a sound waits a few
+    // frames more, a floor or a picture none.
+    resources_->request(file, "", loader,
+                        atOnce ? SysResource::kLoadNow : SysResource::kLoadQueued);
     if (atOnce && file->getState() == ResBase::kNotLoaded) {
         // Larger than it looked (another file put in its place since): the
         // loader thread reads it, as any large one.
@@ -143,7 +146,7 @@ SndOggDecoder* SysSound::startJudging(const std::string& key, std::string_view p
             judging_.erase(key);
             return nullptr;
         }
-        resources_->addRequest(later, true);
+        resources_->addRequest(later, false);
     }
     return takeVerdict(key);
 }

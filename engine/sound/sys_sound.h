@@ -8,9 +8,11 @@
 // thread opens the file and reads its first bytes; a file of at most
 // kReadAtOnce bytes is then read and judged at once, a larger one (music,
 // or a file put in the small one's place since the look) by the resource
-// loader thread, and a play asked for meanwhile starts once it is judged
-// (update). A file that is missing, too large, not Ogg or
-// refused by the decoder is named once in the log and from then on plays
+// loader thread, behind the loads already asked for, its start first (a
+// start that holds no sound refuses it unread beyond kJudgedStart), and a
+// play asked for meanwhile starts once it is judged (update). A file that
+// is missing, too large, not Ogg or holding no sound, or refused by the
+// decoder, is named once in the log and from then on plays
 // as silence without being opened again, until term. So no play waits on
 // a file's size or bytes: the game thread reads at most kReadAtOnce bytes
 // of a file, once, and each call into the decoder library takes at most
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,11 +65,17 @@ public:
     SysSound& operator=(const SysSound&) = delete;
 
     // The output and the files; set before init (the program's entry wires
-    // the device; the files default to the resource subsystem).
-    void setAudioDevice(AudioDevice* device) { device_ = device; }
+    // the device; the files default to the resource subsystem). A device
+    // shared here lives as long as any refill thread that may still use it;
+    // one given by address must outlive every such thread.
+    void setAudioDevice(std::shared_ptr<AudioDevice> device) { device_ = std::move(device); }
+    void setAudioDevice(AudioDevice* device) {
+        device_ = std::shared_ptr<AudioDevice>(std::shared_ptr<AudioDevice>(), device);
+    }
+    void setAudioDevice(std::nullptr_t) { device_.reset(); }
     void setResources(SysResource* resources);
     // Refill rounds only on pacer().step(), for tests.
-    RefillPacer& pacer() { return pacer_; }
+    RefillPacer& pacer() { return *pacer_; }
 
     // Opens the device and makes the players; false only when memory runs out.
     bool init() override;
@@ -117,14 +126,16 @@ private:
     SndPlayer* start(const SndOggDecoder& decoder);
 
     std::uint32_t nextDecoderId_ = 1;
-    AudioDevice* device_ = nullptr;
-    bool deviceOpen_ = false;
+    std::shared_ptr<AudioDevice> device_;
+    // The device init opened, the one term closes.
+    std::shared_ptr<AudioDevice> opened_;
     SysResource* resources_;
     SndPlayer* players_[kPlayerCount] = {};
     std::map<std::string, SndOggDecoder*> cache_;
     std::map<std::string, Judging> judging_;
     std::set<std::string> refused_;
-    RefillPacer pacer_;
+    // Shared with the players' refill threads.
+    const std::shared_ptr<RefillPacer> pacer_ = std::make_shared<RefillPacer>();
     CriticalSection lock_;
 };
 

@@ -134,7 +134,8 @@ qel::SysMain::CreatedDevice createSoftwareDevice(int /*attempt*/, int width, int
 // from. Only the chosen one is made, so a headless run never calls SDL.
 struct Platform {
     std::unique_ptr<qel::WindowBackend> window;
-    std::unique_ptr<qel::AudioDevice> audio;
+    // Shared with the sound's refill threads, which may outlive their join.
+    std::shared_ptr<qel::AudioDevice> audio;
     qel::MessageBox::Sink showBox;
     qel::MessageBox::AskSink askRetry;
 };
@@ -284,7 +285,7 @@ int main() {
     // One copy per save folder: copies in folders of their own run side by side.
     app.setInstanceLockDirectory(SaveData::kRoot);
     qel::SysSocketClient::instance().setSocketApi(&qel::PosixSocketApi::instance());
-    qel::SysSound::instance().setAudioDevice(platform.audio.get());
+    qel::SysSound::instance().setAudioDevice(platform.audio);
 
     game_hooks::installGameHooks();
     if ((g_screenshot = std::getenv("QEL_SCREENSHOT")))
@@ -306,5 +307,7 @@ int main() {
     // an orderly end after a failed boot carries the game's exit code.
     const int ran = app.run(params);
     game_hooks::closeGame();
+    // The device goes with the platform, unless a refill thread still holds it.
+    qel::SysSound::instance().setAudioDevice(nullptr);
     return ran == 1 ? app.exitCode() : EXIT_FAILURE;
 }

@@ -130,4 +130,11 @@ void MixerBuffer::mixInto(float* acc, std::size_t frames) {
     }
 }
 
+void MixerBuffer::skip(std::int64_t frames) {
+    const std::uint32_t ringFrames = size() / format_.blockAlign();
+    if (!playing_ || ringFrames == 0 || frames <= 0) return;
+    const double step = static_cast<double>(format_.samplesPerSecond) / SoftwareMixer::kOutputRate;
+    position_ = std::fmod(position_ + static_cast<double>(frames) * step, ringFrames);
+}
+
 }  // namespace qel

@@ -35,6 +35,10 @@ public:
     // Under the mixer's lock: adds `frames` output frames of this buffer
     // into `acc` (interleaved stereo) and moves on.
     void mixInto(float* acc, std::size_t frames);
+    // Under the mixer's lock: moves on by `frames` output frames, as
+    // mixInto would, without reading a sample: what nobody hears costs the
+    // same however long it lasted.
+    void skip(std::int64_t frames);
 
 private:
     void updateGains();

@@ -73,16 +73,19 @@ void SoftwareMixer::catchUpLocked() {
     const std::int64_t due = elapsed / 1000 * kOutputRate / 1000000;
     std::int64_t frames = due - clockFrames_;
     clockFrames_ = due;
+    if (!clockSink_) {
+        // Into nothing: the cursors only move. Mixing it would cost as much
+        // as the clock's time, which a fast clock makes any length, and
+        // whoever asks (a refill thread, the game thread) would wait for it.
+        for (MixerBuffer* buffer : buffers_) buffer->skip(frames);
+        return;
+    }
     // In pieces, so a long pause needs no large accumulator.
     while (frames > 0) {
         const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(frames, 4096));
-        if (clockSink_) {
-            sinkFrames_.resize(2 * piece);
-            mixLocked(sinkFrames_.data(), piece);
-            clockSink_(sinkFrames_.data(), piece);
-        } else {
-            mixLocked(nullptr, piece);
-        }
+        sinkFrames_.resize(2 * piece);
+        mixLocked(sinkFrames_.data(), piece);
+        clockSink_(sinkFrames_.data(), piece);
         frames -= static_cast<std::int64_t>(piece);
     }
 }

@@ -39,13 +39,16 @@ public:
     // Writes `frames` stereo frames (left, right) to `out` and moves every
     // playing buffer on by as much.
     void mix(std::int16_t* out, std::size_t frames);
-    // From now on every buffer call first mixes, into nothing, the frames
-    // the clock says have passed since the last such catch-up. Null stops it.
+    // From now on every buffer call first moves every playing buffer on by
+    // the frames the clock says have passed since the last such catch-up,
+    // as mixing them into nothing would, at a cost that does not grow with
+    // the time passed. Null stops it.
     void followClock(Clock* clock);
     // What catching up with the clock mixes is handed to `sink` (interleaved
     // stereo frames, as mix writes them) instead of going into nothing, so a
     // run without a sound card can record what it would have played. The
-    // sink runs under the mixer's lock. Empty: into nothing again.
+    // sink runs under the mixer's lock, and a catch-up then mixes every
+    // frame: its cost grows with the clock's time. Empty: into nothing again.
     using Sink = std::function<void(const std::int16_t* frames, std::size_t count)>;
     void setClockSink(Sink sink);
     std::size_t bufferCount() const;

@@ -1,23 +1,23 @@
-// Ogg Vorbis decoding over any bytes, as the sound subsystem reads a file
-// from memory: opening gives a one- or two-channel stream at a rate the
-// mixer takes, or fails; every read fills its whole buffer (sound, then
-// silence), claims whole frames no longer than the buffer, and the sound
-// ends; nothing is left in the pools. No call into the decoder library is
-// handed more than its budget of bytes. And the judging a sound's first
-// play does: the first look takes exactly the files that begin with the
-// capture pattern, a refusal says why, and what is judged a sound opens and
-// decodes.
+// Ogg Vorbis over any bytes, by the path a sound's first play takes: the
+// first look takes exactly the files that begin with the capture pattern;
+// the judging, at once (a small file) or on the loader (its start first,
+// then the whole), says why when it refuses, and both give one verdict
+// for a file either may read (and one reason for a short one); what is judged a sound opens, and
+// its decoder gives a one- or two-channel stream at a rate the mixer takes; every read fills its
+// whole buffer (sound, then silence), claims whole frames no longer than the buffer, and the sound
+// ends; no call into the decoder library is handed more than its budget of bytes; nothing is left
+// in the pools.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/resource/sys_resource.h"
 #include "engine/sound/loader_sound_file.h"
 #include "engine/sound/res_sound_file.h"
 #include "engine/sound/snd_ogg_decoder.h"
 #include "engine/sound/snd_ogg_judge.h"
 #include "engine/sound/snd_ogg_res_memory.h"
+#include "engine/sound/sys_sound.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -74,39 +74,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.write({data, size});
     const qel::fuzz::PoolBalance balance;
     {
-        qel::SysResource resources;
-        {
-            qel::SndOggResMemory source;
-            qel::SndOggDecoder decoder(1);
-            // The decoder's open is its source's clone: two calls, the first
-            // pages and the rest.
-            if (source.open(scratch.path(), resources) &&
-                withinBudget([&] { return decoder.open(source); }, 2)) {
+        std::uint64_t length = 0;
+        std::string fault;
+        const bool looked = qel::lookAtSoundFile(scratch.path(), &length, &fault);
+        require(looked == (size >= 4 && std::memcmp(data, "OggS", 4) == 0),
+                "the first look takes what begins with \"OggS\"");
+        require(looked ? length == size : !fault.empty(), "the size, or why not");
+        if (looked) {
+            // On the loader thread: the start, then the whole.
+            qel::ResSoundFile file;
+            qel::LoaderSoundFile loader(scratch.path(), &file);
+            const bool sound = loader.load();
+            require(sound == file.fault().empty(), "a refusal says why");
+            if (size <= qel::SysSound::kReadAtOnce) {
+                qel::ResSoundFile atOnce;
+                qel::LoaderSoundFile reader(scratch.path(), &atOnce, qel::SysSound::kReadAtOnce);
+                require(reader.load() == sound, "read at once, the same verdict");
+                // A start judged alone may name another of its faults.
+                require(size <= qel::kStartPiece ? atOnce.fault() == file.fault() : true,
+                        "and, for a file within the start's first piece, the same reason");
+            }
+            if (sound) {
+                SndOggResMemory judged;
+                // The decoder's open is its source's clone: two calls, the
+                // first pages and the rest.
+                require(withinBudget([&] { return judged.open(file, "fuzz.ogg"); }, 2),
+                        "what is judged a sound opens");
+                qel::SndOggDecoder decoder(2);
+                require(withinBudget([&] { return decoder.open(judged); }, 2),
+                        "and its decoder opens");
                 decode(decoder);
             }
         }
-        {
-            std::uint64_t length = 0;
-            std::string fault;
-            const bool looked = qel::lookAtSoundFile(scratch.path(), &length, &fault);
-            require(looked == (size >= 4 && std::memcmp(data, "OggS", 4) == 0),
-                    "the first look takes what begins with \"OggS\"");
-            require(looked ? length == size : !fault.empty(), "the size, or why not");
-            if (looked) {
-                qel::ResSoundFile file;
-                qel::LoaderSoundFile loader(scratch.path(), &file);
-                const bool sound = loader.load();
-                require(sound == file.fault().empty(), "a refusal says why");
-                if (sound) {
-                    qel::SndOggResMemory judged;
-                    require(judged.open(file, "fuzz.ogg"), "what is judged a sound opens");
-                    qel::SndOggDecoder decoder(2);
-                    require(decoder.open(judged), "and its decoder opens");
-                    decode(decoder);
-                }
-            }
-        }
-        resources.term();
     }
     balance.check();
     return 0;

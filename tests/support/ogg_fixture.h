@@ -132,6 +132,48 @@ inline std::vector<unsigned char> oggPage(int serial, std::vector<unsigned char>
     return out;
 }
 
+// The pages of a sound before its first audio page: its three headers.
+inline std::vector<unsigned char> headerPages(const std::vector<unsigned char>& sound) {
+    std::vector<unsigned char> out;
+    for (const std::vector<unsigned char>& page : oggPages(sound)) {
+        // A page holding audio has a granule position; the headers' is 0.
+        ogg_page p{};
+        p.header = const_cast<unsigned char*>(page.data());
+        p.header_len = 27 + page[26];
+        if (ogg_page_granulepos(&p) != 0) break;
+        out.insert(out.end(), page.begin(), page.end());
+    }
+    return out;
+}
+
+// Hostile files of `size` bytes that begin as a sound does: the first page
+// of a sound followed by zeros, and streams of headers alone chained one
+// after another (each its own serial number), as many as the size holds.
+inline std::vector<unsigned char> firstPageThenZeros(std::size_t size) {
+    std::vector<unsigned char> out = oggPages(encodeSine(0.2, 44100, 2)).front();
+    out.resize(size, 0);
+    return out;
+}
+inline std::vector<unsigned char> chainedHeaderStreams(std::size_t size) {
+    const std::vector<unsigned char> headers = headerPages(encodeSine(0.2, 44100, 2));
+    std::vector<std::vector<unsigned char>> pages = oggPages(headers);
+    std::vector<unsigned char> out;
+    out.reserve(size + headers.size());
+    for (std::uint32_t serial = 1; out.size() + headers.size() <= size; ++serial) {
+        for (std::vector<unsigned char>& page : pages) {
+            for (int i = 0; i < 4; ++i) page[14 + i] = static_cast<unsigned char>(serial >> 8 * i);
+            ogg_page p{};
+            p.header = page.data();
+            p.header_len = 27 + page[26];
+            p.body = page.data() + p.header_len;
+            p.body_len = static_cast<long>(page.size()) - p.header_len;
+            ogg_page_checksum_set(&p);
+            out.insert(out.end(), page.begin(), page.end());
+        }
+    }
+    return out;
+}
+
 inline bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()),

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/critical_section.h"
+#include "engine/core/log.h"
 
 namespace qel {
 namespace {
@@ -78,40 +79,85 @@ TEST(Thread, RunningThreadSetsDoneAndIsJoined) {
     EXPECT_EQ(probe.runs.load(), 1);
 }
 
-// A procedure that outlives its wait: the thread is detached and, when it
-// ends later, touches only its own shared state.
+// A task that outlives its wait: the thread is detached and goes on with
+// what the task captured, which it alone holds once its owner is gone and
+// lets go when it returns.
 struct Gate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
-    std::atomic<bool> finished{false};
+    int value = 7;
 };
-void waitAtGate(void* data) {
-    auto* g = static_cast<Gate*>(data);
-    std::unique_lock lock(g->m);
-    g->cv.wait(lock, [&] { return g->open; });
-    g->finished = true;
-}
 
-TEST(Thread, ThreadOutlivingItsWaitIsDetached) {
-    static Gate gate;  // outlives the detached thread
-    {
-        std::lock_guard lock(gate.m);  // closed again when the test is repeated
-        gate.open = false;
-        gate.finished = false;
-    }
+TEST(Thread, ATaskOutlivingItsWaitIsDetachedAndKeepsWhatItCaptured) {
+    static std::atomic<int> seen{0};  // outlives the detached thread
+    seen = 0;
+    auto gate = std::make_shared<Gate>();
+    const std::weak_ptr<Gate> watched = gate;
     const int before = Thread::detachedCount();
     testing::internal::CaptureStderr();
-    { Thread t(&waitAtGate, &gate, false, 10ms); }
+    {
+        Thread t(
+            [gate] {
+                std::unique_lock lock(gate->m);
+                gate->cv.wait(lock, [&] { return gate->open; });
+                seen = gate->value;
+            },
+            false, 10ms);
+    }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Thread::detachedCount(), before + 1);
     EXPECT_NE(err.find("detached"), std::string::npos);
+    Gate& held = *gate;
     {
-        std::lock_guard lock(gate.m);
-        gate.open = true;
+        std::lock_guard lock(held.m);
+        held.open = true;
+        held.cv.notify_all();
     }
-    gate.cv.notify_all();
-    while (!gate.finished) std::this_thread::yield();
+    gate.reset();  // the task's capture is the last owner now
+    while (!watched.expired()) std::this_thread::yield();
+    EXPECT_EQ(seen.load(), 7);
+}
+
+// A thread held past its join bound, whose owner is then destroyed: the
+// procedure reads what it was given only once the destruction has either
+// returned (the owner freed) or said it waits on. What it reads must still
+// be there (the sanitizer watches).
+struct HeldPastTheBound {
+    static inline std::atomic<bool> ownerGone{false};
+    static inline std::atomic<bool> ownerWaits{false};
+    static inline std::atomic<bool> procedureEnded{false};
+    static void watchLog(const char* line) {
+        if (std::string(line).find("waiting for it") != std::string::npos) ownerWaits = true;
+    }
+};
+
+struct OwnerOfData {
+    std::atomic<int> value{7};
+    std::atomic<int> seen{0};
+    static void readLate(void* data) {
+        auto* self = static_cast<OwnerOfData*>(data);
+        while (!HeldPastTheBound::ownerGone && !HeldPastTheBound::ownerWaits)
+            std::this_thread::yield();
+        self->seen = self->value.load();
+        HeldPastTheBound::procedureEnded = true;
+    }
+};
+
+TEST(Thread, AnOwnerOutlivesItsThreadPastTheBoundWhenTheProcedureUsesItsData) {
+    HeldPastTheBound::ownerGone = false;
+    HeldPastTheBound::ownerWaits = false;
+    HeldPastTheBound::procedureEnded = false;
+    const LogSink previous = setLogSink(&HeldPastTheBound::watchLog);
+    auto* owner = new OwnerOfData;
+    { Thread t(&OwnerOfData::readLate, owner, false, 10ms); }
+    EXPECT_EQ(owner->seen.load(), 7)
+        << "the procedure ended before its owner's destruction went on";
+    delete owner;
+    HeldPastTheBound::ownerGone = true;
+    while (!HeldPastTheBound::procedureEnded) std::this_thread::yield();
+    setLogSink(previous);
+    EXPECT_TRUE(HeldPastTheBound::ownerWaits.load());
 }
 
 }  // namespace

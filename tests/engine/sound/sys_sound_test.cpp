@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -27,10 +29,15 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/thread.h"
 #include "engine/file/file.h"
 #include "engine/file/forwarding_file_system.h"
+#include "engine/resource/loader_base.h"
+#include "engine/resource/res_file_memory.h"
 #include "engine/resource/sys_resource.h"
+#include "engine/sound/audio_device.h"
 #include "engine/sound/snd_ogg_decoder.h"
+#include "engine/sound/snd_ogg_judge.h"
 #include "engine/sound/snd_ogg_res_memory.h"
 #include "engine/sound/snd_player.h"
 #include "software/audio/software_mixer.h"
@@ -147,7 +154,10 @@ protected:
 // The stream callbacks over the file in memory.
 TEST_F(Sound, StreamCallbacksStayInsideTheFile) {
     SndOggResMemory source;
-    ASSERT_TRUE(source.open(path("s04.ogg"), resources_));
+    ResFileMemory* file = resources_.getFileMemory(path("s04.ogg"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(source.open(*file, "s04.ogg"));
+    file->release();  // the source holds its own reference
     const auto size = static_cast<std::int64_t>(fs::file_size(path("s04.ogg")));
     void* src = &source;
     char buffer[64];
@@ -470,15 +480,18 @@ public:
                           ReadFailure& failure) override {
         std::FILE* stream = inner().openStream(path, followLinks, largest, failure);
         std::uint64_t* bytes = nullptr;
+        std::function<void(const std::string&)> change;
         {
+            // The loader thread opens streams too.
             const std::lock_guard hold(lock_);
             ++uses_[path].streams;
             bytes = &uses_[path].streamBytes;
+            if (stream) change = std::exchange(afterFirstStream, {});
         }
         if (!stream) return nullptr;
         // Once, what another program does to the file while this stream
         // holds the one it opened.
-        if (auto change = std::exchange(afterFirstStream, {})) change(path);
+        if (change) change(path);
         auto* cookie = new Counted{stream, bytes, &lock_};
         std::FILE* counted =
             ::fopencookie(cookie, "rb", {&Counted::read, nullptr, &Counted::seek, &Counted::close});
@@ -600,6 +613,9 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         std::function<void(const std::string&)> make;
         std::string why;
         bool readByTheLoader;  // past the first bytes, read on the loader thread
+        // What the loader reads of it: the first piece of its start, or
+        // the whole start when that piece leaves it undecided.
+        std::size_t startRead = kStartPiece;
     };
     const auto sized = [](std::uint64_t size) {
         return [size](const std::string& p) {
@@ -631,6 +647,30 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
          "cut short (it ends at byte", false},
         {"Ogg's first bytes, then random bytes to the bound", random(bound, "OggS"),
          "damaged (no whole Ogg page at byte 0)", true},
+        // A sound's start that holds no sound: refused by its first
+        // kJudgedStart bytes, the rest never read.
+        {"a sound's first page, then zeros to the bound",
+         [bound](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::firstPageThenZeros(bound)));
+         },
+         "damaged (no whole Ogg page at byte", true},
+        {"streams of headers alone, chained to the bound",
+         [bound](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::chainedHeaderStreams(bound)));
+         },
+         "no sound in it (its stream ends with headers and no audio)", true},
+        {"headers past its first MiB (a picture of 2 MiB in its tags)",
+         [](const std::string& p) {
+             ASSERT_TRUE(
+                 test::writeBytes(p, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, 2u << 20)));
+         },
+         "no sound in its first " + std::to_string(kJudgedStart) + " bytes", true,
+         kJudgedStart + 1},
+        {"a small file of headers alone",
+         [](const std::string& p) {
+             ASSERT_TRUE(test::writeBytes(p, test::headerPages(test::encodeSine(0.4, 44100, 2))));
+         },
+         "no sound in it", false},
     };
     int named = 0;
     for (const Case& c : cases) {
@@ -650,7 +690,11 @@ TEST_F(SoundJudging, AFileThatIsNoSoundIsNamedOncePlaysSilenceAndIsNeverReadAgai
         EXPECT_EQ(idle_.pendingRequests(), c.readByTheLoader ? 1u : 0u);
         if (c.readByTheLoader) {
             ASSERT_TRUE(idle_.loadNext());
-            EXPECT_EQ(files_.of(file).wholeReads, 1);
+            // Its start, and not a byte of the rest: a file whose first
+            // stream says either way early, no more than that.
+            const CountingFiles::Use loaded = files_.of(file);
+            EXPECT_EQ(loaded.wholeReads, 0);
+            EXPECT_LE(loaded.streamBytes, 4u + c.startRead);
             sound_.update();
         }
         EXPECT_TRUE(sound_.isRefused(file));
@@ -710,6 +754,36 @@ TEST_F(SoundJudging, ALargeSoundIsReadByTheLoaderAndStartsOnceJudged) {
         sound_.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_EQ(sounding(), 1);
+}
+
+// A load of the game's own, queued before a sound is asked for.
+class GameLoad final : public LoaderBase {
+public:
+    explicit GameLoad(bool* ran) : LoaderBase("floor"), ran_(ran) {}
+    bool load() override {
+        *ran_ = true;
+        setState(kDone);
+        return true;
+    }
+
+private:
+    bool* ran_;
+};
+
+TEST_F(SoundJudging, ALargeSoundWaitsBehindTheGamesOwnLoads) {
+    const std::string file = path("music.ogg");
+    ASSERT_TRUE(test::writeBytes(
+        file, test::encodeSine(0.4, 44100, 2, 440.0, 0.3, SysSound::kReadAtOnce + 4096)));
+    bool gameLoaded = false;
+    idle_.addRequest(new GameLoad(&gameLoaded), false);
+    EXPECT_EQ(sound_.play(file), nullptr);
+    ASSERT_EQ(idle_.pendingRequests(), 2u);
+    ASSERT_TRUE(idle_.loadNext());
+    EXPECT_TRUE(gameLoaded) << "the game's load first";
+    EXPECT_LE(files_.of(file).streamBytes, 4u) << "the sound not yet read";
+    ASSERT_TRUE(idle_.loadNext());
+    sound_.update();
     EXPECT_EQ(sounding(), 1);
 }
 
@@ -864,6 +938,116 @@ TEST_F(SoundJudging, APlaysWorkIsBoundedWhateverTheBytes) {
         EXPECT_LE(SndOggResMemory::bytesHandedOver() - at, 3 * SndOggResMemory::kCallBudget);
     }
     EXPECT_EQ(player->state(), SndPlayer::kStopped);
+}
+
+// A device whose rings hold whoever asks for their play cursor (only a
+// refill round does) at a gate once it is armed, until it opens: a refill
+// round as long as the test wants, as a slow device or a starved thread
+// makes one.
+struct CursorGate {
+    std::mutex m;
+    std::condition_variable changed;
+    bool armed = false;
+    bool held = false;
+    bool open = false;
+    int buffers = 0;
+};
+
+class HeldBuffer final : public SoundBuffer {
+public:
+    HeldBuffer(std::shared_ptr<CursorGate> gate, std::uint32_t bytes)
+        : gate_(std::move(gate)), ring_(bytes) {
+        const std::lock_guard hold(gate_->m);
+        ++gate_->buffers;
+    }
+    ~HeldBuffer() override {
+        const std::lock_guard hold(gate_->m);
+        --gate_->buffers;
+        gate_->changed.notify_all();
+    }
+    std::uint32_t size() const override { return static_cast<std::uint32_t>(ring_.size()); }
+    bool lock(std::uint32_t offset, std::uint32_t bytes, void** first, std::uint32_t* firstBytes,
+              void** second, std::uint32_t* secondBytes) override {
+        if (offset >= size() || bytes > size()) return false;
+        if (bytes == 0) bytes = size() - offset;
+        *first = ring_.data() + offset;
+        *firstBytes = std::min(bytes, size() - offset);
+        *second = bytes > *firstBytes ? ring_.data() : nullptr;
+        *secondBytes = bytes - *firstBytes;
+        return true;
+    }
+    void unlock() override {}
+    void play() override { playing_ = true; }
+    void stop() override { playing_ = false; }
+    bool isPlaying() const override { return playing_; }
+    std::uint32_t playCursor() const override {
+        CursorGate& gate = *gate_;
+        std::unique_lock hold(gate.m);
+        if (gate.armed) {
+            gate.held = true;
+            gate.changed.notify_all();
+            gate.changed.wait(hold, [&] { return gate.open; });
+        }
+        return 0;
+    }
+    void setPlayCursor(std::uint32_t) override {}
+    void setVolume(std::int32_t) override {}
+    void setPan(std::int32_t) override {}
+
+private:
+    std::shared_ptr<CursorGate> gate_;
+    std::vector<unsigned char> ring_;
+    bool playing_ = false;
+};
+
+class HeldDevice final : public AudioDevice {
+public:
+    explicit HeldDevice(std::shared_ptr<CursorGate> gate) : gate_(std::move(gate)) {}
+    std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat&, std::uint32_t bytes) override {
+        return std::make_unique<HeldBuffer>(gate_, bytes);
+    }
+
+private:
+    std::shared_ptr<CursorGate> gate_;
+};
+
+TEST(SoundPlayer, ARefillThreadHeldPastItsJoinBoundTouchesNothingFreed) {
+    // The sound subsystem ends while a refill round is held in the device
+    // past the player's join bound: the thread is detached, the subsystem
+    // and its players are freed, and the round then goes on and ends. What
+    // it reads (its quit flag, the pacer, its buffer and decoder) must
+    // still be there (the sanitizer watches), and it must let its buffer go.
+    test::ScratchFolder scratch;
+    const std::string file = (scratch.path() / "tone.ogg").string();
+    ASSERT_TRUE(test::writeBytes(file, test::encodeSine(0.4, 44100, 2)));
+    auto gate = std::make_shared<CursorGate>();
+    HeldDevice device(gate);
+    SysResource resources;
+    ASSERT_TRUE(resources.init());
+    auto sound = std::make_unique<SysSound>();
+    sound->setAudioDevice(&device);
+    sound->setResources(&resources);
+    ASSERT_TRUE(sound->init());
+    {
+        const std::lock_guard hold(gate->m);
+        gate->armed = true;
+    }
+    ASSERT_NE(sound->play(file), nullptr);
+    {
+        std::unique_lock hold(gate->m);
+        gate->changed.wait(hold, [&] { return gate->held; });
+    }
+    const int detached = Thread::detachedCount();
+    sound.reset();
+    EXPECT_EQ(Thread::detachedCount(), detached + 1);
+    {
+        const std::lock_guard hold(gate->m);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    // The detached round ends and lets its buffer go.
+    std::unique_lock hold(gate->m);
+    gate->changed.wait(hold, [&] { return gate->buffers == 0; });
 }
 
 }  // namespace

@@ -7,3 +7,5 @@ list(APPEND QEL_TEST_DEPS platform)
 # and FreeType their text was drawn with.
 target_link_libraries(${exe} PRIVATE qel::freetype)
 target_compile_definitions(${exe} PRIVATE QEL_FONT_FILE="${QEL_FONT_FILE}")
+# The hostile sound files are made from sounds the tests encode.
+target_link_libraries(${exe} PRIVATE qel::vorbisenc qel::vorbisfile)

@@ -1357,6 +1357,65 @@ TEST_F(MainProgram, AConfirmSoundOfZerosAtTheBoundIsNamedOnceAndTheOpeningPlaysO
                                                                                    << errors;
 }
 
+TEST_F(MainProgram, EveryEffectReplacedByAFileThatBeginsAsASoundIsNamedOnceAndTheGamePlaysOn) {
+    // Every effect replaced by one file (hard links, as many as there are
+    // effects): two of the sound bound's size that begin as a sound does and
+    // hold none, and a small one of headers alone. Each is refused by its
+    // start, named once, and silent; the opening goes on to the first
+    // floor and a walk there plays on.
+    const std::uint64_t bound = std::uint64_t{32} << 20;
+    const struct {
+        const char* name;
+        std::vector<unsigned char> (*make)(std::size_t);
+        const char* why;
+    } cases[] = {
+        {"a sound's first page, then zeros", &test::firstPageThenZeros,
+         "damaged (no whole Ogg page at byte"},
+        {"streams of headers alone, chained", &test::chainedHeaderStreams,
+         "no sound in it (its stream ends with headers and no audio)"},
+        {"a small file of headers alone",
+         [](std::size_t) { return test::headerPages(test::encodeSine(0.4, 44100, 2)); },
+         "no sound in it"},
+    };
+    std::vector<std::string> effects;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data/se"))
+        if (entry.path().extension() == ".ogg")
+            effects.push_back("data/se/" + entry.path().filename().string());
+    ASSERT_GE(effects.size(), 5u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path one = dir / "hostile.ogg";
+        ASSERT_TRUE(test::writeBytes(one.string(), c.make(bound)));
+        for (const std::string& effect : effects) {
+            std::filesystem::remove(dir / effect);
+            std::filesystem::create_hard_link(one, dir / effect);
+        }
+        std::filesystem::remove(one);
+        const ScriptRun run = runScript(
+            "", kNewGame + presses({"Right", "Down", "Left", "Up"}, 3) + "dump game.txt\nclose\n",
+            {.vars = "QEL_UNTHROTTLED=1"});
+        const std::string& errors = run.errors;
+        ASSERT_EQ(run.status, 0) << errors;
+        std::istringstream game(run.files.text("game.txt"));
+        std::string scene;
+        std::getline(game, scene);
+        EXPECT_EQ(scene, "scene SceneGame");
+        int named = 0;
+        for (const std::string& effect : effects) {
+            const std::string line = "sound " + effect + " cannot be played: ";
+            const std::size_t at = errors.find(line);
+            if (at == std::string::npos) continue;  // never played
+            ++named;
+            const std::size_t end = errors.find('\n', at);
+            EXPECT_NE(errors.substr(at, end - at).find(c.why), std::string::npos)
+                << errors.substr(at, end - at);
+            EXPECT_EQ(errors.find(effect, at + line.size()), std::string::npos) << "once\n"
+                                                                                << errors;
+        }
+        EXPECT_GE(named, 1) << "the confirm sound, at least, was played\n" << errors;
+    }
+}
+
 TEST_F(MainProgram, AnEnterHeldSinceLoadingMustBePressedAgain) {
     const ScriptRun run =
         runScript("",

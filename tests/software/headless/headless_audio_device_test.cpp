@@ -118,5 +118,24 @@ TEST(HeadlessAudioDevice, WhatTheClockMixesIsRecordedAndLoudSoundsTogetherClampN
     EXPECT_EQ(recorded, std::vector<std::int16_t>(2 * 441, 0));
 }
 
+TEST(HeadlessAudioDevice, AnyStretchOfTheClockIsCaughtUpAtOnce) {
+    // A fast clock (frames of a second each, run as fast as the machine
+    // goes) passes hours between two calls of a refill thread: the call
+    // that catches up must not work through every frame of them, or the
+    // thread misses its quit for as long. Four thousand hours and a
+    // quarter second: the cursor a quarter of the way round the ring.
+    test::FakeClock clock;
+    HeadlessAudioDevice device(clock);
+    device.open();
+    const WaveFormat stereo{2, SoftwareMixer::kOutputRate, 16};
+    auto buffer = device.createBuffer(stereo, stereo.averageBytesPerSecond());
+    ASSERT_NE(buffer, nullptr);
+    buffer->play();
+    clock.advanceMs(std::int64_t{4000} * 3600 * 1000 + 250);
+    EXPECT_EQ(buffer->playCursor(), stereo.averageBytesPerSecond() / 4);
+    buffer.reset();
+    device.close();
+}
+
 }  // namespace
 }  // namespace qel
