@@ -239,9 +239,10 @@ TEST_F(ObjectSection, RoundTripsAtBothVersions) {
     }
 }
 
-// Ids read: the counter passes every one (however high, and none is taken
-// for reading); one another object of the world holds, or 0, is replaced by
-// a new id; one the file gives twice makes the file unreadable.
+// Ids read: the counter passes every one (and none is taken for reading);
+// one another object of the world holds, 0, or the highest (which the
+// counter cannot pass) is replaced by a new id; one the file gives twice
+// makes the file unreadable.
 TEST_F(ObjectSection, EveryIdReadIsPassedAndHeldOnce) {
     const struct {
         const char* name;
@@ -254,7 +255,7 @@ TEST_F(ObjectSection, EveryIdReadIsPassedAndHeldOnce) {
     } kCases[] = {
         {"below the counter", {3, 9}, 0, 20, true, 20, {9, 3}},
         {"past the counter", {30, 25}, 0, 20, true, 31, {25, 30}},
-        {"the highest id", {0xFFFFFFFFu}, 0, 20, true, 1, {0xFFFFFFFFu}},
+        {"the highest id", {0xFFFFFFFFu, 7}, 0, 20, true, 21, {7, 20}},
         {"held by an object of the world", {40, 5}, 5, 41, true, 42, {41, 40, 5}},
         {"held by one read before", {40, 40}, 0, 1, false, 41, {}},
         {"none", {0, 8}, 0, 10, true, 11, {8, 10}},
