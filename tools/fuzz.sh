@@ -19,8 +19,8 @@
 # keeps each failing program's folder (its transcript,
 # replayable with run.sh, and error output) in
 # build/fuzz/findings/script_interface/seed_<n>/ and prints the programs,
-# calls, hook calls and functions reached. reduce.py there cuts a finding
-# down. FUZZ_BUILD=<build folder> runs the game of a build made beforehand
+# calls, hook calls, functions reached and the one-holder and one-id checks.
+# reduce.py there cuts a finding down. FUZZ_BUILD=<build folder> runs the game of a build made beforehand
 # instead (build/release: the optimised program players run; a build
 # configured with -DQEL_POOL_MALLOC=ON: pools served from the heap, which
 # the sanitizer sees object by object), as it is; its state and findings
@@ -91,7 +91,7 @@ if [ "$target" = script_interface ]; then
          $1 == "complete" || $1 == "statements" || $1 == "calls" || $1 == "ok" || $1 == "failed" ||
          $1 == "floors" || $1 == "adventures" || $1 == "saves" || $1 == "hooks" ||
          $1 == "exhausted" || $1 == "hook_errors" || $1 == "reloads" ||
-         $1 == "holder_checks" { sum[$1] += $2 }
+         $1 == "holder_checks" || $1 == "id_checks" { sum[$1] += $2 }
          $1 == "exit_status" { sum["exits"]++ }
          $1 == "interface_functions" { total = $2 } $1 == "interface_classes" { classes = $2 }
          END {
@@ -100,7 +100,7 @@ if [ "$target" = script_interface ]; then
            for (c in seen) cl++
            printf "script_interface: %d programs run to their end, %d statements, %d calls (%d returned, %d raised errors), %d floors, %d adventures, %d saves\n", sum["complete"], sum["statements"], sum["calls"], sum["ok"], sum["failed"], sum["floors"], sum["adventures"], sum["saves"]
            printf "hook calls: %d; heap exhausted in hooks: %d; hooks ended by their own error: %d; programs ended by os.exit: %d\n", sum["hooks"], sum["exhausted"], sum["hook_errors"], sum["exits"]
-           printf "saves loaded back: %d; one-holder checks (after every tick and load): %d\n", sum["reloads"], sum["holder_checks"]
+           printf "saves loaded back: %d; one-holder checks (after every tick and load): %d; one-id checks: %d\n", sum["reloads"], sum["holder_checks"], sum["id_checks"]
            printf "reached: %d of %d functions, %d of %d classes\n", n, total, cl, classes
          }' "${summaries[@]}"
   fi

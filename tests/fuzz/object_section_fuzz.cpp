@@ -1,7 +1,9 @@
 // The object section of the saves over any bytes; the first byte picks the
 // version (102, before the exception-keep flag, or 103). A refused section
 // leaves no object half read and no block leaked; a section that reads
+// gives every object an id of its own that the counter has passed, and
 // writes back to bytes that read and write back the same.
+#include <set>
 #include <string>
 
 #include "engine/file/file.h"
@@ -28,6 +30,17 @@ void writeSection(ObjectManager& manager, const ScratchFile& out, std::uint32_t 
     qel::fuzz::require(file.close(), "and reach the disc");
 }
 
+// Every object read has an id of its own, and the counter gives none of
+// them next.
+void requireOwnIds(ObjectManager& manager) {
+    std::set<std::uint32_t> ids;
+    for (ObjectBase* object : *manager.getLinkAllRoot())
+        qel::fuzz::require(ids.insert(object->getId()).second, "every id is one object's");
+    // (Once an object holds the highest id, the counter has started again.)
+    qel::fuzz::require(!ids.contains(ObjectBase::GetNextId()) || *ids.rbegin() == UINT32_MAX,
+                       "the next id is no object's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool read = readSection(manager, in, version);
         require(manager.queuedCount() == 0, "reading queues nothing");
         if (read) {
+            requireOwnIds(manager);
             writeSection(manager, first, version);
             manager.clearAll();
             require(readSection(manager, first, version), "what was written reads");

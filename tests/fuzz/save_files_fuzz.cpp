@@ -162,6 +162,18 @@ void requireOneHolder(ObjectManager& manager) {
     }
 }
 
+// Every object of the world has an id of its own, and the counter gives
+// none of them next.
+void requireOwnIds(ObjectManager& manager) {
+    using qel::fuzz::require;
+    std::set<std::uint32_t> ids;
+    for (ObjectBase* object : objects(manager))
+        require(ids.insert(object->getId()).second, "every id is one object's");
+    // (Once an object holds the highest id, the counter has started again.)
+    require(!ids.contains(ObjectBase::GetNextId()) || *ids.rbegin() == UINT32_MAX,
+            "the next id is no object's");
+}
+
 // Deletes the characters (wearers and monsters), then the items, or the
 // other way round, checking the links of what is left after each.
 void deleteHoldersAndCheck(ObjectManager& manager, bool charactersFirst) {
@@ -221,10 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (slot.loadGame(message)) {
                 requireWholeLinks(manager);
                 requireOneHolder(manager);
+                requireOwnIds(manager);
                 require(slot.saveGame(SaveData::KEEP_ALL), "a loaded game saves");
                 require(slot.loadGame(message), "and loads again");
                 requireWholeLinks(manager);
                 requireOneHolder(manager);
+                requireOwnIds(manager);
                 deleteHoldersAndCheck(manager, size % 2 == 0);
             } else {
                 require(!message.empty(), "a refused game says why");
@@ -238,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (slot.loadCharacter(1)) {
                 requireWholeLinks(manager);
                 requireOneHolder(manager);
+                requireOwnIds(manager);
                 deleteHoldersAndCheck(manager, size % 2 == 0);
             } else {
                 require(manager.ownedCount() == 0, "a refused character leaves no object");

@@ -85,6 +85,10 @@ std::uint32_t ObjectBase::GetNextId() {
     return g_nextId;
 }
 
+void ObjectBase::RaiseNextIdPast(std::uint32_t id) {
+    if (id >= g_nextId && id != UINT32_MAX) g_nextId = id + 1;
+}
+
 void ObjectBase::setGameHooks(ManagerHook manager, DungeonHook dungeon) {
     g_managerHook = manager;
     g_dungeonHook = dungeon;

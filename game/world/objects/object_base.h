@@ -5,7 +5,9 @@
 // What it keeps true:
 //   - Ids come from one program-wide counter that never hands out 0 (0 ends
 //     saved id lists): it skips 0 when it wraps, and SetNextId(0) gives 1.
-//     Two ids may still be equal after SetNextId; lookups take the first.
+//     Two ids may still be equal after a script's SetNextId. Reading
+//     objects moves the counter past every id read (RaiseNextIdPast), so
+//     nothing made after a load takes the id of an object it brought back.
 //   - An object belongs to at most one manager (getManager), from add (the
 //     full and copy constructors, or reading a save) until it is deleted.
 //     Its nodes exist exactly while it is managed.
@@ -61,6 +63,9 @@ public:
     // ---- Ids ----------------------------------------------------------------
     static void SetNextId(std::uint32_t id);
     static std::uint32_t GetNextId();
+    // Moves the counter past `id` when it has not passed it yet: to `id` + 1.
+    // The highest id cannot be passed; the counter stays.
+    static void RaiseNextIdPast(std::uint32_t id);
     std::uint32_t getId() const { return id_; }
     // Objects are equal when their ids are.
     bool operator==(const ObjectBase& other) const { return id_ == other.id_; }

@@ -5,6 +5,7 @@
 
 #include "game/world/objects/object_base.h"
 #include "game/world/objects/object_manager.h"
+#include "game/world/objects/saved_ids.h"
 
 ObjectLinker& ObjectLinker::instance() {
     static ObjectLinker linker;
@@ -16,12 +17,12 @@ ObjectLinker& ObjectLinker::instance() {
 
 void ObjectLinker::record(std::uint32_t id, ObjectBase* owner, ObjectBase** place,
                           const qel::ClassInfo* kind) {
-    recordPlace({id, owner, place, kind, nullptr});
+    recordPlace({id, owner, place, kind, nullptr, SavedIds::currentFile()});
 }
 
 void ObjectLinker::record(std::uint32_t id, ObjectBase* owner, ObjectBase** place,
                           Accepts accepts) {
-    recordPlace({id, owner, place, nullptr, accepts});
+    recordPlace({id, owner, place, nullptr, accepts, SavedIds::currentFile()});
 }
 
 void ObjectLinker::recordPlace(const Place& place) {
@@ -34,11 +35,15 @@ void ObjectLinker::recordPlace(const Place& place) {
 }
 
 void ObjectLinker::recordHeldItem(std::uint32_t id, ObjectBase* holder) {
-    if (id != 0 && holder) held_.push_back({id, holder});
+    if (id != 0 && holder) held_.push_back({id, holder, SavedIds::currentFile()});
 }
 
 void ObjectLinker::recordInventoryItem(std::uint32_t id, ObjectBase* chara) {
-    if (id != 0 && chara) inventory_.push_back({id, chara});
+    if (id != 0 && chara) inventory_.push_back({id, chara, SavedIds::currentFile()});
+}
+
+ObjectBase* ObjectLinker::find(const ObjectManager& manager, std::uint32_t file, std::uint32_t id) {
+    return manager.search(SavedIds::renumbered(file, id).value_or(id));
 }
 
 void ObjectLinker::resolve(ObjectManager& manager) {
@@ -46,29 +51,32 @@ void ObjectLinker::resolve(ObjectManager& manager) {
     const std::vector<Holder> held = std::exchange(held_, {});
     const std::vector<Holder> inventory = std::exchange(inventory_, {});
     const qel::ClassInfo* item = ObjectManager::findClass("ObjectItem");
-    auto itemWithId = [&](std::uint32_t id) -> ObjectBase* {
-        ObjectBase* found = manager.search(id);
+    auto itemOf = [&](const Holder& h) -> ObjectBase* {
+        ObjectBase* found = find(manager, h.file, h.id);
         return item && found && found->isKindOf(*item) ? found : nullptr;
     };
     for (const Holder& h : held) {
-        if (ObjectBase* found = itemWithId(h.id)) h.holder->takeLinkedItem(found, false);
+        if (ObjectBase* found = itemOf(h)) h.holder->takeLinkedItem(found, false);
     }
     for (const Holder& h : inventory) {
-        if (ObjectBase* found = itemWithId(h.id)) h.holder->takeLinkedItem(found, true);
+        if (ObjectBase* found = itemOf(h)) h.holder->takeLinkedItem(found, true);
     }
     for (const Place& p : std::exchange(places_, {})) {
-        ObjectBase* found = manager.search(p.id);
+        ObjectBase* found = find(manager, p.file, p.id);
         const bool fits =
             p.accepts ? found && p.accepts(*found) : !p.kind || (found && found->isKindOf(*p.kind));
         *p.place = fits ? found : nullptr;
     }
-    clear();
+    places_.clear();
+    held_.clear();
+    inventory_.clear();
 }
 
 void ObjectLinker::clear() {
     places_.clear();
     held_.clear();
     inventory_.clear();
+    SavedIds::clear();
 }
 
 void ObjectLinker::forget(const ObjectBase* object) {

@@ -4,11 +4,15 @@
 //
 // What it keeps true:
 //   - An id is resolved as ObjectManager::search finds it; an unknown id
-//     gives null (a place) or nothing (a holder).
+//     gives null (a place) or nothing (a holder). A record made while a
+//     file's objects were read names that file's own object: one the reader
+//     gave a new id (its saved one being another object's) is found by the
+//     new id (SavedIds), whatever holds the saved one now.
 //   - No record outlives the object it names as owner or holder: an object's
 //     destructor drops them (forget), so resolve never writes into or calls a
 //     freed object.
-//   - resolve and clear leave all three lists empty.
+//   - resolve and clear leave all three lists empty; clear (as a load
+//     starts) also forgets the ids the reader replaced.
 // Game thread only.
 #pragma once
 
@@ -53,12 +57,16 @@ private:
         ObjectBase** place;
         const qel::ClassInfo* kind;
         Accepts accepts;
+        std::uint32_t file;  // the file read as it was made (SavedIds), or 0
     };
     struct Holder {
         std::uint32_t id;
         ObjectBase* holder;
+        std::uint32_t file;
     };
     void recordPlace(const Place& place);
+    // The object a record made while `file` was read means by `id`.
+    static ObjectBase* find(const ObjectManager& manager, std::uint32_t file, std::uint32_t id);
 
     std::vector<Place> places_;
     std::vector<Holder> held_;

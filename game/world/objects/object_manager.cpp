@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/object_operation.h"
 #include "engine/script/script_object_hook.h"
 #include "game/world/common/version_file.h"
 #include "game/world/objects/object_anim.h"
+#include "game/world/objects/saved_ids.h"
 
 namespace {
 
@@ -323,17 +325,51 @@ bool ObjectManager::writeObjects(VersionFile& file, bool keep) {
 }
 
 bool ObjectManager::readObjects(VersionFile& file) {
+    // The ids the objects in the world hold, and those this file gave.
+    std::unordered_set<std::uint32_t> held;
+    const auto noteHeld = [&] {
+        held.clear();
+        for (const LinkList<ObjectBase>* node = all_.next; node; node = node->next)
+            if (ownsNode(node, &ObjectBase::linkAll_)) held.insert(node->obj->getId());
+    };
+    noteHeld();
+    std::unordered_set<std::uint32_t> saved;
+    std::uint64_t addedByRead = addedCount_;
+    const SavedIds::File scope;
     for (;;) {
         char name[kClassNameCapacity];
         if (!file.serializeCString(name, sizeof name)) return false;
         if (name[0] == '\0') return true;
         const qel::ClassInfo* info = findClass(name);
+        const std::uint32_t nextId = ObjectBase::GetNextId();
         ObjectBase* object = info ? qel::classCast<ObjectBase>(info->create()) : nullptr;
         if (!object) return false;
-        if (!object->serialize(file) || !add(object)) {
+        // The object takes its saved id: the one its construction took is
+        // given back when it took no other.
+        if (object->getId() == nextId &&
+            ObjectBase::GetNextId() == (nextId + 1 == 0 ? 1 : nextId + 1))
+            ObjectBase::SetNextId(nextId);
+        // A file naming two objects by one id cannot say which its links
+        // mean: it is damaged.
+        if (!object->serialize(file) || !saved.insert(object->getId()).second || !add(object)) {
             ObjectBase::destroy(object);  // its destructor drops what it recorded
             return false;
         }
+        const std::uint32_t savedId = object->getId();
+        // Something the reading ran made objects: their ids are held too.
+        if (addedCount_ != addedByRead + 1) noteHeld();
+        addedByRead = addedCount_;
+        // Nothing made from now on takes an id the file holds.
+        ObjectBase::RaiseNextIdPast(savedId);
+        if (savedId == 0 || savedId == UINT32_MAX || held.contains(savedId)) {
+            // Its id is another object's (one read before, or made by a
+            // script meanwhile), none, or one the counter cannot pass: it
+            // takes a new one, and the links of its own file follow it
+            // there.
+            object->id_ = ObjectBase::takeId();
+            scope.renumbered(savedId, object->id_);
+        }
+        held.insert(object->getId());
         object->afterRead();
     }
 }

@@ -139,8 +139,13 @@ public:
     // exeRemove(), then every object of the all list whose keep flag equals
     // keep, oldest first: class name, NUL, the object's fields; then one NUL.
     bool writeObjects(VersionFile& file, bool keep);
-    // Reads objects until the empty name. False for an unknown class or a
-    // failed read; the half-read object is then deleted.
+    // Reads objects until the empty name. False for an unknown class, a
+    // failed read, or an id the file gives two objects (which of them its
+    // links mean is lost: the file is damaged); the object read last is then
+    // deleted. The id counter passes every id read. An object whose saved id
+    // another object holds (one read before or made meanwhile), or is 0 or
+    // the highest (which the counter cannot pass), takes a new id, and the
+    // links its file's objects record follow it (SavedIds).
     bool readObjects(VersionFile& file);
 
     // The object classes the reader can create and the world can test for

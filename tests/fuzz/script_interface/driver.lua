@@ -36,7 +36,8 @@
 --
 -- After every tick and every load the driver checks that every item has
 -- one holder at most and lies inside no item that it holds (see "The
--- one-holder check"); a breach is named in the summary and fails the run.
+-- one-holder check"), and that no two objects of the world share an id (see
+-- "The one-id check"); a breach is named in the summary and fails the run.
 --
 -- The summary (written as the run ends) counts statements, calls that
 -- succeeded and failed, and lists every function reached.
@@ -254,7 +255,7 @@ end
 
 local stats = {statements = 0, calls = 0, ok = 0, failed = 0, hooks = 0, ticks = 0,
                floors = 0, adventures = 0, saves = 0, reloads = 0, driver_errors = 0,
-               exhausted = 0, hook_errors = 0, holder_checks = 0}
+               exhausted = 0, hook_errors = 0, holder_checks = 0, id_checks = 0}
 local driverError  -- the first error of the driver itself, for the summary
 local reached = {}  -- function key -> true once it returned without an error
 local tried = {}    -- function key -> true once called
@@ -271,6 +272,8 @@ local tried = {}    -- function key -> true once called
 -- as the driver starts (a program may replace C's tables), and draws no
 -- random number, so a replay checks the same world at the same points.
 local holderFault  -- the first breach: where and what
+local idFault  -- the first id two objects of the world share: where and what
+local idsSetByProgram  -- true once the program set the id counter itself
 local checkHolders
 do
     local function fn(class, name)
@@ -287,6 +290,7 @@ do
     local getItemLink, getEquip = fn("ObjectChara", "getItemLink"), fn("ObjectChara", "getEquip")
     local getInventory, getEquipChara = fn("ObjectItem", "getInventory"), fn("ObjectItem", "getEquipChara")
     local getBaseId = fn("ObjectItem", "getBaseId")
+    local getClassName = fn("ObjectBase", "getClassName")
 
     local function walk(where)
         local M = manager()
@@ -382,13 +386,47 @@ do
         return nil
     end
 
+    -- ---- The one-id check ------------------------------------------------
+    -- At the same points, every object in the game's object manager has an
+    -- id no other object there has: what a load brings back never shares an
+    -- id with what was made before or after it. Objects only the slots keep
+    -- are not counted (a program may keep one from before a new adventure
+    -- set the counter back), and a program that sets the counter itself
+    -- (ObjectBase.SetNextId) may make equal ids on purpose: from its first
+    -- such call on the check stands down.
+    local function sameIds(where)
+        local M = manager()
+        if not M then return nil end
+        local holder = {}
+        local node = getLinkAll(M)
+        while node do
+            local o = objectOf(node)
+            if o ~= nil then
+                local id = getId(o)
+                if holder[id] ~= nil and not rawequal(holder[id], o) then
+                    return string.format("%s: id %d is held by a %s and a %s", where, id,
+                                         getClassName(holder[id]), getClassName(o))
+                end
+                holder[id] = o
+            end
+            node = nextObject(node)
+        end
+        return nil
+    end
+
     checkHolders = function(where)
-        if holderFault then return end
-        stats.holder_checks = stats.holder_checks + 1
         -- A heap the program filled on purpose may refuse the walk's tables:
         -- that check is skipped, not failed.
-        local ok, fault = pcall(walk, where)
-        if ok and fault then holderFault = fault end
+        if not holderFault then
+            stats.holder_checks = stats.holder_checks + 1
+            local ok, fault = pcall(walk, where)
+            if ok and fault then holderFault = fault end
+        end
+        if not idFault and not idsSetByProgram then
+            stats.id_checks = stats.id_checks + 1
+            local ok, fault = pcall(sameIds, where)
+            if ok and fault then idFault = fault end
+        end
     end
 end
 
@@ -461,6 +499,7 @@ function R.m(k, class, name, ...)
     local before = stats.ok
     callInto(k, key, resolve(class, name), ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
+    if stats.ok > before and key == "ObjectBase.SetNextId" then idsSetByProgram = true end
     boundAnimation((...))
     if class == "SaveData" and name:sub(1, 4) == "load" then checkHolders("after " .. key) end
 end
@@ -1245,6 +1284,7 @@ finish = function(exitStatus)
         f:write("classes_reached ", #sortedKeys(classesReached), "\n")
         if driverError then f:write("driver_error ", (driverError:gsub("\n", " ")), "\n") end
         if holderFault then f:write("holder_fault ", (holderFault:gsub("\n", " ")), "\n") end
+        if idFault then f:write("id_fault ", (idFault:gsub("\n", " ")), "\n") end
         for _, name in ipairs(sortedKeys(calls)) do f:write("hook ", name, " ", calls[name], "\n") end
         for _, k in ipairs(reachedList) do f:write("reached ", k, "\n") end
         for _, k in ipairs(triedList) do

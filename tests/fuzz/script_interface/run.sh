@@ -9,9 +9,9 @@
 # the program's os.exit, with the status it gave: its summary's
 # exit_status, and no script ran on after it: no after_exit.txt), the
 # program ran to its end, the error output holds no sanitizer report and no
-# pool's refusal of a free, and the driver's one-holder check (after every
-# tick and every load) found no item with two holders (the summary's
-# holder_fault).
+# pool's refusal of a free, and the driver's checks after every tick and
+# every load found no item with two holders (the summary's holder_fault) and
+# no id two objects of the world share (id_fault).
 # On a failure the scratch folder (transcript, error output, summary) is
 # kept and named; SCRIPT_FUZZ_KEEP=<folder> keeps it in any case, there.
 # SCRIPT_FUZZ_TIMEOUT (seconds, default 600) ends a program that hangs;
@@ -91,10 +91,13 @@ elif ! grep -q '^complete 1' "$work/summary.txt" 2> /dev/null; then
 elif grep -q '^holder_fault ' "$work/summary.txt"; then
   fault="$(sed -n 's/^holder_fault //p' "$work/summary.txt" | head -1)"
   fault="an item with more than one holder or inside itself ($fault)"
+elif grep -q '^id_fault ' "$work/summary.txt"; then
+  fault="$(sed -n 's/^id_fault //p' "$work/summary.txt" | head -1)"
+  fault="two objects of the world with one id ($fault)"
 fi
 
 if [ -f "$work/summary.txt" ]; then
-  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|exit_status) ' \
+  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|id_checks|exit_status) ' \
     "$work/summary.txt" | tr '\n' ' '
   echo
 fi

@@ -850,9 +850,10 @@ TEST_F(SaveDataTest, EveryVersionASettingHoldsReadsBackAndTheOneAboveIsRefused) 
         EXPECT_EQ(saveTree(), tree) << "nothing refused is changed";
         // Nor is it written over, set aside or deleted: every save there
         // says it cannot be made.
-        ObjectPlayer* now = data.getPlayer();
+        // (The stored character loaded above beside it is a copy of its
+        // own id.)
+        auto* now = dynamic_cast<ObjectPlayer*>(manager_->search(heroId));
         ASSERT_NE(now, nullptr);
-        ASSERT_EQ(now->getId(), heroId);
         char chara[64];
         std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
         const std::size_t refused = boxes_.boxes().size();

@@ -239,6 +239,58 @@ TEST_F(ObjectSection, RoundTripsAtBothVersions) {
     }
 }
 
+// Ids read: the counter passes every one (and none is taken for reading);
+// one another object of the world holds, 0, or the highest (which the
+// counter cannot pass) is replaced by a new id; one the file gives twice
+// makes the file unreadable.
+TEST_F(ObjectSection, EveryIdReadIsPassedAndHeldOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> saved;  // the file's ids, oldest first
+        std::uint32_t live;                // an object of the world first (0: none)
+        std::uint32_t counter;             // the counter before the read
+        bool read;
+        std::uint32_t nextAfter;
+        std::vector<std::uint32_t> idsAfter;  // the all list's, newest first
+    } kCases[] = {
+        {"below the counter", {3, 9}, 0, 20, true, 20, {9, 3}},
+        {"past the counter", {30, 25}, 0, 20, true, 31, {25, 30}},
+        {"the highest id", {0xFFFFFFFFu, 7}, 0, 20, true, 21, {7, 20}},
+        {"held by an object of the world", {40, 5}, 5, 41, true, 42, {41, 40, 5}},
+        {"held by one read before", {40, 40}, 0, 1, false, 41, {}},
+        {"none", {0, 8}, 0, 10, true, 11, {8, 10}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        manager_->clearAll();
+        for (const std::uint32_t id : c.saved) {
+            OB::SetNextId(id);
+            makeObject("x", Point(1, 1));
+        }
+        // Ids of 0 are written as the file would hold them.
+        std::string file;
+        ASSERT_TRUE(write(103, false));
+        file = readRaw();
+        for (std::size_t at = file.find(std::string("ObjectBase\0\x01\0\0\0", 15));
+             at != std::string::npos; at = file.find(std::string("ObjectBase\0\x01\0\0\0", 15)))
+            file[at + 11] = 0;
+        writeRaw(file);
+        manager_->clearAll();
+        if (c.live != 0) {
+            OB::SetNextId(c.live);
+            makeObject("live", Point(2, 2));
+        }
+        OB::SetNextId(c.counter);
+        EXPECT_EQ(read(103), c.read);
+        EXPECT_EQ(OB::GetNextId(), c.nextAfter);
+        std::vector<std::uint32_t> ids;
+        for (OB* o : allList()) ids.push_back(o->getId());
+        if (c.read) {
+            EXPECT_EQ(ids, c.idsAfter);
+        }
+    }
+}
+
 TEST_F(ObjectSection, ObjectBytesAreLaidOutFieldByField) {
     OB::SetNextId(0x01020304u);
     auto* o = new OB("ab", Point(5, -1), Color(0xAABBCCDDu), OB::TYPE_TRAP, OB::INFO(0x1234u),

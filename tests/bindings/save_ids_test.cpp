@@ -1,0 +1,178 @@
+// Object ids across saves and loads, as scripts reach them: objects the
+// script parts of a save make while it runs (SerializeGame, and
+// SerializeDecorator in the middle of the object walk), objects made after
+// the load, and saves whose files give one id to two objects. After every
+// load every object in the world has an id of its own, and the player's
+// worn and carried items are the ones it had.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/script/sys_lua.h"
+#include "game/world/deco_lua.h"
+#include "tests/bindings/bound_lua.h"
+#include "tests/bindings/lua_runner.h"
+#include "tests/game/shell/save/save_fixture.h"
+
+namespace {
+
+class SaveIds : public SaveFixture {
+protected:
+    void SetUp() override {
+        SaveFixture::SetUp();
+        ASSERT_TRUE(startBoundLua(lua()));
+    }
+    void TearDown() override {
+        run("SerializeGame, SerializeDecorator, made = nil collectgarbage()");
+        SaveFixture::TearDown();
+        lua().close();
+    }
+    static qel::SysLua& lua() { return qel::SysLua::instance(); }
+    static std::string run(const char* chunk) { return lua_runner::run(lua().state(), chunk); }
+
+    // The ids held by more than one object of the world, with how many hold
+    // each; empty when every id is once.
+    static std::string sharedIds() {
+        std::map<std::uint32_t, int> count;
+        for (ObjectBase* o : *GameData::instance().getObjectManager()->getLinkAllRoot())
+            ++count[o->getId()];
+        std::ostringstream out;
+        for (const auto& [id, n] : count)
+            if (n > 1) out << id << " x" << n << " ";
+        return out.str();
+    }
+    // The kinds of the player's worn items by slot, then of its carried
+    // items in order.
+    static std::string playerItems() {
+        ObjectPlayer* hero = GameData::instance().getPlayer();
+        if (!hero) return "no player";
+        std::ostringstream out;
+        for (int slot = 0; slot < ObjectChara::EQUIP_POS_MAX; ++slot)
+            if (ObjectItem* item = hero->getEquip(slot))
+                out << "slot" << slot << "=" << item->getBaseId() << " ";
+        out << "carries";
+        for (LinkList<ObjectItem>* n = hero->getItemLink(); n; n = n->next)
+            if (n->obj) out << " " << n->obj->getBaseId();
+        return out.str();
+    }
+    static std::string load() {
+        std::string message;
+        return SaveData(1).loadGame(message) ? "loaded" : message;
+    }
+};
+
+// A save whose script part makes an object the saved counter had not
+// passed, then an item made after the load (worn by the player in its left
+// hand, a bag where the new object is an item) and two more saves and loads.
+TEST_F(SaveIds, ObjectsMadeWhileTheGameIsSavedKeepTheirIdsOwn) {
+    struct Made {
+        const char* what;
+        const char* chunk;  // makes it, inside the hook (a hook: %s is what it makes)
+    };
+    const Made made[] = {
+        {"an item on the floor", "C_GetItemFactory():createId(3):put(12, 12)"},
+        {"an item given to the player",
+         "C_GetPlayer():addItem(C_GetItemFactory():createId(3), false)"},
+        {"a monster", "C_CreateNpc(1, C.Point(20, 12))"},
+    };
+    const Made hooks[] = {
+        {"SerializeGame",
+         "function SerializeGame(s) if s:isWrite() and not made then made = true %s end "
+         "return true end"},
+        {"SerializeDecorator",
+         "function SerializeDecorator(chara, deco, s) "
+         "if s:isWrite() and not made then made = true %s end return true end"},
+    };
+    for (const Made& hook : hooks) {
+        for (const Made& m : made) {
+            SCOPED_TRACE(std::string(hook.what) + ": " + m.what);
+            manager_->clearAll();
+            world().getFriendData().clear();
+            ObjectBase::SetNextId(1);
+            buildWorld();
+            ObjectPlayer* hero = GameData::instance().getPlayer();
+            ASSERT_NE(hero, nullptr);
+            hero->addDecorator(new DecoLua());
+            const std::string worn = playerItems().substr(0, playerItems().find("carries"));
+            char chunk[512];
+            std::snprintf(chunk, sizeof chunk, hook.chunk, m.chunk);
+            // The player's decorator asks its hook at every save and load.
+            ASSERT_EQ(run((std::string("made = nil function SerializeGame() return true end "
+                                       "function SerializeDecorator() return true end ") +
+                           chunk + " return 'ok'")
+                              .c_str()),
+                      "ok");
+            ASSERT_EQ(run("return C.SaveData(1):saveGame(), made"), "true, true");
+            ASSERT_EQ(load(), "loaded");
+            EXPECT_EQ(sharedIds(), "") << "after the load";
+            EXPECT_EQ(playerItems().substr(0, worn.size()), worn);
+            ASSERT_EQ(run("local p, it = C_GetPlayer(), C_GetItemFactory():createId(2) "
+                          "p:addItem(it, false) return p:equip(it, 1)"),
+                      "true");
+            EXPECT_EQ(sharedIds(), "") << "after an item was made";
+            const std::string items = playerItems();
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                ASSERT_EQ(run("return C.SaveData(1):saveGame()"), "true");
+                ASSERT_EQ(load(), "loaded");
+                EXPECT_EQ(sharedIds(), "");
+                EXPECT_EQ(playerItems(), items);
+            }
+        }
+    }
+}
+
+// Saves of a program that gave an object made after a load the id of one
+// it had loaded: the player's own worn item in the player file, a bag with
+// its id on the floor of the floor file. Each link is made to the object of
+// its own file, whatever the other holds.
+TEST_F(SaveIds, AnIdTwoFilesGiveIsTheObjectOfEachFile) {
+    ObjectBase::SetNextId(1);
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    ObjectItem* sword = hero->getEquip(ObjectChara::EQUIP_RIGHT);
+    ASSERT_NE(sword, nullptr);
+    const std::uint32_t next = ObjectBase::GetNextId();
+    ObjectBase::SetNextId(sword->getId());
+    ObjectItem* bag = make(3);
+    ASSERT_TRUE(bag->put(12, 12));
+    ObjectBase::SetNextId(next);
+    const std::string items = playerItems();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    manager_->clearAll();
+    ASSERT_EQ(load(), "loaded");
+    EXPECT_EQ(sharedIds(), "");
+    EXPECT_EQ(playerItems(), items);
+    std::vector<std::int32_t> floor;
+    for (ObjectBase* o : cellList(12, 12))
+        if (auto* item = dynamic_cast<ObjectItem*>(o)) floor.push_back(item->getBaseId());
+    EXPECT_EQ(floor, std::vector<std::int32_t>{3}) << "the bag lies where it lay";
+    EXPECT_EQ(ObjectLinker::instance().size(), 0u);
+}
+
+// One file giving two objects one id cannot say which its links mean: the
+// load names the player file as damaged and takes neither.
+TEST_F(SaveIds, AnIdOneFileGivesTwiceIsADamagedFile) {
+    ObjectBase::SetNextId(1);
+    buildWorld();
+    ObjectPlayer* hero = GameData::instance().getPlayer();
+    ASSERT_NE(hero, nullptr);
+    const std::uint32_t next = ObjectBase::GetNextId();
+    ObjectBase::SetNextId(hero->getEquip(ObjectChara::EQUIP_RIGHT)->getId());
+    hero->addItem(make(3), false);
+    ObjectBase::SetNextId(next);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    manager_->clearAll();
+    std::string damaged = SaveData::kGameDamaged;
+    damaged.replace(damaged.find("%s"), 2, "save/data01/player.dat");
+    EXPECT_EQ(load(), damaged);
+    EXPECT_EQ(GameData::instance().getObjectManager()->getLinkAll(), nullptr);
+}
+
+}  // namespace
