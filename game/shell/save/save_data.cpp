@@ -25,6 +25,7 @@
 #include "game/world/object_item.h"
 #include "game/world/object_npc.h"
 #include "game/world/objects/object_linker.h"
+#include "game/world/objects/saved_ids.h"
 #include "game/world/save_file_list.h"
 #include "game/world/world.h"
 
@@ -317,9 +318,13 @@ bool SaveData::loadGame(std::string& message) const {
     std::uint32_t nextId = 0;
     std::string name;
     std::uint32_t floor = 0;
-    if (!file.serialize(nextId) || !data.getWorld()->serialize(file) ||
-        !manager->readObjects(file) || !ItemFactory::instance().serialize(file) ||
-        !file.serializeString(name) || !file.serialize(floor)) {
+    if (!file.serialize(nextId)) return fail(damaged);
+    // What the load reads and what the scripts make meanwhile count on from
+    // the saved counter, which passes every id read.
+    ObjectBase::SetNextId(nextId);
+    if (!data.getWorld()->serialize(file) || !manager->readObjects(file) ||
+        !ItemFactory::instance().serialize(file) || !file.serializeString(name) ||
+        !file.serialize(floor)) {
         return fail(damaged);
     }
     if (!runSerializer(script_callback::SerializeGame, file))
@@ -332,7 +337,6 @@ bool SaveData::loadGame(std::string& message) const {
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
     LoadLinks::resolve();
-    ObjectBase::SetNextId(nextId);
     return true;
 }
 
@@ -476,11 +480,13 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
         LiveObjects::undoRead(before);
         return damaged();
     }
-    // The character the file was read for, among what it added; looked up
-    // again after the relinking, which may run scripts that delete it.
+    // The character the file was read for, among what it added, by the id
+    // it was saved under (the reader gave it another if one in the world
+    // holds it); looked up again after the relinking, which may run scripts
+    // that delete it.
     const auto readCharacter = [&]() -> ObjectChara* {
         for (ObjectBase* object : LiveObjects::of(manager->getLinkAllRoot())) {
-            if (before.count(object) == 0 && object->getId() == id) {
+            if (before.count(object) == 0 && SavedIds::savedIdOf(object->getId()) == id) {
                 if (auto* chara = dynamic_cast<ObjectChara*>(object)) return chara;
             }
         }
