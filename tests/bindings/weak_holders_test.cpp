@@ -214,7 +214,7 @@ const Holder kHolders[] = {
     // is pushed.
     {"engine/core/script_object.cpp", "liveTemporaries::live", Kind::Address},
     {"engine/core/script_object.h", "ScriptTemporary::address_", Kind::Call},
-    {"engine/core/thread.cpp", "Thread::Control::userData", Kind::Foreign},
+    {"engine/core/thread.cpp", "Thread::Thread::[procedure,userData]", Kind::Foreign},
     {"engine/system/start_params.h", "StartParams::instance", Kind::Foreign},
     {"engine/system/start_params.h", "StartParams::previousInstance", Kind::Foreign},
     // An argument or a result of one script call; what one run of the host
