@@ -822,7 +822,7 @@ TEST_F(SoundJudging, AFileChangedAfterItsFirstLookIsJudgedAsTheLoaderReadsIt) {
         {"a large sound replaced by one past the bound", large, oggThenZeros(bound + 1),
          "larger than " + std::to_string(bound)},
         {"a large sound replaced by a fifo", large,
-         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "cannot be read"},
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a plain file"},
         {"a large sound removed", large, [](const std::string&) {}, "no such file"},
     };
     int named = 0;
