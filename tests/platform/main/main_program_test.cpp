@@ -364,7 +364,7 @@ TEST_F(MainProgram, AReadOnlyGameFolderRefusesTheStartNamingTheFolder) {
         EXPECT_NE(run.errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
                                   utf8(u8"ロックファイル: ") + home + "/save/Vornhaldeen.lock\n" +
                                   utf8(u8"理由: フォルダ ") + c.refusing +
-                                  utf8(u8" に書き込めません (Permission denied)\n") +
+                                  utf8(u8" に書き込めません (権限がありません)\n") +
                                   utf8(u8"ゲームのフォルダとその中の save フォルダは書き込める場所"
                                        u8"でなければなりません。")),
                   std::string::npos)

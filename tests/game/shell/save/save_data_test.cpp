@@ -156,6 +156,36 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
     EXPECT_EQ(boxes_.boxes().back().caption, "エラー");
 }
 
+// A player file whose floor name cannot name a floor file (a '/', a '\\',
+// "..", a control byte, nothing) is the damaged player file, named so: no
+// floor file without a name is blamed.
+TEST_F(SaveDataTest, APlayerFileWhoseFloorNameIsRefusedIsNamedAsTheDamagedPlayerFile) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    const std::string good = plain("save/data01/player.dat");
+    // The floor's name and number end the program's sections: "cave", its
+    // NUL, then floor 2.
+    const std::string tail = std::string("cave", 5) + std::string("\x02\0\0\0", 4);
+    const std::size_t at = good.rfind(tail);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* name : {"c/ve", "c\\ve", "c..e", "c\nve"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = good;
+        bytes.replace(at, 4, name);
+        putPlain("save/data01/player.dat", bytes);
+        std::string message;
+        EXPECT_FALSE(SaveData(1).loadGame(message));
+        EXPECT_EQ(message, "ゲームデータファイルが壊れています : save/data01/player.dat");
+    }
+    // An empty name likewise.
+    std::string bytes = good;
+    bytes.replace(at, 4, "");
+    putPlain("save/data01/player.dat", bytes);
+    std::string message;
+    EXPECT_FALSE(SaveData(1).loadGame(message));
+    EXPECT_EQ(message, "ゲームデータファイルが壊れています : save/data01/player.dat");
+}
+
 // Every cut of the player file and of the floor file fails the load with
 // the message naming the file (damaged, or its scripts' section unread),
 // removes what was read and leaves the files alone.
