@@ -82,7 +82,16 @@ public:
     static constexpr const char* kRoot = "save";
     static constexpr const char* kCaption = "エラー";
     static constexpr const char* kFolderFailed = "フォルダ生成に失敗しました";
+    // The folder that could not be made, and why.
+    static constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
+    // The save folder deleted, or moved to another disc, while the program
+    // ran (or its game folder gone): its path.
+    static constexpr const char* kFolderGone = "セーブフォルダがなくなりました : %s";
     static constexpr const char* kGameOpenFailed = "ゲームデータファイルのオープンに失敗 : %s";
+    // A write that failed after the open (the disc full, the folder gone,
+    // an I/O error): the file, then why.
+    static constexpr const char* kGameWriteFailed =
+        "ゲームデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kGameVersion =
         "ゲームデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -95,6 +104,8 @@ public:
     // The file whose scripts' section did not read back.
     static constexpr const char* kScriptLoadFailed = "スクリプトゲームデータの読込に失敗 : %s";
     static constexpr const char* kFloorOpenFailed = "ダンジョンデータファイルのオープンに失敗 : %s";
+    static constexpr const char* kFloorWriteFailed =
+        "ダンジョンデータファイルの書き込みに失敗 : %s (%s)";
     // The character that keeps a dungeon's name out of a file name, then
     // the name.
     static constexpr const char* kFloorNameRefused =
@@ -104,6 +115,8 @@ public:
         "現行ファイルバージョン:%.2f";
     static constexpr const char* kCharaOpenFailed =
         "キャラクターデータファイルのオープンに失敗 : %s";
+    static constexpr const char* kCharaWriteFailed =
+        "キャラクターデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kCharaVersion =
         "キャラクターデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -111,6 +124,10 @@ public:
     // A file of the program's own name that it did not write stops the
     // record: its path.
     static constexpr const char* kGlobalBlocked = "グローバルデータファイルのオープンに失敗 : %s";
+    // A write of the record's files (the record, the ended slots' marker)
+    // that failed: the file, then why.
+    static constexpr const char* kGlobalWriteFailed =
+        "グローバルデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kGlobalVersion =
         "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";

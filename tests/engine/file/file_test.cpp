@@ -787,10 +787,10 @@ public:
     explicit SwappingFileSystem(std::function<void()> beforeAppend)
         : beforeAppend_(std::move(beforeAppend)) {}
 
-    int openAppend(const std::string& p, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
+    int openAppend(const std::string& p, std::int64_t& length, bool ownOnly, bool& shared,
+                   WriteFailure& failure) override {
         if (beforeAppend_) std::exchange(beforeAppend_, nullptr)();
-        return inner().openAppend(p, length, ownOnly, shared);
+        return inner().openAppend(p, length, ownOnly, shared, failure);
     }
 
 private:

@@ -676,7 +676,8 @@ TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone
 }
 
 // Something other than a plain file at a name the program writes fails
-// the save that meets it with a box naming it, and is left where it is.
+// the save that meets it with a box naming it (and, where the write's open
+// met it, saying so), and is left where it is.
 TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
     namespace fs = std::filesystem;
     enum class Kind { Folder, Fifo, Link };
@@ -693,11 +694,14 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
         {"save/data01/commit.lst", Kind::Link, false,
          "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
         {"save/data01/player.dat.new", Kind::Folder, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new"},
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new "
+         "(通常のファイルでないものがあります)"},
         {"save/data01/cave002.dat.new", Kind::Folder, false,
-         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat.new"},
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat.new "
+         "(通常のファイルでないものがあります)"},
         {"save/global.dat", Kind::Folder, true,
-         "グローバルデータファイルのオープンに失敗 : save/global.dat"},
+         "グローバルデータファイルのオープンに失敗 : save/global.dat "
+         "(通常のファイルでないものがあります)"},
         {"save/ended.lst", Kind::Folder, true,
          "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
         {"save/ended.lst", Kind::Fifo, true,
