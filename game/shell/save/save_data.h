@@ -60,6 +60,12 @@
 //     the run writes over it, sets it aside or deletes it. Only bytes read
 //     whole that do not read back are damage, and every box telling of
 //     damage names its file. A later read that succeeds ends the refusal.
+//   - A write that fails is told naming its file and why (the disc full,
+//     refused, the folder gone, something in the way...): an open as the
+//     open's text, anything after it as a write that failed. The save
+//     folder gone (deleted, or moved to another disc, while the instance
+//     lock held it) is told once a run in a box, then only in the log.
+//   - A player file naming a floor no file can have is damaged.
 //   - The slot list changes so that a stop at any file call, after any
 //     earlier failure, leaves each adventure playable or ranked once
 //     (save_record.h says how).

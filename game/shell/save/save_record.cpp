@@ -179,7 +179,7 @@ bool SaveRecord::setDamagedAside() const {
         const std::string aside = asideName(path_);
         qel::WriteFailure failure = qel::WriteFailure::None;
         if (aside.empty()) return writeRefused(path_ + kBadSuffix, qel::WriteFailure::NotPlain);
-        if (!qel::File::rename(path_, aside, &failure)) return writeRefused(aside, failure);
+        if (!qel::File::rename(path_, aside, &failure)) return writeRefused(path_, failure);
     }
     run().setRecordDamaged(false);
     return true;
