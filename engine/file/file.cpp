@@ -21,6 +21,37 @@ namespace qel {
 
 using closed_trees::Use;
 
+namespace {
+
+// Why a file that may not be replaced or appended to is refused: a plain
+// file without write permission is refused, anything else is in the way.
+WriteFailure unwritable(FileSystem& fs, const std::string& path) {
+    if (path.empty()) return WriteFailure::NotPlain;
+    return fs.kind(path) == FileKind::File ? WriteFailure::Refused : WriteFailure::NotPlain;
+}
+
+// A write that had to read the file first and could not.
+WriteFailure writeFailureOfRead(ReadFailure failure) {
+    switch (failure) {
+        case ReadFailure::None:
+        case ReadFailure::IoError:
+            return WriteFailure::IoError;
+        case ReadFailure::Missing:
+            return WriteFailure::Gone;
+        case ReadFailure::NotPlain:
+            return WriteFailure::NotPlain;
+        case ReadFailure::TooLarge:
+            return WriteFailure::TooLarge;
+        case ReadFailure::Refused:
+            return WriteFailure::Refused;
+        case ReadFailure::Shortage:
+            return WriteFailure::Shortage;
+    }
+    return WriteFailure::IoError;
+}
+
+}  // namespace
+
 std::uint64_t largestRead(ReadKind kind) {
     constexpr std::uint64_t kMiB = 1u << 20;
     // The sample content's largest of each kind is a few hundred KiB.
@@ -87,6 +118,7 @@ void File::reset() {
 bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind kind) {
     if (isOpen()) close();
     readFailure_ = ReadFailure::Missing;
+    writeFailure_ = WriteFailure::NotPlain;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
 
     FileSystem& fs = FileSystem::current();
@@ -109,6 +141,7 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
     }
 
     readFailure_ = ReadFailure::None;
+    writeFailure_ = WriteFailure::None;
     bool ok = false;
     switch (mode) {
         case MODE_READ:
@@ -121,20 +154,31 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
         case MODE_WRITE_SCRAMBLED: {
             // In a closed tree the file itself is replaced, never what a
             // link there points at.
-            if (closed_ && !closed_trees::plainFileAt(fs, where, Use::Replace)) break;
+            if (closed_ && !closed_trees::plainFileAt(fs, where, Use::Replace)) {
+                writeFailure_ = WriteFailure::NotPlain;
+                break;
+            }
             targetPath_ = closed_ ? full : fs.replaceTarget(full);
             // A link of a closed tree is replaced whatever it points at.
             const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
-            if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) break;
+            if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) {
+                writeFailure_ = unwritable(fs, targetPath_);
+                break;
+            }
             ok = createTemporary();
             break;
         }
         case MODE_APPEND: {
             // Appending opens what is there: no link, nothing but a file.
             if (closed_ && fs.kind(full) != FileSystem::Kind::None &&
-                !closed_trees::plainFileAt(fs, where, Use::Touch))
+                !closed_trees::plainFileAt(fs, where, Use::Touch)) {
+                writeFailure_ = WriteFailure::NotPlain;
                 break;
-            if (!fs.replaceable(full)) break;
+            }
+            if (!fs.replaceable(full)) {
+                writeFailure_ = unwritable(fs, full);
+                break;
+            }
             // A file of a closed tree with other names (hard links) shares
             // its bytes with files outside the program's care: appended to
             // in place they would change too. The old bytes are taken in
@@ -144,11 +188,13 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
             bool shared =
                 closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1;
             if (!shared) {
-                fd_ = fs.openAppend(full, appendBase_, closed_, shared);
+                fd_ = fs.openAppend(full, appendBase_, closed_, shared, writeFailure_);
                 ok = fd_ >= 0;
             }
             if (shared) {
+                writeFailure_ = WriteFailure::None;
                 appendReplaces_ = fs.readWhole(full, out_, false, largest_, readFailure_);
+                if (!appendReplaces_) writeFailure_ = writeFailureOfRead(readFailure_);
                 targetPath_ = full;
                 ok = appendReplaces_ && createTemporary();
             }
@@ -168,26 +214,41 @@ bool File::createTemporary() {
     const std::size_t cut = targetPath_.rfind('/') + 1;
     const std::string folder = targetPath_.substr(0, cut);
     const std::string base = targetPath_.substr(cut);
+    writeFailure_ = WriteFailure::IoError;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tempPath_ = folder + temporaries::next(base, fs.processTag());
         bool taken = false;
-        fd_ = fs.createNew(tempPath_, taken);
+        fd_ = fs.createNew(tempPath_, taken, writeFailure_);
         if (fd_ < 0 && !taken) break;
     }
     if (fd_ < 0) {
+        // A name taken at every try: nothing was refused, the folder is odd.
+        if (writeFailure_ == WriteFailure::None) writeFailure_ = WriteFailure::IoError;
         tempPath_.clear();
         return false;
     }
+    writeFailure_ = WriteFailure::None;
     temporaries::setLive(tempPath_, true);
     return true;
 }
 
 bool File::commitReplace() {
     // What the program would refuse to read back is not written.
-    if (fail_ || out_.size() > largest_) return false;
+    if (fail_) {
+        writeFailure_ = WriteFailure::Shortage;
+        return false;
+    }
+    if (out_.size() > largest_) {
+        writeFailure_ = WriteFailure::TooLarge;
+        return false;
+    }
     if (mode_ == MODE_WRITE_SCRAMBLED) ScrambleBytes(key_, out_.size(), out_.data());
     const int fd = std::exchange(fd_, -1);
-    if (!FileSystem::current().replace(fd, tempPath_, targetPath_, out_)) return false;
+    if (!FileSystem::current().replace(fd, tempPath_, targetPath_, out_, writeFailure_)) {
+        // A file system that gave no reason.
+        if (writeFailure_ == WriteFailure::None) writeFailure_ = WriteFailure::IoError;
+        return false;
+    }
     temporaries::setLive(tempPath_, false);
     tempPath_.clear();
     const std::size_t cut = targetPath_.rfind('/') + 1;
@@ -196,12 +257,19 @@ bool File::commitReplace() {
 }
 
 bool File::commitAppend() {
-    if (fail_) return false;
-    return FileSystem::current().append(std::exchange(fd_, -1), appendBase_, out_);
+    if (fail_) {
+        writeFailure_ = WriteFailure::Shortage;
+        return false;
+    }
+    if (FileSystem::current().append(std::exchange(fd_, -1), appendBase_, out_, writeFailure_))
+        return true;
+    if (writeFailure_ == WriteFailure::None) writeFailure_ = WriteFailure::IoError;
+    return false;
 }
 
 bool File::close() {
     bool ok = true;
+    if (isWriteMode()) writeFailure_ = WriteFailure::None;
     if (mode_ == MODE_WRITE || mode_ == MODE_WRITE_SCRAMBLED) ok = commitReplace();
     if (mode_ == MODE_APPEND) ok = appendReplaces_ ? commitReplace() : commitAppend();
     reset();
@@ -302,6 +370,28 @@ const char* File::failureText(ReadFailure failure) {
             return "an I/O error";
     }
     return "read";
+}
+
+const char* File::failureText(WriteFailure failure) {
+    switch (failure) {
+        case WriteFailure::None:
+            break;
+        case WriteFailure::NoSpace:
+            return "ディスクの空き容量が足りません";
+        case WriteFailure::Refused:
+            return "書き込みが許可されていません";
+        case WriteFailure::Gone:
+            return "フォルダがなくなっています";
+        case WriteFailure::NotPlain:
+            return "通常のファイルでないものがあります";
+        case WriteFailure::TooLarge:
+            return "ファイルが大きすぎます";
+        case WriteFailure::Shortage:
+            return "ファイル記述子かメモリが足りません";
+        case WriteFailure::IoError:
+            return "ディスクの入出力エラーです";
+    }
+    return "書き込みました";
 }
 
 std::string File::unreadReason(ReadFailure failure, ReadKind kind) {

@@ -51,6 +51,7 @@ namespace qel {
 
 using FileKind = FileSystem::Kind;
 using ReadFailure = FileSystem::ReadFailure;
+using WriteFailure = FileSystem::WriteFailure;
 
 // The one key that scrambles every data file and save file.
 inline constexpr std::uint32_t FILE_KEY = 0x5E71A2C4u;
@@ -99,9 +100,13 @@ public:
     // Whether the last open failed because the file was larger than its
     // kind or its closed tree allows.
     bool tooLarge() const { return readFailure_ == ReadFailure::TooLarge; }
+    // Why the last open of a write mode, or the close that committed it,
+    // failed (None after one that did what it says): the system's failure
+    // (no space, refused, the folder gone...) or something in the way.
+    WriteFailure writeFailure() const { return writeFailure_; }
     // Commits what the write modes collected. False when it did not reach
-    // the disc (the old file is then unchanged). Closing a closed file is
-    // true.
+    // the disc (the old file is then unchanged; writeFailure tells why).
+    // Closing a closed file is true.
     bool close();
     // Closes without committing: whatever a write mode collected is dropped
     // and the file on the disc stays as it was.
@@ -174,6 +179,9 @@ public:
     static std::string unreadReason(bool tooLarge, ReadKind kind);
     // The reason, in a few words for a log line ("an I/O error").
     static const char* failureText(ReadFailure failure);
+    // Why a write failed, in a few words of the game's language for a box
+    // that names the file ("ディスクの空き容量が足りません").
+    static const char* failureText(WriteFailure failure);
 
     // ---- Files and folders by name, outside an open File (file_names.cpp) ----
 
@@ -181,11 +189,13 @@ public:
     // true for anything at the path; remove deletes a file; rename replaces
     // `to` in one step that reaches the disc; makeFolder is true when a
     // folder is there afterwards; removeFolder deletes an empty folder (true
-    // when none is left).
+    // when none is left). rename and makeFolder tell why they failed in
+    // `failure` when given.
     static bool exists(const std::string& path);
     static bool remove(const std::string& path);
-    static bool rename(const std::string& from, const std::string& to);
-    static bool makeFolder(const std::string& path);
+    static bool rename(const std::string& from, const std::string& to,
+                       WriteFailure* failure = nullptr);
+    static bool makeFolder(const std::string& path, WriteFailure* failure = nullptr);
     static bool removeFolder(const std::string& path);
     // What is at the path, not following a final link; Other inside a
     // closed tree when the way to it passes anything but folders.
@@ -268,6 +278,7 @@ private:
     std::uint64_t largest_ = UINT64_MAX;
     bool closed_ = false;
     ReadFailure readFailure_ = ReadFailure::None;
+    WriteFailure writeFailure_ = WriteFailure::None;
     bool eof_ = false;
     bool fail_ = false;
 };

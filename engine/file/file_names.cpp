@@ -72,20 +72,30 @@ bool File::remove(const std::string& path) {
     return !at.full.empty() && plainFileAt(fs, at, Use::Touch) && fs.remove(at.full);
 }
 
-bool File::rename(const std::string& from, const std::string& to) {
+bool File::rename(const std::string& from, const std::string& to, WriteFailure* failure) {
     FileSystem& fs = FileSystem::current();
     const Location source = locate(fs, from);
     const Location target = locate(fs, to);
-    return !source.full.empty() && !target.full.empty() && plainFileAt(fs, source, Use::Touch) &&
-           plainFileAt(fs, target, Use::Replace) && fs.rename(source.full, target.full);
+    WriteFailure why = WriteFailure::NotPlain;
+    const bool renamed =
+        !source.full.empty() && !target.full.empty() && plainFileAt(fs, source, Use::Touch) &&
+        plainFileAt(fs, target, Use::Replace) && fs.rename(source.full, target.full, why);
+    if (failure) *failure = renamed ? WriteFailure::None : why;
+    return renamed;
 }
 
-bool File::makeFolder(const std::string& path) {
+bool File::makeFolder(const std::string& path, WriteFailure* failure) {
     FileSystem& fs = FileSystem::current();
     const Location at = locate(fs, path);
-    if (at.full.empty() || !at.reachable || !fs.makeFolder(at.full)) return false;
+    WriteFailure why = WriteFailure::NotPlain;
     // A link to a folder elsewhere is no folder of a closed tree.
-    return !at.closed || fs.kind(at.full) == FileKind::Folder;
+    const bool made = !at.full.empty() && at.reachable && fs.makeFolder(at.full, why) &&
+                      (!at.closed || fs.kind(at.full) == FileKind::Folder);
+    if (failure)
+        *failure = made                        ? WriteFailure::None
+                   : why == WriteFailure::None ? WriteFailure::NotPlain
+                                               : why;
+    return made;
 }
 
 bool File::removeFolder(const std::string& path) {

@@ -37,6 +37,21 @@ public:
         IoError,   // the disc failed the open or a read (EIO and the rest)
     };
 
+    // Why a call that writes (createNew, replace, openAppend, append, rename,
+    // makeFolder) changed nothing, or why File would not write. A failed
+    // write says nothing of the file written over: it stays as it was.
+    enum class WriteFailure {
+        None,      // written
+        NoSpace,   // the disc or the user's quota is full (ENOSPC, EDQUOT)
+        Refused,   // the system refused the write (EACCES, EPERM, EROFS)
+        Gone,      // the folder is not there (ENOENT): deleted, or a held one deleted or moved
+                   // to another disc
+        NotPlain,  // something other than a plain file (or a folder on the way) is in the way
+        TooLarge,  // past the closed tree's bound: not written
+        Shortage,  // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
+        IoError,   // the disc failed the write (EIO and the rest)
+    };
+
     // Something (a file, folder or link) is at the path, not following a
     // final link.
     virtual bool exists(const std::string& path) = 0;
@@ -70,16 +85,19 @@ public:
     // followed.
     virtual std::string replaceTarget(const std::string& path) = 0;
 
+    // Every call below that writes tells why it failed in `failure` (None
+    // when it did what it says).
+
     // Creates a new, empty file where nothing is yet: a handle, or -1 with
     // `taken` telling whether the name was in use (try another) or the
     // folder refused it.
-    virtual int createNew(const std::string& path, bool& taken) = 0;
+    virtual int createNew(const std::string& path, bool& taken, WriteFailure& failure) = 0;
     // Writes `data` into the new file of `handle`, gives it the permissions
     // of whatever is at `target`, flushes it to the disc and renames it over
     // `target` (the old file, if any, stays intact until then). The handle
     // is closed whatever the outcome; false when the rename did not happen.
     virtual bool replace(int handle, const std::string& path, const std::string& target,
-                         std::span<const unsigned char> data) = 0;
+                         std::span<const unsigned char> data, WriteFailure& failure) = 0;
 
     // Opens (creating) a file for appending: a handle and its length, or -1.
     // With `ownOnly` (a closed tree's file) what was opened must itself be a
@@ -89,20 +107,21 @@ public:
     // `shared` tells a plain file with other names, which may be replaced
     // instead.
     virtual int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                           bool& shared) = 0;
+                           bool& shared, WriteFailure& failure) = 0;
     // Adds `data` at the end, or nothing: a failed write is cut back to
     // `length`. Closes the handle; false when it failed.
-    virtual bool append(int handle, std::int64_t length, std::span<const unsigned char> data) = 0;
+    virtual bool append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                        WriteFailure& failure) = 0;
 
     virtual void close(int handle) = 0;
     // Deletes a file (not a folder); false when nothing was deleted.
     virtual bool remove(const std::string& path) = 0;
     // Renames a file over `to` in one step and makes the rename reach the
     // disc; false when it did not happen.
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    virtual bool rename(const std::string& from, const std::string& to, WriteFailure& failure) = 0;
     // A folder is at `path` afterwards (made when missing); false when not,
-    // also for a held folder that was deleted.
-    virtual bool makeFolder(const std::string& path) = 0;
+    // also for a held folder that was deleted (Gone).
+    virtual bool makeFolder(const std::string& path, WriteFailure& failure) = 0;
     // Deletes an empty folder; false when it is still there.
     virtual bool removeFolder(const std::string& path) = 0;
     // Tells this process's temporary files from another's in a shared folder.

@@ -43,26 +43,29 @@ public:
     std::string replaceTarget(const std::string& path) override {
         return inner_.replaceTarget(path);
     }
-    int createNew(const std::string& path, bool& taken) override {
-        return inner_.createNew(path, taken);
+    int createNew(const std::string& path, bool& taken, WriteFailure& failure) override {
+        return inner_.createNew(path, taken, failure);
     }
     bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override {
-        return inner_.replace(handle, path, target, data);
+                 std::span<const unsigned char> data, WriteFailure& failure) override {
+        return inner_.replace(handle, path, target, data, failure);
     }
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
-        return inner_.openAppend(path, length, ownOnly, shared);
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly, bool& shared,
+                   WriteFailure& failure) override {
+        return inner_.openAppend(path, length, ownOnly, shared, failure);
     }
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override {
-        return inner_.append(handle, length, data);
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                WriteFailure& failure) override {
+        return inner_.append(handle, length, data, failure);
     }
     void close(int handle) override { inner_.close(handle); }
     bool remove(const std::string& path) override { return inner_.remove(path); }
-    bool rename(const std::string& from, const std::string& to) override {
-        return inner_.rename(from, to);
+    bool rename(const std::string& from, const std::string& to, WriteFailure& failure) override {
+        return inner_.rename(from, to, failure);
     }
-    bool makeFolder(const std::string& path) override { return inner_.makeFolder(path); }
+    bool makeFolder(const std::string& path, WriteFailure& failure) override {
+        return inner_.makeFolder(path, failure);
+    }
     bool removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
     std::string processTag() override { return inner_.processTag(); }
     bool identity(const std::string& path, Identity& id) override {

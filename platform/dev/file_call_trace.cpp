@@ -88,32 +88,34 @@ void FileCallTrace::changing(const char* call, const std::string& path, bool fai
     if (n == killAt_) ::kill(::getpid(), SIGKILL);
 }
 
-int FileCallTrace::createNew(const std::string& path, bool& taken) {
+int FileCallTrace::createNew(const std::string& path, bool& taken, WriteFailure& failure) {
     changing("create", path);
-    return inner().createNew(path, taken);
+    return inner().createNew(path, taken, failure);
 }
 
 bool FileCallTrace::replace(int handle, const std::string& path, const std::string& target,
-                            std::span<const unsigned char> data) {
+                            std::span<const unsigned char> data, WriteFailure& failure) {
     const bool failed = fails("onto", target);
     changing("replace", target, failed);
     if (failed) {
         // As a disc without room: the new file never takes the target's place.
         inner().close(handle);
+        failure = WriteFailure::NoSpace;
         return false;
     }
-    return inner().replace(handle, path, target, data);
+    return inner().replace(handle, path, target, data, failure);
 }
 
 int FileCallTrace::openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                              bool& shared) {
+                              bool& shared, WriteFailure& failure) {
     changing("open-append", path);
-    return inner().openAppend(path, length, ownOnly, shared);
+    return inner().openAppend(path, length, ownOnly, shared, failure);
 }
 
-bool FileCallTrace::append(int handle, std::int64_t length, std::span<const unsigned char> data) {
+bool FileCallTrace::append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                           WriteFailure& failure) {
     changing("append", std::to_string(handle));
-    return inner().append(handle, length, data);
+    return inner().append(handle, length, data, failure);
 }
 
 bool FileCallTrace::remove(const std::string& path) {
@@ -121,15 +123,19 @@ bool FileCallTrace::remove(const std::string& path) {
     return inner().remove(path);
 }
 
-bool FileCallTrace::rename(const std::string& from, const std::string& to) {
+bool FileCallTrace::rename(const std::string& from, const std::string& to, WriteFailure& failure) {
     const bool failed = fails("onto", to);
     changing("rename", from + " " + to, failed);
-    return !failed && inner().rename(from, to);
+    if (failed) {
+        failure = WriteFailure::NoSpace;
+        return false;
+    }
+    return inner().rename(from, to, failure);
 }
 
-bool FileCallTrace::makeFolder(const std::string& path) {
+bool FileCallTrace::makeFolder(const std::string& path, WriteFailure& failure) {
     changing("make-folder", path);
-    return inner().makeFolder(path);
+    return inner().makeFolder(path, failure);
 }
 
 bool FileCallTrace::removeFolder(const std::string& path) {

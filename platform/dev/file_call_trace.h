@@ -9,12 +9,11 @@
 // QEL_FAIL_FILE_CALLS=rule,rule... makes calls fail as a full disc or a
 // refused folder would, so that a kill can follow a failure: a rule
 // "onto:<path end>:<n>" fails the first n replaces or renames whose target
-// path ends so (the data never takes the target's place; the trace line
-// ends in " failed"), "list:<path end>:<n>" the first n listings of such a
-// folder; n 0 fails every one. Calls are counted and killed as usual.
-// Whole reads of such a file fail as a failing disc or a crowded process
-// makes them: "eio:<path end>:<n>" with an I/O error after the open (the
-// file is opened and read, its bytes dropped), "eacces:..." with the open
+// path ends so (the data never takes the target's place, the call tells
+// of no space; the trace line ends in " failed"), "list:<path end>:<n>" the first n listings of
+// such a folder; n 0 fails every one. Calls are counted and killed as usual. Whole reads of such a
+// file fail as a failing disc or a crowded process makes them: "eio:<path end>:<n>" with an I/O
+// error after the open (the file is opened and read, its bytes dropped), "eacces:..." with the open
 // refused, "emfile:..." with no descriptor to spare. A read is no changing
 // call: it is not counted, but a failed one writes the uncounted line
 // "- <rule> read <path> failed".
@@ -47,15 +46,16 @@ public:
     bool readWhole(const std::string& path, std::vector<unsigned char>& out, bool followLinks,
                    std::uint64_t largest, ReadFailure& failure) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
-    int createNew(const std::string& path, bool& taken) override;
+    int createNew(const std::string& path, bool& taken, WriteFailure& failure) override;
     bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override;
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override;
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override;
+                 std::span<const unsigned char> data, WriteFailure& failure) override;
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly, bool& shared,
+                   WriteFailure& failure) override;
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                WriteFailure& failure) override;
     bool remove(const std::string& path) override;
-    bool rename(const std::string& from, const std::string& to) override;
-    bool makeFolder(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to, WriteFailure& failure) override;
+    bool makeFolder(const std::string& path, WriteFailure& failure) override;
     bool removeFolder(const std::string& path) override;
 
 private:

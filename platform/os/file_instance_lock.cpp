@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "engine/core/log.h"
+#include "engine/file/file.h"
 #include "platform/os/child_guard.h"
 #include "platform/os/cp932.h"
+#include "platform/os/errno_kinds.h"
 
 namespace qel {
 
@@ -78,6 +80,26 @@ bool refusedWrite(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// Why the system refused, in the game's language: the lock's own words for
+// a refusal, else the words of the file system's failure kinds; a number
+// those do not name is given with it, for whoever helps the player.
+std::string reasonOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "権限がありません";
+        case EROFS:
+            return "読み取り専用の場所です";
+        default:
+            break;
+    }
+    const FileSystem::WriteFailure kind = errno_kinds::writeFailureOf(error);
+    std::string reason = File::failureText(kind);
+    if (kind == FileSystem::WriteFailure::IoError && error != EIO)
+        reason += " (エラー番号 " + std::to_string(error) + ")";
+    return reason;
+}
+
 }  // namespace
 
 bool FileInstanceLock::fail(std::string reason) {
@@ -88,7 +110,7 @@ bool FileInstanceLock::fail(std::string reason) {
 bool FileInstanceLock::failUnwritable(const std::string& folder, int error) {
     return fail(
         "フォルダ " + Cp932::fromUtf8(absolutePath(folder)) + " に書き込めません (" +
-        std::strerror(error) +
+        reasonOf(error) +
         ")\nゲームのフォルダとその中の save フォルダは書き込める場所でなければなりません。");
 }
 
@@ -96,18 +118,17 @@ bool FileInstanceLock::failErrno(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return fail("アクセスが拒否されました (" + std::string(std::strerror(error)) + ")");
+            return fail("アクセスが拒否されました (" + reasonOf(error) + ")");
         case ENOTDIR:
-            return fail("途中にフォルダでないものがあります (" + std::string(std::strerror(error)) +
-                        ")");
+            return fail("途中にフォルダでないものがあります");
         case ENOENT:
-            return fail("フォルダがありません (" + std::string(std::strerror(error)) + ")");
+            return fail("フォルダがありません");
         case EROFS:
-            return fail("読み取り専用の場所です (" + std::string(std::strerror(error)) + ")");
+            return fail(reasonOf(error));
         case ELOOP:
             return fail(oddKind(S_IFLNK));
         default:
-            return fail(std::strerror(error));
+            return fail(reasonOf(error));
     }
 }
 

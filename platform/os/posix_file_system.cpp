@@ -10,8 +10,13 @@
 #include <new>
 #include <utility>
 
+#include "platform/os/errno_kinds.h"
+
 namespace qel {
 namespace {
+
+using errno_kinds::readFailureOf;
+using errno_kinds::writeFailureOf;
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
@@ -24,32 +29,6 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Why an open or a read failed, by its error number. What the number does
-// not name is the disc's failure: the file itself may be whole.
-FileSystem::ReadFailure failureOf(int error) {
-    using Failure = FileSystem::ReadFailure;
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return Failure::Missing;
-        case ELOOP:  // a final link, not followed
-        case EISDIR:
-        case ENXIO:
-        case ENODEV:
-            return Failure::NotPlain;
-        case EACCES:
-        case EPERM:
-            return Failure::Refused;
-        case EMFILE:
-        case ENFILE:
-        case ENOMEM:
-            return Failure::Shortage;
-        default:
-            return Failure::IoError;
-    }
 }
 
 // The target of the link at `path` (from `folder`); empty when it is none.
@@ -148,13 +127,13 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
     const int fd = ::openat(a.folder, a.path.c_str(),
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        failure = failureOf(errno);
+        failure = readFailureOf(errno);
         return false;
     }
     failure = ReadFailure::None;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        failure = failureOf(errno);
+        failure = readFailureOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         failure = ReadFailure::NotPlain;
     } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
@@ -167,7 +146,7 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
                 const ssize_t n = ::read(fd, chunk, sizeof chunk);
                 if (n < 0) {
                     if (errno == EINTR) continue;
-                    failure = failureOf(errno);
+                    failure = readFailureOf(errno);
                     break;
                 }
                 if (n == 0) break;
@@ -196,13 +175,13 @@ std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks
     const int fd = ::openat(a.folder, a.path.c_str(),
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        failure = failureOf(errno);
+        failure = readFailureOf(errno);
         return nullptr;
     }
     failure = ReadFailure::None;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        failure = failureOf(errno);
+        failure = readFailureOf(errno);
     } else if (!S_ISREG(st.st_mode)) {
         failure = ReadFailure::NotPlain;
     } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
@@ -212,9 +191,9 @@ std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks
     if (failure == ReadFailure::None) {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            failure = failureOf(errno);
+            failure = readFailureOf(errno);
         } else if (!(stream = ::fdopen(fd, "rb"))) {
-            failure = failureOf(errno);
+            failure = readFailureOf(errno);
         }
     }
     if (!stream) ::close(fd);
@@ -260,54 +239,73 @@ std::string PosixFileSystem::replaceTarget(const std::string& path) {
     return realPath(path);
 }
 
-int PosixFileSystem::createNew(const std::string& path, bool& taken) {
+int PosixFileSystem::createNew(const std::string& path, bool& taken, WriteFailure& failure) {
     const At a = at(path);
     const int fd =
         ::openat(a.folder, a.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     taken = fd < 0 && errno == EEXIST;
+    failure = fd >= 0 ? WriteFailure::None : writeFailureOf(errno);
     return fd;
 }
 
 bool PosixFileSystem::replace(int handle, const std::string& path, const std::string& target,
-                              std::span<const unsigned char> data) {
+                              std::span<const unsigned char> data, WriteFailure& failure) {
     // The new file takes the place of the old one, permissions included.
+    // The first step that fails names the failure.
     const At from = at(path);
     const At to = at(target);
+    failure = WriteFailure::None;
+    const auto failed = [&failure] {
+        if (failure == WriteFailure::None) failure = writeFailureOf(errno);
+        return false;
+    };
     struct stat old {};
     bool ok = !(::fstatat(to.folder, to.path.c_str(), &old, 0) == 0 &&
-                ::fchmod(handle, old.st_mode & 07777) != 0);
-    ok = ok && writeAll(handle, data.data(), data.size()) && ::fsync(handle) == 0;
-    ok = ::close(handle) == 0 && ok;
-    if (!ok || ::renameat(from.folder, from.path.c_str(), to.folder, to.path.c_str()) != 0)
-        return false;
+                ::fchmod(handle, old.st_mode & 07777) != 0) ||
+              failed();
+    ok = ok && ((writeAll(handle, data.data(), data.size()) && ::fsync(handle) == 0) || failed());
+    ok = (::close(handle) == 0 || failed()) && ok;
+    if (!ok) return false;
+    if (::renameat(from.folder, from.path.c_str(), to.folder, to.path.c_str()) != 0)
+        return failed();
     syncFolderOf(target);
     return true;
 }
 
 int PosixFileSystem::openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                                bool& shared) {
+                                bool& shared, WriteFailure& failure) {
     shared = false;
+    failure = WriteFailure::None;
     // Owned only: no final link is followed, and a fifo put in the file's
     // place neither keeps the open waiting for a reader nor is written to.
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC |
                       (ownOnly ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0);
     const At a = at(path);
     const int fd = ::openat(a.folder, a.path.c_str(), flags, 0666);
+    if (fd < 0) {
+        failure = writeFailureOf(errno);
+        return -1;
+    }
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) == 0) {
         const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1;
         if (!ownOnly || (own && ::fcntl(fd, F_SETFL, O_APPEND) == 0)) {
             length = st.st_size;
             return fd;
         }
         shared = S_ISREG(st.st_mode) && st.st_nlink > 1;
+        failure = own ? writeFailureOf(errno) : WriteFailure::NotPlain;
+    } else {
+        failure = writeFailureOf(errno);
     }
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     return -1;
 }
 
-bool PosixFileSystem::append(int handle, std::int64_t length, std::span<const unsigned char> data) {
-    bool ok = writeAll(handle, data.data(), data.size());
+bool PosixFileSystem::append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                             WriteFailure& failure) {
+    const bool ok = writeAll(handle, data.data(), data.size());
+    failure = ok ? WriteFailure::None : writeFailureOf(errno);
     // Leave the file as it was rather than with half a record at its end.
     if (!ok) static_cast<void>(::ftruncate(handle, length));
     ::close(handle);
@@ -323,26 +321,44 @@ bool PosixFileSystem::remove(const std::string& path) {
     return ::unlinkat(a.folder, a.path.c_str(), 0) == 0;
 }
 
-bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
+bool PosixFileSystem::rename(const std::string& from, const std::string& to,
+                             WriteFailure& failure) {
     const At source = at(from);
     const At target = at(to);
-    if (::renameat(source.folder, source.path.c_str(), target.folder, target.path.c_str()) != 0)
+    if (::renameat(source.folder, source.path.c_str(), target.folder, target.path.c_str()) != 0) {
+        failure = writeFailureOf(errno);
         return false;
+    }
+    failure = WriteFailure::None;
     syncFolderOf(to);
     return true;
 }
 
-bool PosixFileSystem::makeFolder(const std::string& path) {
+bool PosixFileSystem::makeFolder(const std::string& path, WriteFailure& failure) {
     const At a = at(path);
+    failure = WriteFailure::None;
     if (::mkdirat(a.folder, a.path.c_str(), 0777) == 0) {
         syncFolderOf(path);
         return true;
     }
-    // A folder deleted while it was held has no links left: nothing can
-    // be made in it.
+    const int error = errno;
     struct stat st {};
-    return errno == EEXIST && ::fstatat(a.folder, a.path.c_str(), &st, 0) == 0 &&
-           S_ISDIR(st.st_mode) && st.st_nlink > 0;
+    if (error != EEXIST || ::fstatat(a.folder, a.path.c_str(), &st, 0) != 0) {
+        failure = writeFailureOf(error == EEXIST ? errno : error);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        failure = WriteFailure::NotPlain;
+        return false;
+    }
+    // A folder deleted while it was held (or moved to another disc, which
+    // copies it and deletes the old one) has no links left: nothing can be
+    // made in it.
+    if (st.st_nlink == 0) {
+        failure = WriteFailure::Gone;
+        return false;
+    }
+    return true;
 }
 
 bool PosixFileSystem::removeFolder(const std::string& path) {

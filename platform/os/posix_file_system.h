@@ -29,16 +29,17 @@ public:
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool replaceable(const std::string& path) override;
     std::string replaceTarget(const std::string& path) override;
-    int createNew(const std::string& path, bool& taken) override;
+    int createNew(const std::string& path, bool& taken, WriteFailure& failure) override;
     bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override;
-    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly,
-                   bool& shared) override;
-    bool append(int handle, std::int64_t length, std::span<const unsigned char> data) override;
+                 std::span<const unsigned char> data, WriteFailure& failure) override;
+    int openAppend(const std::string& path, std::int64_t& length, bool ownOnly, bool& shared,
+                   WriteFailure& failure) override;
+    bool append(int handle, std::int64_t length, std::span<const unsigned char> data,
+                WriteFailure& failure) override;
     void close(int handle) override;
     bool remove(const std::string& path) override;
-    bool rename(const std::string& from, const std::string& to) override;
-    bool makeFolder(const std::string& path) override;
+    bool rename(const std::string& from, const std::string& to, WriteFailure& failure) override;
+    bool makeFolder(const std::string& path, WriteFailure& failure) override;
     bool removeFolder(const std::string& path) override;
     std::string processTag() override;
     bool identity(const std::string& path, Identity& id) override;

@@ -285,7 +285,8 @@ TEST_F(InstanceLockTest, WhatStandsInTheLocksWayIsToldForWhatItIs) {
         EXPECT_FALSE(lock.acquire("Vornhaldeen", c.directory));
         EXPECT_FALSE(lock.isHeld());
         EXPECT_FALSE(lock.isHeldElsewhere());
-        EXPECT_EQ(lock.failure().rfind(c.reason, 0), 0u) << lock.failure();
+        // In the game's language alone: no system text in English.
+        EXPECT_EQ(lock.failure(), c.reason);
         EXPECT_EQ(lock.lockFile(), FileInstanceLock::pathFor("Vornhaldeen", c.directory));
     }
     EXPECT_EQ(std::filesystem::file_size(victim), 4u) << "a link's target is left alone";
@@ -304,7 +305,7 @@ TEST_F(InstanceLockTest, WhatStandsInTheLocksWayIsToldForWhatItIs) {
         ASSERT_EQ(chmod(path.c_str(), 0), 0);
         EXPECT_FALSE(lock.acquire("Vornhaldeen", dir.string()));
         EXPECT_FALSE(lock.isHeldElsewhere());
-        EXPECT_EQ(lock.failure().rfind("アクセスが拒否されました", 0), 0u) << lock.failure();
+        EXPECT_EQ(lock.failure(), "アクセスが拒否されました (権限がありません)");
     }
 }
 

@@ -33,12 +33,14 @@ using save_files::format;
 using save_files::kPlayerFile;
 using save_files::kRetiredFile;
 using save_files::newerText;
+using save_files::openFailed;
 using save_files::refusedName;
 using save_files::runSerializer;
 using save_files::showError;
 using save_files::slotIdOf;
 using save_files::startWrite;
 using save_files::versionText;
+using save_files::writeFailed;
 
 namespace {
 
@@ -139,10 +141,16 @@ bool SaveData::recover() const {
 }
 
 bool SaveData::createDirectory(bool withSlot) const {
-    if (!qel::File::makeFolder(kRoot) || (withSlot && !qel::File::makeFolder(folder()))) {
-        showError(kFolderFailed);
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    if (!qel::File::makeFolder(kRoot, &failure)) {
+        save_files::folderFailed(kRoot, failure);
         return false;
     }
+    if (withSlot && !qel::File::makeFolder(folder(), &failure)) {
+        save_files::folderFailed(folder(), failure);
+        return false;
+    }
+    run().folderMade();
     return true;
 }
 
@@ -180,9 +188,10 @@ bool SaveData::saveGame(std::int32_t level) const {
     VersionFile player(commit.stagePath(kPlayerFile), qel::File::MODE_WRITE_SCRAMBLED,
                        qel::FILE_KEY);
     if (!player.isOpen()) {
-        showError(format(
-            kGameOpenFailed,
-            refusedName(commit.stagePath(kPlayerFile), folder() + "/" + kPlayerFile).c_str()));
+        showError(
+            openFailed(kGameOpenFailed,
+                       refusedName(commit.stagePath(kPlayerFile), folder() + "/" + kPlayerFile),
+                       player.writeFailure()));
         return false;
     }
     std::uint32_t nextId = ObjectBase::GetNextId();
@@ -204,8 +213,8 @@ bool SaveData::saveGame(std::int32_t level) const {
                         qel::FILE_KEY);
     if (!dungeon.isOpen()) {
         player.discard();
-        showError(
-            format(kFloorOpenFailed, refusedName(commit.stagePath(floorName), floorFile).c_str()));
+        showError(openFailed(kFloorOpenFailed, refusedName(commit.stagePath(floorName), floorFile),
+                             dungeon.writeFailure()));
         return false;
     }
     if (!startWrite(dungeon) || !writeFloorBody(dungeon)) {
@@ -216,17 +225,23 @@ bool SaveData::saveGame(std::int32_t level) const {
     // Both files are whole in memory; now they go to the disc as a group.
     if (!player.close()) {
         dungeon.discard();
-        showError(format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
+        showError(
+            writeFailed(kGameWriteFailed, folder() + "/" + kPlayerFile, player.writeFailure()));
         return false;
     }
     commit.staged(kPlayerFile);
     if (!dungeon.close()) {
-        showError(format(kFloorOpenFailed, floorFile.c_str()));
+        showError(writeFailed(kFloorWriteFailed, floorFile, dungeon.writeFailure()));
         return false;
     }
     commit.staged(floorName);
     if (!commit.commit()) {
-        showError(format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
+        // The commit record not written: the old pair stays, and the record
+        // is named with why; else as an open of the player file.
+        showError(
+            commit.failure() != qel::WriteFailure::None
+                ? writeFailed(kGameWriteFailed, SlotCommit::recordPath(folder()), commit.failure())
+                : format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
         return false;
     }
     return true;
@@ -330,9 +345,17 @@ bool SaveData::loadGame(std::string& message) const {
     if (!runSerializer(script_callback::SerializeGame, file))
         return fail(format(kScriptLoadFailed, path.c_str()));
     file.close();
+    // A floor name no file can have was never written by a save (which
+    // refuses it): the player file is damaged, not a floor file missing.
+    std::string refused;
+    const std::string named = floorPath(name, static_cast<std::int32_t>(floor), &refused);
+    if (named.empty()) {
+        qel::logMessage("save: %s names its floor so that no file can hold it: %s", path.c_str(),
+                        refused.c_str());
+        return fail(damaged);
+    }
     std::string floorMessage;
-    const std::string floorFile =
-        committed(floorPath(name, static_cast<std::int32_t>(floor)), &unread);
+    const std::string floorFile = committed(named, &unread);
     if (unread) return fail(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
@@ -360,14 +383,16 @@ bool SaveData::saveDungeon(std::int32_t level) const {
     if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        showError(format(kFloorOpenFailed, path.c_str()));
+        showError(openFailed(kFloorOpenFailed, path, file.writeFailure()));
         return false;
     }
     if (!startWrite(file) || !writeFloorBody(file)) {
         file.discard();
         return false;
     }
-    return file.close();
+    if (file.close()) return true;
+    showError(writeFailed(kFloorWriteFailed, path, file.writeFailure()));
+    return false;
 }
 
 std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
@@ -432,14 +457,16 @@ bool SaveData::saveCharacter(ObjectChara* chara) const {
     if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        showError(format(kCharaOpenFailed, path.c_str()));
+        showError(openFailed(kCharaOpenFailed, path, file.writeFailure()));
         return false;
     }
     if (!startWrite(file) || !manager->writeObjects(file, true)) {
         file.discard();
         return false;
     }
-    return file.close();
+    if (file.close()) return true;
+    showError(writeFailed(kCharaWriteFailed, path, file.writeFailure()));
+    return false;
 }
 
 ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {

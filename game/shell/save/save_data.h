@@ -60,6 +60,12 @@
 //     the run writes over it, sets it aside or deletes it. Only bytes read
 //     whole that do not read back are damage, and every box telling of
 //     damage names its file. A later read that succeeds ends the refusal.
+//   - A write that fails is told naming its file and why (the disc full,
+//     refused, the folder gone, something in the way...): an open as the
+//     open's text, anything after it as a write that failed. The save
+//     folder gone (deleted, or moved to another disc, while the instance
+//     lock held it) is told once a run in a box, then only in the log.
+//   - A player file naming a floor no file can have is damaged.
 //   - The slot list changes so that a stop at any file call, after any
 //     earlier failure, leaves each adventure playable or ranked once
 //     (save_record.h says how).
@@ -82,7 +88,16 @@ public:
     static constexpr const char* kRoot = "save";
     static constexpr const char* kCaption = "エラー";
     static constexpr const char* kFolderFailed = "フォルダ生成に失敗しました";
+    // The folder that could not be made, and why.
+    static constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
+    // The save folder deleted, or moved to another disc, while the program
+    // ran (or its game folder gone): its path.
+    static constexpr const char* kFolderGone = "セーブフォルダがなくなりました : %s";
     static constexpr const char* kGameOpenFailed = "ゲームデータファイルのオープンに失敗 : %s";
+    // A write that failed after the open (the disc full, the folder gone,
+    // an I/O error): the file, then why.
+    static constexpr const char* kGameWriteFailed =
+        "ゲームデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kGameVersion =
         "ゲームデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -95,6 +110,8 @@ public:
     // The file whose scripts' section did not read back.
     static constexpr const char* kScriptLoadFailed = "スクリプトゲームデータの読込に失敗 : %s";
     static constexpr const char* kFloorOpenFailed = "ダンジョンデータファイルのオープンに失敗 : %s";
+    static constexpr const char* kFloorWriteFailed =
+        "ダンジョンデータファイルの書き込みに失敗 : %s (%s)";
     // The character that keeps a dungeon's name out of a file name, then
     // the name.
     static constexpr const char* kFloorNameRefused =
@@ -104,6 +121,8 @@ public:
         "現行ファイルバージョン:%.2f";
     static constexpr const char* kCharaOpenFailed =
         "キャラクターデータファイルのオープンに失敗 : %s";
+    static constexpr const char* kCharaWriteFailed =
+        "キャラクターデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kCharaVersion =
         "キャラクターデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -111,6 +130,10 @@ public:
     // A file of the program's own name that it did not write stops the
     // record: its path.
     static constexpr const char* kGlobalBlocked = "グローバルデータファイルのオープンに失敗 : %s";
+    // A write of the record's files (the record, the ended slots' marker)
+    // that failed: the file, then why.
+    static constexpr const char* kGlobalWriteFailed =
+        "グローバルデータファイルの書き込みに失敗 : %s (%s)";
     static constexpr const char* kGlobalVersion =
         "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";

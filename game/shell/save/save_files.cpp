@@ -40,6 +40,36 @@ std::string newerText(std::uint32_t version) {
                   FILE_VERSION * 0.01);
 }
 
+std::string openFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::WriteFailure failure) {
+    const std::string text = format(pattern, path.c_str());
+    if (failure == qel::FileSystem::WriteFailure::None) return text;
+    return text + " (" + qel::File::failureText(failure) + ")";
+}
+
+std::string writeFailed(const char* pattern, const std::string& path,
+                        qel::FileSystem::WriteFailure failure) {
+    // A file system that gave no reason failed all the same.
+    if (failure == qel::FileSystem::WriteFailure::None)
+        failure = qel::FileSystem::WriteFailure::IoError;
+    return format(pattern, path.c_str(), qel::File::failureText(failure));
+}
+
+void folderFailed(const std::string& path, qel::FileSystem::WriteFailure failure) {
+    if (failure != qel::FileSystem::WriteFailure::Gone) {
+        showError(writeFailed(SaveData::kFolderFailedAt, path, failure));
+        return;
+    }
+    // Nothing can be saved until the program starts again: every save
+    // would meet it, and the player hears of it once.
+    qel::logMessage(
+        "save: the save folder %s went away (deleted, or moved to another disc); nothing is "
+        "saved",
+        SaveData::kRoot);
+    if (SaveRun::current().tellFolderGone())
+        showError(format(SaveData::kFolderGone, SaveData::kRoot));
+}
+
 bool startWrite(VersionFile& file) {
     file.setVersion(FILE_VERSION);
     return file.serializeVersion();

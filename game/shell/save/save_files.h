@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file/file_system.h"
+
 struct ScriptCallback;
 class VersionFile;
 
@@ -32,6 +34,18 @@ void showError(const std::string& text);
 std::string versionText(const char* pattern, std::uint32_t saved);
 // Why a file of `version` is kept, for the log.
 std::string newerText(std::uint32_t version);
+
+// An open for writing of `path` that failed: the open's text (`pattern`,
+// naming the path), and why when the file system told.
+std::string openFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::WriteFailure failure);
+// A write after the open that failed: `pattern` with the path, then why.
+std::string writeFailed(const char* pattern, const std::string& path,
+                        qel::FileSystem::WriteFailure failure);
+// A folder of the save tree (`path`) that could not be made: a box saying
+// why. The save folder gone (deleted, or moved to another disc) is told in
+// a box once a run, naming it, then only in the log.
+void folderFailed(const std::string& path, qel::FileSystem::WriteFailure failure);
 
 // The version section of a file opened for writing (FILE_VERSION).
 bool startWrite(VersionFile& file);

@@ -61,12 +61,17 @@ std::string asideName(const std::string& path) {
     return {};
 }
 
-// A failed write of the record names the file when something other than a
-// plain file stands at one of the record's names.
-bool refused(const std::string& file) {
-    showError(save_files::refusedName(file, {}).empty()
-                  ? std::string(SaveData::kGlobalOpenFailed)
-                  : format(SaveData::kGlobalBlocked, file.c_str()));
+// An open for writing of one of the record's files (`file`) that failed,
+// naming it and why.
+bool openRefused(const std::string& file, qel::WriteFailure failure) {
+    showError(save_files::openFailed(SaveData::kGlobalBlocked, file, failure));
+    return false;
+}
+
+// A write of one of the record's files that failed after its open (a
+// rename, or the bytes reaching the disc), naming it and why.
+bool writeRefused(const std::string& file, qel::WriteFailure failure) {
+    showError(save_files::writeFailed(SaveData::kGlobalWriteFailed, file, failure));
     return false;
 }
 
@@ -102,8 +107,12 @@ bool SaveRecord::save() {
 }
 
 bool SaveRecord::makeRoot() const {
-    if (qel::File::makeFolder(SaveData::kRoot)) return true;
-    showError(SaveData::kFolderFailed);
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    if (qel::File::makeFolder(SaveData::kRoot, &failure)) {
+        run().folderMade();
+        return true;
+    }
+    save_files::folderFailed(SaveData::kRoot, failure);
     return false;
 }
 
@@ -119,7 +128,11 @@ bool SaveRecord::refusedAsKept() const {
 
 bool SaveRecord::finishCutOff() const {
     std::string blocked;
-    if (finish(&blocked)) return true;
+    qel::WriteFailure stuck = qel::WriteFailure::None;
+    if (finish(&blocked, false, &stuck)) return true;
+    // The staged record that counts could not be put in place: named, with
+    // why.
+    if (blocked.empty() && stuck != qel::WriteFailure::None) return writeRefused(path_, stuck);
     showError(blocked.empty() ? std::string(SaveData::kGlobalOpenFailed)
                               : format(SaveData::kGlobalBlocked, blocked.c_str()));
     return false;
@@ -164,7 +177,9 @@ bool SaveRecord::setDamagedAside() const {
     if (run().recordDamaged() && qel::File::exists(path_)) {
         // The record that could not be read is kept for whoever wants it back.
         const std::string aside = asideName(path_);
-        if (aside.empty() || !qel::File::rename(path_, aside)) return refused(path_);
+        qel::WriteFailure failure = qel::WriteFailure::None;
+        if (aside.empty()) return writeRefused(path_ + kBadSuffix, qel::WriteFailure::NotPlain);
+        if (!qel::File::rename(path_, aside, &failure)) return writeRefused(path_, failure);
     }
     run().setRecordDamaged(false);
     return true;
@@ -174,7 +189,7 @@ bool SaveRecord::mayReplace() const {
     if (ended_.empty()) return true;
     // A record that may not be replaced (read-only) is not renamed over.
     qel::File probe(path_, qel::File::MODE_WRITE);
-    if (!probe.isOpen()) return refused(path_);
+    if (!probe.isOpen()) return openRefused(path_, probe.writeFailure());
     probe.discard();
     return true;
 }
@@ -186,23 +201,21 @@ bool SaveRecord::writeRecord() const {
     const std::string written = ended_.empty() ? path_ : stagedPath();
     GameData& data = game();
     VersionFile file(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
-    if (!file.isOpen()) return refused(written);
+    if (!file.isOpen())
+        return openRefused(save_files::refusedName(written, path_), file.writeFailure());
     if (!save_files::startWrite(file) || !data.getSaveFileList()->serialize(file) ||
         !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
         !data.getGlobalRecord()->serialize(file)) {
+        // Collected in memory: only a want of memory fails it.
         file.discard();
-        showError(SaveData::kGlobalOpenFailed);
-        return false;
+        return writeRefused(path_, qel::WriteFailure::Shortage);
     }
     if (!save_files::runSerializer(script_callback::SerializeGlobal, file)) {
         file.discard();
         showError(SaveData::kScriptGlobalSaveFailed);
         return false;
     }
-    if (!file.close()) {
-        showError(SaveData::kGlobalOpenFailed);
-        return false;
-    }
+    if (!file.close()) return writeRefused(path_, file.writeFailure());
     return true;
 }
 
@@ -213,9 +226,17 @@ bool SaveRecord::writeMarker() const {
     for (const std::int32_t id : ended_) text += format("data%02d", id) + "\n";
     text += "end\n";
     qel::File marker(markerPath(), qel::File::MODE_WRITE);
-    if (!marker.isOpen() || !marker.write(text.data(), text.size()) || !marker.close()) {
+    if (!marker.isOpen()) {
         qel::File::remove(written);
-        return refused(markerPath());
+        return openRefused(markerPath(), marker.writeFailure());
+    }
+    if (!marker.write(text.data(), text.size()) || !marker.close()) {
+        const qel::WriteFailure failure = marker.writeFailure();
+        marker.discard();
+        qel::File::remove(written);
+        return writeRefused(markerPath(), failure == qel::WriteFailure::None
+                                              ? qel::WriteFailure::Shortage
+                                              : failure);
     }
     // From here the new record counts: a failure after this point is
     // never taken back (a stop in between would have found it in force),
@@ -239,7 +260,7 @@ void SaveRecord::dropUnsaved() const {
     for (const std::int32_t id : unsaved_) SaveData(id).removeData();
 }
 
-bool SaveRecord::finish(std::string* blocked, bool justWritten) {
+bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailure* stuck) {
     run().setEndPending({});
     const std::string marker = markerPath();
     const qel::FileKind kind = qel::File::kind(marker);
@@ -251,7 +272,7 @@ bool SaveRecord::finish(std::string* blocked, bool justWritten) {
     }
     // The staged record counts: it is put in place (or, while it cannot be,
     // it is the one read).
-    const bool inPlace = putStageInPlace();
+    const bool inPlace = putStageInPlace(stuck);
     const std::string record = inPlace ? SaveData::globalPath() : stagedPath();
     // A slot is ended only when the record in place no longer lists it: a
     // marker left from another time, or put back beside another record,
@@ -325,9 +346,9 @@ bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) {
     return false;
 }
 
-bool SaveRecord::putStageInPlace() {
+bool SaveRecord::putStageInPlace(qel::WriteFailure* failure) {
     return !qel::File::exists(stagedPath()) ||
-           qel::File::rename(stagedPath(), SaveData::globalPath());
+           qel::File::rename(stagedPath(), SaveData::globalPath(), failure);
 }
 
 std::set<std::int32_t> SaveRecord::endedAmong(const std::vector<std::int32_t>& ids,

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file/file_system.h"
+
 class SaveRecord {
 public:
     // Saves the record (see above); a box and false when it cannot be.
@@ -79,16 +81,19 @@ private:
     // slots are those the record in place no longer lists (the list in
     // memory when `justWritten`, else the one on the disc); a record that
     // cannot tell ends none. False when it could not be finished; `blocked`
-    // then names a marker the program did not write or could not read.
-    static bool finish(std::string* blocked = nullptr, bool justWritten = false);
+    // then names a marker the program did not write or could not read;
+    // `stuck` tells why the staged record could not be put in place.
+    static bool finish(std::string* blocked = nullptr, bool justWritten = false,
+                       qel::FileSystem::WriteFailure* stuck = nullptr);
     // The steps of finish, in the order of their file calls.
     // No marker: a staged record never counted and goes.
     static bool dropUnmarkedStage();
     // The slots the marker names (only a plain file is read); false when
     // it could not be read (kept) or is not one the program wrote (logged).
     static bool readMarker(bool plainFile, std::vector<std::int32_t>& ids);
-    // The staged record put in place; false while it cannot be.
-    static bool putStageInPlace();
+    // The staged record put in place; false while it cannot be, with why
+    // in `failure` when given.
+    static bool putStageInPlace(qel::FileSystem::WriteFailure* failure = nullptr);
     // Of the slots the marker names, those the record no longer lists and
     // whose folders are there.
     static std::set<std::int32_t> endedAmong(const std::vector<std::int32_t>& ids,

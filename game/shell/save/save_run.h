@@ -25,7 +25,7 @@
 // with the next record), and the slots a committed record ended that cannot
 // be let go yet (no load lists them again, no new adventure takes their
 // numbers); and what it has told the player once: the message log's
-// failure, each foreign slot folder.
+// failure, the save folder gone, each foreign slot folder.
 //
 // What it keeps true: nothing of one run reaches the next (a new run is a
 // fresh object, never fields reset by hand), and nothing of the save tree's
@@ -95,6 +95,11 @@ public:
     // Whether the message log's failure is to be told (once, until a line
     // is written again); later lines it loses are only logged.
     bool tellLogFailure();
+    // A folder of the save tree was made: the save folder is there again.
+    void folderMade() { folderGoneTold_ = false; }
+    // Whether the save folder's going away is to be told in a box (once,
+    // until a folder is made again).
+    bool tellFolderGone() { return !std::exchange(folderGoneTold_, true); }
     // Whether slot folder `id` is reported as foreign now (the first time).
     bool firstForeignReport(std::int32_t id) { return reportedForeign_.insert(id).second; }
     // Whether a failed question about script part `name` is reported now
@@ -115,6 +120,7 @@ private:
     std::set<std::int32_t> retired_;
     std::set<std::int32_t> endPending_;
     bool logTold_ = false;
+    bool folderGoneTold_ = false;
     std::set<std::int32_t> reportedForeign_;
     std::set<std::string> reportedQuestions_;
 };

@@ -144,6 +144,8 @@ bool SlotCommit::commit() {
         text += "end\n";
         const bool ok = record.isOpen() && record.write(text.data(), text.size());
         if (!ok || !record.close()) {
+            failure_ = record.writeFailure();
+            if (failure_ == qel::WriteFailure::None) failure_ = qel::WriteFailure::Shortage;
             abandon();
             return false;
         }

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file/file_system.h"
+
 class SlotCommit {
 public:
     static constexpr const char* kRecordName = "commit.lst";
@@ -59,6 +61,9 @@ public:
     // files stay), or a rename failed (the record stays, and the next
     // recover finishes the commit).
     bool commit();
+    // Why the commit record could not be written (None when it was, or
+    // when the commit failed otherwise).
+    qel::FileSystem::WriteFailure failure() const { return failure_; }
 
     // Finishes a recorded commit or deletes leftovers. False when a
     // recorded commit could not be finished, the record could not be read
@@ -81,4 +86,5 @@ private:
     std::string folder_;
     std::vector<std::string> names_;
     bool done_ = false;
+    qel::FileSystem::WriteFailure failure_ = qel::FileSystem::WriteFailure::None;
 };

@@ -459,12 +459,19 @@ TEST_F(FileTest, AHeldTreeIsTheFolderItWasWhenHeld) {
         fs::rename(dir_ / "moved", dir_ / "tree");
     }
 
-    // Deleted: nothing is made or written, there or at its name.
+    // Deleted: nothing is made or written, there or at its name, and each
+    // says the folder is gone.
     fs::rename(dir_ / "tree", dir_ / "moved");
     fs::remove_all(dir_ / "moved");
     fs::create_directories(dir_ / "tree" / "slot");
-    EXPECT_FALSE(File::makeFolder(path("tree")));
-    EXPECT_FALSE(File::makeFolder(path("tree/made")));
+    for (const char* folder : {"tree", "tree/made"}) {
+        WriteFailure failure = WriteFailure::None;
+        EXPECT_FALSE(File::makeFolder(path(folder), &failure)) << folder;
+        EXPECT_EQ(failure, WriteFailure::Gone) << folder;
+    }
+    File gone;
+    EXPECT_FALSE(gone.open(path("tree/top.dat"), File::MODE_WRITE));
+    EXPECT_EQ(gone.writeFailure(), WriteFailure::Gone);
     EXPECT_FALSE(write("tree/slot/new.dat", "new"));
     EXPECT_FALSE(write("tree/top.dat", "top"));
     EXPECT_TRUE(fs::is_empty(dir_ / "tree" / "slot"));
@@ -689,10 +696,13 @@ TEST_F(FileTest, ReplacingKeepsPermissionsAndRefusesReadOnlyFiles) {
                   perms::owner_read | perms::owner_write)
             << "mode " << mode;
 
-        // A file marked read-only is not written, whoever runs the game.
+        // A file marked read-only is not written, whoever runs the game,
+        // and the open says it was refused.
         put("locked.dat", bytesOf("keep"));
         fs::permissions(dir_ / "locked.dat", perms::owner_read | perms::group_read);
-        EXPECT_FALSE(File().open(path("locked.dat"), mode, FILE_KEY)) << "mode " << mode;
+        File locked;
+        EXPECT_FALSE(locked.open(path("locked.dat"), mode, FILE_KEY)) << "mode " << mode;
+        EXPECT_EQ(locked.writeFailure(), WriteFailure::Refused) << "mode " << mode;
         EXPECT_EQ(get("locked.dat"), bytesOf("keep")) << "mode " << mode;
         fs::remove(dir_ / "locked.dat");
     }
@@ -723,8 +733,87 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFileAndReportsFailure) {
         bool closed = true;
         withFileSizeLimit(4096, [&] { closed = f.close(); });
         EXPECT_FALSE(closed) << "mode " << mode;
+        EXPECT_EQ(f.writeFailure(), WriteFailure::TooLarge) << "mode " << mode;
         EXPECT_EQ(get("save.dat"), bytesOf("old save")) << "mode " << mode;
         EXPECT_EQ(folderEntries(), (std::vector<std::string>{"save.dat"})) << "mode " << mode;
+    }
+}
+
+// Each failed write says why, as the system told it: a full disc (the
+// bytes written into /dev/full), a folder missing on the way, something
+// other than a folder where one is to be made or on the way; a write that
+// succeeds tells nothing. Each kind has its own words in the game's
+// language.
+TEST_F(FileTest, AFailedWriteTellsWhy) {
+    FileSystem& posix = PosixFileSystem::instance();
+    const Bytes data(4096, 0x5A);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    WriteFailure failure = WriteFailure::None;
+    EXPECT_FALSE(posix.replace(full, "/dev/full", path("target.dat"), data, failure));
+    EXPECT_EQ(failure, WriteFailure::NoSpace);
+    EXPECT_FALSE(fs::exists(dir_ / "target.dat"));
+
+    put("file", bytesOf("a file"));
+    const struct {
+        const char* what;
+        std::function<bool(WriteFailure&)> call;  // whether it did what it says
+        WriteFailure expected;
+    } cases[] = {
+        {"a folder made below a missing one",
+         [&](WriteFailure& f) { return File::makeFolder(path("missing/made"), &f); },
+         WriteFailure::Gone},
+        {"a folder made where a file is",
+         [&](WriteFailure& f) { return File::makeFolder(path("file"), &f); },
+         WriteFailure::NotPlain},
+        {"a file written below a missing folder",
+         [&](WriteFailure& f) {
+             File out;
+             const bool opened = out.open(path("missing/out.dat"), File::MODE_WRITE);
+             f = out.writeFailure();
+             return opened;
+         },
+         WriteFailure::Gone},
+        {"a file written below a file",
+         [&](WriteFailure& f) {
+             File out;
+             const bool opened = out.open(path("file/out.dat"), File::MODE_APPEND);
+             f = out.writeFailure();
+             return opened;
+         },
+         WriteFailure::NotPlain},
+        {"a file renamed into a missing folder",
+         [&](WriteFailure& f) { return File::rename(path("file"), path("missing/file"), &f); },
+         WriteFailure::Gone},
+        {"a folder made", [&](WriteFailure& f) { return File::makeFolder(path("made"), &f); },
+         WriteFailure::None},
+        {"a file written",
+         [&](WriteFailure& f) {
+             File out(path("out.dat"), File::MODE_WRITE);
+             const bool closed = out.write("x", 1) && out.close();
+             f = out.writeFailure();
+             return closed;
+         },
+         WriteFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFailure why = WriteFailure::IoError;
+        EXPECT_EQ(c.call(why), c.expected == WriteFailure::None);
+        EXPECT_EQ(why, c.expected);
+    }
+    EXPECT_EQ(get("file"), bytesOf("a file"));
+
+    std::vector<std::string> texts;
+    for (const WriteFailure kind :
+         {WriteFailure::NoSpace, WriteFailure::Refused, WriteFailure::Gone, WriteFailure::NotPlain,
+          WriteFailure::TooLarge, WriteFailure::Shortage, WriteFailure::IoError}) {
+        const std::string text = File::failureText(kind);
+        // Shift-JIS: the first byte of every text is a lead byte.
+        ASSERT_FALSE(text.empty());
+        EXPECT_GE(static_cast<unsigned char>(text[0]), 0x81) << text;
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+        texts.push_back(text);
     }
 }
 
@@ -787,10 +876,10 @@ public:
     explicit SwappingFileSystem(std::function<void()> beforeAppend)
         : beforeAppend_(std::move(beforeAppend)) {}
 
-    int openAppend(const std::string& p, std::int64_t& length, bool ownOnly,
-                   bool& shared) override {
+    int openAppend(const std::string& p, std::int64_t& length, bool ownOnly, bool& shared,
+                   WriteFailure& failure) override {
         if (beforeAppend_) std::exchange(beforeAppend_, nullptr)();
-        return inner().openAppend(p, length, ownOnly, shared);
+        return inner().openAppend(p, length, ownOnly, shared, failure);
     }
 
 private:

@@ -364,7 +364,7 @@ TEST_F(MainProgram, AReadOnlyGameFolderRefusesTheStartNamingTheFolder) {
         EXPECT_NE(run.errors.find(utf8(u8"ロックファイルを使えないため起動できません。\n") +
                                   utf8(u8"ロックファイル: ") + home + "/save/Vornhaldeen.lock\n" +
                                   utf8(u8"理由: フォルダ ") + c.refusing +
-                                  utf8(u8" に書き込めません (Permission denied)\n") +
+                                  utf8(u8" に書き込めません (権限がありません)\n") +
                                   utf8(u8"ゲームのフォルダとその中の save フォルダは書き込める場所"
                                        u8"でなければなりません。")),
                   std::string::npos)
@@ -534,8 +534,10 @@ TEST_F(MainProgram, ASaveFolderMovedUnderARunningCopyIsNeverWrittenByTwoCopies) 
             EXPECT_NE(inodeOf(moved / "data01/player.dat"), firstGame) << "the slot saved there";
             EXPECT_NE(inodeOf(moved / "global.dat"), firstRecord) << "the record saved there";
         } else {
-            // Its saves fail with their boxes; nothing is written anywhere.
-            EXPECT_NE(first.errors().find(utf8(u8"フォルダ生成に失敗しました")), std::string::npos)
+            // Its saves fail, the first saying in a box that the folder went
+            // away; nothing is written anywhere.
+            EXPECT_NE(first.errors().find(utf8(u8"セーブフォルダがなくなりました : save")),
+                      std::string::npos)
                 << first.errors();
         }
     }

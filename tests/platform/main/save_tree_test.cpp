@@ -4,6 +4,8 @@
 // call of an adventure's end, of a new adventure's first save and of two
 // falls in a row.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1153,8 +1155,13 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_TRUE(run.files.has("said.txt"));
         EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
-        // The end's saves (the game, the record) fail each with its box.
-        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 2) << run.errors;
+        // The end's saves (the game, the record) fail: the first tells in a
+        // box that the save folder went away, naming it; the next only the
+        // log.
+        EXPECT_EQ(timesIn(run.errors, box(u8"セーブフォルダがなくなりました : save")), 1)
+            << run.errors;
+        EXPECT_EQ(timesIn(run.errors, "save: the save folder save went away"), 2) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 0) << run.errors;
         EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
     }
     {
@@ -1172,6 +1179,98 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
         EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
         EXPECT_NE(readFile(dir / "save/data01/player.dat"), player) << "the steps were saved";
         EXPECT_TRUE(fs::is_directory(dir / "save/data01/log.txt"));
+    }
+}
+
+// A save folder moved to another disc while the program runs (a copy made
+// there, the folder deleted here) is one that went away: the saves after
+// it say so once, naming it, and write nothing anywhere.
+TEST_F(SaveTree, ASaveFolderMovedToAnotherDiscIsNamedAsGoneOnce) {
+    const fs::path away = "/dev/shm/qel-moved-save-" + std::to_string(::getpid());
+    struct stat here {
+    }, there{};
+    if (::stat(dir.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no other disc at /dev/shm";
+    fs::remove_all(away);
+    const ScriptRun run = runScript(
+        onTheFirstFloor("SaveGameNow()\n"
+                        "os.execute('mv save " +
+                        away.string() +
+                        "')\n"
+                        "SaveGameNow()\n"
+                        "io.open('moved.txt', 'w'):close()\n"
+                        "C_EndGame()\n"),
+        "until 3000 scene SceneOpening\n" + kNewCharacter + "press Right\nwait 30\n", kSeeded);
+    const bool moved = fs::exists(away / "data01/player.dat");
+    fs::remove_all(away);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.files.has("moved.txt"));
+    ASSERT_TRUE(moved) << "the first save went with the folder";
+    EXPECT_EQ(timesIn(run.errors, box(u8"セーブフォルダがなくなりました : save")), 1) << run.errors;
+    EXPECT_EQ(timesIn(run.errors, box(u8"フォルダ生成に失敗しました")), 0) << run.errors;
+    EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
+}
+
+// A write the disc refuses for want of space (as QEL_FAIL_FILE_CALLS'
+// "onto" fails it) is told as a write that failed, naming the file and the
+// cause, in one box a save: the global record, the ended slots' marker,
+// the player file and its floor. Nothing is called an open that failed.
+TEST_F(SaveTree, AWriteWithNoSpaceNamesTheFileAndTheCauseOnceASave) {
+    const std::string saveTwice =
+        "local f = io.open('saved.txt', 'w')\n"
+        "for i = 1, 2 do f:write(tostring(C.SaveData:new_local(0):saveGlobal()), '\\n') end\n"
+        "f:close()\n"
+        "C_EndGame()\n";
+    const std::string noSpace =
+        reinterpret_cast<const char*>(u8" (ディスクの空き容量が足りません)");
+    const struct {
+        const char* name;
+        const char* failures;
+        bool ended;  // slot 1 saved, then ended before the records
+        const char8_t* told;
+    } kCases[] = {
+        {"the global record", "onto:/save/global.dat:0", false,
+         u8"グローバルデータファイルの書き込みに失敗 : save/global.dat"},
+        {"the ended slots' marker", "onto:/save/ended.lst:0", true,
+         u8"グローバルデータファイルの書き込みに失敗 : save/ended.lst"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        ASSERT_NO_FATAL_FAILURE(saveOneWithAnEntry(*this));
+        const ScriptRun run =
+            runScript((c.ended ? "C_GetSaveFileList():removeData(1)\n" : "") + saveTwice, "",
+                      {.vars = std::string("QEL_FAIL_FILE_CALLS=") + c.failures, .frames = 100000});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), "false\nfalse\n") << run.errors;
+        EXPECT_EQ(timesIn(run.errors, box(c.told) + noSpace + "\n"), 2) << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"オープンに失敗")),
+                  std::string::npos)
+            << run.errors;
+    }
+    const struct {
+        const char* name;
+        const char* failures;
+        const char8_t* told;
+    } kSlotCases[] = {
+        {"the player file", "onto:/data01/player.dat.new:1",
+         u8"ゲームデータファイルの書き込みに失敗 : save/data01/player.dat"},
+        {"the floor file", "onto:/data01/floor1001.dat.new:1",
+         u8"ダンジョンデータファイルの書き込みに失敗 : save/data01/floor1001.dat"},
+    };
+    for (const auto& c : kSlotCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "save");
+        const ScriptRun run =
+            runScript("", kNewGame + kSaveAndQuit,
+                      {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=" + c.failures});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, box(c.told) + noSpace + "\n"), 1) << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"オープンに失敗")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(stateOf(dir), "slot 1 true\n") << "the next save was made";
     }
 }
 

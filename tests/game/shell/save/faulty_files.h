@@ -31,6 +31,8 @@ public:
         readFailure_ = failure;
         refuse(Call::Read, std::move(end), times);
     }
+    // What a refused replace or rename tells: by default no space.
+    void refuseWritesAs(WriteFailure failure) { writeFailure_ = failure; }
     // Every later call succeeds as the real one does.
     void heal() { rules_.clear(); }
     // How many calls a rule refused.
@@ -46,18 +48,23 @@ public:
         return inner().readWhole(path, out, followLinks, largest, failure);
     }
     bool replace(int handle, const std::string& path, const std::string& target,
-                 std::span<const unsigned char> data) override {
+                 std::span<const unsigned char> data, WriteFailure& failure) override {
         if (fails(Call::Replace, target)) {
             inner().close(handle);
+            failure = writeFailure_;
             return false;
         }
-        return inner().replace(handle, path, target, data);
+        return inner().replace(handle, path, target, data, failure);
     }
     bool remove(const std::string& path) override {
         return !fails(Call::Remove, path) && inner().remove(path);
     }
-    bool rename(const std::string& from, const std::string& to) override {
-        return !fails(Call::Rename, to) && inner().rename(from, to);
+    bool rename(const std::string& from, const std::string& to, WriteFailure& failure) override {
+        if (fails(Call::Rename, to)) {
+            failure = writeFailure_;
+            return false;
+        }
+        return inner().rename(from, to, failure);
     }
 
 private:
@@ -81,5 +88,6 @@ private:
 
     std::vector<Rule> rules_;
     ReadFailure readFailure_ = ReadFailure::IoError;
+    WriteFailure writeFailure_ = WriteFailure::NoSpace;
     int refused_ = 0;
 };

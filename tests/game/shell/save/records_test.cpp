@@ -397,6 +397,9 @@ TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
     const auto writable = std::filesystem::status("save/global.dat").permissions();
     std::filesystem::permissions("save/global.dat", std::filesystem::perms::owner_read);
     EXPECT_FALSE(SaveData::saveGlobal());
+    EXPECT_EQ(boxes_.boxes().back().text,
+              "グローバルデータファイルのオープンに失敗 : save/global.dat (書き込みが許可されていま"
+              "せん)");
     EXPECT_NE(list.newData("next"), 1);
     EXPECT_FALSE(SaveData::saveGlobal());
     // Stopped here: the record on the disc still lists the first slot.
@@ -409,6 +412,62 @@ TEST_F(RecordsTest, AnEndedSlotWhoseRecordFailedKeepsItsNumberAndItsSave) {
     std::string message;
     EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
     ASSERT_TRUE(SaveData::saveGlobal());
+}
+
+// A write of the record that fails says it could not write, naming the
+// file and why, in one box a save: the record replaced in one step, the
+// ended slots' marker, and the staged record the marker put in force that
+// could not take the record's place (met by the next save). A record that
+// may not be replaced is an open refused, named so.
+TEST_F(RecordsTest, AFailedWriteOfTheRecordNamesTheFileAndWhy) {
+    using Failure = qel::WriteFailure;
+    GameData& data = GameData::instance();
+    const auto told = [](const char* file, Failure failure) {
+        return std::string("グローバルデータファイルの書き込みに失敗 : ") + file + " (" +
+               qel::File::failureText(failure) + ")";
+    };
+    const struct {
+        const char* refused;  // the end of the path whose replace fails
+        const char* named;
+    } kCases[] = {
+        {"/save/ended.lst", "save/ended.lst"},
+        // With an ended slot the record is staged beside its place.
+        {"/save/global.dat.new", "save/global.dat"},
+    };
+    for (const Failure failure : {Failure::NoSpace, Failure::Refused, Failure::IoError}) {
+        SCOPED_TRACE(qel::File::failureText(failure));
+        std::filesystem::remove_all("save");
+        SaveData::startRun();
+        data.getSaveFileList()->clear();
+        data.getRanking()->clear();
+        ASSERT_NO_FATAL_FAILURE(endTheFirstAdventure());
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.refused);
+            FaultyFiles files;
+            files.refuseWritesAs(failure);
+            files.refuse(FaultyFiles::Call::Replace, c.refused);
+            const std::size_t before = boxes_.boxes().size();
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_FALSE(SaveData::saveGlobal());
+            ASSERT_EQ(boxes_.boxes().size(), before + 2) << "one box a save";
+            EXPECT_EQ(boxes_.boxes().back().text, told(c.named, failure));
+        }
+        // The marker in force, its record not put in place: the next save
+        // names the record and why.
+        {
+            FaultyFiles files;
+            files.refuseWritesAs(failure);
+            files.refuse(FaultyFiles::Call::Rename, "/save/global.dat");
+            EXPECT_TRUE(SaveData::saveGlobal());
+            EXPECT_TRUE(std::filesystem::exists("save/ended.lst"));
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_EQ(boxes_.boxes().back().text, told("save/global.dat", failure));
+        }
+        EXPECT_TRUE(SaveData::saveGlobal());
+        EXPECT_FALSE(std::filesystem::exists("save/ended.lst"));
+        manager_->clearAll();
+        world().getFriendData().clear();
+    }
 }
 
 // The record without an ended slot is in place, but the slot's player file

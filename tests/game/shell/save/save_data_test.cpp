@@ -156,6 +156,36 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
     EXPECT_EQ(boxes_.boxes().back().caption, "エラー");
 }
 
+// A player file whose floor name cannot name a floor file (a '/', a '\\',
+// "..", a control byte, nothing) is the damaged player file, named so: no
+// floor file without a name is blamed.
+TEST_F(SaveDataTest, APlayerFileWhoseFloorNameIsRefusedIsNamedAsTheDamagedPlayerFile) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    const std::string good = plain("save/data01/player.dat");
+    // The floor's name and number end the program's sections: "cave", its
+    // NUL, then floor 2.
+    const std::string tail = std::string("cave", 5) + std::string("\x02\0\0\0", 4);
+    const std::size_t at = good.rfind(tail);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* name : {"c/ve", "c\\ve", "c..e", "c\nve"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = good;
+        bytes.replace(at, 4, name);
+        putPlain("save/data01/player.dat", bytes);
+        std::string message;
+        EXPECT_FALSE(SaveData(1).loadGame(message));
+        EXPECT_EQ(message, "ゲームデータファイルが壊れています : save/data01/player.dat");
+    }
+    // An empty name likewise.
+    std::string bytes = good;
+    bytes.replace(at, 4, "");
+    putPlain("save/data01/player.dat", bytes);
+    std::string message;
+    EXPECT_FALSE(SaveData(1).loadGame(message));
+    EXPECT_EQ(message, "ゲームデータファイルが壊れています : save/data01/player.dat");
+}
+
 // Every cut of the player file and of the floor file fails the load with
 // the message naming the file (damaged, or its scripts' section unread),
 // removes what was read and leaves the files alone.
@@ -646,7 +676,8 @@ TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone
 }
 
 // Something other than a plain file at a name the program writes fails
-// the save that meets it with a box naming it, and is left where it is.
+// the save that meets it with a box naming it (and, where the write's open
+// met it, saying so), and is left where it is.
 TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
     namespace fs = std::filesystem;
     enum class Kind { Folder, Fifo, Link };
@@ -663,11 +694,14 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
         {"save/data01/commit.lst", Kind::Link, false,
          "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
         {"save/data01/player.dat.new", Kind::Folder, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new"},
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new "
+         "(通常のファイルでないものがあります)"},
         {"save/data01/cave002.dat.new", Kind::Folder, false,
-         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat.new"},
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat.new "
+         "(通常のファイルでないものがあります)"},
         {"save/global.dat", Kind::Folder, true,
-         "グローバルデータファイルのオープンに失敗 : save/global.dat"},
+         "グローバルデータファイルのオープンに失敗 : save/global.dat "
+         "(通常のファイルでないものがあります)"},
         {"save/ended.lst", Kind::Folder, true,
          "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
         {"save/ended.lst", Kind::Fifo, true,
