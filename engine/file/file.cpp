@@ -344,14 +344,6 @@ bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, i
     return read;
 }
 
-bool File::readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
-                     std::uint32_t key, ReadKind kind, bool* tooLarge) {
-    ReadFailure failure = ReadFailure::None;
-    const bool read = readWhole(path, out, mode, key, kind, &failure);
-    if (tooLarge) *tooLarge = failure == ReadFailure::TooLarge;
-    return read;
-}
-
 const char* File::failureText(ReadFailure failure) {
     switch (failure) {
         case ReadFailure::None:
@@ -399,11 +391,6 @@ std::string File::unreadReason(ReadFailure failure, ReadKind kind) {
         return "larger than " + std::to_string(largestRead(kind)) +
                " bytes, the most such a file may hold";
     return failureText(failure);
-}
-
-std::string File::unreadReason(bool tooLarge, ReadKind kind) {
-    return tooLarge ? unreadReason(ReadFailure::TooLarge, kind)
-                    : "no such file, or it cannot be read";
 }
 
 bool File::readUntil(char delimiter, std::string& out) {

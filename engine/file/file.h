@@ -167,16 +167,9 @@ public:
     static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
                           int mode = MODE_READ, std::uint32_t key = 0,
                           ReadKind kind = ReadKind::Other, ReadFailure* failure = nullptr);
-    // The same telling only a file past its kind's bound, for the one caller
-    // not yet moved to the form above (the sound loader's whole read).
-    static bool readWhole(const std::string& path, std::vector<unsigned char>& out, int mode,
-                          std::uint32_t key, ReadKind kind, bool* tooLarge);
     // Why a read of `kind` failed, for a message that names the file: the
     // bound of the kind for a file past it, else failureText.
     static std::string unreadReason(ReadFailure failure, ReadKind kind);
-    // The same from the old form's answer: the bound, or "no such file, or
-    // it cannot be read".
-    static std::string unreadReason(bool tooLarge, ReadKind kind);
     // The reason, in a few words for a log line ("an I/O error").
     static const char* failureText(ReadFailure failure);
     // Why a write failed, in a few words of the game's language for a box

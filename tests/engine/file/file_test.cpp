@@ -503,10 +503,9 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
         EXPECT_FALSE(f.open(path("huge.dat"), File::MODE_READ_SCRAMBLED, FILE_KEY, k.kind));
         EXPECT_TRUE(f.tooLarge());
         Bytes read;
-        bool tooLarge = false;
-        EXPECT_FALSE(
-            File::readWhole(path("huge.dat"), read, File::MODE_READ, 0, k.kind, &tooLarge));
-        EXPECT_TRUE(tooLarge);
+        ReadFailure failure = ReadFailure::None;
+        EXPECT_FALSE(File::readWhole(path("huge.dat"), read, File::MODE_READ, 0, k.kind, &failure));
+        EXPECT_EQ(failure, ReadFailure::TooLarge);
         EXPECT_TRUE(read.empty());
         fs::resize_file(path("huge.dat"), largestRead(k.kind) + 1);
         EXPECT_FALSE(f.open(path("huge.dat"), File::MODE_READ, 0, k.kind));
@@ -520,7 +519,8 @@ TEST_F(FileTest, EachReadKindRefusesAFilePastItsBoundUnread) {
     EXPECT_EQ(f.getSize(), largestRead(ReadKind::Table));
     EXPECT_FALSE(f.open(path("missing.dat"), File::MODE_READ, 0, ReadKind::Table));
     EXPECT_FALSE(f.tooLarge());
-    EXPECT_NE(File::unreadReason(true, ReadKind::Table).find("16777216 bytes"), std::string::npos);
+    EXPECT_NE(File::unreadReason(ReadFailure::TooLarge, ReadKind::Table).find("16777216 bytes"),
+              std::string::npos);
 }
 
 // A read that fails tells why, each reason met for real: only the file
