@@ -296,6 +296,7 @@ public:
 
 protected:
     void teardown() override;
+    bool isHeld() const override { return linkSelf_->prev != nullptr || equipChara_ != nullptr; }
 
 private:
     // A monster kind held by its definition's id: the factory deletes its

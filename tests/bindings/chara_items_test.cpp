@@ -192,6 +192,39 @@ TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
     }
 }
 
+// An item made by the plain constructor belongs to no manager. Held (carried,
+// worn or in a bag) and then killed or handed to the game's manager, it joins
+// the manager's lists with its holder kept, and does not stand in the cell
+// under its holder as well.
+TEST_F(CharaItems, AHeldItemThatJoinsTheManagerStaysWithItsHolderAlone) {
+    ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
+    struct Case {
+        const char* name;
+        const char* hold;      // gives `it` its one holder
+        const char* join;      // hands it to the manager
+        const char* expected;  // its holders after, and whether the manager has it
+    };
+    const Case cases[] = {
+        {"carried, killed", "A:addItem(it)", "it:kill()", "a, true"},
+        {"carried, added", "A:addItem(it)", "M:add(it)", "a, true"},
+        {"carried, queued for removal", "A:addItem(it)", "M:remove(it)", "a, true"},
+        {"worn in no list, killed", "A:equip(it, 4)", "it:kill()", "a, true"},
+        {"in a bag, killed", "BAG:putInventory(it)", "it:kill()", "bag, true"},
+    };
+    for (const Case& c : cases) {
+        const std::string chunk =
+            std::string(
+                "A, B = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
+                "BAG = F:createId(2) A:setPos(3, 4) BAG:put(5, 6) "
+                "local it = C.ObjectItem:new() ") +
+            c.hold + " " + c.join +
+            " take() local result = {holders(it), M:search(it:getId()) == it} "
+            "it:kill() BAG:kill() M:exeRemove() "
+            "A, B = nil, nil collectgarbage() return unpack(result)";
+        EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
+    }
+}
+
 // Putting a worn item somewhere takes it off first, and the take-off tells
 // the scripts, which may move it (or what it goes into) meanwhile: the move
 // lands where it was asked to or gives way, and leaves the item one holder,

@@ -198,6 +198,9 @@ protected:
     // Items held by a character or bag stop standing: their cell node leaves
     // the cell lists and their position only follows their holder.
     void setStanding(bool on);
+    // Whether a holder has the object (an item carried, worn or lying in
+    // another): one that joins a manager so does not stand in a cell too.
+    virtual bool isHeld() const { return false; }
     // Whether an enemy's search for the other side could take this object:
     // it is of the player's side (kinds add to it). The manager counts such
     // characters per cell (see ObjectManager::enemyTargetsNear); whatever

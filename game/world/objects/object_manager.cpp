@@ -110,8 +110,9 @@ bool ObjectManager::add(ObjectBase* object) {
     object->addedKind_ = object->getTypeOfLink();
     object->addedOrder_ = ++addedCount_;
     kinds_[object->addedKind_].insert(object->linkType_);
-    object->standing_ = true;
-    object->linkCell();
+    // A held object (an item of no manager that a character or a bag took)
+    // keeps its one holder: it joins the lists, not the floor.
+    object->setStanding(!object->isHeld());
     return true;
 }
 

@@ -69,8 +69,9 @@ public:
 
     // Takes the object over and links its nodes (made when it has none):
     // after the all head, after its cell's head when it stands on the map,
-    // after the head of its kind. False for null, for an object that already
-    // has a manager, or when its nodes cannot be made.
+    // after the head of its kind. It stands unless a holder has it
+    // (ObjectBase::isHeld): a held item keeps its one holder. False for null, for an object that
+    // already has a manager, or when its nodes cannot be made.
     bool add(ObjectBase* object);
     // Queues an object of this manager for removal (once); an object in no
     // manager is added first. An object of another manager is ignored.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Cuts a failing program of the script-interface fuzzer down to the lines
 that still make the game fail the same way (the sanitizer's summary line,
-or the first runtime error, without addresses).
+or the first runtime error, without addresses; else the summary's first
+holder_fault or id_fault, without its numbers: the tick and the ids move as
+lines go).
 
     reduce.py <game> <data folder> <transcript.lua> <reduced.lua> [jobs]
 
@@ -36,9 +38,21 @@ def failure(game, data, lines):
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             with open(os.path.join(keep, "stderr.txt"), errors="replace") as f:
-                return signature(f.read())
+                found = signature(f.read())
         except OSError:
             return None
+        return found or check_fault(os.path.join(keep, "summary.txt"))
+
+
+def check_fault(summary):
+    try:
+        with open(summary, errors="replace") as f:
+            for line in f:
+                if line.startswith(("holder_fault ", "id_fault ")):
+                    return re.sub(r"-?\d+", "#", line.strip())
+    except OSError:
+        pass
+    return None
 
 
 def main():
