@@ -57,8 +57,15 @@ list(JOIN os_names ", " os_names)
 
 # owner_of(<path> <out>): the library whose folder holds <path> (the
 # deepest such folder), or empty when no library's does; a main/ subfolder
-# holds programs, which no library owns.
+# holds programs, which no library owns. Call it from the top scope, which
+# keeps what it found.
 function(owner_of path out)
+  # The same for every file of a folder: each folder is looked up once.
+  get_filename_component(dir "${path}" DIRECTORY)
+  if(DEFINED owner_in_${dir})
+    set(${out} "${owner_in_${dir}}" PARENT_SCOPE)
+    return()
+  endif()
   set(best "")
   set(best_length 0)
   foreach(lib ${QEL_LAYER_LIBRARIES})
@@ -74,6 +81,7 @@ function(owner_of path out)
     endif()
   endforeach()
   set(${out} "${best}" PARENT_SCOPE)
+  set(owner_in_${dir} "${best}" PARENT_SCOPE)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/IncludeReader.cmake)

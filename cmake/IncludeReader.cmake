@@ -27,6 +27,7 @@ set(_qel_comment "/\\*([^*]|\\*+[^*/])*\\*+/")
 set(_qel_start "^${_qel_ws}*[$]?(#|%:)${_qel_ws}*")
 set(_qel_include_names "include|include_next|import")
 set(_qel_package_names "pfile|cfile|hfile|ifile|lfile")
+set(_qel_other_names "pragma|define|undef|if|ifdef|ifndef|elif|else|endif|error|warning|line")
 
 # _qel_read_line(): one line of qel_read_includes (`line`, `continued` when a
 # backslash ended it), appending to its `forms`, `names` and `texts`.
@@ -119,7 +120,19 @@ function(qel_read_includes file prefix)
         set(continued TRUE)
         string(REGEX REPLACE "\\\\$" "" line "${line}")
       endif()
-      _qel_read_line()
+      # The forms nearly every line takes (as clang-format writes them) first,
+      # and the directives that never include; the rest line by line.
+      if(line MATCHES "^#include \"([^\"]+)\"$")
+        list(APPEND forms quote)
+        list(APPEND names "${CMAKE_MATCH_1}")
+        list(APPEND texts "${line}")
+      elseif(line MATCHES "^#include <([^>]+)>$")
+        list(APPEND forms angle)
+        list(APPEND names "${CMAKE_MATCH_1}")
+        list(APPEND texts "${line}")
+      elseif(NOT line MATCHES "^#(${_qel_other_names})([ \t(]|$)")
+        _qel_read_line()
+      endif()
     endforeach()
   endforeach()
   set(${prefix}_FORMS "${forms}" PARENT_SCOPE)
