@@ -116,9 +116,10 @@ function(qel_read_includes file prefix)
       set(continued FALSE)
       if(index LESS part_count)
         set(continued TRUE)
-      elseif(line MATCHES "\\\\$")
+      elseif(line MATCHES "\\\\[ \t\r]*$")
+        # (the compilers join the lines across spaces after the backslash too)
         set(continued TRUE)
-        string(REGEX REPLACE "\\\\$" "" line "${line}")
+        string(REGEX REPLACE "\\\\[ \t\r]*$" "" line "${line}")
       endif()
       # The forms nearly every line takes (as clang-format writes them) first,
       # and the directives that never include; the rest line by line.
@@ -158,15 +159,19 @@ function(qel_include_path source_dir including form name out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
-# qel_include_line(<file> <text> <out>): the number of the first line of
-# <file> (an absolute path) that holds <text> alone, give or take spaces
-# around it, a backslash or a `;` after it, for a check's message; 0 when
-# none does. Only a failing check calls it.
+# qel_include_line(<file> <text> <out> [<nth>]): the number of the first
+# (or <nth>) line of <file> (an absolute path) that holds <text> alone, give
+# or take spaces around it, a backslash or a `;` after it, for a check's
+# message; 0 when none does. Only a failing check calls it.
 function(qel_include_line file text out)
+  set(nth 1)
+  if(ARGC GREATER 3)
+    set(nth ${ARGV3})
+  endif()
   file(READ ${file} content)
   string(LENGTH "${text}" length)
   set(offset_text "")
-  while(TRUE)
+  while(1)
     string(FIND "${content}" "${text}" at)
     if(at EQUAL -1)
       set(${out} 0 PARENT_SCOPE)
@@ -176,11 +181,14 @@ function(qel_include_line file text out)
     math(EXPR after "${at} + ${length}")
     string(SUBSTRING "${content}" ${after} 200 next)
     if(before MATCHES "(^|\n)[ \t]*$" AND next MATCHES "^[ \t]*([\r\n\\;]|$)")
-      string(REGEX MATCHALL "\n" breaks "${offset_text}${before}")
-      list(LENGTH breaks count)
-      math(EXPR count "${count} + 1")
-      set(${out} ${count} PARENT_SCOPE)
-      return()
+      math(EXPR nth "${nth} - 1")
+      if(nth EQUAL 0)
+        string(REGEX MATCHALL "\n" breaks "${offset_text}${before}")
+        list(LENGTH breaks count)
+        math(EXPR count "${count} + 1")
+        set(${out} ${count} PARENT_SCOPE)
+        return()
+      endif()
     endif()
     math(EXPR skip "${at} + 1")
     string(SUBSTRING "${content}" 0 ${skip} passed)

@@ -31,6 +31,7 @@ set(rows
   "a macro include|-|${m}/a.cpp=#include HEADER|cannot follow.*\n *${m}/a.cpp:2: #include HEADER \\(not a name in quotes or angle brackets\\)"
   "a directive split over lines|-|${o}/b.cpp=#inc\\\nlude \"${m}/a.h\"|cannot follow.*\n *${o}/b.cpp:1: #inc \\(a directive split over lines\\)"
   "a directive split by a comment|-|${o}/b.cpp=# /* which?\n*/ include \"${m}/a.h\"|cannot follow.*\n *${o}/b.cpp:1: # /\\* which\\? \\(a directive split over lines\\)"
+  "the same split directive twice, each line named|-|${o}/b.cpp=#inc\\\nlude \"${m}/a.h\"\n#inc\\ \nlude \"${m}/c.h\"|cannot follow.*\n *${o}/b.cpp:1: #inc \\(a directive split over lines\\)\n *${o}/b.cpp:3: #inc \\(a directive"
   "an allowed circle|${m}/a,${m}/c|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"|pass"
   "an allowed circle shrunk|${m}/a,${m}/c,${o}/b|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"|pass"
   "an allowed circle grown|${m}/a,${m}/c|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${o}/b.h\"&&${o}/b.cpp=#include \"${m}/a.h\"|3 files: ${m}/a ${m}/c ${o}/b\n.*an allowed circle \\(${m}/a ${m}/c\\) grown by ${o}/b"

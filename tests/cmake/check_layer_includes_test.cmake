@@ -59,6 +59,8 @@ set(rows
   "a directive split by a comment|engine/core/s.cpp|# /* which?\n*/ include \"game/shell/settings.h\"|engine/core/s.cpp:1: .*a directive split over lines"
   "an upward include after a macro over lines|engine/core/l.cpp|#define TWICE(x) \\\n  ((x) * 2)\n#include \"game/shell/settings.h\"|engine/core/l.cpp:3: #include \"game/shell/settings.h\" \\(engine_core does not link game_shell\\)"
   "a split directive among others|engine/core/l.cpp|#pragma once\n#inc\\\nlude \"game/shell/settings.h\"\n#include \"engine/core/core.h\"|engine/core/l.cpp:2: #inc \\(a directive split over lines\\)"
+  "a split directive with spaces after the backslash|engine/core/s.cpp|#inc\\  \nlude \"game/shell/settings.h\"|engine/core/s.cpp:1: #inc \\(a directive split over lines\\)"
+  "the same macro include twice, each line named|engine/core/m.cpp|#include HEADER\n#pragma once\n#include HEADER|engine/core/m.cpp:1: #include HEADER .*\n *engine/core/m.cpp:3: #include HEADER"
   "an .inc file|engine/core/t.cpp|#include \"engine/core/table.inc\"|engine/core/t.cpp:1: .*a file the include rule does not read"
   "an .inl file in angle brackets|game/shell/t.h|#include <engine/core/core.inl>|game/shell/t.h:1: .*a file the include rule does not read"
   "an .inl file beside|engine/core/t.h|#include \"core.inl\"|engine/core/t.h:1: .*a file the include rule does not read"
