@@ -51,7 +51,7 @@ endif()
 add_library(qel_all INTERFACE)
 set_property(GLOBAL PROPERTY QEL_LIBRARIES "")
 
-# qel_add_library(<name> <folder> [OS] [DEPS <targets>...])
+# qel_add_library(<name> <folder> [OS] ACYCLIC|CIRCLES <group>... [DEPS <targets>...])
 # A static library of the .cpp files directly in <folder> and its
 # subfolders, except a subfolder named main (program entry points) and the
 # subfolders of libraries made before it: a folder's sub-layers (game/world/map
@@ -62,9 +62,21 @@ set_property(GLOBAL PROPERTY QEL_LIBRARIES "")
 # link against it all the same. OS: the library may talk to the operating
 # system (see qel_check_acyclic and cmake/CheckLayerIncludes.cmake).
 # ACYCLIC: the library's files include each other in no circle, a header and
-# its source counted as one file (see qel_check_include_circles).
+# its source counted as one file (see qel_check_include_circles). CIRCLES:
+# the circles they stand in, the only ones allowed: each group the files of
+# one (relative to <folder>, without extension, separated by spaces). Every
+# library says one or the other, so the check covers every library.
 function(qel_add_library name folder)
-  cmake_parse_arguments(ARG "OS;ACYCLIC" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OS;ACYCLIC" "" "DEPS;CIRCLES" ${ARGN})
+  if(ARG_ACYCLIC AND ARG_CIRCLES)
+    message(FATAL_ERROR "${name}: ACYCLIC or CIRCLES, not both")
+  elseif(NOT ARG_ACYCLIC AND NOT ARG_CIRCLES)
+    message(FATAL_ERROR "${name}: say ACYCLIC (its files include each other in no circle) or "
+                        "name its include circles (CIRCLES \"<file> <file>...\")")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${name}: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
@@ -92,9 +104,13 @@ function(qel_add_library name folder)
   set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY QEL_FOLDER_${name} ${folder})
   set_property(GLOBAL PROPERTY QEL_OS_${name} ${ARG_OS})
-  if(ARG_ACYCLIC)
-    set_property(GLOBAL APPEND PROPERTY QEL_ACYCLIC_FOLDERS ${folder})
-  endif()
+  foreach(group ${ARG_CIRCLES})
+    string(STRIP "${group}" group)
+    string(REGEX REPLACE "[ \t\n]+" ";" members "${group}")
+    list(TRANSFORM members PREPEND "${folder}/")
+    list(JOIN members "," members)
+    set_property(GLOBAL APPEND PROPERTY QEL_ALLOWED_CIRCLES "${members}")
+  endforeach()
 endfunction()
 
 # qel_library_folders(<out>): every library's folder, in creation order.
@@ -245,7 +261,7 @@ function(qel_check_layer_includes)
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGRAPH=${graph} -P ${script}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${sources} ${script} ${graph}
+    DEPENDS ${sources} ${script} ${CMAKE_SOURCE_DIR}/cmake/IncludeReader.cmake ${graph}
     COMMENT "Checking that every include points down the layers"
     VERBATIM)
   add_custom_target(layer_includes DEPENDS ${stamp})
@@ -254,18 +270,27 @@ function(qel_check_layer_includes)
   endforeach()
 endfunction()
 
-# qel_check_include_circles(): cmake/CheckIncludeCircles.cmake over the
-# folders of the libraries marked ACYCLIC, as a build step every library
-# waits for: a build stops when their files include each other in a circle,
-# naming the files. Includes between libraries point down the links (the
-# include rule), so a circle can only lie inside one library, and checking
-# each marked folder is checking them all together.
+# qel_check_include_circles([GOING <group>...]): cmake/CheckIncludeCircles.cmake
+# over the folders of every library, as a build step every library waits
+# for: a build stops when their files include each other in a circle the
+# table does not name (CIRCLES of qel_add_library), or in one that grew,
+# naming the files. GOING: more circles allowed for now, each the files of
+# one from the top, without extension, separated by spaces. Includes between
+# libraries point down the links (the include rule), so a circle can only lie
+# inside one library, and checking the folders together is checking each.
 function(qel_check_include_circles)
-  get_property(folders GLOBAL PROPERTY QEL_ACYCLIC_FOLDERS)
-  if(NOT folders)
-    return()
-  endif()
+  cmake_parse_arguments(ARG "" "" "GOING" ${ARGN})
+  qel_library_folders(folders)
   get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
+  get_property(groups GLOBAL PROPERTY QEL_ALLOWED_CIRCLES)
+  set(allowed "")
+  foreach(group ${ARG_GOING})
+    string(STRIP "${group}" group)
+    string(REGEX REPLACE "[ \t\n]+" "," group "${group}")
+    list(APPEND allowed "${group}")
+  endforeach()
+  list(APPEND allowed ${groups})
+  list(JOIN allowed "|" allowed)
   set(globs "")
   foreach(folder ${folders})
     foreach(ext h hpp cpp c)
@@ -279,10 +304,10 @@ function(qel_check_include_circles)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DFOLDERS=${folder_list}
-            -P ${script}
+            -DALLOWED=${allowed} -P ${script}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${sources} ${script}
-    COMMENT "Checking that the files of ${folder_list} include each other in no circle"
+    DEPENDS ${sources} ${script} ${CMAKE_SOURCE_DIR}/cmake/IncludeReader.cmake
+    COMMENT "Checking that the libraries' files include each other in no circle but those allowed"
     VERBATIM)
   add_custom_target(include_circles DEPENDS ${stamp})
   foreach(lib ${libraries})

@@ -76,36 +76,13 @@ else
   wanted=$(grep -vE '\.(h|hpp)$' <<<"$changed" || true)
   if [ -n "$changed_headers" ]; then
     scratch=$(mktemp -d)
-    # Who includes whom among the project's files ("<included> <includer>"):
-    # a name in quotes is looked for beside the including file, then from
-    # the top, a name in angle brackets from the top (dot segments resolved).
+    # Who includes whom among the project's files ("<included> <includer>"),
+    # read by the build's own include reader: every form the compiler takes,
+    # each name looked for where the compiler looks.
     git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cpp' |
       sort -u >"$scratch/project"
-    tr '\n' '\0' <"$scratch/project" |
-      xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' 2>/dev/null |
-      awk '
-        function normal(path,   parts, n, i, k, out, stack) {
-          n = split(path, parts, "/"); k = 0
-          for (i = 1; i <= n; i++) {
-            if (parts[i] == "" || parts[i] == ".") continue
-            if (parts[i] == ".." && k > 0 && stack[k] != "..") { k--; continue }
-            stack[++k] = parts[i]
-          }
-          out = ""
-          for (i = 1; i <= k; i++) out = out (i > 1 ? "/" : "") stack[i]
-          return out
-        }
-        FILENAME != "-" { exists[$0] = 1; next }
-        {
-          at = index($0, ":"); file = substr($0, 1, at - 1); line = substr($0, at + 1)
-          match(line, /["<][^">]+[">]/)
-          form = substr(line, RSTART, 1); name = substr(line, RSTART + 1, RLENGTH - 2)
-          dir = file; sub(/\/?[^\/]*$/, "", dir)
-          target = ""
-          if (form == "\"" && dir != "" && (normal(dir "/" name) in exists)) target = normal(dir "/" name)
-          else if (normal(name) in exists) target = normal(name)
-          if (target != "") print target, file
-        }' "$scratch/project" - >"$scratch/edges"
+    cmake -DSOURCE_DIR="$top" -DFILES="$scratch/project" -DOUT="$scratch/edges" \
+      -P cmake/PrintIncludeEdges.cmake
     printf '%s\n' "${compiled[@]}" >"$scratch/compiled"
     printf '%s\n' "$changed_headers" >"$scratch/headers"
     chosen=$(awk '

@@ -8,17 +8,35 @@ if(NOT SCRIPT OR NOT WORK)
   message(FATAL_ERROR "SCRIPT and WORK are required")
 endif()
 
-# Each row: name | files the row adds, `path=line` separated by `&&` |
-# expected: "pass" or a regular expression the failure's output must match.
+# Each row: name | circles allowed (ALLOWED with `+` between groups, or "-") | files the row adds,
+# `path=line` separated by `&&` | expected: "pass" or a regular expression
+# the failure's output must match.
+set(m game/world/map)
+set(o game/world/objects)
 set(rows
-  "clean tree|-|pass"
-  "a source including its own header and a lower one|game/world/objects/b.cpp=#include \"game/world/objects/b.h\"\n#include \"game/world/map/a.h\"|pass"
-  "a header and a source reaching each other's files|game/world/map/a.cpp=#include \"game/world/objects/b.h\"&&game/world/objects/b.h=#include \"game/world/map/a.h\"|2 files: game/world/map/a game/world/objects/b\n *for instance game/world/map/a -> game/world/objects/b -> game/world/map/a"
-  "two sources only|game/world/map/a.cpp=#include <game/world/objects/b.h>&&game/world/objects/b.cpp=#include <game/world/map/a.h>|2 files: game/world/map/a game/world/objects/b"
-  "three files, beside and climbing|game/world/map/a.cpp=#include \"c.h\"&&game/world/map/c.cpp=#include \"../objects/b.h\"&&game/world/objects/b.cpp=#  include \"game/world/map/a.h\"|3 files: game/world/map/a game/world/map/c game/world/objects/b\n *for instance game/world/map/a -> game/world/map/c -> game/world/objects/b -> game/world/map/a"
-  "two circles apart|game/world/map/a.cpp=#include \"game/world/map/c.h\"&&game/world/map/c.cpp=#include \"game/world/map/a.h\"&&game/world/objects/b.cpp=#include \"game/world/objects/d.h\"&&game/world/objects/d.h=#include \"game/world/objects/b.h\"|2 files: game/world/map/a game/world/map/c\n.*2 files: game/world/objects/b game/world/objects/d"
-  "a circle through a folder not checked|game/world/map/a.cpp=#include \"game/shell/s.h\"&&game/shell/s.cpp=#include \"game/world/map/a.h\"|pass"
-  "a file hanging off a circle stays out of it|game/world/map/a.cpp=#include \"game/world/map/c.h\"&&game/world/map/c.cpp=#include \"game/world/map/a.h\"&&game/world/objects/b.cpp=#include \"game/world/map/a.h\"|2 files: game/world/map/a game/world/map/c\n"
+  "clean tree|-|-|pass"
+  "a source including its own header and a lower one|-|${o}/b.cpp=#include \"${o}/b.h\"\n#include \"${m}/a.h\"|pass"
+  "a header and a source reaching each other's files|-|${m}/a.cpp=#include \"${o}/b.h\"&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b\n *for instance ${m}/a -> ${o}/b -> ${m}/a"
+  "two sources only|-|${m}/a.cpp=#include <${o}/b.h>&&${o}/b.cpp=#include <${m}/a.h>|2 files: ${m}/a ${o}/b"
+  "three files, beside and climbing|-|${m}/a.cpp=#include \"c.h\"&&${m}/c.cpp=#include \"../objects/b.h\"&&${o}/b.cpp=#  include \"${m}/a.h\"|3 files: ${m}/a ${m}/c ${o}/b\n *for instance ${m}/a -> ${m}/c -> ${o}/b -> ${m}/a"
+  "two circles apart|-|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"&&${o}/b.cpp=#include \"${o}/d.h\"&&${o}/d.h=#include \"${o}/b.h\"|2 files: ${m}/a ${m}/c\n.*2 files: ${o}/b ${o}/d"
+  "a circle through a folder not checked|-|${m}/a.cpp=#include \"game/shell/s.h\"&&game/shell/s.cpp=#include \"${m}/a.h\"|pass"
+  "a file hanging off a circle stays out of it|-|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"&&${o}/b.cpp=#include \"${m}/a.h\"|2 files: ${m}/a ${m}/c\n"
+  "an #import closing a circle|-|${m}/a.cpp=#import \"${o}/b.h\"&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "an empty comment inside the directive|-|${m}/a.cpp=#/**/include \"${o}/b.h\"&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "spaces and a comment between # and include|-|${m}/a.cpp=# /*x*/ include <${o}/b.h>&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "a digraph include_next|-|${m}/a.cpp=%: include_next <${o}/b.h>&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "a comment before the #|-|${m}/a.cpp=/* first */ #include \"${o}/b.h\"&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "an include after a macro over lines|-|${m}/a.cpp=#define TWICE(x) \\\n  ((x) * 2)\n#include \"${o}/b.h\"&&${o}/b.h=#include \"${m}/a.h\"|2 files: ${m}/a ${o}/b"
+  "a macro include|-|${m}/a.cpp=#include HEADER|cannot follow.*\n *${m}/a.cpp:2: #include HEADER \\(not a name in quotes or angle brackets\\)"
+  "a directive split over lines|-|${o}/b.cpp=#inc\\\nlude \"${m}/a.h\"|cannot follow.*\n *${o}/b.cpp:1: #inc \\(a directive split over lines\\)"
+  "a directive split by a comment|-|${o}/b.cpp=# /* which?\n*/ include \"${m}/a.h\"|cannot follow.*\n *${o}/b.cpp:1: # /\\* which\\? \\(a directive split over lines\\)"
+  "the same split directive twice, each line named|-|${o}/b.cpp=#inc\\\nlude \"${m}/a.h\"\n#inc\\ \nlude \"${m}/c.h\"|cannot follow.*\n *${o}/b.cpp:1: #inc \\(a directive split over lines\\)\n *${o}/b.cpp:3: #inc \\(a directive"
+  "an allowed circle|${m}/a,${m}/c|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"|pass"
+  "an allowed circle shrunk|${m}/a,${m}/c,${o}/b|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"|pass"
+  "an allowed circle grown|${m}/a,${m}/c|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${o}/b.h\"&&${o}/b.cpp=#include \"${m}/a.h\"|3 files: ${m}/a ${m}/c ${o}/b\n.*an allowed circle \\(${m}/a ${m}/c\\) grown by ${o}/b"
+  "two allowed circles joined|${m}/a,${m}/c+${o}/b,${o}/d|${m}/a.cpp=#include \"${m}/c.h\"\n#include \"${o}/b.h\"&&${m}/c.cpp=#include \"${m}/a.h\"&&${o}/b.cpp=#include \"${o}/d.h\"&&${o}/d.h=#include \"${o}/b.h\"\n#include \"${m}/c.h\"|4 files: .*allowed circles joined into one"
+  "a new circle beside an allowed one|${m}/a,${m}/c|${m}/a.cpp=#include \"${m}/c.h\"&&${m}/c.cpp=#include \"${m}/a.h\"&&${o}/b.cpp=#include \"${o}/d.h\"&&${o}/d.h=#include \"${o}/b.h\"|circle.*\n *2 files: ${o}/b ${o}/d\n"
 )
 
 set(wrong "")
@@ -27,8 +45,13 @@ foreach(row ${rows})
   math(EXPR index "${index} + 1")
   string(REPLACE "|" ";" cells "${row}")
   list(GET cells 0 name)
-  list(GET cells 1 added)
-  list(GET cells 2 expected)
+  list(GET cells 1 allowed)
+  list(GET cells 2 added)
+  list(GET cells 3 expected)
+  if(allowed STREQUAL "-")
+    set(allowed "")
+  endif()
+  string(REPLACE "+" "|" allowed "${allowed}")
   set(tree ${WORK}/tree${index})
   file(REMOVE_RECURSE ${tree})
   file(WRITE ${tree}/game/world/map/a.h "#pragma once\n#include <vector>\n")
@@ -51,7 +74,7 @@ foreach(row ${rows})
   endforeach()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DFOLDERS=game/world/map,game/world/objects
-            -P ${SCRIPT}
+            -DALLOWED=${allowed} -P ${SCRIPT}
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(APPEND out "${err}")
   if(expected STREQUAL "pass")

@@ -4,7 +4,10 @@
 # git tree of its own once per row: main holds clean files, a branch changes
 # one, and the check must fail naming the fault, or pass. The tree's library
 # table names engine/core, software/gfx and sound/mix, a top folder nothing
-# but the table knows. Exits 77 (skipped) without clang-tidy-14.
+# but the table knows. A header no .cpp is named after is found through the
+# include edges, so one included in a form only the build's include reader
+# sees (tint.h) shows that the edges come from it. Exits 77 (skipped)
+# without clang-tidy-14.
 set -euo pipefail
 repo=$1
 work=$2
@@ -48,6 +51,7 @@ rows=(
   "a header reached through another header|software/gfx/pixel.h|moved_header|software/gfx/pixel\\.h:[0-9]+:[0-9]+: (warning|error): 's' used after it was moved"
   "a header with a .cpp of its name|engine/core/pool.h|moved_header|engine/core/pool\\.h:[0-9]+:[0-9]+: (warning|error): 's' used after it was moved"
   "a header of a top folder only the table names|sound/mix/mixer.h|moved_header|sound/mix/mixer\\.h:[0-9]+:[0-9]+: (warning|error): 's' used after it was moved"
+  "a header reached through a digraph include with a comment in it|software/gfx/tint.h|moved_header|software/gfx/tint\\.h:[0-9]+:[0-9]+: (warning|error): 's' used after it was moved"
   "a source file|engine/core/pool.cpp|moved_source|engine/core/pool\\.cpp:[0-9]+:[0-9]+: (warning|error): 's' used after it was moved"
   "a clean header change|software/gfx/blend.h|clean_change|pass"
 )
@@ -59,9 +63,10 @@ for row in "${rows[@]}"; do
   IFS='|' read -r name file text expected <<<"$row"
   tree=$work/tree$index
   rm -rf "$tree"
-  mkdir -p "$tree/tools" "$tree/build/test" "$tree/engine/core" "$tree/software/gfx" \
+  mkdir -p "$tree/tools" "$tree/cmake" "$tree/build/test" "$tree/engine/core" "$tree/software/gfx" \
     "$tree/sound/mix"
   cp "$repo/tools/check_tidy.sh" "$tree/tools/"
+  cp "$repo/cmake/PrintIncludeEdges.cmake" "$repo/cmake/IncludeReader.cmake" "$tree/cmake/"
   cp "$repo/.clang-tidy" "$tree/"
   header "$tree/engine/core/pool.h" "$clean_header"
   printf '#include "engine/core/pool.h"\nstd::size_t pool() { return pool_twice("a"); }\n' \
@@ -70,7 +75,10 @@ for row in "${rows[@]}"; do
   header "$tree/software/gfx/blend.h" "$clean_header"
   header "$tree/software/gfx/pixel.h" "$clean_header"
   printf '#pragma once\n#include "software/gfx/pixel.h"\n' >"$tree/software/gfx/blit.h"
-  printf '#include "blend.h"\n#include "software/gfx/blit.h"\nstd::size_t surface() { return blend_twice("b"); }\n' \
+  # tint.h: only surface.cpp includes it, as the compiler takes it (the edges
+  # come from the build's include reader).
+  header "$tree/software/gfx/tint.h" "$clean_header"
+  printf '#include "blend.h"\n#include "software/gfx/blit.h"\n%%: /* beside */ include "tint.h"\nstd::size_t surface() { return blend_twice("b"); }\n' \
     >"$tree/software/gfx/surface.cpp"
   header "$tree/sound/mix/mixer.h" "$clean_header"
   printf '#include <sound/mix/mixer.h>\nstd::size_t mix() { return mixer_twice("c"); }\n' \
