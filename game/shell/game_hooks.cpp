@@ -32,8 +32,6 @@ namespace game_hooks {
 
 namespace {
 
-std::optional<std::uint32_t> g_startSeed;
-
 qel::SysScene* sceneManager() {
     return qel::Register<qel::SysScene>::instance().getSingle();
 }
@@ -75,22 +73,14 @@ void detachMenuHook() {
     qel::Window::instance().detachMenu();
 }
 
-void setStartSeed(std::uint32_t seed) {
-    g_startSeed = seed;
-}
-
-void reseedForTheGame() {
-    if (g_startSeed) qel::SysRand::instance().seed(*g_startSeed);
-}
-
 bool gameInitHook() {
     qel::Window& window = qel::Window::instance();
     window.setCloseCallback(&canQuitQuery);
     window.setMaximizeCallback(&attachMenuHook);
     window.setRestoreCallback(&detachMenuHook);
     qel::SysInput::instance().setTextEntryHandler(&qel::InputIME::instance());
-    qel::SysRand::instance().seed(g_startSeed ? *g_startSeed
-                                              : static_cast<std::uint32_t>(std::time(nullptr)));
+    const std::optional<std::uint32_t> seed = startSeed();
+    qel::SysRand::instance().seed(seed ? *seed : static_cast<std::uint32_t>(std::time(nullptr)));
     qel::SysResource::instance().setAutoCollect(false);
     SaveData::installHooks();
     if (qel::Viewport* viewport = qel::SysCamera::instance().getViewport(0))

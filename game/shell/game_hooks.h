@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/shell/start_seed.h"
+
 namespace game_hooks {
 
 // The text of a refused close.
@@ -28,14 +30,6 @@ void attachMenuHook();
 void detachMenuHook();
 bool gameInitHook();
 void gameShutdownHook();
-
-// The seed the start-up hook gives the random generator instead of the
-// clock's time (a replayable run).
-void setStartSeed(std::uint32_t seed);
-// Seeds the generator again with that seed, if one was given: the game
-// thread calls it once the boot is done, so a replayable run draws the same
-// numbers whatever the boot drew.
-void reseedForTheGame();
 
 // Gives the engine the two hooks.
 // Ends the world and then the scripts, once the engine has stopped: the map

@@ -12,8 +12,8 @@
 #include "engine/resource/sys_resource.h"
 #include "engine/system/sys_main.h"
 #include "engine/task/sys_scene.h"
-#include "game/shell/game_hooks.h"
 #include "game/shell/scene_opening.h"
+#include "game/shell/start_seed.h"
 
 namespace {
 
