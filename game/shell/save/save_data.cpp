@@ -1,6 +1,5 @@
 #include "game/shell/save/save_data.h"
 
-#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "game/shell/save/save_files.h"
 #include "game/shell/save/save_record.h"
 #include "game/shell/save/save_run.h"
+#include "game/shell/save/save_slot.h"
 #include "game/shell/save/slot_commit.h"
 #include "game/shell/save/version_read_back.h"
 #include "game/shell/settings.h"
@@ -31,13 +31,11 @@
 
 using save_files::format;
 using save_files::kPlayerFile;
-using save_files::kRetiredFile;
 using save_files::newerText;
 using save_files::openFailed;
 using save_files::refusedName;
 using save_files::runSerializer;
 using save_files::showError;
-using save_files::slotIdOf;
 using save_files::startWrite;
 using save_files::versionText;
 using save_files::writeFailed;
@@ -46,30 +44,13 @@ namespace {
 
 // The save tree is closed from the first use of any save on.
 [[maybe_unused]] const bool g_treeClosed =
-    (qel::File::closeTree(SaveData::kRoot, SaveData::kLargestFile), true);
+    (qel::File::closeTree(save_files::kRoot, save_files::kLargestFile), true);
 
+// What this run knows of the save tree: the one object of it, handed to the
+// rooms below (startRun puts a fresh one in its place).
 SaveRun& run() {
-    return SaveRun::current();
-}
-
-bool isDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A name the program writes into a slot folder: the player file (and its
-// retired form), the log, the commit record, a floor ("<dungeon>NNN.dat")
-// or character ("charaNNNNNNNN.dat") file, or a staged copy of one. Nothing
-// else there is deleted.
-bool ownFileName(std::string_view name) {
-    if (name.ends_with(SlotCommit::kStageSuffix))
-        name.remove_suffix(std::string_view(SlotCommit::kStageSuffix).size());
-    if (name == kPlayerFile || name == kRetiredFile || name == "log.txt" ||
-        name == SlotCommit::kRecordName)
-        return true;
-    constexpr std::string_view kDat = ".dat";
-    return name.size() > 3 + kDat.size() && name.ends_with(kDat) &&
-           isDigits(name.substr(name.size() - kDat.size() - 3, 3));
+    static SaveRun current;
+    return current;
 }
 
 GameData& game() {
@@ -97,21 +78,25 @@ bool writeFloorBody(VersionFile& file) {
 
 // A refused save of a slot file says so naming it.
 bool stopsGameSave(const std::string& path) {
-    return run().stopsSave(path, format(SaveData::kGameKept, path.c_str()));
+    return save_files::stopsSave(run(), path, format(SaveData::kGameKept, path.c_str()));
 }
 
 }  // namespace
 
+SaveSlot SaveData::slot() const {
+    return SaveSlot(run(), id_);
+}
+
 std::string SaveData::folder() const {
-    return format("%s/data%02d", kRoot, id_);
+    return save_files::slotFolder(id_);
 }
 
 std::string SaveData::logPath(std::int64_t id) {
-    return format("%s/data%02d/log.txt", kRoot, static_cast<int>(id));
+    return save_files::logPath(id);
 }
 
 std::string SaveData::globalPath() {
-    return format("%s/global.dat", kRoot);
+    return save_files::globalPath();
 }
 
 std::string SaveData::floorPath(std::string_view name, std::int64_t floor,
@@ -128,26 +113,14 @@ std::string SaveData::charaPath(std::uint32_t id) const {
     return format("%s/chara%08u.dat", folder().c_str(), id);
 }
 
-std::string SaveData::committed(const std::string& path, bool* unread) const {
-    if (unread) *unread = false;
-    const std::string prefix = folder() + "/";
-    if (!path.starts_with(prefix)) return path;
-    return SlotCommit::committedPath(folder(), path.substr(prefix.size()), unread);
-}
-
-bool SaveData::recover() const {
-    // Nothing is finished or cleared in a folder that is not the tree's.
-    return qel::File::kind(folder()) != qel::FileKind::Folder || SlotCommit::recover(folder());
-}
-
 bool SaveData::createDirectory(bool withSlot) const {
     qel::WriteFailure failure = qel::WriteFailure::None;
     if (!qel::File::makeFolder(kRoot, &failure)) {
-        save_files::folderFailed(kRoot, failure);
+        save_files::folderFailed(run(), kRoot, failure);
         return false;
     }
     if (withSlot && !qel::File::makeFolder(folder(), &failure)) {
-        save_files::folderFailed(folder(), failure);
+        save_files::folderFailed(run(), folder(), failure);
         return false;
     }
     run().folderMade();
@@ -159,34 +132,52 @@ void SaveData::removeUnkeepObject(std::int32_t level) {
 }
 
 bool SaveData::saveGame(std::int32_t level) const {
-    if (FILE_VERSION < kOldestGameVersion) {
-        showError(format(kCannotSave, FILE_VERSION * 0.01));
-        return false;
-    }
     GameData& data = game();
     const std::string name = data.getDungeon()->getTag();
     const std::int32_t floor = data.getDungeon()->getLevel();
-    if (!recover()) {
-        showError(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
-        return false;
-    }
-    if (!createDirectory(true)) return false;
-    std::string refused;
-    const std::string floorFile = floorPath(name, floor, &refused);
-    if (floorFile.empty()) {
-        showError(refused);
-        return false;
-    }
-    if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return false;
+    const std::string floorFile = gameSaveFloor(name, floor);
+    if (floorFile.empty()) return false;
     removeUnkeepObject(level);
     data.getObjectManager()->exeRemove();
     // Nothing the scripts ask to delete goes while the files are written.
     const ObjectBase::FrozenWorld frozen;
 
     SlotCommit commit(folder());
-    const std::string floorName = floorFile.substr(folder().size() + 1);
     VersionFile player(commit.stagePath(kPlayerFile), qel::File::MODE_WRITE_SCRAMBLED,
                        qel::FILE_KEY);
+    if (!writePlayer(player, commit, name, floor)) return false;
+    const std::string floorName = floorFile.substr(folder().size() + 1);
+    VersionFile dungeon(commit.stagePath(floorName), qel::File::MODE_WRITE_SCRAMBLED,
+                        qel::FILE_KEY);
+    if (!writeFloor(dungeon, commit, floorFile)) {
+        player.discard();
+        return false;
+    }
+    return commitPair(commit, player, dungeon, floorFile);
+}
+
+std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor) const {
+    if (FILE_VERSION < kOldestGameVersion) {
+        showError(format(kCannotSave, FILE_VERSION * 0.01));
+        return {};
+    }
+    if (!slot().recover()) {
+        showError(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+        return {};
+    }
+    if (!createDirectory(true)) return {};
+    std::string refused;
+    const std::string floorFile = floorPath(name, floor, &refused);
+    if (floorFile.empty()) {
+        showError(refused);
+        return {};
+    }
+    if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return {};
+    return floorFile;
+}
+
+bool SaveData::writePlayer(VersionFile& player, const SlotCommit& commit, const std::string& name,
+                           std::int32_t floor) const {
     if (!player.isOpen()) {
         showError(
             openFailed(kGameOpenFailed,
@@ -194,6 +185,7 @@ bool SaveData::saveGame(std::int32_t level) const {
                        player.writeFailure()));
         return false;
     }
+    GameData& data = game();
     std::uint32_t nextId = ObjectBase::GetNextId();
     std::string tag = name;
     std::uint32_t level32 = static_cast<std::uint32_t>(floor);
@@ -204,24 +196,31 @@ bool SaveData::saveGame(std::int32_t level) const {
         player.discard();
         return false;
     }
-    if (!runSerializer(script_callback::SerializeGame, player)) {
+    if (!runSerializer(run(), script_callback::SerializeGame, player)) {
         player.discard();
         showError(kScriptSaveFailed);
         return false;
     }
-    VersionFile dungeon(commit.stagePath(floorName), qel::File::MODE_WRITE_SCRAMBLED,
-                        qel::FILE_KEY);
+    return true;
+}
+
+bool SaveData::writeFloor(VersionFile& dungeon, const SlotCommit& commit,
+                          const std::string& floorFile) const {
     if (!dungeon.isOpen()) {
-        player.discard();
+        const std::string floorName = floorFile.substr(folder().size() + 1);
         showError(openFailed(kFloorOpenFailed, refusedName(commit.stagePath(floorName), floorFile),
                              dungeon.writeFailure()));
         return false;
     }
     if (!startWrite(dungeon) || !writeFloorBody(dungeon)) {
-        player.discard();
         dungeon.discard();
         return false;
     }
+    return true;
+}
+
+bool SaveData::commitPair(SlotCommit& commit, VersionFile& player, VersionFile& dungeon,
+                          const std::string& floorFile) const {
     // Both files are whole in memory; now they go to the disc as a group.
     if (!player.close()) {
         dungeon.discard();
@@ -234,7 +233,7 @@ bool SaveData::saveGame(std::int32_t level) const {
         showError(writeFailed(kFloorWriteFailed, floorFile, dungeon.writeFailure()));
         return false;
     }
-    commit.staged(floorName);
+    commit.staged(floorFile.substr(folder().size() + 1));
     if (!commit.commit()) {
         // The commit record not written: the old pair stays, and the record
         // is named with why; else as an open of the player file.
@@ -289,9 +288,9 @@ bool SaveData::loadGame(std::string& message) const {
     GameData& data = game();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
-    recover();
+    slot().recover();
     bool unread = false;
-    const std::string path = committed(folder() + "/" + kPlayerFile, &unread);
+    const std::string path = slot().committed(folder() + "/" + kPlayerFile, &unread);
     if (unread) {
         message = format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str());
         return false;
@@ -342,7 +341,7 @@ bool SaveData::loadGame(std::string& message) const {
         !file.serialize(floor)) {
         return fail(damaged);
     }
-    if (!runSerializer(script_callback::SerializeGame, file))
+    if (!runSerializer(run(), script_callback::SerializeGame, file))
         return fail(format(kScriptLoadFailed, path.c_str()));
     file.close();
     // A floor name no file can have was never written by a save (which
@@ -355,7 +354,7 @@ bool SaveData::loadGame(std::string& message) const {
         return fail(damaged);
     }
     std::string floorMessage;
-    const std::string floorFile = committed(named, &unread);
+    const std::string floorFile = slot().committed(named, &unread);
     if (unread) return fail(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
@@ -365,7 +364,7 @@ bool SaveData::loadGame(std::string& message) const {
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
-    if (!recover()) {
+    if (!slot().recover()) {
         showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
         return false;
     }
@@ -401,11 +400,11 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     ObjectManager* manager = game().getObjectManager();
     manager->clearExceptKeep();
     ObjectLinker::instance().clear();
-    recover();
+    slot().recover();
     const std::set<ObjectBase*> before = LiveObjects::now();
     std::string message;
     bool unread = false;
-    const std::string path = committed(floorPath(name, floor, &message), &unread);
+    const std::string path = slot().committed(floorPath(name, floor, &message), &unread);
     if (unread) message = format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str());
     const std::int32_t passed = path.empty() || unread ? -1 : readFloor(path, name, floor, message);
     if (passed < 0) {
@@ -418,23 +417,23 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
 }
 
 bool SaveData::existDungeon(std::string_view name, std::int64_t floor) const {
-    recover();
+    slot().recover();
     bool unread = false;
-    const std::string path = committed(floorPath(name, floor), &unread);
+    const std::string path = slot().committed(floorPath(name, floor), &unread);
     // While the commit record cannot be read the floor is there all the
     // same: nothing new is made in its place.
     return !path.empty() && (unread || qel::File::exists(path));
 }
 
 bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
-    recover();
+    slot().recover();
     const std::string path = floorPath(name, floor);
-    if (path.empty() || run().stopsSave(path, {})) return false;
+    if (path.empty() || run().stopsSave(path)) return false;
     // A staged copy the record still counts would take the floor's place
     // once the commit is finished: it goes too, after the old floor, so a
     // stop between the two leaves the floor the record counts.
     bool unread = false;
-    const std::string staged = committed(path, &unread);
+    const std::string staged = slot().committed(path, &unread);
     if (unread) return false;
     if (staged == path) return qel::File::remove(path);
     qel::File::remove(path);
@@ -443,7 +442,7 @@ bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {
     if (!chara) return false;
-    if (!recover()) {
+    if (!slot().recover()) {
         showError(format(kCharaOpenFailed, SlotCommit::recordPath(folder()).c_str()));
         return false;
     }
@@ -470,7 +469,7 @@ bool SaveData::saveCharacter(ObjectChara* chara) const {
 }
 
 ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
-    recover();
+    slot().recover();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
     const std::string path = charaPath(id);
@@ -530,51 +529,16 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
 }
 
 bool SaveData::removeCharacter(std::uint32_t id) const {
-    recover();
-    return !run().stopsSave(charaPath(id), {}) && qel::File::remove(charaPath(id));
+    slot().recover();
+    return !run().stopsSave(charaPath(id)) && qel::File::remove(charaPath(id));
 }
 
 bool SaveData::removeData() const {
-    if (qel::File::kind(folder()) == qel::FileKind::None) return true;
-    if (foreignFolder(id_)) return false;
-    // A slot whose save this run could not read, or a newer version's, is
-    // not deleted (no adventure of this run ended in it).
-    if (run().stopsSave(folder() + "/" + kPlayerFile, {})) return false;
-    recover();
-    // The player file first: a removal cut off half way leaves no committed
-    // save behind for the slot list to find again.
-    for (const char* first : {kPlayerFile, kRetiredFile}) {
-        const std::string path = folder() + "/" + first;
-        if (qel::File::exists(path) && !qel::File::remove(path)) return false;
-    }
-    std::vector<std::string> files;
-    if (!qel::File::listFiles(folder(), files)) return false;
-    bool ok = true;
-    for (const std::string& path : files) {
-        const std::string name = path.substr(path.find_last_of('/') + 1);
-        // Only plain files of the program's own names: what anybody else
-        // put here stays, and so does the folder.
-        if (ownFileName(name) && qel::File::kind(path) == qel::FileKind::File)
-            ok = qel::File::remove(path) && ok;
-    }
-    return qel::File::removeFolder(folder()) && ok;
+    return slot().removeData();
 }
 
 bool SaveData::leftAsItIs() const {
-    const std::string player = folder() + "/" + kPlayerFile;
-    if (!run().keptWhy(player)) return false;
-    bool unread = false;
-    const std::string path = committed(player, &unread);
-    if (unread) return true;
-    VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
-    if (!file.isOpen()) return run().judge(file, path) == Unopened::Unread;
-    // Read whole: a newer version's only when it reads back so.
-    run().forget(path);
-    if (!file.serializeVersion() || file.getVersion() <= FILE_VERSION ||
-        !VersionReadBack::player(file))
-        return false;
-    run().keep(path, newerText(file.getVersion()));
-    return true;
+    return slot().leftAsItIs();
 }
 
 bool SaveData::appendLog(std::string_view text) const {
@@ -595,29 +559,15 @@ bool SaveData::appendLog(std::string_view text) const {
 }
 
 bool SaveData::saveGlobal() {
-    return SaveRecord::save();
+    return SaveRecord::save(run());
 }
 
 bool SaveData::loadGlobal() {
-    return SaveRecord::load();
+    return SaveRecord::load(run());
 }
 
 bool SaveData::foreignFolder(std::int32_t id) {
-    const SaveData slot(id);
-    const qel::FileKind kind = qel::File::kind(slot.folder());
-    if (kind == qel::FileKind::None) return false;
-    std::vector<std::string> names;
-    // A folder the program cannot open (no permission) could be neither
-    // emptied for a new adventure nor saved into.
-    if (kind == qel::FileKind::Folder && qel::File::listFiles(slot.folder(), names)) return false;
-    if (run().firstForeignReport(id))
-        qel::logMessage(kind == qel::FileKind::Folder
-                            ? "save: %s cannot be opened; it is left alone and no adventure "
-                              "takes its number"
-                            : "save: %s is not a folder (a link or another kind of file); it is "
-                              "left alone and no adventure takes its number",
-                        slot.folder().c_str());
-    return true;
+    return SaveSlot(run(), id).foreign();
 }
 
 void SaveData::retire(std::int32_t id) {
@@ -625,25 +575,11 @@ void SaveData::retire(std::int32_t id) {
 }
 
 bool SaveData::holdsSave(std::int32_t id) {
-    const SaveData slot(id);
-    if (qel::File::kind(slot.folder()) != qel::FileKind::Folder) return false;
-    // A recorded commit that cannot be finished yet is a save all the same.
-    slot.recover();
-    return qel::File::exists(slot.folder() + "/" + kPlayerFile) ||
-           qel::File::exists(slot.folder() + "/" + SlotCommit::kRecordName);
+    return SaveSlot(run(), id).holdsSave();
 }
 
 std::vector<std::int32_t> SaveData::savedSlots() {
-    std::vector<std::string> paths;
-    qel::File::listFiles(kRoot, paths);
-    std::vector<std::int32_t> ids;
-    for (const std::string& path : paths) {
-        const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
-        if (id > 0 && !run().endPending(id) && !foreignFolder(id) && holdsSave(id))
-            ids.push_back(id);
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return SaveSlot::savedSlots(run());
 }
 
 void SaveData::appendActiveLog(std::string_view text) {
@@ -652,7 +588,7 @@ void SaveData::appendActiveLog(std::string_view text) {
 }
 
 void SaveData::startRun() {
-    SaveRun::start();
+    run() = SaveRun();
 }
 
 void SaveData::installHooks() {

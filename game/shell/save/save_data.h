@@ -13,17 +13,24 @@
 //   save/dataNN/charaNNNNNNNN.dat  one stored character and what it carries
 //   save/dataNN/log.txt       the message log, plain text
 //
-// The save is kept in rooms of its own, each file saying what it keeps:
-//   save_data       the slot: its folder, the player file with its floor,
-//                   the floor, character and log files (this class);
+// The save is kept in rooms of its own, each file saying what it keeps;
+// each includes only rooms below it, floor by floor:
+//   slot_commit, live_objects   a group of the slot's files committed
+//                   together; the objects the world holds now;
+//   save_run        what this run must not write over, and why: the
+//                   read-failure-versus-damage policy; SaveData owns the
+//                   run's object and hands it down (startRun);
+//   keep_marks, load_links, version_read_back  what a save keeps, the
+//                   links a load resolves, whether a newer version's file
+//                   reads back whole;
+//   save_files      the names, texts and boxes, the version section and
+//                   the scripts' section every file shares;
+//   save_slot       a slot folder on the disc: its commit finished, its
+//                   committed files, whether it holds a save, its removal;
 //   save_record     the global record and its commit with the slot list
 //                   (saveGlobal, loadGlobal);
-//   save_run        what this run must not write over, and why: the
-//                   read-failure-versus-damage policy (startRun);
-//   version_read_back  whether a newer version's file reads back whole
-//                   (it reads objects into the live world and removes them);
-//   slot_commit     a group of the slot's files committed together;
-//   load_links, keep_marks, live_objects, save_files: what these share.
+//   save_data       the slot's files: the player file with its floor, the
+//                   floor, character and log files (this class).
 //
 // What it keeps true:
 //   - A game save commits the player file and its floor together
@@ -46,10 +53,11 @@
 //     Something other than a plain file at a name the program writes
 //     (commit.lst, a staged file, the record's) fails the save that meets
 //     it with a box naming it.
-//   - No file of the tree is read or written larger than kLargestFile; a
-//     larger one is reported as damaged, naming it. A version field is
-//     never damage by itself: the scripts may set FILE_VERSION to any u32,
-//     so every file written reads back whatever the setting holds. One
+//   - No file of the tree is read or written larger than kLargestFile
+//     (save_files); a larger one is reported as damaged, naming it. A
+//     version field is never damage by itself: the scripts may set
+//     FILE_VERSION to any u32, so every file written reads back whatever
+//     the setting holds. One
 //     above the setting is a newer program's when it reads back whole
 //     under its own version (else it is damaged): it is refused with both
 //     versions, and no save of the run writes over it, sets it aside or
@@ -80,19 +88,16 @@
 
 #include "engine/core/core.h"
 #include "engine/core/script_object.h"
+#include "game/shell/save/save_files.h"
 
 class ObjectChara;
+class SaveSlot;
+class SlotCommit;
+class VersionFile;
 
 class SaveData : public qel::ScriptObject {
 public:
-    static constexpr const char* kRoot = "save";
-    static constexpr const char* kCaption = "エラー";
-    static constexpr const char* kFolderFailed = "フォルダ生成に失敗しました";
-    // The folder that could not be made, and why.
-    static constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
-    // The save folder deleted, or moved to another disc, while the program
-    // ran (or its game folder gone): its path.
-    static constexpr const char* kFolderGone = "セーブフォルダがなくなりました : %s";
+    static constexpr const char* kRoot = save_files::kRoot;
     static constexpr const char* kGameOpenFailed = "ゲームデータファイルのオープンに失敗 : %s";
     // A write that failed after the open (the disc full, the folder gone,
     // an I/O error): the file, then why.
@@ -126,35 +131,14 @@ public:
     static constexpr const char* kCharaVersion =
         "キャラクターデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
-    static constexpr const char* kGlobalOpenFailed = "グローバルデータファイルのオープンに失敗";
-    // A file of the program's own name that it did not write stops the
-    // record: its path.
-    static constexpr const char* kGlobalBlocked = "グローバルデータファイルのオープンに失敗 : %s";
-    // A write of the record's files (the record, the ended slots' marker)
-    // that failed: the file, then why.
-    static constexpr const char* kGlobalWriteFailed =
-        "グローバルデータファイルの書き込みに失敗 : %s (%s)";
-    static constexpr const char* kGlobalVersion =
-        "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
-        "現行ファイルバージョン:%.2f";
-    // The record a save would write over: kept as this run could not read
-    // it, or a newer version wrote it.
-    static constexpr const char* kGlobalKept = "グローバルデータを保存できません : %s";
-    static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
-    static constexpr const char* kScriptGlobalLoadFailed =
-        "スクリプトグローバルデータの読込に失敗 : %s";
     static constexpr const char* kLogOpenFailed = "ログファイルのオープンに失敗 : %s";
     // A file read whole whose sections do not read back (or one too large
     // to be the program's): its path.
     static constexpr const char* kGameDamaged = "ゲームデータファイルが壊れています : %s";
     static constexpr const char* kFloorDamaged = "ダンジョンデータファイルが壊れています : %s";
     static constexpr const char* kCharaDamaged = "キャラクターデータファイルが壊れています : %s";
-    static constexpr const char* kGlobalDamaged = "グローバルデータファイルが壊れています : %s";
-    // Larger than any file of the save tree the program writes.
-    static constexpr std::uint64_t kLargestFile = 16u << 20;
     // The oldest player file version this program reads.
     static constexpr std::uint32_t kOldestGameVersion = 104;
-    static constexpr std::size_t kMessageSize = 256;
 
     // Keep levels: what stays on the map when the floor is left.
     static constexpr std::int32_t KEEP_PLAYER = 0;
@@ -235,18 +219,30 @@ public:
     static void startRun();
 
 private:
+    // The slot folder on the disc, judged by the run's state.
+    SaveSlot slot() const;
+    // A game save's steps, in the order of their file calls; each that
+    // fails has told the player, but for a failed write of the program's
+    // own sections (only a want of memory), and discarded what it wrote.
+    // The floor file saved with the player file, once the slot may take
+    // the save (the version, a cut-off commit finished, the folders made,
+    // a floor name that names a file, neither file kept by the run); else
+    // empty.
+    std::string gameSaveFloor(const std::string& name, std::int32_t floor) const;
+    // The player file's sections, then the scripts', whole in memory.
+    bool writePlayer(VersionFile& player, const SlotCommit& commit, const std::string& name,
+                     std::int32_t floor) const;
+    // The floor file's sections, whole in memory beside it.
+    bool writeFloor(VersionFile& dungeon, const SlotCommit& commit,
+                    const std::string& floorFile) const;
+    // Both to the disc as one group: staged, then committed.
+    bool commitPair(SlotCommit& commit, VersionFile& player, VersionFile& dungeon,
+                    const std::string& floorFile) const;
     // The floor file's name, or empty (the reason in `error`) for a name
     // that cannot name one.
     std::string floorPath(std::string_view name, std::int64_t floor,
                           std::string* error = nullptr) const;
     std::string charaPath(std::uint32_t id) const;
-    // Finishes or clears a cut-off commit of this slot.
-    bool recover() const;
-    // The file of the slot folder holding `path`'s committed bytes (a staged
-    // copy while a recorded commit cannot be finished); an empty path or
-    // one outside the folder as it is. `unread` tells a commit record that
-    // could not be read, which leaves it unknown.
-    std::string committed(const std::string& path, bool* unread = nullptr) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
     // passed, or -1 with the reason in `message`; a file that names another
     // floor than `name` and `floor` is refused as damaged.

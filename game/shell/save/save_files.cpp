@@ -8,8 +8,6 @@
 #include "engine/file/file.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/message_box.h"
-#include "game/shell/save/save_data.h"
-#include "game/shell/save/save_run.h"
 #include "game/shell/settings.h"
 #include "game/world/common/lua_serializer.h"
 #include "game/world/common/script_call.h"
@@ -19,7 +17,7 @@
 namespace save_files {
 
 std::string format(const char* pattern, ...) {
-    char buffer[SaveData::kMessageSize];
+    char buffer[kMessageSize];
     va_list args;
     va_start(args, pattern);
     std::vsnprintf(buffer, sizeof buffer, pattern, args);
@@ -27,8 +25,20 @@ std::string format(const char* pattern, ...) {
     return buffer;
 }
 
+std::string slotFolder(std::int64_t id) {
+    return format("%s/data%02d", kRoot, static_cast<int>(id));
+}
+
+std::string logPath(std::int64_t id) {
+    return slotFolder(id) + "/log.txt";
+}
+
+std::string globalPath() {
+    return format("%s/global.dat", kRoot);
+}
+
 void showError(const std::string& text) {
-    qel::MessageBox::show(text.c_str(), SaveData::kCaption);
+    qel::MessageBox::show(text.c_str(), kCaption);
 }
 
 std::string versionText(const char* pattern, std::uint32_t saved) {
@@ -55,9 +65,9 @@ std::string writeFailed(const char* pattern, const std::string& path,
     return format(pattern, path.c_str(), qel::File::failureText(failure));
 }
 
-void folderFailed(const std::string& path, qel::FileSystem::WriteFailure failure) {
+void folderFailed(SaveRun& run, const std::string& path, qel::FileSystem::WriteFailure failure) {
     if (failure != qel::FileSystem::WriteFailure::Gone) {
-        showError(writeFailed(SaveData::kFolderFailedAt, path, failure));
+        showError(writeFailed(kFolderFailedAt, path, failure));
         return;
     }
     // Nothing can be saved until the program starts again: every save
@@ -65,9 +75,16 @@ void folderFailed(const std::string& path, qel::FileSystem::WriteFailure failure
     qel::logMessage(
         "save: the save folder %s went away (deleted, or moved to another disc); nothing is "
         "saved",
-        SaveData::kRoot);
-    if (SaveRun::current().tellFolderGone())
-        showError(format(SaveData::kFolderGone, SaveData::kRoot));
+        kRoot);
+    if (run.tellFolderGone()) showError(format(kFolderGone, kRoot));
+}
+
+bool stopsSave(SaveRun& run, const std::string& path, const std::string& box) {
+    // A refusal with no box leaves the player still to be told.
+    bool tell = false;
+    if (!run.stopsSave(path, box.empty() ? nullptr : &tell)) return false;
+    if (tell) showError(box);
+    return true;
 }
 
 bool startWrite(VersionFile& file) {
@@ -75,7 +92,7 @@ bool startWrite(VersionFile& file) {
     return file.serializeVersion();
 }
 
-bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
+bool runSerializer(SaveRun& run, const ScriptCallback& callback, VersionFile& file) {
     qel::SysLua& lua = qel::SysLua::instance();
     if (!lua.state()) return true;
     // Asked with no script block: under a heap the scripts filled, content
@@ -86,7 +103,7 @@ bool runSerializer(const ScriptCallback& callback, VersionFile& file) {
     const std::optional<bool> defined = lua.isFunction(callback.name);
     if (!defined) {
         const char* why = lua.lastError();
-        if (SaveRun::current().firstQuestionReport(callback.name))
+        if (run.firstQuestionReport(callback.name))
             qel::logMessage(
                 "%s: the question whether the scripts define it failed (%s): taken as "
                 "not defined",

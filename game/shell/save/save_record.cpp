@@ -4,9 +4,9 @@
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
-#include "game/shell/save/save_data.h"
 #include "game/shell/save/save_files.h"
 #include "game/shell/save/save_run.h"
+#include "game/shell/save/save_slot.h"
 #include "game/shell/save/slot_commit.h"
 #include "game/shell/save/version_read_back.h"
 #include "game/shell/settings.h"
@@ -40,12 +40,8 @@ GameData& game() {
     return GameData::instance();
 }
 
-SaveRun& run() {
-    return SaveRun::current();
-}
-
 std::string stagedPath() {
-    return SaveData::globalPath() + SlotCommit::kStageSuffix;
+    return save_files::globalPath() + SlotCommit::kStageSuffix;
 }
 
 // Where a record that could not be read is kept: "<path>.bad", or when
@@ -64,22 +60,23 @@ std::string asideName(const std::string& path) {
 // An open for writing of one of the record's files (`file`) that failed,
 // naming it and why.
 bool openRefused(const std::string& file, qel::WriteFailure failure) {
-    showError(save_files::openFailed(SaveData::kGlobalBlocked, file, failure));
+    showError(save_files::openFailed(SaveRecord::kGlobalBlocked, file, failure));
     return false;
 }
 
 // A write of one of the record's files that failed after its open (a
 // rename, or the bytes reaching the disc), naming it and why.
 bool writeRefused(const std::string& file, qel::WriteFailure failure) {
-    showError(save_files::writeFailed(SaveData::kGlobalWriteFailed, file, failure));
+    showError(save_files::writeFailed(SaveRecord::kGlobalWriteFailed, file, failure));
     return false;
 }
 
 // A record's slot list, read on its own into `ids`: nothing when read,
 // else why not.
-std::optional<Unopened> readSlotList(const std::string& path, std::set<std::int32_t>& ids) {
+std::optional<Unopened> readSlotList(SaveRun& run, const std::string& path,
+                                     std::set<std::int32_t>& ids) {
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
-    if (!file.isOpen()) return run().judge(file, path);
+    if (!file.isOpen()) return run.judge(file, path);
     SaveFileList list;
     if (!file.serializeVersion() || !list.serialize(file)) return Unopened::Damaged;
     for (std::int32_t i = 0; i < list.getDataNum(); ++i) ids.insert(list.getEntry(i)->id);
@@ -88,31 +85,31 @@ std::optional<Unopened> readSlotList(const std::string& path, std::set<std::int3
 
 }  // namespace
 
-SaveRecord::SaveRecord() : path_(SaveData::globalPath()) {}
+SaveRecord::SaveRecord(SaveRun& run) : run_(run), path_(save_files::globalPath()) {}
 
 std::string SaveRecord::markerPath() {
-    return format("%s/%s", SaveData::kRoot, kEndedFile);
+    return format("%s/%s", save_files::kRoot, kEndedFile);
 }
 
-bool SaveRecord::save() {
-    SaveRecord record;
+bool SaveRecord::save(SaveRun& run) {
+    SaveRecord record(run);
     if (!record.makeRoot() || record.refusedAsKept() || !record.finishCutOff() ||
         !record.sortRetired() || !record.setDamagedAside() || !record.mayReplace() ||
         !record.writeRecord() || !record.writeMarker())
         return false;
     // The record on the disc is the list in memory now.
-    run().forgetRetired();
+    run.forgetRetired();
     record.dropUnsaved();
     return true;
 }
 
 bool SaveRecord::makeRoot() const {
     qel::WriteFailure failure = qel::WriteFailure::None;
-    if (qel::File::makeFolder(SaveData::kRoot, &failure)) {
-        run().folderMade();
+    if (qel::File::makeFolder(save_files::kRoot, &failure)) {
+        run_.folderMade();
         return true;
     }
-    save_files::folderFailed(SaveData::kRoot, failure);
+    save_files::folderFailed(run_, save_files::kRoot, failure);
     return false;
 }
 
@@ -121,7 +118,7 @@ bool SaveRecord::refusedAsKept() const {
     // could not read, or a newer version's, is never written over, moved
     // aside or finished: the player is told the record cannot be saved.
     for (const std::string& kept : {path_, markerPath()}) {
-        if (run().stopsSave(kept, format(SaveData::kGlobalKept, path_.c_str()))) return true;
+        if (save_files::stopsSave(run_, kept, format(kGlobalKept, path_.c_str()))) return true;
     }
     return false;
 }
@@ -133,8 +130,8 @@ bool SaveRecord::finishCutOff() const {
     // The staged record that counts could not be put in place: named, with
     // why.
     if (blocked.empty() && stuck != qel::WriteFailure::None) return writeRefused(path_, stuck);
-    showError(blocked.empty() ? std::string(SaveData::kGlobalOpenFailed)
-                              : format(SaveData::kGlobalBlocked, blocked.c_str()));
+    showError(blocked.empty() ? std::string(kGlobalOpenFailed)
+                              : format(kGlobalBlocked, blocked.c_str()));
     return false;
 }
 
@@ -144,8 +141,8 @@ bool SaveRecord::sortRetired() {
     // count until the record without them is in place. A folder holding no
     // save has nothing that could be found again: it goes once the record
     // is written, and the marker need not name it.
-    for (const std::int32_t id : run().retiredSlots()) {
-        const SaveData slot(id);
+    for (const std::int32_t id : run_.retiredSlots()) {
+        const SaveSlot slot(run_, id);
         if (list.hasId(id) || qel::File::kind(slot.folder()) != qel::FileKind::Folder) continue;
         // A slot this run may not delete is not ended: the marker would
         // have it deleted at the next start (by any version, a newer
@@ -158,7 +155,7 @@ bool SaveRecord::sortRetired() {
                 slot.folder().c_str());
             continue;
         }
-        (SaveData::holdsSave(id) ? ended_ : unsaved_).push_back(id);
+        (slot.holdsSave() ? ended_ : unsaved_).push_back(id);
     }
     // A marker names at most kMostEnded slots (a start refuses a longer one
     // as a stranger's, which would stop every record after): the record is
@@ -169,19 +166,19 @@ bool SaveRecord::sortRetired() {
         "save: %zu saved slots ended since the last record, more than the %zu one record "
         "may end; %s is not saved",
         ended_.size(), kMostEnded, path_.c_str());
-    showError(format(SaveData::kGlobalKept, path_.c_str()));
+    showError(format(kGlobalKept, path_.c_str()));
     return false;
 }
 
 bool SaveRecord::setDamagedAside() const {
-    if (run().recordDamaged() && qel::File::exists(path_)) {
+    if (run_.recordDamaged() && qel::File::exists(path_)) {
         // The record that could not be read is kept for whoever wants it back.
         const std::string aside = asideName(path_);
         qel::WriteFailure failure = qel::WriteFailure::None;
         if (aside.empty()) return writeRefused(path_ + kBadSuffix, qel::WriteFailure::NotPlain);
         if (!qel::File::rename(path_, aside, &failure)) return writeRefused(path_, failure);
     }
-    run().setRecordDamaged(false);
+    run_.setRecordDamaged(false);
     return true;
 }
 
@@ -210,9 +207,9 @@ bool SaveRecord::writeRecord() const {
         file.discard();
         return writeRefused(path_, qel::WriteFailure::Shortage);
     }
-    if (!save_files::runSerializer(script_callback::SerializeGlobal, file)) {
+    if (!save_files::runSerializer(run_, script_callback::SerializeGlobal, file)) {
         file.discard();
-        showError(SaveData::kScriptGlobalSaveFailed);
+        showError(kScriptGlobalSaveFailed);
         return false;
     }
     if (!file.close()) return writeRefused(path_, file.writeFailure());
@@ -257,11 +254,11 @@ bool SaveRecord::writeMarker() const {
 }
 
 void SaveRecord::dropUnsaved() const {
-    for (const std::int32_t id : unsaved_) SaveData(id).removeData();
+    for (const std::int32_t id : unsaved_) SaveSlot(run_, id).removeData();
 }
 
-bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailure* stuck) {
-    run().setEndPending({});
+bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailure* stuck) const {
+    run_.setEndPending({});
     const std::string marker = markerPath();
     const qel::FileKind kind = qel::File::kind(marker);
     if (kind == qel::FileKind::None) return dropUnmarkedStage();
@@ -273,7 +270,7 @@ bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailur
     // The staged record counts: it is put in place (or, while it cannot be,
     // it is the one read).
     const bool inPlace = putStageInPlace(stuck);
-    const std::string record = inPlace ? SaveData::globalPath() : stagedPath();
+    const std::string record = inPlace ? save_files::globalPath() : stagedPath();
     // A slot is ended only when the record in place no longer lists it: a
     // marker left from another time, or put back beside another record,
     // deletes no slot the record names.
@@ -281,12 +278,12 @@ bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailur
     if (justWritten) {
         const SaveFileList& list = *game().getSaveFileList();
         for (std::int32_t i = 0; i < list.getDataNum(); ++i) listed.insert(list.getEntry(i)->id);
-    } else if (const std::optional<Unopened> unread = readSlotList(record, listed)) {
+    } else if (const std::optional<Unopened> unread = readSlotList(run_, record, listed)) {
         switch (*unread) {
             case Unopened::Unread:
                 // Whether its slots ended cannot be told: none is listed
                 // again or given to a new adventure, and nothing is finished.
-                run().setEndPending({ids.begin(), ids.end()});
+                run_.setEndPending({ids.begin(), ids.end()});
                 return false;
             case Unopened::Missing:
             case Unopened::Damaged:
@@ -303,27 +300,27 @@ bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailur
     if (!inPlace) {
         // The staged record counts all the same: it is the one read, and
         // the ended slots stay out of the list until it is in place.
-        run().setEndPending(ended);
+        run_.setEndPending(ended);
         return false;
     }
     return deleteEnded(ended);
 }
 
-bool SaveRecord::dropUnmarkedStage() {
-    run().forget(markerPath());
+bool SaveRecord::dropUnmarkedStage() const {
+    run_.forget(markerPath());
     // Without a marker a staged record never counted.
     if (qel::File::kind(stagedPath()) == qel::FileKind::File) qel::File::remove(stagedPath());
     return true;
 }
 
-bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) {
+bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) const {
     const std::string marker = markerPath();
     bool whole = false;
     if (plainFile) {
         qel::File in(marker, qel::File::MODE_READ);
         // Which slots it ended cannot be told: nothing of the commit is
         // finished or undone, and nothing is saved over it (kept).
-        if (!in.isOpen() && run().judge(in, marker) == Unopened::Unread) return false;
+        if (!in.isOpen() && run_.judge(in, marker) == Unopened::Unread) return false;
         std::string line;
         while (in.isOpen() && in.getSize() <= kLargestMarker && ids.size() <= kMostEnded &&
                in.readUntil('\n', line)) {
@@ -348,7 +345,7 @@ bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) {
 
 bool SaveRecord::putStageInPlace(qel::WriteFailure* failure) {
     return !qel::File::exists(stagedPath()) ||
-           qel::File::rename(stagedPath(), SaveData::globalPath(), failure);
+           qel::File::rename(stagedPath(), save_files::globalPath(), failure);
 }
 
 std::set<std::int32_t> SaveRecord::endedAmong(const std::vector<std::int32_t>& ids,
@@ -360,92 +357,94 @@ std::set<std::int32_t> SaveRecord::endedAmong(const std::vector<std::int32_t>& i
         if (listed.count(id) != 0) {
             qel::logMessage("save: %s names data%02d, which %s still lists; it is kept",
                             marker.c_str(), id, record.c_str());
-        } else if (qel::File::kind(SaveData(id).folder()) != qel::FileKind::None) {
+        } else if (qel::File::kind(save_files::slotFolder(id)) != qel::FileKind::None) {
             ended.insert(id);
         }
     }
     return ended;
 }
 
-bool SaveRecord::deleteEnded(const std::set<std::int32_t>& ended) {
+bool SaveRecord::deleteEnded(const std::set<std::int32_t>& ended) const {
     // The record no longer names the ended slots: their files go, the
     // player file first.
     bool gone = true;
     for (const std::int32_t id : ended) {
-        SaveData(id).removeData();
-        gone = gone && !SaveData::holdsSave(id);
+        const SaveSlot slot(run_, id);
+        slot.removeData();
+        gone = gone && !slot.holdsSave();
     }
     // While a save of one of them is still there, the marker stays: without
     // it that save would be found again beside its ranking entry. Until it
     // goes, the slots stay ended (no load lists them again).
     if (gone && qel::File::remove(markerPath())) return true;
-    run().setEndPending(ended);
+    run_.setEndPending(ended);
     return false;
 }
 
-bool SaveRecord::load() {
-    if (std::string blocked; !finish(&blocked) && !blocked.empty())
-        showError(format(SaveData::kGlobalBlocked, blocked.c_str()));
-    const bool loaded = read();
-    tidySlots();
+bool SaveRecord::load(SaveRun& run) {
+    const SaveRecord record(run);
+    if (std::string blocked; !record.finish(&blocked) && !blocked.empty())
+        showError(format(kGlobalBlocked, blocked.c_str()));
+    const bool loaded = record.read();
+    record.tidySlots();
     return loaded;
 }
 
-bool SaveRecord::read() {
+bool SaveRecord::read() const {
     // While the ended slots' marker stands its staged record counts.
     const std::string staged = stagedPath();
-    const bool stagedCounts = run().anyEndPending() || run().keptWhy(markerPath()) != nullptr;
+    const bool stagedCounts = run_.anyEndPending() || run_.keptWhy(markerPath()) != nullptr;
     const std::string path =
-        stagedCounts && qel::File::exists(staged) ? staged : SaveData::globalPath();
+        stagedCounts && qel::File::exists(staged) ? staged : save_files::globalPath();
     if (!qel::File::exists(path)) {
-        run().forget(path);
+        run_.forget(path);
         return true;
     }
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     // Bytes that do not read back: the file is kept aside at the next save.
-    const auto damaged = [&path](const char* pattern) {
-        run().setRecordDamaged(true);
+    const auto damaged = [this, &path](const char* pattern) {
+        run_.setRecordDamaged(true);
         showError(format(pattern, path.c_str()));
         return false;
     };
     if (!file.isOpen()) {
-        switch (run().judge(file, path)) {
+        switch (run_.judge(file, path)) {
             case Unopened::Missing:
                 return true;
             case Unopened::Damaged:
-                return damaged(SaveData::kGlobalDamaged);
+                return damaged(kGlobalDamaged);
             case Unopened::Unread:
-                showError(format(SaveData::kGlobalBlocked, path.c_str()));
+                showError(format(kGlobalBlocked, path.c_str()));
                 return false;
         }
     }
-    run().forget(path);
-    if (!file.serializeVersion()) return damaged(SaveData::kGlobalDamaged);
+    run_.forget(path);
+    if (!file.serializeVersion()) return damaged(kGlobalDamaged);
     if (file.getVersion() > FILE_VERSION) {
-        if (!VersionReadBack::record(file)) return damaged(SaveData::kGlobalDamaged);
+        if (!VersionReadBack::record(file)) return damaged(kGlobalDamaged);
         // A newer program's record: read by none of this one, written over
         // by none.
-        run().keep(path, save_files::newerText(file.getVersion()));
-        showError(save_files::versionText(SaveData::kGlobalVersion, file.getVersion()));
+        run_.keep(path, save_files::newerText(file.getVersion()));
+        showError(save_files::versionText(kGlobalVersion, file.getVersion()));
         return false;
     }
     if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
         !data.getWorld()->serializeAnima(file) || !data.getGlobalRecord()->serialize(file)) {
-        return damaged(SaveData::kGlobalDamaged);
+        return damaged(kGlobalDamaged);
     }
-    if (!save_files::runSerializer(script_callback::SerializeGlobal, file))
-        return damaged(SaveData::kScriptGlobalLoadFailed);
+    if (!save_files::runSerializer(run_, script_callback::SerializeGlobal, file))
+        return damaged(kScriptGlobalLoadFailed);
     return true;
 }
 
-void SaveRecord::tidySlots() {
+void SaveRecord::tidySlots() const {
     SaveFileList& list = *game().getSaveFileList();
     // A player file set aside by an older program's adventure end is a save
     // again: without a marker nothing tells whether the record that ended
     // it was ever written.
     std::vector<std::string> paths;
-    qel::File::listFiles(SaveData::kRoot, paths);
+    qel::File::listFiles(save_files::kRoot, paths);
     for (const std::string& path : paths) {
         const std::int32_t id = slotIdOf(path.substr(path.find_last_of('/') + 1));
         if (id <= 0 || qel::File::kind(path) != qel::FileKind::Folder) continue;
@@ -456,12 +455,12 @@ void SaveRecord::tidySlots() {
     }
     for (const std::int32_t id : list.dropUnsaved())
         qel::logMessage("save: the slot list named %s/data%02d, which holds no save; dropped",
-                        SaveData::kRoot, id);
+                        save_files::kRoot, id);
     // The record may be missing, damaged or older than a slot's first save
     // (cut off between the two): a committed save is never left unnamed.
     // But while the ended slots' marker cannot be read, a save the record
     // does not list may be an ended adventure's: none is listed again.
-    if (run().keptWhy(markerPath())) {
+    if (run_.keptWhy(markerPath())) {
         qel::logMessage(
             "save: %s cannot be read; no slot the record does not list is listed again in "
             "this run",
@@ -475,22 +474,22 @@ void SaveRecord::tidySlots() {
         // The running adventure's folder may hold no save yet (a script can
         // read the record again at any time).
         if (id <= 0 || static_cast<std::uint32_t>(id) == CURRENT_PLAYER_ID || list.hasId(id) ||
-            qel::File::kind(path) != qel::FileKind::Folder || SaveData::holdsSave(id))
+            qel::File::kind(path) != qel::FileKind::Folder || SaveSlot(run_, id).holdsSave())
             continue;
-        if (SaveData(id).removeData()) {
+        if (SaveSlot(run_, id).removeData()) {
             qel::logMessage("save: %s held no save and no listed slot; removed", path.c_str());
         }
     }
 }
 
-void SaveRecord::listSavedSlots() {
+void SaveRecord::listSavedSlots() const {
     SaveFileList& list = *game().getSaveFileList();
-    const std::vector<std::int32_t> ids = SaveData::savedSlots();
+    const std::vector<std::int32_t> ids = SaveSlot::savedSlots(run_);
     // Put first, the lowest id first.
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
         const std::string name = format("data%02d", *it);
         if (list.adoptData(*it, name))
             qel::logMessage("save: %s/%s holds a save the slot list did not name; listed again",
-                            SaveData::kRoot, name.c_str());
+                            save_files::kRoot, name.c_str());
     }
 }

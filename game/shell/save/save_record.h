@@ -1,8 +1,10 @@
 // The global record (save/global.dat: the slot list, the ranking, the anima
 // set and the game's records, then SerializeGlobal's values) and its commit
 // together with the slot list: its save, its load, and what a load tidies
-// of the slot folders against it. SaveData::saveGlobal and loadGlobal are
-// its callers' door.
+// of the slot folders against it (asking each slot, SaveSlot).
+// SaveData::saveGlobal and loadGlobal are its callers' door and hand it
+// the run's state (SaveRun): it keeps none of its own past one save or
+// load.
 //
 // What it keeps true:
 //   - The slot list changes so that a stop at any file call, after any
@@ -39,19 +41,42 @@
 
 #include "engine/file/file_system.h"
 
+class SaveRun;
+
 class SaveRecord {
 public:
+    static constexpr const char* kGlobalOpenFailed = "グローバルデータファイルのオープンに失敗";
+    // A file of the program's own name that it did not write stops the
+    // record: its path.
+    static constexpr const char* kGlobalBlocked = "グローバルデータファイルのオープンに失敗 : %s";
+    // A write of the record's files (the record, the ended slots' marker)
+    // that failed: the file, then why.
+    static constexpr const char* kGlobalWriteFailed =
+        "グローバルデータファイルの書き込みに失敗 : %s (%s)";
+    static constexpr const char* kGlobalVersion =
+        "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
+        "現行ファイルバージョン:%.2f";
+    // The record a save would write over: kept as this run could not read
+    // it, or a newer version wrote it.
+    static constexpr const char* kGlobalKept = "グローバルデータを保存できません : %s";
+    static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
+    static constexpr const char* kScriptGlobalLoadFailed =
+        "スクリプトグローバルデータの読込に失敗 : %s";
+    // A record read whole whose sections do not read back (or one too
+    // large to be the program's): its path.
+    static constexpr const char* kGlobalDamaged = "グローバルデータファイルが壊れています : %s";
+
     // Saves the record (see above); a box and false when it cannot be.
-    static bool save();
+    static bool save(SaveRun& run);
     // Finishes or clears a cut-off commit, reads the record, then tidies
     // the slot list against the slot folders. False when the record could
     // not be read (a box said why).
-    static bool load();
+    static bool load(SaveRun& run);
     // save/ended.lst.
     static std::string markerPath();
 
 private:
-    SaveRecord();
+    explicit SaveRecord(SaveRun& run);
 
     // A save's steps, in the order they make their file calls (the order
     // the kill sweeps cut them in). Each that fails has told the player.
@@ -83,14 +108,14 @@ private:
     // cannot tell ends none. False when it could not be finished; `blocked`
     // then names a marker the program did not write or could not read;
     // `stuck` tells why the staged record could not be put in place.
-    static bool finish(std::string* blocked = nullptr, bool justWritten = false,
-                       qel::FileSystem::WriteFailure* stuck = nullptr);
+    bool finish(std::string* blocked = nullptr, bool justWritten = false,
+                qel::FileSystem::WriteFailure* stuck = nullptr) const;
     // The steps of finish, in the order of their file calls.
     // No marker: a staged record never counted and goes.
-    static bool dropUnmarkedStage();
+    bool dropUnmarkedStage() const;
     // The slots the marker names (only a plain file is read); false when
     // it could not be read (kept) or is not one the program wrote (logged).
-    static bool readMarker(bool plainFile, std::vector<std::int32_t>& ids);
+    bool readMarker(bool plainFile, std::vector<std::int32_t>& ids) const;
     // The staged record put in place; false while it cannot be, with why
     // in `failure` when given.
     static bool putStageInPlace(qel::FileSystem::WriteFailure* failure = nullptr);
@@ -101,16 +126,17 @@ private:
                                              const std::string& record);
     // The ended slots' files go, then the marker; false while a save of
     // one of them stays.
-    static bool deleteEnded(const std::set<std::int32_t>& ended);
+    bool deleteEnded(const std::set<std::int32_t>& ended) const;
 
     // Reads the record (the staged one while the marker makes it count).
-    static bool read();
+    bool read() const;
     // The slot list against the slot folders, at load.
-    static void tidySlots();
+    void tidySlots() const;
     // Lists every slot folder holding a committed save that the list does
     // not name.
-    static void listSavedSlots();
+    void listSavedSlots() const;
 
+    SaveRun& run_;
     std::string path_;
     std::vector<std::int32_t> ended_;
     std::vector<std::int32_t> unsaved_;

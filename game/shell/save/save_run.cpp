@@ -5,7 +5,6 @@
 
 #include "engine/core/log.h"
 #include "engine/file/file.h"
-#include "game/shell/save/save_files.h"
 #include "game/shell/save/slot_commit.h"
 
 namespace {
@@ -18,15 +17,6 @@ std::string keptName(const std::string& path) {
 }
 
 }  // namespace
-
-SaveRun& SaveRun::current() {
-    static SaveRun run;
-    return run;
-}
-
-void SaveRun::start() {
-    current() = SaveRun();
-}
 
 void SaveRun::keep(const std::string& path, const std::string& why) {
     if (kept_.insert_or_assign(keptName(path), Kept{why}).second)
@@ -57,11 +47,11 @@ Unopened SaveRun::judge(const qel::File& file, const std::string& path) {
     return Unopened::Unread;
 }
 
-bool SaveRun::stopsSave(const std::string& path, const std::string& box) {
+bool SaveRun::stopsSave(const std::string& path, bool* tell) {
     const auto it = kept_.find(keptName(path));
     if (it == kept_.end()) return false;
     qel::logMessage("save: not saved, as %s %s", path.c_str(), it->second.why.c_str());
-    if (!box.empty() && !std::exchange(it->second.told, true)) save_files::showError(box);
+    if (tell) *tell = !std::exchange(it->second.told, true);
     return true;
 }
 

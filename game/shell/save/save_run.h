@@ -1,6 +1,8 @@
 // What one run of the program knows of the save tree and must not write
-// over, as one object (SaveRun::current()) that a new run replaces whole
-// (SaveData::startRun, as a new start of the program finds nothing).
+// over, as one object that a new run replaces whole (SaveData owns it and
+// hands it to the rooms below, which keep no state of their own;
+// SaveData::startRun replaces it, as a new start of the program finds
+// nothing).
 //
 // It owns the read-failure-versus-damage policy:
 //   - A read that fails (an I/O error, a refused open, no descriptor to
@@ -50,11 +52,6 @@ enum class Unopened { Missing, Damaged, Unread };
 
 class SaveRun {
 public:
-    // The run's object.
-    static SaveRun& current();
-    // Puts a fresh object in the current one's place.
-    static void start();
-
     // Keeps `path` (or the file its staged copy stands for), saying why in
     // the log the first time.
     void keep(const std::string& path, const std::string& why);
@@ -66,10 +63,11 @@ public:
     // failed keeps the file, one that found it missing or too large lets
     // it go.
     Unopened judge(const qel::File& file, const std::string& path);
-    // Whether a save must not write over or delete `path`, kept this run.
-    // The first save refused there shows `box` (empty: none); every later
-    // one fails alike, and only the log says so again.
-    bool stopsSave(const std::string& path, const std::string& box);
+    // Whether a save must not write over or delete `path`, kept this run
+    // (logged). `tell`, when given, is set when the player has not been
+    // told yet of a save refused there (from then on they have): every
+    // later one fails alike, and only the log says so again.
+    bool stopsSave(const std::string& path, bool* tell = nullptr);
 
     // The record in place did not read back: it is set aside before the
     // next save replaces it.
