@@ -121,8 +121,35 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
     writeFailure_ = WriteFailure::NotPlain;
     if (mode < MODE_READ || mode > MODE_WRITE_SCRAMBLED || path.empty()) return false;
 
-    FileSystem& fs = FileSystem::current();
-    const closed_trees::Location where = closed_trees::locate(fs, path);
+    const closed_trees::Location where = closed_trees::locate(FileSystem::current(), path);
+    if (!takePlace(where, mode, key)) return false;
+    if (!where.reachable) {
+        refuseWayThere(where.full);
+        return false;
+    }
+    readFailure_ = ReadFailure::None;
+    writeFailure_ = WriteFailure::None;
+    bool ok = false;
+    switch (mode) {
+        case MODE_READ:
+        case MODE_READ_SCRAMBLED:
+            ok = readContent(where.full, kind);
+            break;
+        case MODE_WRITE:
+        case MODE_WRITE_SCRAMBLED:
+            ok = startReplace(where);
+            break;
+        case MODE_APPEND:
+            ok = startAppend(where);
+            break;
+        default:
+            break;
+    }
+    if (!ok) reset();
+    return ok;
+}
+
+bool File::takePlace(const closed_trees::Location& where, int mode, std::uint32_t key) {
     const std::string& full = where.full;
     const std::size_t slash = full.rfind('/');
     if (where.trailing || slash == std::string::npos || slash + 1 == full.size()) return false;
@@ -133,78 +160,73 @@ bool File::open(const std::string& path, int mode, std::uint32_t key, ReadKind k
     key_ = key;
     closed_ = where.closed;
     largest_ = where.largest;
-    if (!where.reachable) {
-        reset();
-        readFailure_ =
-            fs.kind(full) == FileKind::None ? ReadFailure::Missing : ReadFailure::NotPlain;
+    return true;
+}
+
+void File::refuseWayThere(const std::string& full) {
+    reset();
+    readFailure_ = FileSystem::current().kind(full) == FileKind::None ? ReadFailure::Missing
+                                                                      : ReadFailure::NotPlain;
+}
+
+bool File::readContent(const std::string& full, ReadKind kind) {
+    const bool ok = FileSystem::current().readWhole(
+        full, in_, !closed_, std::min(largest_, largestRead(kind)), readFailure_);
+    if (ok && mode_ == MODE_READ_SCRAMBLED) ScrambleBytes(key_, in_.size(), in_.data());
+    return ok;
+}
+
+bool File::startReplace(const closed_trees::Location& where) {
+    FileSystem& fs = FileSystem::current();
+    const std::string& full = where.full;
+    // In a closed tree the file itself is replaced, never what a link there
+    // points at.
+    if (closed_ && !closed_trees::plainFileAt(fs, where, Use::Replace)) {
+        writeFailure_ = WriteFailure::NotPlain;
         return false;
     }
-
-    readFailure_ = ReadFailure::None;
-    writeFailure_ = WriteFailure::None;
-    bool ok = false;
-    switch (mode) {
-        case MODE_READ:
-        case MODE_READ_SCRAMBLED:
-            ok = fs.readWhole(full, in_, !closed_, std::min(largest_, largestRead(kind)),
-                              readFailure_);
-            if (ok && mode == MODE_READ_SCRAMBLED) ScrambleBytes(key, in_.size(), in_.data());
-            break;
-        case MODE_WRITE:
-        case MODE_WRITE_SCRAMBLED: {
-            // In a closed tree the file itself is replaced, never what a
-            // link there points at.
-            if (closed_ && !closed_trees::plainFileAt(fs, where, Use::Replace)) {
-                writeFailure_ = WriteFailure::NotPlain;
-                break;
-            }
-            targetPath_ = closed_ ? full : fs.replaceTarget(full);
-            // A link of a closed tree is replaced whatever it points at.
-            const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
-            if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) {
-                writeFailure_ = unwritable(fs, targetPath_);
-                break;
-            }
-            ok = createTemporary();
-            break;
-        }
-        case MODE_APPEND: {
-            // Appending opens what is there: no link, nothing but a file.
-            if (closed_ && fs.kind(full) != FileSystem::Kind::None &&
-                !closed_trees::plainFileAt(fs, where, Use::Touch)) {
-                writeFailure_ = WriteFailure::NotPlain;
-                break;
-            }
-            if (!fs.replaceable(full)) {
-                writeFailure_ = unwritable(fs, full);
-                break;
-            }
-            // A file of a closed tree with other names (hard links) shares
-            // its bytes with files outside the program's care: appended to
-            // in place they would change too. The old bytes are taken in
-            // and the whole replaces this name alone. The open judges the
-            // file it opened as well, as the file may have been swapped
-            // since the checks above.
-            bool shared =
-                closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1;
-            if (!shared) {
-                fd_ = fs.openAppend(full, appendBase_, closed_, shared, writeFailure_);
-                ok = fd_ >= 0;
-            }
-            if (shared) {
-                writeFailure_ = WriteFailure::None;
-                appendReplaces_ = fs.readWhole(full, out_, false, largest_, readFailure_);
-                if (!appendReplaces_) writeFailure_ = writeFailureOfRead(readFailure_);
-                targetPath_ = full;
-                ok = appendReplaces_ && createTemporary();
-            }
-            break;
-        }
-        default:
-            break;
+    targetPath_ = closed_ ? full : fs.replaceTarget(full);
+    // A link of a closed tree is replaced whatever it points at.
+    const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
+    if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) {
+        writeFailure_ = unwritable(fs, targetPath_);
+        return false;
     }
-    if (!ok) reset();
-    return ok;
+    return createTemporary();
+}
+
+bool File::startAppend(const closed_trees::Location& where) {
+    FileSystem& fs = FileSystem::current();
+    const std::string& full = where.full;
+    // Appending opens what is there: no link, nothing but a file.
+    if (closed_ && fs.kind(full) != FileSystem::Kind::None &&
+        !closed_trees::plainFileAt(fs, where, Use::Touch)) {
+        writeFailure_ = WriteFailure::NotPlain;
+        return false;
+    }
+    if (!fs.replaceable(full)) {
+        writeFailure_ = unwritable(fs, full);
+        return false;
+    }
+    // A file of a closed tree with other names (hard links) shares its
+    // bytes with files outside the program's care: appended to in place
+    // they would change too. The open judges the file it opened as well, as
+    // the file may have been swapped since the checks above.
+    bool shared = closed_ && fs.kind(full) == FileSystem::Kind::File && fs.linkCount(full) > 1;
+    if (!shared) {
+        fd_ = fs.openAppend(full, appendBase_, closed_, shared, writeFailure_);
+        if (fd_ >= 0) return true;
+    }
+    return shared && startSharedAppend(full);
+}
+
+bool File::startSharedAppend(const std::string& full) {
+    // The old bytes are taken in, and the whole replaces this name alone.
+    writeFailure_ = WriteFailure::None;
+    appendReplaces_ = FileSystem::current().readWhole(full, out_, false, largest_, readFailure_);
+    if (!appendReplaces_) writeFailure_ = writeFailureOfRead(readFailure_);
+    targetPath_ = full;
+    return appendReplaces_ && createTemporary();
 }
 
 bool File::createTemporary() {

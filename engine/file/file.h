@@ -53,6 +53,10 @@ using FileKind = FileSystem::Kind;
 using ReadFailure = FileSystem::ReadFailure;
 using WriteFailure = FileSystem::WriteFailure;
 
+namespace closed_trees {
+struct Location;
+}
+
 // The one key that scrambles every data file and save file.
 inline constexpr std::uint32_t FILE_KEY = 0x5E71A2C4u;
 
@@ -208,7 +212,7 @@ public:
     static std::FILE* openStream(const std::string& path, ReadKind kind, std::string* error,
                                  ReadFailure* failure = nullptr);
 
-    // ---- The closed trees (file_tree.cpp, file_temporaries.cpp) ----
+    // ---- The closed trees (file_names.cpp, over file_tree.h) ----
     // Process-wide: any thread may close, hold or ask.
 
     // Makes `root` (relative to the working folder at each use, or
@@ -245,6 +249,20 @@ public:
 
 private:
     void reset();
+    // The steps of open, in order. takePlace keeps the file's folder, name
+    // and mode, false for a path that names no file; refuseWayThere closes
+    // a file whose way from its closed tree's root passes anything but
+    // folders; then the mode's own step.
+    bool takePlace(const closed_trees::Location& where, int mode, std::uint32_t key);
+    void refuseWayThere(const std::string& full);
+    // The read modes: the whole content, descrambled.
+    bool readContent(const std::string& full, ReadKind kind);
+    // The write modes: the file to replace judged, its temporary created.
+    bool startReplace(const closed_trees::Location& where);
+    // Append mode: the file opened at its end, or, for a closed tree's file
+    // with other names, its bytes taken in to be replaced with the new ones.
+    bool startAppend(const closed_trees::Location& where);
+    bool startSharedAppend(const std::string& full);
     // Creates the hidden temporary a replace of targetPath_ writes into.
     bool createTemporary();
     bool commitReplace();

@@ -1,7 +1,8 @@
 // File's calls on files and folders by name, outside an open File: whether
 // and what something is there, a file removed or renamed, a folder made,
-// removed or listed, a file opened as a stream. Each judges the path by the
-// closed trees (file_tree.h) before it reaches the file system.
+// removed or listed, a file opened as a stream, and the closed trees' calls
+// (closed, held, asked; a folder's temporaries swept). Each judges the path
+// by the closed trees (file_tree.h) before it reaches the file system.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -105,6 +106,26 @@ bool File::removeFolder(const std::string& path) {
     if (at.closed && fs.kind(at.full) != FileKind::Folder)
         return fs.kind(at.full) == FileKind::None;
     return fs.removeFolder(at.full);
+}
+
+bool File::inClosedTree(const std::string& path) {
+    return closed_trees::inClosedTree(FileSystem::current(), path);
+}
+
+std::string File::reachedInTree(const std::string& path, bool followFinal) {
+    return closed_trees::reachedInTree(FileSystem::current(), path, followFinal);
+}
+
+void File::closeTree(const std::string& root, std::uint64_t largest) {
+    closed_trees::close(root, largest);
+}
+
+bool File::holdTree(const std::string& root, int handle) {
+    return closed_trees::hold(FileSystem::current(), root, handle);
+}
+
+void File::removeTemporaries(const std::string& directory) {
+    temporaries::removeAll(FileSystem::current(), directory);
 }
 
 bool File::listFiles(const std::string& directory, std::vector<std::string>& list) {

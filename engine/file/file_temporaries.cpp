@@ -1,7 +1,7 @@
 // The hidden temporaries of File's replacing writes: how they are named,
 // which of this process's are still being written, and the two sweeps of
-// those left behind (after a replace of the same file, and
-// File::removeTemporaries for a folder's owner).
+// those left behind (after a replace of the same file, and removeAll, which
+// File::removeTemporaries is, for a folder's owner).
 #include "engine/file/file_temporaries.h"
 
 #include <atomic>
@@ -9,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/file/file_tree.h"
 
@@ -86,6 +85,20 @@ void setLive(const std::string& path, bool live) {
     }
 }
 
+void removeAll(FileSystem& fs, const std::string& directory) {
+    const closed_trees::Location at = closed_trees::locate(fs, directory);
+    const std::string& full = at.full;
+    if (full.empty()) return;
+    if (!closed_trees::folderAt(fs, at)) return;
+    std::vector<std::string> names;
+    fs.listFolder(full, names);
+    for (const std::string& name : names) {
+        if (isTemporary(name) && !isLive(name) &&
+            fs.kind(full + "/" + name) == FileSystem::Kind::File)
+            fs.remove(full + "/" + name);
+    }
+}
+
 void removeLeftovers(const std::string& folder, const std::string& replaced) {
     FileSystem& fs = FileSystem::current();
     std::vector<std::string> names;
@@ -100,20 +113,5 @@ void removeLeftovers(const std::string& folder, const std::string& replaced) {
 }
 
 }  // namespace temporaries
-
-void File::removeTemporaries(const std::string& directory) {
-    FileSystem& fs = FileSystem::current();
-    const closed_trees::Location at = closed_trees::locate(fs, directory);
-    const std::string& full = at.full;
-    if (full.empty()) return;
-    if (!closed_trees::folderAt(fs, at)) return;
-    std::vector<std::string> names;
-    fs.listFolder(full, names);
-    for (const std::string& name : names) {
-        if (temporaries::isTemporary(name) && !isLive(name) &&
-            fs.kind(full + "/" + name) == FileKind::File)
-            fs.remove(full + "/" + name);
-    }
-}
 
 }  // namespace qel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file/file_system.h"
+
 namespace qel::temporaries {
 
 // A name not yet used in this process for a temporary replacing the file
@@ -25,5 +27,10 @@ void setLive(const std::string& path, bool live);
 // the same file has been replaced again, those of other processes go; this
 // process's own may belong to a File still open. `folder` ends with '/'.
 void removeLeftovers(const std::string& folder, const std::string& replaced);
+
+// Every temporary in the folder at `directory` (judged by the closed trees
+// as File's calls are) but the live ones, of any process: what
+// File::removeTemporaries does.
+void removeAll(FileSystem& fs, const std::string& directory);
 
 }  // namespace qel::temporaries

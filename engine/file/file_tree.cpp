@@ -2,7 +2,8 @@
 // or holds, the judging of a path by them (locate, and the tree's rules on
 // what a path may be used for), and the judging of a path by what it
 // reaches rather than as written (reachedInTree). File's by-name calls and
-// its open ask here before they touch the disc.
+// its open ask here before they touch the disc; File's closed-tree calls
+// are these.
 #include "engine/file/file_tree.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/file/file.h"
+#include "engine/file/file_system.h"
 #include "engine/file/string_util.h"
 
 namespace qel {
@@ -339,17 +340,19 @@ bool folderAt(FileSystem& fs, const Location& at) {
 
 }  // namespace closed_trees
 
-bool File::inClosedTree(const std::string& path) {
-    return closed_trees::locate(FileSystem::current(), path).tree;
+namespace closed_trees {
+
+bool inClosedTree(FileSystem& fs, const std::string& path) {
+    return locate(fs, path).tree;
 }
 
-std::string File::reachedInTree(const std::string& path, bool followFinal) {
+std::string reachedInTree(FileSystem& fs, const std::string& path, bool followFinal) {
     if (path.empty()) return {};
-    if (inClosedTree(path)) return path;
-    return TreeWalk(FileSystem::current(), followFinal).walk(path);
+    if (inClosedTree(fs, path)) return path;
+    return TreeWalk(fs, followFinal).walk(path);
 }
 
-void File::closeTree(const std::string& root, std::uint64_t largest) {
+void close(const std::string& root, std::uint64_t largest) {
     const std::lock_guard<std::mutex> hold(treesLock);
     for (ClosedTree& tree : closedTrees()) {
         if (tree.root == root) {
@@ -360,9 +363,8 @@ void File::closeTree(const std::string& root, std::uint64_t largest) {
     closedTrees().push_back({root, largest, {}});
 }
 
-bool File::holdTree(const std::string& root, int handle) {
-    FileSystem& fs = FileSystem::current();
-    const std::lock_guard<std::mutex> hold(treesLock);
+bool hold(FileSystem& fs, const std::string& root, int handle) {
+    const std::lock_guard<std::mutex> locked(treesLock);
     auto tree = std::find_if(closedTrees().begin(), closedTrees().end(),
                              [&](const ClosedTree& t) { return t.root == root; });
     if (tree == closedTrees().end()) {
@@ -378,5 +380,7 @@ bool File::holdTree(const std::string& root, int handle) {
     tree->held = name;
     return true;
 }
+
+}  // namespace closed_trees
 
 }  // namespace qel

@@ -1,5 +1,6 @@
 // The closed trees and the judging of a path by them, for File's own
-// sources (the public face is File's static members in file.h): which
+// sources (the public face is File's static members in file.h, which
+// forward here; what each promises is written there): which
 // folders the program closed (closeTree) or holds (holdTree), where a path
 // leads once made absolute and matched regardless of case, and whether a
 // closed tree lets what is there be read, replaced or listed.
@@ -49,5 +50,12 @@ bool plainFileAt(FileSystem& fs, const Location& at, Use use);
 
 // Whether a closed tree lets the path be listed as a folder.
 bool folderAt(FileSystem& fs, const Location& at);
+
+// The registry and the questions File's closed-tree calls forward to
+// (File::closeTree, holdTree, inClosedTree, reachedInTree).
+void close(const std::string& root, std::uint64_t largest);
+bool hold(FileSystem& fs, const std::string& root, int handle);
+bool inClosedTree(FileSystem& fs, const std::string& path);
+std::string reachedInTree(FileSystem& fs, const std::string& path, bool followFinal);
 
 }  // namespace qel::closed_trees

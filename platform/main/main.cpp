@@ -30,7 +30,6 @@
 // it (a slow build, whose frames take longer than the game's bound of
 // frames allows).
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -176,24 +175,10 @@ bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& ma
     return false;
 }
 
-// A write to a pipe or socket whose reader went away (the error output
-// piped into a pager that quit, a log collector restarted, the X
-// connection) fails instead of ending the game unsaved. A handler, not
-// SIG_IGN, so that every program started from here gets the default back.
-void onBrokenPipe(int /*number*/) {}
-
-void catchBrokenPipes() {
-    struct sigaction action {};
-    action.sa_handler = &onBrokenPipe;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGPIPE, &action, nullptr);
-}
-
 }  // namespace
 
 int main() {
-    catchBrokenPipes();
+    qel::QuitSignals::catchBrokenPipes();
     // Before anything starts SDL, which would turn the signals into a
     // window close the game may refuse.
     unsigned hungSeconds = kHungQuitSeconds;

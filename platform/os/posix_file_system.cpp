@@ -118,9 +118,8 @@ std::uint64_t PosixFileSystem::linkCount(const std::string& path) {
                : 0;
 }
 
-bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
-                                bool followLinks, std::uint64_t largest, ReadFailure& failure) {
-    out.clear();
+int PosixFileSystem::openToRead(const std::string& path, bool followLinks, std::uint64_t largest,
+                                std::uint64_t& size, ReadFailure& failure) {
     // Non-blocking, so that a fifo put in a file's place cannot hold the
     // open; a regular file reads the same either way.
     const At a = at(path);
@@ -128,7 +127,7 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         failure = readFailureOf(errno);
-        return false;
+        return -1;
     }
     failure = ReadFailure::None;
     struct stat st {};
@@ -138,29 +137,40 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
         failure = ReadFailure::NotPlain;
     } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
         failure = ReadFailure::TooLarge;
-    } else {
-        try {
-            out.reserve(static_cast<std::size_t>(st.st_size));
-            unsigned char chunk[65536];
-            for (;;) {
-                const ssize_t n = ::read(fd, chunk, sizeof chunk);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    failure = readFailureOf(errno);
-                    break;
-                }
-                if (n == 0) break;
-                // A file that grows while it is read is held to the limit
-                // all the same.
-                if (out.size() + static_cast<std::size_t>(n) > largest) {
-                    failure = ReadFailure::TooLarge;
-                    break;
-                }
-                out.insert(out.end(), chunk, chunk + n);
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    if (failure == ReadFailure::None) return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned char>& out,
+                                bool followLinks, std::uint64_t largest, ReadFailure& failure) {
+    out.clear();
+    std::uint64_t size = 0;
+    const int fd = openToRead(path, followLinks, largest, size, failure);
+    if (fd < 0) return false;
+    try {
+        out.reserve(static_cast<std::size_t>(size));
+        unsigned char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                failure = readFailureOf(errno);
+                break;
             }
-        } catch (const std::bad_alloc&) {
-            failure = ReadFailure::Shortage;
+            if (n == 0) break;
+            // A file that grows while it is read is held to the limit all
+            // the same.
+            if (out.size() + static_cast<std::size_t>(n) > largest) {
+                failure = ReadFailure::TooLarge;
+                break;
+            }
+            out.insert(out.end(), chunk, chunk + n);
         }
+    } catch (const std::bad_alloc&) {
+        failure = ReadFailure::Shortage;
     }
     ::close(fd);
     if (failure != ReadFailure::None) out.clear();
@@ -169,32 +179,17 @@ bool PosixFileSystem::readWhole(const std::string& path, std::vector<unsigned ch
 
 std::FILE* PosixFileSystem::openStream(const std::string& path, bool followLinks,
                                        std::uint64_t largest, ReadFailure& failure) {
-    // Non-blocking for the open, as readWhole; reads of a regular file
-    // never wait either way.
-    const At a = at(path);
-    const int fd = ::openat(a.folder, a.path.c_str(),
-                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-        failure = readFailureOf(errno);
-        return nullptr;
-    }
-    failure = ReadFailure::None;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        failure = readFailureOf(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        failure = ReadFailure::NotPlain;
-    } else if (static_cast<std::uint64_t>(st.st_size) > largest) {
-        failure = ReadFailure::TooLarge;
-    }
+    std::uint64_t size = 0;
+    const int fd = openToRead(path, followLinks, largest, size, failure);
+    if (fd < 0) return nullptr;
+    // Blocking again for the stream's reads (a regular file's never wait
+    // either way).
     std::FILE* stream = nullptr;
-    if (failure == ReadFailure::None) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            failure = readFailureOf(errno);
-        } else if (!(stream = ::fdopen(fd, "rb"))) {
-            failure = readFailureOf(errno);
-        }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failure = readFailureOf(errno);
+    } else if (!(stream = ::fdopen(fd, "rb"))) {
+        failure = readFailureOf(errno);
     }
     if (!stream) ::close(fd);
     return stream;

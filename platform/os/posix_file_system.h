@@ -57,6 +57,12 @@ private:
         std::string path;
     };
     At at(const std::string& path);
+    // The one open of readWhole and openStream: the regular file at `path`
+    // of at most `largest` bytes, opened without waiting (non-blocking) and
+    // judged on what was opened; its descriptor and `size`, or -1 with
+    // `failure` telling why.
+    int openToRead(const std::string& path, bool followLinks, std::uint64_t largest,
+                   std::uint64_t& size, ReadFailure& failure);
     // The folder holding the entry at `path`, flushed so that a rename or
     // a new entry there reaches the disc.
     void syncFolderOf(const std::string& path);

@@ -27,7 +27,17 @@ void onSignal(int number) {
     if (g_boxes.load() > 0) _exit(128 + number);
 }
 
+void onBrokenPipe(int /*number*/) {}
+
 }  // namespace
+
+void QuitSignals::catchBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = &onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
 
 void QuitSignals::install(unsigned hungSeconds) {
     g_hungSeconds = hungSeconds;

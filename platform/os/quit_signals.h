@@ -15,6 +15,10 @@
 // Closing the window is a request the game answers, on its game thread: a
 // game thread that hangs never answers it either, so a close waiting for
 // its answer runs on the same alarm (Window's close watch).
+//
+// SIGPIPE is not a request: a write to a pipe or socket whose reader went
+// away (the error output piped into a pager that quit, a log collector
+// restarted, the X connection) fails instead of ending the game unsaved.
 #pragma once
 
 namespace qel {
@@ -26,6 +30,10 @@ public:
     // otherwise turns SIGINT and SIGTERM into a window close that the game
     // may refuse.
     static void install(unsigned hungSeconds);
+    // Catches SIGPIPE from now on, with a handler that does nothing rather
+    // than SIG_IGN, so that every program started from here gets the
+    // default back. First thing in the program, before any thread starts.
+    static void catchBrokenPipes();
     // Whether one of them came (any thread; the engine's poll).
     static bool requested();
     // The exit status of a process ended by a request: 128 plus its number.

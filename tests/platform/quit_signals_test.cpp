@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -150,6 +151,24 @@ bool refuseClose() {
 // The player closes the window once the game thread hangs.
 void closeTheWindow(WindowEventSink& sink) {
     if (g_hung) sink.onCloseRequest();
+}
+
+TEST(QuitSignals, ABrokenPipeFailsTheWriteAndAStartedProgramGetsTheDefault) {
+    const int written = statusOf([] {
+        QuitSignals::catchBrokenPipes();
+        int ends[2];
+        if (pipe(ends) != 0) _exit(1);
+        close(ends[0]);
+        const char byte = 'x';
+        if (write(ends[1], &byte, 1) != -1 || errno != EPIPE) _exit(2);
+    });
+    EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0) << written;
+    const int started = statusOf([] {
+        QuitSignals::catchBrokenPipes();
+        execl("/bin/sh", "sh", "-c", "kill -PIPE $$; exit 9", static_cast<char*>(nullptr));
+        _exit(1);
+    });
+    EXPECT_TRUE(WIFSIGNALED(started) && WTERMSIG(started) == SIGPIPE) << started;
 }
 
 TEST(QuitSignals, ClosingTheWindowOfAHungGameEndsTheProgramOnTheAlarm) {
