@@ -270,27 +270,18 @@ function(qel_check_layer_includes)
   endforeach()
 endfunction()
 
-# qel_check_include_circles([GOING <group>...]): cmake/CheckIncludeCircles.cmake
+# qel_check_include_circles(): cmake/CheckIncludeCircles.cmake
 # over the folders of every library, as a build step every library waits
 # for: a build stops when their files include each other in a circle the
 # table does not name (CIRCLES of qel_add_library), or in one that grew,
-# naming the files. GOING: more circles allowed for now, each the files of
-# one from the top, without extension, separated by spaces. Includes between
-# libraries point down the links (the include rule), so a circle can only lie
-# inside one library, and checking the folders together is checking each.
+# naming the files. Includes between libraries point down the links (the
+# include rule), so a circle can only lie inside one library, and checking
+# the folders together is checking each.
 function(qel_check_include_circles)
-  cmake_parse_arguments(ARG "" "" "GOING" ${ARGN})
   qel_library_folders(folders)
   get_property(libraries GLOBAL PROPERTY QEL_LIBRARIES)
   get_property(groups GLOBAL PROPERTY QEL_ALLOWED_CIRCLES)
-  set(allowed "")
-  foreach(group ${ARG_GOING})
-    string(STRIP "${group}" group)
-    string(REGEX REPLACE "[ \t\n]+" "," group "${group}")
-    list(APPEND allowed "${group}")
-  endforeach()
-  list(APPEND allowed ${groups})
-  list(JOIN allowed "|" allowed)
+  list(JOIN groups "|" allowed)
   set(globs "")
   foreach(folder ${folders})
     foreach(ext h hpp cpp c)
