@@ -54,7 +54,7 @@ public:
     void setDrawParam(float x, float y, int layer, int width, int rows);
     // On: an entry wider than its row is written in the small font (the
     // list of saved adventures, whose names may be longer than its box).
-    // Off again when the menu is taken anew (get).
+    // Off again when the menu is taken anew (get) or a script closes it.
     void setWideEntriesSmall(bool on);
     bool wideEntriesSmall() const { return wideSmall_; }
 
