@@ -9,7 +9,7 @@
 // What it keeps true: the page is always below the page count, whatever the
 // entries became; the box is redrawn into the menu's own target (viewport
 // slot 4 + number) only when marked dirty, and that target grows to hold the
-// whole box; the page text stays inside the frame; the program owns every
+// whole box; the page text stays inside the box; the program owns every
 // menu and a deleted menu leaves the registry.
 #pragma once
 
