@@ -38,14 +38,17 @@ inline void menuAddShiftItemColour(TaskMenu* self, int key, const char*, const c
                                    const char* text, const Color* colour) {
     self->addShiftItem(key, tag, text, shell_glue::colourOr(colour));
 }
-// The script's close leaves the menu as a fresh one: a script that closes
-// and reopens it refills it from nothing, with Esc and the wrap on again.
+// The script's close leaves the menu as a fresh one, as C_GetMenu hands it
+// out: a script that closes and reopens it refills it from nothing, with Esc
+// and the wrap on again and every entry in the menu's font. The choice made
+// stays to be read.
 inline void menuClose(TaskMenu* self) {
     self->close();
     self->clearState();
     self->removeAll();
     self->setEnableCancel(true);
     self->setEnableLoop(true);
+    self->setWideEntriesSmall(false);
     self->setTag("");
 }
 inline const char* menuGetSelTag(const TaskMenu* self) {

@@ -5,7 +5,7 @@ namespace qel {
 void RefillPacer::setManual(bool manual) {
     std::lock_guard guard(mutex_);
     manual_ = manual;
-    changed_.notify_all();
+    roundStarted_.notify_all();
 }
 
 bool RefillPacer::isManual() const {
@@ -24,7 +24,8 @@ void RefillPacer::leave(Seat& seat) {
     std::lock_guard guard(mutex_);
     (void)seat;
     --joined_;
-    changed_.notify_all();
+    // A step may have waited only for this thread.
+    roundDone_.notify_all();
 }
 
 bool RefillPacer::wait(Seat& seat, const std::atomic<bool>& quit) {
@@ -35,33 +36,41 @@ bool RefillPacer::wait(Seat& seat, const std::atomic<bool>& quit) {
     const bool counted = seat.round == round_;
     if (counted) {
         ++doneWithRound_;
-        changed_.notify_all();
+        // Only a step waits for a round's end, and only for the last thread.
+        if (doneWithRound_ >= joined_) roundDone_.notify_all();
     }
     for (;;) {
         if (quit) break;
         if (manual_) {
             if (seat.round != round_) break;
-            changed_.wait(guard);
-        } else if (changed_.wait_until(guard, due) == std::cv_status::timeout) {
+            roundStarted_.wait(guard);
+        } else if (roundStarted_.wait_until(guard, due) == std::cv_status::timeout) {
+            ++seat.wakes;
             break;
         }
+        ++seat.wakes;
     }
     if (counted && seat.round == round_) --doneWithRound_;
     seat.round = round_;
     return !quit;
 }
 
+std::uint64_t RefillPacer::wakes(const Seat& seat) const {
+    std::lock_guard guard(mutex_);
+    return seat.wakes;
+}
+
 void RefillPacer::interrupt() {
     std::lock_guard guard(mutex_);
-    changed_.notify_all();
+    roundStarted_.notify_all();
 }
 
 void RefillPacer::step() {
     std::unique_lock guard(mutex_);
     ++round_;
     doneWithRound_ = 0;
-    changed_.notify_all();
-    changed_.wait(guard, [&] { return doneWithRound_ >= joined_; });
+    roundStarted_.notify_all();
+    roundDone_.wait(guard, [&] { return doneWithRound_ >= joined_; });
 }
 
 }  // namespace qel

@@ -5,7 +5,9 @@
 //
 // What it keeps true: a thread waiting here leaves at once when told to
 // quit (interrupt), in either mode; step() counts only threads that have
-// joined and not left, so a thread that ends never holds it.
+// joined and not left, so a thread that ends never holds it; a waiting
+// thread wakes only for its own round, a quit or a change of mode, never
+// because another thread finished its round.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,8 @@ public:
     // after the last.
     struct Seat {
         std::uint64_t round = 0;
+        // Times the thread woke while waiting, for a round or not.
+        std::uint64_t wakes = 0;
     };
 
     void setManual(bool manual);
@@ -34,6 +38,8 @@ public:
     // Waits for the next round; false when `quit` is set (checked after
     // every interrupt).
     bool wait(Seat& seat, const std::atomic<bool>& quit);
+    // How often the seat's thread woke in wait (a measure of needless work).
+    std::uint64_t wakes(const Seat& seat) const;
     // Wakes every waiting thread to look at its quit flag.
     void interrupt();
     // Manual mode: runs one round of every joined thread and returns when
@@ -42,7 +48,11 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // The threads wait on roundStarted_ (a step, a quit, a change of mode);
+    // a step waits on roundDone_. Apart, a thread that ends its round wakes
+    // no other thread, in either mode.
+    std::condition_variable roundStarted_;
+    std::condition_variable roundDone_;
     bool manual_ = false;
     std::uint64_t round_ = 0;
     int joined_ = 0;

@@ -12,12 +12,14 @@ namespace qel {
 // What the refill thread works on. The device is held before the buffer, so
 // a buffer let go last still finds the device it came from.
 struct SndPlayer::Stream {
+    // Positions are the buffer's played bytes (every lap counted), so a
+    // round finds how far the buffer played however far that was.
     struct FillState {
         std::uint64_t generation = 0;
-        bool secondHalfNext = false;
+        bool begun = false;
+        std::uint64_t filledTo = 0;  // the ring holds the sound up to here
         bool endPending = false;
-        std::uint32_t endPosition = 0;
-        std::uint32_t lastCursor = 0;
+        std::uint64_t endAt = 0;  // where the sound's last byte has sounded
     };
 
     Stream(std::shared_ptr<AudioDevice> d, std::shared_ptr<RefillPacer> p)
@@ -33,8 +35,9 @@ struct SndPlayer::Stream {
     void run();
     // One round of the refill thread.
     void refill(FillState& fill);
-    // With the lock: decodes `bytes` from `offset` into the buffer; false
-    // when the buffer cannot be locked.
+    // With the lock: decodes `bytes` from `offset` into the buffer (0: the
+    // whole ring), wrapping at its end; false when the buffer cannot be
+    // locked.
     bool fillRegion(std::uint32_t offset, std::uint32_t bytes, std::uint32_t* written, bool* ended);
     // With the lock: rewinds and fills the whole buffer from the start.
     bool prime();
@@ -47,6 +50,12 @@ struct SndPlayer::Stream {
     WaveFormat format{};
     std::unique_ptr<SoundBuffer> buffer;
     std::uint64_t generation = 0;
+    // The buffer's played bytes when the last fill from the start began:
+    // the ring's offset 0 there.
+    std::uint64_t origin = 0;
+    // The sound ended inside that fill; it counts as ended at primedEnd.
+    bool primedEnded = false;
+    std::uint64_t primedEnd = 0;
     std::atomic<bool> ready{false};
     std::atomic<bool> broken{false};
     std::atomic<bool> quit{false};
@@ -195,11 +204,19 @@ void SndPlayer::applyPan() {
 bool SndPlayer::Stream::prime() {
     decoder->rewind();
     buffer->setPlayCursor(0);
+    origin = buffer->playedBytes();
     ++generation;
     std::uint32_t written = 0;
     bool ended = false;
-    // Whether the sound already ended is the refill thread's to find out.
-    return fillRegion(0, 0, &written, &ended);
+    if (!fillRegion(0, 0, &written, &ended)) return false;
+    // A sound the ring holds whole is followed by silence to the ring's end
+    // and counts as ended there, at the wrap; the buffer stops there by
+    // itself, even when the clock leaps a lap or more before the refill
+    // thread's first round.
+    primedEnded = ended;
+    primedEnd = origin + buffer->size();
+    if (ended) buffer->stopAt(primedEnd);
+    return true;
 }
 
 bool SndPlayer::Stream::fillRegion(std::uint32_t offset, std::uint32_t bytes,
@@ -210,6 +227,14 @@ bool SndPlayer::Stream::fillRegion(std::uint32_t offset, std::uint32_t bytes,
     std::uint32_t secondBytes = 0;
     if (!buffer->lock(offset, bytes, &first, &firstBytes, &second, &secondBytes)) return false;
     decoder->read(first, firstBytes, written, ended);
+    if (second && secondBytes) {
+        std::uint32_t more = 0;
+        bool endedToo = false;
+        // Past the sound's end the decoder gives silence.
+        decoder->read(second, secondBytes, &more, &endedToo);
+        if (!*ended) *written += more;
+        *ended = *ended || endedToo;
+    }
     buffer->unlock();
     return true;
 }
@@ -231,34 +256,40 @@ void SndPlayer::Stream::refill(FillState& fill) {
         return;
     }
     if (state != kPlaying) return;
-    const std::uint32_t size = buffer->size();
-    const std::uint32_t half = size / 2 - size / 2 % format.blockAlign();
-    const std::uint32_t cursor = buffer->playCursor();
-    const bool fillFirst = !fill.secondHalfNext && cursor >= half;
-    const bool fillSecond = fill.secondHalfNext && cursor < half;
-    if (fillFirst || fillSecond) {
-        const std::uint32_t offset = fillFirst ? 0 : half;
+    const std::uint64_t size = buffer->size();
+    if (!fill.begun) {
+        // A fill from the start filled the whole ring.
+        fill.begun = true;
+        fill.filledTo = origin + size;
+        fill.endPending = primedEnded;
+        fill.endAt = primedEnd;
+    }
+    const std::uint64_t played = buffer->playedBytes();
+    // Everything the buffer played since the last round is filled anew
+    // (with silence past the sound's end). When it played past what was
+    // filled (the clock leapt a lap or more), what it sounded meanwhile is
+    // lost and the sound goes on from where it played to.
+    const std::uint64_t from = std::max(fill.filledTo, played);
+    const std::uint64_t to = played + size;
+    if (from < to) {
         std::uint32_t written = 0;
         bool ended = false;
-        if (!fillRegion(offset, fillFirst ? half : size - half, &written, &ended)) {
+        if (!fillRegion(static_cast<std::uint32_t>((from - origin) % size),
+                        static_cast<std::uint32_t>(to - from), &written, &ended)) {
             ready = false;
             broken = true;
             return;
         }
-        fill.secondHalfNext = fillFirst;
+        fill.filledTo = to;
         if (ended && !fill.endPending) {
-            fill.endPosition = offset + written;
-            fill.lastCursor = buffer->playCursor();
+            // The buffer stops by itself where the sound ends, however far
+            // it plays before the next round looks.
             fill.endPending = true;
+            fill.endAt = from + written;
+            buffer->stopAt(fill.endAt);
         }
     }
-    if (!fill.endPending) return;
-    const std::uint32_t now = buffer->playCursor();
-    const std::uint32_t end = fill.endPosition;
-    const std::uint32_t last = fill.lastCursor;
-    const bool passed = now >= last ? last <= end && end <= now : end >= last || now >= end;
-    fill.lastCursor = now;
-    if (!passed) return;
+    if (!fill.endPending || buffer->playedBytes() < fill.endAt) return;
     // Stopped and filled again from the start, so the next play of this
     // sound sounds at once.
     state = kStopped;

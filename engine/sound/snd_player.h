@@ -1,7 +1,11 @@
 // One sound player: a one-second looping buffer on the audio device, its
-// own clone of a sound's decoder, and a refill thread that decodes the next
-// half of the buffer while the other half plays, and stops the buffer once
-// the sound's end has sounded.
+// own clone of a sound's decoder, and a refill thread that decodes into
+// what the buffer has played since its last round, marks where the sound
+// ends so that the buffer stops there by itself, and fills it again from
+// the start once the end has sounded. The thread reads how far the buffer
+// played in all (every lap), never only where its cursor stands, so a clock
+// that leaps a lap or more between two rounds neither hides the end nor
+// leaves the ring looping.
 //
 // What it keeps true:
 //   - The buffer, the decoder and the fill generation change only under the

@@ -33,7 +33,17 @@ public:
     virtual bool isPlaying() const = 0;
     // Byte offset of the next sample to sound, a whole block.
     virtual std::uint32_t playCursor() const = 0;
+    // Moves the play cursor; forgets the stop mark.
     virtual void setPlayCursor(std::uint32_t offset) = 0;
+    // Bytes the play cursor has moved on since the buffer was made, every
+    // lap of the ring counted (whole blocks; setPlayCursor's jumps are not
+    // counted), so a reader learns how far it played however long since it
+    // last asked.
+    virtual std::uint64_t playedBytes() const = 0;
+    // Marks where the buffer stops by itself: once playedBytes() reaches
+    // `played` it stops there, without sounding a sample past it, and the
+    // mark is gone. At or past it already: stops at once.
+    virtual void stopAt(std::uint64_t played) = 0;
     virtual void setVolume(std::int32_t hundredthsOfDecibel) = 0;
     virtual void setPan(std::int32_t hundredthsOfDecibel) = 0;
 };

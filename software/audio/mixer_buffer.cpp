@@ -81,6 +81,31 @@ void MixerBuffer::setPlayCursor(std::uint32_t offset) {
     mixer_.catchUpLocked();
     const std::uint32_t frames = size() / format_.blockAlign();
     position_ = frames ? (offset / format_.blockAlign()) % frames : 0;
+    stopAt_ = -1.0;
+}
+
+std::uint64_t MixerBuffer::playedBytes() const {
+    std::lock_guard guard(mixer_.lock_);
+    mixer_.catchUpLocked();
+    return static_cast<std::uint64_t>(travelled_) * format_.blockAlign();
+}
+
+void MixerBuffer::stopAt(std::uint64_t played) {
+    std::lock_guard guard(mixer_.lock_);
+    mixer_.catchUpLocked();
+    stopAt_ = static_cast<double>(played / format_.blockAlign());
+    if (travelled_ >= stopAt_) {
+        playing_ = false;
+        stopAt_ = -1.0;
+    }
+}
+
+std::size_t MixerBuffer::framesBeforeStop(std::size_t frames, double step) {
+    if (stopAt_ < 0.0) return frames;
+    // Output frames sound while the travel is short of the mark.
+    const double left = std::ceil((stopAt_ - travelled_) / step);
+    if (left >= static_cast<double>(frames)) return frames;
+    return left > 0.0 ? static_cast<std::size_t>(left) : 0;
 }
 
 void MixerBuffer::setVolume(std::int32_t hundredthsOfDecibel) {
@@ -110,7 +135,8 @@ void MixerBuffer::mixInto(float* acc, std::size_t frames) {
     const auto* samples = reinterpret_cast<const std::int16_t*>(ring_.data());
     const double step = static_cast<double>(format_.samplesPerSecond) / SoftwareMixer::kOutputRate;
     const bool stereo = format_.channels == 2;
-    for (std::size_t i = 0; i < frames; ++i) {
+    const std::size_t sounding = framesBeforeStop(frames, step);
+    for (std::size_t i = 0; i < sounding; ++i) {
         const auto index = static_cast<std::uint32_t>(position_);
         const std::uint32_t next = index + 1 == ringFrames ? 0 : index + 1;
         const float frac = static_cast<float>(position_ - index);
@@ -128,13 +154,24 @@ void MixerBuffer::mixInto(float* acc, std::size_t frames) {
         position_ += step;
         if (position_ >= ringFrames) position_ -= ringFrames;
     }
+    travelled_ += static_cast<double>(sounding) * step;
+    if (sounding < frames) {
+        playing_ = false;
+        stopAt_ = -1.0;
+    }
 }
 
 void MixerBuffer::skip(std::int64_t frames) {
     const std::uint32_t ringFrames = size() / format_.blockAlign();
     if (!playing_ || ringFrames == 0 || frames <= 0) return;
     const double step = static_cast<double>(format_.samplesPerSecond) / SoftwareMixer::kOutputRate;
-    position_ = std::fmod(position_ + static_cast<double>(frames) * step, ringFrames);
+    const std::size_t sounding = framesBeforeStop(static_cast<std::size_t>(frames), step);
+    position_ = std::fmod(position_ + static_cast<double>(sounding) * step, ringFrames);
+    travelled_ += static_cast<double>(sounding) * step;
+    if (sounding < static_cast<std::size_t>(frames)) {
+        playing_ = false;
+        stopAt_ = -1.0;
+    }
 }
 
 }  // namespace qel

@@ -29,6 +29,8 @@ public:
     bool isPlaying() const override;
     std::uint32_t playCursor() const override;
     void setPlayCursor(std::uint32_t offset) override;
+    std::uint64_t playedBytes() const override;
+    void stopAt(std::uint64_t played) override;
     void setVolume(std::int32_t hundredthsOfDecibel) override;
     void setPan(std::int32_t hundredthsOfDecibel) override;
 
@@ -42,6 +44,9 @@ public:
 
 private:
     void updateGains();
+    // Of `frames` output frames at `step` ring frames each, how many sound
+    // before the stop mark.
+    std::size_t framesBeforeStop(std::size_t frames, double step);
 
     SoftwareMixer& mixer_;
     WaveFormat format_;
@@ -52,7 +57,9 @@ private:
     std::uint32_t lockFirst_ = 0;
     std::uint32_t lockSecond_ = 0;
     bool playing_ = false;
-    double position_ = 0.0;  // in frames of the ring
+    double position_ = 0.0;   // in frames of the ring
+    double travelled_ = 0.0;  // frames of the ring played in all, every lap
+    double stopAt_ = -1.0;    // the stop mark in travelled_'s terms; < 0: none
     std::int32_t volume_ = 0;
     std::int32_t pan_ = 0;
     float leftGain_ = 1.0f;

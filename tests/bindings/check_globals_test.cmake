@@ -37,6 +37,11 @@ std::string C_GetVersion();
 # <expected> is "pass" or a regular expression the failure's output matches.
 set(wrong "")
 set(index 0)
+# literal(<var> <text>): <text> as a regular expression that matches it alone.
+function(literal var text)
+  string(REGEX REPLACE "([.*+?^$()|\\[]|])" "\\\\\\1" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
 function(row name header expected)
   math(EXPR index "${index} + 1")
   set(index ${index} PARENT_SCOPE)
@@ -53,15 +58,26 @@ function(row name header expected)
     endif()
   elseif(result EQUAL 0)
     set(wrong "${wrong}${name}: passed, expected to fail\n" PARENT_SCOPE)
-  elseif(NOT out MATCHES "${expected}")
-    set(wrong "${wrong}${name}: failed without naming the form (${expected}):\n${out}\n"
-        PARENT_SCOPE)
+  else()
+    # CMake wraps a long message at whichever space the lengths of its
+    # paths bring to the line's end: the rows name the two files as
+    # @PACKAGE@ and @HEADER@, and every space stands for any run of blanks
+    # and line breaks.
+    set(pattern "${expected}")
+    literal(package_path "${dir}/package.pkg")
+    literal(header_path "${dir}/header.h")
+    string(REPLACE "@PACKAGE@" "${package_path}" pattern "${pattern}")
+    string(REPLACE "@HEADER@" "${header_path}" pattern "${pattern}")
+    string(REPLACE " " "[\n ]+" pattern "${pattern}")
+    if(NOT out MATCHES "${pattern}")
+      set(wrong "${wrong}${name}: failed without naming the form (${pattern}):\n${out}\n"
+          PARENT_SCOPE)
+    endif()
   endif()
 endfunction()
 
-# CMake wraps a long message, so the paths may stand on lines of their own.
-set(in_package "In[\n ]+[^\n ]*package.pkg[\n ]+but not in[\n ]+[^\n ]*header.h:[\n ]*")
-set(in_header "In[\n ]+[^\n ]*header.h[\n ]+but not in[\n ]+[^\n ]*package.pkg:[\n ]*")
+set(in_package "In @PACKAGE@ but not in @HEADER@: ")
+set(in_header "In @HEADER@ but not in @PACKAGE@: ")
 row("agreeing forms, names and defaults aside" "${agreeing}" pass)
 string(REPLACE "std::string C_GetVersion();" "" header "${agreeing}")
 row("a function the header lacks" "${header}" "${in_package}std::string C_GetVersion\\(\\)")

@@ -69,7 +69,7 @@ TEST_F(ShellBindings, MenusAreReachedByNumberAndFilledThroughEveryForm) {
         {"closed and reopened is a fresh menu",
          "local m = C_GetMenu(2)\n"
          "m:addItem(65, 'a', 'A'); m:addItem(66, 'b', 'B'); m:setTag('caption')\n"
-         "m:setEnableCancel(false); m:setEnableLoop(false)\n"
+         "m:setEnableCancel(false); m:setEnableLoop(false); m:setWideEntriesSmall(true)\n"
          "m:open(false)\n"
          "local before = m:size()\n"
          "m:close()\n"
@@ -81,6 +81,9 @@ TEST_F(ShellBindings, MenusAreReachedByNumberAndFilledThroughEveryForm) {
          "nil"},
     };
     for (const lua_runner::LuaCase& c : cases) EXPECT_EQ(run(c.chunk), c.expected) << c.name;
+    ASSERT_NE(TaskMenu::find(2), nullptr);
+    EXPECT_FALSE(TaskMenu::find(2)->wideEntriesSmall())
+        << "the script's close forgets the small font for wide entries";
     ASSERT_EQ(run("local m = C_GetMenu(3); m:open(false); m:close()"), "");
     ASSERT_NE(TaskMenu::find(3), nullptr);
     EXPECT_EQ(TaskMenu::find(3)->state(), TaskMenu::kClosed)

@@ -320,10 +320,13 @@ void TaskMenu::redraw() {
         char page[32];
         std::snprintf(page, sizeof page, "%-2d/%2d", static_cast<int>(page_ + 1),
                       static_cast<int>(getPageMax()));
-        // MENU_PAGE_X_RIGHT from the right edge, but never over the frame.
+        // MENU_PAGE_X_RIGHT from the right edge; a distance shorter than
+        // the text's width would run it out of the box, which then ends it
+        // at the edge (its last column under the frame), never left of the
+        // frame's left line.
         const int textWidth = font && font->font ? font->font->measure(page).width
                                                  : static_cast<int>(std::strlen(page) * FONT_WIDTH);
-        const int x = std::max(1, std::min(width - MENU_PAGE_X_RIGHT, width - 2 - textWidth));
+        const int x = std::max(1, width - std::max(MENU_PAGE_X_RIGHT, textWidth));
         const int pageY = height_ -
                           (MENU_TEXT_SPACE + static_cast<int>(FONT_HEIGHT) + MENU_END_SPACE) +
                           MENU_TEXT_SPACE;

@@ -9,7 +9,7 @@
 // What it keeps true: the page is always below the page count, whatever the
 // entries became; the box is redrawn into the menu's own target (viewport
 // slot 4 + number) only when marked dirty, and that target grows to hold the
-// whole box; the page text stays inside the frame; the program owns every
+// whole box; the page text stays inside the box; the program owns every
 // menu and a deleted menu leaves the registry.
 #pragma once
 
@@ -54,7 +54,7 @@ public:
     void setDrawParam(float x, float y, int layer, int width, int rows);
     // On: an entry wider than its row is written in the small font (the
     // list of saved adventures, whose names may be longer than its box).
-    // Off again when the menu is taken anew (get).
+    // Off again when the menu is taken anew (get) or a script closes it.
     void setWideEntriesSmall(bool on);
     bool wideEntriesSmall() const { return wideSmall_; }
 

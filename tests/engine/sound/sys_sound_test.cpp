@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -309,6 +310,63 @@ TEST_F(Sound, AReplayRightAfterTheEndPlaysWhole) {
         run(2000);
         EXPECT_EQ(first->state(), SndPlayer::kStopped);
         EXPECT_EQ(mismatches(0, expected(pcm, 44100, 2, out_.size() / 2)), 0u);
+    }
+}
+
+TEST_F(Sound, ASoundsEndIsFoundHoweverFarTheClockLeapsBetweenRounds) {
+    // The clock leaps `step` output frames between two refill rounds, as a
+    // frame clock run without a limit does; the ring holds one second. A
+    // leap of a lap or more used to leave the end unseen and the ring's
+    // last second looping. Each case: after which leap the player is found
+    // stopped, the output frame from which all is silence, and whether the
+    // sound played whole (a leap past what was filled loses what the ring
+    // sounded meanwhile, an earlier lap of the sound).
+    constexpr std::size_t kSecond = SoftwareMixer::kOutputRate;
+    const struct {
+        const char* name;
+        std::size_t step;
+        int stoppedAfter;
+        std::size_t silentFrom;
+        bool whole;
+    } cases[] = {
+        // 0.4 s: the ring holds it whole, silence after it; it counts as
+        // ended at the wrap and the buffer stops there by itself.
+        {"s04.ogg", kSecond * 3 / 10, 4, kSecond * 4 / 10, true},
+        {"s04.ogg", kSecond, 1, kSecond * 4 / 10, true},
+        {"s04.ogg", kSecond * 13 / 10, 1, kSecond * 4 / 10, true},
+        {"s04.ogg", kSecond * 7 / 2, 1, kSecond * 4 / 10, true},
+        // 1.2 s: its last 0.2 s are filled once the ring has played a lap.
+        {"s12.ogg", kSecond * 3 / 10, 4, kSecond * 12 / 10, true},
+        {"s12.ogg", kSecond, 2, kSecond * 12 / 10, true},
+        {"s12.ogg", kSecond * 13 / 10, 2, kSecond * 15 / 10, false},
+        {"s12.ogg", kSecond * 7 / 2, 2, kSecond * 37 / 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + std::to_string(c.step) + " frames");
+        const std::vector<std::int16_t> pcm = test::decodePcm(path(c.name));
+        out_.clear();
+        SndPlayer* player = sound_.play(path(c.name));
+        ASSERT_NE(player, nullptr);
+        int stoppedAfter = 0;
+        for (int leap = 1; out_.size() < 2 * 6 * kSecond; ++leap) {
+            const std::size_t at = out_.size();
+            out_.resize(at + 2 * c.step);
+            mixer_.mix(out_.data() + at, c.step);
+            sound_.pacer().step();
+            if (!stoppedAfter && player->state() == SndPlayer::kStopped) stoppedAfter = leap;
+        }
+        EXPECT_EQ(stoppedAfter, c.stoppedAfter);
+        EXPECT_TRUE(silentFrom(c.silentFrom));
+        if (c.whole) {
+            EXPECT_EQ(mismatches(0, expected(pcm, 44100, 2, c.silentFrom)), 0u);
+        } else {
+            // The sound's start, and its last 0.2 s just before the silence.
+            EXPECT_EQ(mismatches(0, expected(pcm, 44100, 2, kSecond)), 0u);
+            const std::size_t tail = kSecond / 5;
+            const std::vector<float> whole = expected(pcm, 44100, 2, kSecond + tail);
+            const std::vector<float> last(whole.end() - 2 * tail, whole.end());
+            EXPECT_EQ(mismatches(c.silentFrom - tail, last), 0u);
+        }
     }
 }
 
@@ -981,6 +1039,22 @@ public:
     void stop() override { playing_ = false; }
     bool isPlaying() const override { return playing_; }
     std::uint32_t playCursor() const override {
+        holdAtGate();
+        return 0;
+    }
+    void setPlayCursor(std::uint32_t) override {}
+    std::uint64_t playedBytes() const override {
+        // The fill from the start asks too, on the game thread, before play.
+        if (playing_) holdAtGate();
+        return 0;
+    }
+    void stopAt(std::uint64_t) override {}
+    void setVolume(std::int32_t) override {}
+    void setPan(std::int32_t) override {}
+
+private:
+    // A refill round asking where the buffer is waits here while armed.
+    void holdAtGate() const {
         CursorGate& gate = *gate_;
         std::unique_lock hold(gate.m);
         if (gate.armed) {
@@ -988,16 +1062,11 @@ public:
             gate.changed.notify_all();
             gate.changed.wait(hold, [&] { return gate.open; });
         }
-        return 0;
     }
-    void setPlayCursor(std::uint32_t) override {}
-    void setVolume(std::int32_t) override {}
-    void setPan(std::int32_t) override {}
 
-private:
     std::shared_ptr<CursorGate> gate_;
     std::vector<unsigned char> ring_;
-    bool playing_ = false;
+    std::atomic<bool> playing_{false};
 };
 
 class HeldDevice final : public AudioDevice {

@@ -67,6 +67,45 @@ TEST(HeadlessAudioDevice, ASoundEndsExactlyWhenTheClockPassesItsLength) {
     resources.term();
 }
 
+TEST(HeadlessAudioDevice, ASoundEndsWhenTheClockLeapsLapsOfTheRingAtOnce) {
+    // What nobody records is skipped, not mixed: the ring's laps in one
+    // leap of the clock still stop at the sound's end, and the next refill
+    // round finds it (0.4 s: counted ended at the ring's wrap; 1.2 s: its
+    // last 0.2 s are filled at the first round).
+    test::ScratchFolder scratch;
+    const struct {
+        double seconds;
+        std::int64_t leapMs;
+        int stoppedAfter;
+    } cases[] = {{0.4, 3500, 1}, {1.2, 1000, 2}, {1.2, 3500, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.seconds * 1000)) + " ms by leaps of " +
+                     std::to_string(c.leapMs) + " ms");
+        const std::string file = (scratch.path() / "leap.ogg").string();
+        ASSERT_TRUE(test::writeBytes(file, test::encodeSine(c.seconds, 44100, 2)));
+        test::FakeClock clock;
+        HeadlessAudioDevice device(clock);
+        SysResource resources;
+        ASSERT_TRUE(resources.init());
+        SysSound sound;
+        sound.setAudioDevice(&device);
+        sound.setResources(&resources);
+        sound.pacer().setManual(true);
+        ASSERT_TRUE(sound.init());
+        SndPlayer* player = sound.play(file);
+        ASSERT_NE(player, nullptr);
+        int stoppedAfter = 0;
+        for (int leap = 1; leap <= 4; ++leap) {
+            clock.advanceMs(c.leapMs);
+            sound.pacer().step();
+            if (!stoppedAfter && player->state() == SndPlayer::kStopped) stoppedAfter = leap;
+        }
+        EXPECT_EQ(stoppedAfter, c.stoppedAfter);
+        sound.term();
+        resources.term();
+    }
+}
+
 // A buffer of one second holding `value` in every sample, playing.
 std::unique_ptr<SoundBuffer> playingBuffer(AudioDevice& device, std::int16_t value) {
     const WaveFormat mono{1, SoftwareMixer::kOutputRate, 16};

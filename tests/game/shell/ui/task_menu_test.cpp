@@ -280,7 +280,7 @@ TEST_F(TaskMenuTest, ThePictureOfAMenuWithCaptionPagesAndCursor) {
     MENU_END_SPACE = 2;
     MENU_CURSOR_X = 2;
     MENU_NAME_X = 8;
-    MENU_PAGE_X_RIGHT = 24;
+    MENU_PAGE_X_RIGHT = 20;  // the page text's width, as the game's menus have it
     ITEMLIST_CURSOR = Point(14, 15);
     ITEMLIST_CURSOR_X = 3;
     ITEMLIST_TEXT_Y = 2;
@@ -332,6 +332,47 @@ TEST_F(TaskMenuTest, TheCursorStepsByTheMenusOwnLines) {
     }
 }
 
+TEST_F(TaskMenuTest, ThePageTextStandsItsDistanceFromTheRightEdge) {
+    // "1 / 3" is five columns of 4 pixels: 20 wide. Its drawn columns (the
+    // leftmost with ink) are compared with those at a distance of 24, which
+    // leaves room to spare, so no glyph's own margin counts.
+    FONT_HEIGHT = 8;
+    ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
+    MENU_TEX_WIDTH = 64;
+    MENU_TEX_HEIGHT = 64;
+    MENU_BACKCOLOR = Color(0xFF000000u);
+    MENU_TEXT_Y = 2;
+    MENU_TEXT_SPACE = 1;
+    MENU_END_SPACE = 2;
+    MENU_NAME_X = 40;  // the rows' texts stay clear of the page text's columns
+    constexpr int kWidth = 60;
+    const auto firstInk = [&](int distance) {
+        MENU_PAGE_X_RIGHT = distance;
+        TaskMenu* menu = menuOf(5, 2);
+        menu->setDrawParam(0, 0, 0, kWidth, 2);
+        openAndSettle(menu);
+        const qel::Surface& box = *menu->target()->getTarget()->getSurface();
+        const int top = menu->boxHeight() - 2 - 8;  // the page text's line
+        for (int x = 1; x < kWidth - 1; ++x)
+            for (int y = top; y < top + 8; ++y)
+                if (box.argb(x, y) == 0xFFFFFFFFu) return x;
+        return -1;
+    };
+    const int margin = firstInk(24) - (kWidth - 24);
+    ASSERT_GE(margin, 0);
+    const struct {
+        const char* name;
+        int distance;
+        int left;  // where the text starts
+    } cases[] = {
+        {"room to spare", 30, kWidth - 30},
+        {"exactly the text's width: it ends at the edge", 20, kWidth - 20},
+        {"a column short: the text still ends at the edge", 19, kWidth - 20},
+        {"wider than the box: by the left frame line", 80, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstInk(c.distance), c.left + margin) << c.name;
+}
+
 TEST_F(TaskMenuTest, APageTextWiderThanItsRoomStaysInsideTheFrame) {
     FONT_HEIGHT = 8;
     ASSERT_TRUE(qel::SysRenderText::instance().createFont(FONT_NAME, 1, 8, 4, 0, false));
@@ -352,8 +393,9 @@ TEST_F(TaskMenuTest, APageTextWiderThanItsRoomStaysInsideTheFrame) {
     int inked = 0;
     for (int y = 1; y < height - 1; ++y) {
         EXPECT_EQ(box.argb(39, y), 0xFFFFFFFFu) << "the right frame line at " << y;
-        EXPECT_EQ(box.argb(38, y), 0xFF000000u) << "a pixel's gap at " << y;
-        for (int x = 20; x < 38; ++x) inked += box.argb(x, y) == 0xFFFFFFFFu;
+        for (int x = 40; x < 64; ++x)
+            EXPECT_NE(box.argb(x, y), 0xFFFFFFFFu) << "ink out of the box at " << x << ", " << y;
+        for (int x = 20; x < 39; ++x) inked += box.argb(x, y) == 0xFFFFFFFFu;
     }
     EXPECT_GT(inked, 0) << "the page text is there";
 }
