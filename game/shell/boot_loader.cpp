@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <lua.hpp>
 
 #include "engine/core/clock.h"
@@ -51,7 +53,22 @@ void BootLoader::watch() {
     if (since == kNotRunning || configSlowTold_.load()) return;
     qel::Clock& clock = clock_ ? *clock_ : qel::Clock::system();
     if (clock.nowNanoseconds() - since < kConfigSlowMs * 1000000) return;
-    if (!configSlowTold_.exchange(true)) qel::logMessage("%s", kConfigSlowText);
+    if (!configSlowTold_.exchange(true)) qel::logMessage("%s", configSlowText().c_str());
+}
+
+std::string BootLoader::configSlowText() {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s の実行が%lld秒を過ぎても終わりません。", kConfigFile,
+                  static_cast<long long>(kConfigSlowMs / 1000));
+    return text;
+}
+
+std::string BootLoader::configPath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    // Without a working folder there is no program folder to find it in.
+    if (error) return {};
+    return (folder / kConfigFile).lexically_normal().string();
 }
 
 bool BootLoader::stopAsked() {
@@ -82,16 +99,19 @@ std::string BootLoader::versionTitle(const char* current) {
 
 void BootLoader::runConfig() {
     qel::FileSystem& fs = qel::FileSystem::current();
+    const std::string path = configPath();
     // Only a file that may be both read and written runs.
-    if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return;
+    if (path.empty() || !fs.exists(path) || !fs.replaceable(path)) return;
     // On a state of its own, which the count hook on the game's does not
     // reach: the run asks stop() itself, watched on the way.
     configSince_.store((clock_ ? *clock_ : qel::Clock::system()).nowNanoseconds());
-    const ConfigScript::Outcome outcome =
-        ConfigScript::runFile(qel::SysLua::instance(), kConfigFile, [this] {
+    const ConfigScript::Outcome outcome = ConfigScript::runFile(
+        qel::SysLua::instance(), path.c_str(),
+        [this] {
             watch();
             return stop();
-        });
+        },
+        kConfigFile);
     configSince_.store(kNotRunning);
     configRan_ = true;
     configFailed_ = !outcome.ran;

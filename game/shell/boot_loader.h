@@ -46,10 +46,14 @@ public:
     // The texts the boot shows.
     static constexpr const char* kDataFailureText = "データファイルの読み込みに失敗しました";
     static constexpr const char* kDataFailureCaption = "エラー";
+    // config.txt's name in the program's folder (the working folder).
     static constexpr const char* kConfigFile = "config.txt";
-    // What names a config.txt that runs on and on, and after how long.
-    static constexpr const char* kConfigSlowText = "config.txt の実行が5秒を過ぎても終わりません。";
+    // After how long a config.txt that runs on is named, and the words
+    // that name it (built from the bound, in whole seconds).
     static constexpr std::int64_t kConfigSlowMs = 5000;
+    static std::string configSlowText();
+    // config.txt's absolute path, as the file system takes it.
+    static std::string configPath();
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 

@@ -596,7 +596,8 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& game, const char* text, std
     return outcome;
 }
 
-ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& game, const char* path, const Stop& stop) {
+ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& game, const char* path, const Stop& stop,
+                                            const char* chunkName) {
     std::vector<unsigned char> bytes;
     qel::ReadFailure failure = qel::ReadFailure::None;
     if (!qel::File::readWhole(path, bytes, qel::File::MODE_READ, 0, qel::ReadKind::Script,
@@ -605,7 +606,8 @@ ConfigScript::Outcome ConfigScript::runFile(qel::SysLua& game, const char* path,
         outcome.error = qel::LuaTextLoader::unreadMessage(path, failure);
         return outcome;
     }
-    return run(game, reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, stop);
+    return run(game, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+               chunkName ? chunkName : path, stop);
 }
 
 void ConfigScript::tellMistakes(bool failed, int failedAt) {

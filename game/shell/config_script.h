@@ -86,8 +86,10 @@ public:
     // puts what it set into `game`'s globals.
     static Outcome run(qel::SysLua& game, const char* text, std::size_t size, const char* chunkName,
                        const Stop& stop = {});
-    // The same, reading the file as every game script is read.
-    static Outcome runFile(qel::SysLua& game, const char* path, const Stop& stop = {});
+    // The same, reading the file at `path` as every game script is read;
+    // its chunk is named `chunkName` (the path when null).
+    static Outcome runFile(qel::SysLua& game, const char* path, const Stop& stop = {},
+                           const char* chunkName = nullptr);
 
     // Tells the player what is wrong: asks the scripts (CheckConfig, with
     // whether the file failed, the first mistake's line and kBoxLines) and

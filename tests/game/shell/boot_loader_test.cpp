@@ -11,8 +11,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/sys_rand.h"
+#include "engine/file/forwarding_file_system.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/window.h"
 #include "game/data/data_files.h"
@@ -80,9 +82,33 @@ TEST_F(BootLoaderTest, AConfigThatStopsIsNamedByLineWhenNoScriptJudgesIt) {
     EXPECT_EQ(boxes_.boxes()[0].caption, GAME_TITLE);
 }
 
+// The file system takes absolute paths: config.txt is asked for by the
+// program folder's whole name, and its mistakes still name "config.txt".
+TEST_F(BootLoaderTest, ConfigIsAskedForByItsAbsolutePath) {
+    struct Recording : qel::InstalledForwarding {
+        std::vector<std::string> asked;
+        bool exists(const std::string& path) override {
+            asked.push_back(path);
+            return InstalledForwarding::exists(path);
+        }
+        bool replaceable(const std::string& path) override {
+            asked.push_back(path);
+            return InstalledForwarding::replaceable(path);
+        }
+    } files;
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "x = = 1\n";
+    BootLoader boot;
+    EXPECT_EQ(boot.run(), BootLoader::Result::Done) << boot.failure();
+    const std::string config = (std::filesystem::current_path() / "config.txt").string();
+    EXPECT_NE(std::find(files.asked.begin(), files.asked.end(), config), files.asked.end());
+    for (const std::string& path : files.asked) EXPECT_EQ(path.front(), '/') << path;
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, "config.txt の1行目を読めません。");
+}
+
 // How many of `lines` name a config.txt that runs on.
 long slowConfigLines(const std::vector<std::string>& lines) {
-    return std::count(lines.begin(), lines.end(), std::string(BootLoader::kConfigSlowText));
+    return std::count(lines.begin(), lines.end(), BootLoader::configSlowText());
 }
 
 TEST_F(BootLoaderTest, AConfigStillRunningAfterFiveSecondsIsNamedOnceByTheBootsClock) {
