@@ -79,7 +79,21 @@ bool BootLoader::stopAsked() {
 }
 
 void BootLoader::cancelHook(lua_State* L, lua_Debug* /*ar*/) {
-    if (stopAsked()) luaL_error(L, "the boot was cancelled");
+    if (!stopAsked()) return;
+    // From now on every instruction of this thread raises the stop: a
+    // pcall that caught it returns to code that meets it again.
+    lua_sethook(L, &BootLoader::cancelHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "the boot was cancelled");
+}
+
+std::string BootLoader::step() const {
+    const std::lock_guard lock(stepLock_);
+    return step_;
+}
+
+void BootLoader::enterStep(std::string step) {
+    const std::lock_guard lock(stepLock_);
+    step_ = std::move(step);
 }
 
 bool BootLoader::fail(const std::string& reason) {
@@ -104,6 +118,7 @@ void BootLoader::runConfig() {
     if (path.empty() || !fs.exists(path) || !fs.replaceable(path)) return;
     // On a state of its own, which the count hook on the game's does not
     // reach: the run asks stop() itself, watched on the way.
+    enterStep(kConfigFile);
     configSince_.store((clock_ ? *clock_ : qel::Clock::system()).nowNanoseconds());
     const ConfigScript::Outcome outcome = ConfigScript::runFile(
         qel::SysLua::instance(), path.c_str(),
@@ -133,12 +148,14 @@ void BootLoader::tellConfigMistakes() {
 bool BootLoader::runPackage() {
     PackageReader package;
     std::string error;
+    enterStep(kScriptPackageFile);
     if (!package.load(kScriptPackageFile, &error)) {
         return fail(std::string(kScriptPackageFile) + ": " + error);
     }
     qel::SysLua& lua = qel::SysLua::instance();
     for (const PackageReader::Entry& entry : package.getEntries()) {
         if (stop()) return false;
+        enterStep("script chunk " + entry.name);
         // A failing chunk does not stop the boot; the host keeps its error.
         lua.runBuffer(entry.text(), static_cast<std::int32_t>(entry.size), entry.name.c_str());
     }
@@ -148,6 +165,7 @@ bool BootLoader::runPackage() {
 bool BootLoader::loadTables() {
     std::array<char, kLoadMessageSize> text{};
     const LoadMessage message(text);
+    enterStep("the tables");
     auto tested = [&](bool loaded, const char* file) {
         if (loaded) return !stop();
         return fail(std::string(file) + ": " + text.data());
@@ -199,6 +217,7 @@ BootLoader::Result BootLoader::run() {
         runConfig();
         if (stop()) return false;
         if (L) {
+            enterStep("the script interface");
             if (OpenInterface open = g_openInterface.load()) {
                 // Inside the host's protected run: its lock, and its
                 // collection should the registration meet a full heap.
@@ -209,15 +228,19 @@ BootLoader::Result BootLoader::run() {
             }
         }
         if (!runPackage()) return false;
+        enterStep("CheckConfig");
         tellConfigMistakes();
         // The scripts have filled the full-time effect records.
         FullTimeEffect::initFullTimeEffectFlags();
         if (!loadTables()) return false;
+        enterStep("the language");
         if (!LOCALE.empty()) Localize().exec_data(LOCALE);
         if (stop()) return false;
+        enterStep("LoadItemGroupPer");
         ScriptCall(script_callback::LoadItemGroupPer).run();
         if (stop()) return false;
         // Without a readable record the game starts with an empty one.
+        enterStep("the global record");
         SaveData::loadGlobal();
         if (stop()) return false;
         qel::Window& window = qel::Window::instance();
@@ -227,6 +250,7 @@ BootLoader::Result BootLoader::run() {
     }();
     if (L) lua_sethook(L, nullptr, 0, 0);
     g_running.store(nullptr);
+    enterStep({});
     if (ok) return finish(Result::Done);
     return finish(stop() && failure_.empty() ? Result::Cancelled : Result::Failed);
 }

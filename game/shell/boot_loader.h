@@ -11,9 +11,13 @@
 //     reported as Failed; the game thread then quits in order.
 //   - Lua belongs to the boot while it runs: cancel() (any thread) is seen
 //     between steps and between package chunks, and a running chunk is
-//     ended by a count hook, so the thread that owns the boot can always
-//     join it promptly. A Lua run of the boot's on a state of its own ends
-//     the same way by polling stopAsked() from its own count hook.
+//     ended by a count hook, which from then on raises the stop at every
+//     instruction (a pcall that caught it returns to code that meets it
+//     again), so the thread that owns the boot can join it promptly. A Lua
+//     run of the boot's on a state of its own ends the same way by polling
+//     stopAsked() from its own count hook. What no hook reaches (a chunk's
+//     finaliser, which Lua runs with hooks off) may not answer: step() names
+//     where the boot is, for the one that gives up waiting.
 //   - A config.txt still running kConfigSlowMs after it began is named on
 //     the error output, once: watch() (any thread; the title calls it each
 //     frame, the count hook between instructions) tells it, by the boot's
@@ -30,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string>
 
 struct lua_State;
@@ -81,6 +86,9 @@ public:
     Result result() const { return result_.load(); }
     // The detailed reason of a failure.
     const std::string& failure() const { return failure_; }
+    // Any thread: the step the boot is in ("config.txt", "script chunk
+    // <name>", ...), or "" before it began and after it ended.
+    std::string step() const;
 
     // A boot is running on some thread (the script package may be running):
     // the game's tasks, scenes and sound are not the scripts' to touch yet.
@@ -99,6 +107,7 @@ private:
     bool runPackage();
     bool loadTables();
     static void cancelHook(lua_State* L, lua_Debug* ar);
+    void enterStep(std::string step);
 
     static constexpr std::int64_t kNotRunning = std::numeric_limits<std::int64_t>::min();
 
@@ -109,6 +118,8 @@ private:
     std::atomic<bool> configSlowTold_{false};
     std::atomic<Result> result_{Result::Running};
     std::string failure_;
+    mutable std::mutex stepLock_;
+    std::string step_;
     // What running config.txt gave.
     bool configRan_ = false;
     bool configFailed_ = false;

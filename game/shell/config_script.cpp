@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
 #include <optional>
@@ -53,6 +54,9 @@ struct Context {
     int errorLine = 0;  // the innermost line of the file
     int topLine = 0;    // the line of the file's own statement
     bool cancelled = false;
+    // The file called os.exit, with this status.
+    bool exited = false;
+    int exitStatus = 0;
 };
 
 // The lines of `text` as Lua's lexer numbers them: "\n", "\r", "\r\n" and
@@ -189,17 +193,195 @@ int noteFailure(lua_State* L) {
     return 1;  // the message as it is
 }
 
+void askToStop(lua_State* L, lua_Debug* ar);
+
+constexpr const char* kStoppedMessage = "config.txt was stopped";
+
+// Once asked to stop (or ended by os.exit), the run raises an error at
+// every instruction of every thread it meets: a pcall that caught one
+// returns to code that meets the next.
+[[noreturn]] void raiseStop(lua_State* L) {
+    lua_sethook(L, &askToStop, LUA_MASKCOUNT, 1);
+    luaL_error(L, kStoppedMessage);
+    std::abort();  // luaL_error does not return
+}
+
+bool stopDue(Context* c) {
+    if (!c) return false;
+    if (!c->cancelled && !c->exited && c->stop && *c->stop && (*c->stop)()) c->cancelled = true;
+    return c->cancelled || c->exited;
+}
+
 void askToStop(lua_State* L, lua_Debug*) {
-    Context* c = t_hooked;
-    if (c && c->stop && *c->stop && (*c->stop)()) {
-        c->cancelled = true;
-        luaL_error(L, "config.txt was stopped");
-    }
+    if (stopDue(t_hooked)) raiseStop(L);
 }
 
 bool stopped(Context& c) {
-    if (!c.cancelled && c.stop && *c.stop && (*c.stop)()) c.cancelled = true;
-    return c.cancelled || c.host->exitRequested();
+    return stopDue(&c) || c.host->exitRequested();
+}
+
+// config.txt's os.exit, from wherever it came (also a finaliser run at the
+// close of its state): noted for the game's host.
+void noteExit(int status) {
+    Context* c = t_hooked;
+    if (!c || c->cancelled || c->exited) return;
+    c->exited = true;
+    c->exitStatus = status;
+}
+
+// pcall and xpcall of config.txt's state (upvalue: the host's own): what
+// they caught once the run is stopped is raised again in their caller.
+int stoppingPcall(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));  // +1
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);  // -all +results
+    if (stopDue(t_hooked)) raiseStop(L);
+    return lua_gettop(L);
+}
+
+// An xpcall's message handler (upvalue: the script's): not run once the run
+// is stopped (Lua calls it with hooks off when the error came from a hook).
+int stoppingHandler(lua_State* L) {
+    if (stopDue(t_hooked)) return 1;        // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(1));  // +1
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);  // -all +1
+    return 1;
+}
+
+int stoppingXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);                          // f handler
+    lua_pushcclosure(L, &stoppingHandler, 1);  // f guarded
+    lua_pushvalue(L, lua_upvalueindex(1));     // +1 the host's xpcall
+    lua_insert(L, 1);                          // xpcall f guarded
+    lua_call(L, 2, LUA_MULTRET);               // -3 +results
+    if (stopDue(t_hooked)) raiseStop(L);
+    return lua_gettop(L);
+}
+
+// A proxy's finaliser: the function config.txt put at __gc in the table
+// newproxy's proxy shows as its metatable, run in a coroutine of its own,
+// where the count hook reaches it (Lua runs finalisers with hooks off).
+int runFinaliser(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) return 0;  // +1 the proxy's metatable
+    lua_pushliteral(L, "__metatable");      // +1
+    lua_rawget(L, -2);                      // -1 +1 the table the file sees
+    if (!lua_istable(L, -1)) return 0;
+    lua_pushliteral(L, "__gc");  // +1
+    lua_rawget(L, -2);           // -1 +1 the file's finaliser
+    if (!lua_isfunction(L, -1)) return 0;
+    if (stopDue(t_hooked)) return 0;   // nothing of the file runs after a stop
+    lua_State* co = lua_newthread(L);  // +1
+    lua_sethook(co, &askToStop, LUA_MASKCOUNT, ConfigScript::kHookCount);
+    lua_pushvalue(L, -2);  // +1 the finaliser
+    lua_pushvalue(L, 1);   // +1 the proxy
+    lua_xmove(L, co, 2);   // -2
+    const int status = lua_resume(co, 1);
+    if (status == 0 || status == LUA_YIELD) return 0;
+    lua_xmove(co, L, 1);  // +1 the error
+    return lua_error(L);
+}
+
+// newproxy of config.txt's state: newproxy(true) makes a proxy whose
+// metatable, as getmetatable shows it, is a table of its own; its __gc is
+// the proxy's finaliser (run by runFinaliser), the one field a proxy keeps.
+// newproxy(p) shares p's; newproxy() has none.
+int makeProxy(lua_State* L) {
+    lua_settop(L, 1);
+    lua_newuserdata(L, 0);  // +1 (2)
+    if (!lua_toboolean(L, 1)) return 1;
+    if (lua_isboolean(L, 1)) {
+        lua_createtable(L, 0, 2);             // +1 the proxy's metatable
+        lua_newtable(L);                      // +1 the table the file sees
+        lua_setfield(L, -2, "__metatable");   // -1
+        lua_pushcfunction(L, &runFinaliser);  // +1
+        lua_setfield(L, -2, "__gc");          // -1
+    } else {
+        bool proxy = lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1) != 0;  // +1
+        if (proxy) {
+            lua_getfield(L, -1, "__gc");  // +1
+            proxy = lua_tocfunction(L, -1) == &runFinaliser;
+            lua_pop(L, 1);  // -1
+        }
+        if (!proxy) return luaL_argerror(L, 1, "boolean or proxy expected");
+    }
+    lua_setmetatable(L, 2);  // -1
+    return 1;
+}
+
+// string.rep that returns at once where the text is empty and refuses a
+// text past kLongestText: Lua's repeats an empty text n times, a loop no
+// count hook reaches.
+constexpr std::size_t kLongestText = std::size_t{4} << 20;
+int boundedRep(lua_State* L) {
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const lua_Number count = luaL_checknumber(L, 2);
+    if (length == 0 || !(count >= 1)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (count > static_cast<lua_Number>(kLongestText / length))
+        return luaL_error(L, "string.rep: a text of more than %d bytes",
+                          static_cast<int>(kLongestText));
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (auto n = static_cast<std::size_t>(count); n > 0; --n)
+        luaL_addlstring(&buffer, text, length);
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// Sets t[name] (t at the top) to the closure of `fn` over t's old value.
+void wrapField(lua_State* L, const char* name, lua_CFunction fn) {
+    lua_getfield(L, -1, name);   // +1 the old value
+    lua_pushcclosure(L, fn, 1);  // -1 +1
+    lua_setfield(L, -2, name);   // -1
+}
+
+// config.txt's own state: what a settings file needs and nothing that
+// blocks or runs where no count hook reaches. No io, no file loading
+// (require, dofile, loadfile, package), of os only exit and the clock's
+// and the environment's readers; no pattern functions (their matching
+// meets no hook); string.rep, pcall, xpcall and newproxy as above.
+int prepareState(lua_State* L) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);  // +1 _G
+    for (const char* name : {"io", "require", "dofile", "loadfile", "module", "package"}) {
+        lua_pushnil(L);             // +1
+        lua_setfield(L, -2, name);  // -1
+    }
+    lua_getfield(L, -1, "os");  // +1 the whole library
+    lua_newtable(L);            // +1 what stays of it
+    for (const char* name : {"exit", "time", "clock", "date", "difftime", "getenv"}) {
+        lua_getfield(L, -2, name);  // +1
+        lua_setfield(L, -2, name);  // -1
+    }
+    lua_setfield(L, -3, "os");      // -1
+    lua_pop(L, 1);                  // -1 the whole library
+    lua_getfield(L, -1, "string");  // +1
+    for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+        lua_pushnil(L);             // +1
+        lua_setfield(L, -2, name);  // -1
+    }
+    lua_pushcfunction(L, &boundedRep);  // +1
+    lua_setfield(L, -2, "rep");         // -1
+    lua_pop(L, 1);                      // -1 string
+    wrapField(L, "pcall", &stoppingPcall);
+    wrapField(L, "xpcall", &stoppingXpcall);
+    lua_pushcfunction(L, &makeProxy);  // +1
+    lua_setfield(L, -2, "newproxy");   // -1
+    lua_pop(L, 1);                     // -1 _G
+    // What the libraries left in package.loaded goes too.
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");  // +1
+    if (lua_istable(L, -1)) {
+        for (const char* name : {"io", "os", "package"}) {
+            lua_pushnil(L);             // +1
+            lua_setfield(L, -2, name);  // -1
+        }
+    }
+    lua_pop(L, 1);  // -1
+    return 0;
 }
 
 // A piece of the file (lines first to last, from 0) as Lua reads it.
@@ -407,7 +589,7 @@ int runBody(lua_State* L) {
     lua_pushcfunction(L, &noteFailure);  // +1 (5) the message handler
     constexpr int kHandler = 5;
     runLines(L, *c, kEnvironment, kHandler);
-    if (c->cancelled || c->host->exitRequested()) return 0;
+    if (stopped(*c)) return 0;
     // What the environment holds raw (rawset(_G, ...)) joins the values.
     lua_pushnil(L);                           // +1 the first key
     while (lua_next(L, kEnvironment) != 0) {  // -1 +2 key, value
@@ -534,11 +716,6 @@ int exitBody(lua_State* L) {
     return 0;
 }
 
-// config.txt's own state: the game's libraries but for the pattern
-// functions, whose matching no count hook reaches.
-constexpr const char* kTrimmed =
-    "string.find, string.match, string.gmatch, string.gsub = nil, nil, nil, nil";
-
 }  // namespace
 
 ConfigScript::Outcome ConfigScript::run(qel::SysLua& game, const char* text, std::size_t size,
@@ -562,7 +739,8 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& game, const char* text, std
         context.lastLine =
             std::max<int>(1, static_cast<int>(context.lines.size()) - (endsInLineEnd ? 1 : 0));
         qel::SysLua own;
-        if (!own.init() || !own.runBuffer(kTrimmed, 0, "=config")) {
+        own.setExitHandler(&noteExit);
+        if (!own.init() || !own.runProtected(&prepareState, nullptr, "config.txt's state")) {
             addMistake(context, 0, "error", "no room for its state");
         } else {
             context.host = &own;
@@ -571,15 +749,18 @@ ConfigScript::Outcome ConfigScript::run(qel::SysLua& game, const char* text, std
             t_hooked = &context;
             const bool ran = own.runProtected(&runBody, &context, chunkName);
             t_running = nullptr;
-            t_hooked = nullptr;
-            if (!ran && !context.cancelled && !own.exitRequested()) {
+            if (!ran && !context.cancelled && !context.exited) {
                 const char* error = own.lastError();
                 addMistake(context, 0, "error", error ? error : "cannot be run");
             }
+            // The finalisers left for the close run now, each in a coroutine
+            // the stop reaches; an os.exit in one is taken.
+            own.close();
+            t_hooked = nullptr;
             outcome.cancelled = context.cancelled;
-            outcome.exited = own.exitRequested();
+            outcome.exited = context.exited;
             if (outcome.exited) {
-                int status = own.exitStatus();
+                int status = context.exitStatus;
                 game.runProtected(&exitBody, &status, "config.txt's os.exit");
             }
         }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <lua.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +182,48 @@ TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {
     title.update();  // nothing left to look at
     EXPECT_FALSE(title.isLoaded());
     EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+// A loader that does not answer the stop (here a chunk inside a native call
+// that waits; in the program, a finaliser that never returns) is left: the
+// title names where it was and ends the process with the exit code, past
+// its bound, instead of waiting on it.
+std::atomic<bool> g_release{false};
+std::atomic<int> g_leftWith{-1};
+
+TEST_F(BootLoaderTest, ALoaderThatDoesNotAnswerTheStopIsLeftAndNamed) {
+    lua_register(qel::SysLua::instance().state(), "WAIT_FOR_THE_TEST", [](lua_State*) -> int {
+        while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    std::ofstream(dir_ / "blocked.lua") << "while true do pcall(WAIT_FOR_THE_TEST) end\n";
+    {
+        PackageWriter writer(kScriptPackageFile);
+        ASSERT_TRUE(writer.push((dir_ / "blocked.lua").string(), "blocked.lua"));
+        ASSERT_TRUE(writer.close());
+    }
+    qel::test::LoggedLines log;
+    SceneTitle::setLeaveLoader([](int exitCode) { g_leftWith.store(exitCode); });
+    {
+        SceneTitle title;
+        ASSERT_TRUE(title.init());
+        while (title.boot().step() != "script chunk blocked.lua") std::this_thread::yield();
+        title.stopLoader();
+        EXPECT_EQ(g_leftWith.load(), 0);
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("left running in script chunk blocked.lua") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        // Released, the loader it left ends on its own, with the boot it owns.
+        g_release.store(true);
+        while (title.boot().result() == BootLoader::Result::Running) std::this_thread::yield();
+        EXPECT_EQ(title.boot().result(), BootLoader::Result::Cancelled);
+    }
+    // The loader left Lua before it stored its result.
+    SceneTitle::setLeaveLoader(nullptr);
 }
 
 }  // namespace
