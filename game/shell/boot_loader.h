@@ -19,8 +19,8 @@
 //     finaliser, which Lua runs with hooks off) may not answer: step() names
 //     where the boot is, for the one that gives up waiting.
 //   - A config.txt still running kConfigSlowMs after it began is named on
-//     the error output, once: watch() (any thread; the title calls it each
-//     frame, the count hook between instructions) tells it, by the boot's
+//     the error output, once (and shown by the title while it runs on): watch() (any thread; the
+//     title calls it each frame, the count hook between instructions) tells it, by the boot's
 //     clock.
 //   - Each table is loaded by one line of run(), in the fixed order.
 //   - config.txt never stops the boot. What the scripts find wrong in it
@@ -80,6 +80,8 @@ public:
     // Any thread, as often as wanted: names a config.txt that has run for
     // kConfigSlowMs or more (once a boot).
     void watch();
+    // Any thread: config.txt is running and has been named as slow.
+    bool isConfigSlow() const { return configSlowTold_.load() && isRunningConfig(); }
     // On the thread running a boot (a count hook): whether that boot was
     // asked to stop, watching it on the way; false with no boot running.
     static bool stopAsked();

@@ -124,9 +124,16 @@ void SceneTitle::draw() {
                    qel::Color::WHITE, 0, false);
         qel::SysRenderSprite::instance().draw(sprite, 0);
     }
-    if (!loaded_)
-        qel::SysRenderText::instance().drawText(kLoadingFont, 0, 600, 550, "now loading",
-                                                qel::Color::WHITE);
+    if (loaded_) return;
+    qel::SysRenderText& text = qel::SysRenderText::instance();
+    text.drawText(kLoadingFont, 0, 600, 550, "now loading", qel::Color::WHITE);
+    // The player sees what the terminal was told: config.txt runs on.
+    const std::string shown = notice();
+    if (!shown.empty()) text.drawText(kLoadingFont, 0, 16, 500, shown.c_str(), qel::Color::WHITE);
+}
+
+std::string SceneTitle::notice() const {
+    return !loaded_ && boot_->isConfigSlow() ? BootLoader::configSlowText() : std::string();
 }
 
 bool SceneTitle::isPictureSettled() const {

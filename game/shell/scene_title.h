@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "engine/core/thread.h"
 #include "engine/input/key_code.h"
@@ -66,6 +67,12 @@ public:
     // code; std::_Exit unless set (tests).
     using LeaveLoader = void (*)(int exitCode);
     static void setLeaveLoader(LeaveLoader leave);
+
+    // The clock the boot is watched by (before init); the system's unless set.
+    void setClock(qel::Clock* clock) { boot_->setClock(clock); }
+    // What the title shows under "now loading": the words naming a
+    // config.txt that runs on, or "".
+    std::string notice() const;
 
     // Cancels the boot and waits for the loader (any number of times).
     void stopLoader();

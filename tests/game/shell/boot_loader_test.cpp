@@ -164,6 +164,26 @@ TEST_F(BootLoaderTest, TheSampleContentBootsAndALongVersionIsCutInTheStoredTitle
 
 namespace {
 
+// A config.txt that runs on is shown on the title too, from the frame that
+// names it on the error output until the boot goes on.
+TEST_F(BootLoaderTest, TheTitleShowsAConfigThatRunsOn) {
+    qel::test::FakeClock clock;
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "while true do end\n";
+    SceneTitle title;
+    title.setClock(&clock);
+    ASSERT_TRUE(title.init());
+    while (!title.boot().isRunningConfig()) std::this_thread::yield();
+    clock.advanceMs(BootLoader::kConfigSlowMs - 1);
+    title.update();
+    EXPECT_EQ(title.notice(), "");
+    clock.advanceMs(1);
+    title.update();
+    EXPECT_EQ(title.notice(), "config.txt の実行が5秒を過ぎても終わりません。");
+    title.draw();
+    title.release();
+    EXPECT_EQ(title.notice(), "") << "the boot has ended";
+}
+
 // Closing the game while the title still loads: the title stops the boot
 // inside a script that never returns and joins its loader.
 TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {

@@ -334,6 +334,68 @@ TEST_F(ConfigScriptTest, AnExitFromAFinaliserIsTheGamesExit) {
     }
 }
 
+// Each mistake names its own line: one that runs out of memory (for which
+// Lua calls no message handler), a comment mark of another file's kind
+// after a setting (its hint the line as it should read), a comment line by
+// its mark, and a character Lua names by its first byte, given whole.
+TEST_F(ConfigScriptTest, EachMistakeIsPlacedAndDescribedAsWritten) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* mistakes;  // "line kind name"
+        const char* hint;      // the first mistake's
+        const char* reason;    // the first mistake's, or null
+    } cases[] = {
+        {"out of memory on line 3",
+         "A = 1\nB = 2\nlocal t, s = {}, string.rep('x', 4000000) "
+         "while true do t[#t + 1] = s .. #t end\nC = 3\n",
+         "3 error", "", "not enough memory"},
+        {"out of memory inside a function",
+         "local function grow()\n  local t, s = {}, string.rep('x', 4000000)\n"
+         "  while true do t[#t + 1] = s .. #t end\nend\nA = 1\ngrow()\n",
+         "3 error", "", "not enough memory"},
+        {"a # after a setting", "VOLUME = 0.5\nLOCALE = \"en\" # English\n",
+         "2 comment_after LOCALE", "LOCALE = \"en\" -- English", nullptr},
+        {"a # after a setting, in UTF-8", "LOCALE = \"en\" # \xE8\x8B\xB1\xE8\xAA\x9E\n",
+         "1 comment_after LOCALE", "LOCALE = \"en\" -- ...", nullptr},
+        {"a ; after a setting", "VOLUME = 0.5 ; loud\n", "1 comment_after VOLUME",
+         "VOLUME = 0.5 -- loud", nullptr},
+        {"a # line", "VOLUME = 0.5\n# how loud\n", "2 comment", "#", nullptr},
+        {"a ; line", "; how loud\nVOLUME = 0.5\n", "1 comment", ";", nullptr},
+        {"a // line", "// how loud\nVOLUME = 0.5\n", "1 comment", "//", nullptr},
+        {"a full-width space", "VOLUME\xE3\x80\x80= 0.5\n", "1 syntax", "",
+         "'=' expected near '\x81\x40'"},
+        {"a full-width digit", "VOLUME = \xEF\xBC\x90.5\n", "1 syntax", "",
+         "unexpected symbol near '\x82\x4F'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lua.runBuffer("A, B, C, VOLUME, LOCALE, CONFIG_MISTAKES = nil", 0, "=reset"));
+        run(c.text);
+        EXPECT_EQ(mistakes(), c.mistakes);
+        EXPECT_EQ(value("CONFIG_MISTAKES[1].hint"), c.hint);
+        if (c.reason) {
+            EXPECT_EQ(value("CONFIG_MISTAKES[1].reason"), c.reason);
+        }
+    }
+}
+
+// Every assignment of a name is kept, in order, with its line and value:
+// the scripts judge each, not only the last.
+TEST_F(ConfigScriptTest, EveryAssignmentOfANameIsKept) {
+    ASSERT_TRUE(run("LOCALE = 'en'\nVOLUME = 2\nLOCALE = 'fr'\nVOLUME = nil\nVOLUME = {}\n").ran);
+    const std::string all =
+        "(function(name) local t = {} for _, a in ipairs(CONFIG_LINES[name].all) do "
+        "t[#t + 1] = a.line .. '=' .. tostring(a.value) .. (a.kind and ':' .. a.kind or '') .. "
+        "' ' .. a.text end return table.concat(t, ', ') end)";
+    EXPECT_EQ(value(all + "('LOCALE')"), "1=en LOCALE = 'en', 3=fr LOCALE = 'fr'");
+    EXPECT_EQ(value(all + "('VOLUME')"),
+              "2=2 VOLUME = 2, 4=nil VOLUME = nil, 5=nil:table VOLUME = {}");
+    // A loop keeps the first ones and the last value.
+    ASSERT_TRUE(run("for i = 1, 100000 do X = i end\n").ran);
+    EXPECT_EQ(value("#CONFIG_LINES.X.all .. ' ' .. X"), "16 100000");
+}
+
 TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {
     const ConfigScript::Outcome outcome =
         run("string = 5\nfunction type() return 'x' end\nA = string\nB = type()\n");
