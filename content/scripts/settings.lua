@@ -8,11 +8,14 @@ C.VERSION = "1.0"
 -- config.txt, beside data/, is the player's: run before C exists, on a
 -- state of its own, it may set the globals below (README.md lists them) to
 -- plain values, and the boot notes each name's line in CONFIG_LINES ({line
--- = n, text = the line as written}) and each line it could not read or run
--- in CONFIG_MISTAKES ({line = n, kind = ..., text = ..., name = ..., reason
--- = Lua's words}). A value the game cannot use keeps its setting's default
--- and is named with its line (CheckConfig, once the language is in); every
--- other line applies.
+-- = n, text = the line as written, all = every assignment of it, each {line
+-- = n, text = ..., value = v} or {..., kind = its type} when it was no
+-- plain value}) and each line it could not read or run in CONFIG_MISTAKES
+-- ({line = n, kind = ..., text = ..., name = ..., hint = ..., reason =
+-- Lua's words}). The last assignment of a setting applies when the game can
+-- use its value; each value the game cannot use, earlier ones too, is named
+-- with its line (CheckConfig, once the language is in); every other line
+-- applies.
 local configMistakes = {}
 local function configLine(name)
     local at = type(CONFIG_LINES) == "table" and CONFIG_LINES[name]
@@ -22,27 +25,41 @@ end
 local function configSet(name)
     return rawget(_G, name) ~= nil or configLine(name) ~= nil
 end
-local function configWrong(name, what, ...)
+-- Every assignment of the name, in the order they ran: {line, text, value}
+-- (value nil for one that was no plain value).
+local function configAssignments(name)
     local at = configLine(name)
-    table.insert(configMistakes, {line = at and tonumber(at.line) or 0, name = name, what = what,
+    if at and type(at.all) == "table" and #at.all > 0 then return at.all end
+    return {{line = at and tonumber(at.line) or 0, text = at and at.text, value = rawget(_G, name)}}
+end
+local function configWrongAt(assignment, name, what, ...)
+    table.insert(configMistakes, {line = tonumber(assignment.line) or 0, name = name, what = what,
         values = {...}})
+end
+-- Judges each assignment of `name` with `judge` (a value and its
+-- assignment: what to keep, or nil after naming the mistake) and calls
+-- `apply` with what the last one kept.
+local function configJudge(name, judge, apply)
+    if not configSet(name) then return end
+    local all = configAssignments(name)
+    local kept
+    for i, assignment in ipairs(all) do
+        local value = judge(assignment.value, assignment)
+        if i == #all then kept = value end
+    end
+    if kept ~= nil then apply(kept) end
 end
 
 -- LOCALE = "en" chooses a language; "ja" (or none) is the game's own.
 local LANGUAGES = {{"ja", ""}, {"en", "en"}}
-if configSet("LOCALE") then
-    local chosen
+configJudge("LOCALE", function(value, at)
     for _, language in ipairs(LANGUAGES) do
-        if LOCALE == language[1] then chosen = language[2] end
+        if value == language[1] then return language[2] end
     end
-    if chosen then
-        C.LOCALE = chosen
-    else
-        local names = {}
-        for _, language in ipairs(LANGUAGES) do table.insert(names, '"' .. language[1] .. '"') end
-        configWrong("LOCALE", "config.locale", table.concat(names, ", "))
-    end
-end
+    local names = {}
+    for _, language in ipairs(LANGUAGES) do table.insert(names, '"' .. language[1] .. '"') end
+    configWrongAt(at, "LOCALE", "config.locale", table.concat(names, ", "))
+end, function(chosen) C.LOCALE = chosen end)
 
 C.SE_OK = "data/se/ok.ogg"
 C.SE_CANCEL = "data/se/cancel.ogg"
@@ -55,59 +72,64 @@ function EngineVolume(volume)
     return math.max(0, math.min(1, 1 + math.log(volume) / math.log(2) / 10))
 end
 SOUND_VOLUME = 1.0
-if configSet("VOLUME") then
-    local at = configLine("VOLUME")
+configJudge("VOLUME", function(value, at)
     -- "VOLUME = 0,5" runs as VOLUME = 0: the comma is a mistake to name.
-    if type(VOLUME) == "number" and at and type(at.text) == "string"
+    if type(value) == "number" and type(at.text) == "string"
         and at.text:find("VOLUME%s*=%s*%-?[%d%.]+%s*,%s*%d") then
-        configWrong("VOLUME", "config.decimal_comma", "VOLUME")
-    elseif type(VOLUME) == "number" and VOLUME >= 0 and VOLUME <= 1 then
-        SOUND_VOLUME = EngineVolume(VOLUME)
+        configWrongAt(at, "VOLUME", "config.decimal_comma", "VOLUME")
+    elseif type(value) == "number" and value >= 0 and value <= 1 then
+        return value
     else
-        configWrong("VOLUME", "config.volume")
+        configWrongAt(at, "VOLUME", "config.volume")
     end
-end
+end, function(volume) SOUND_VOLUME = EngineVolume(volume) end)
 
 -- The message server, switched on by config.txt naming it:
 -- MESSAGE_SERVER = "host" (and, when they are not 50001 and 50002,
 -- MESSAGE_SEND_PORT = n, MESSAGE_RECEIVE_PORT = n).
-if configSet("MESSAGE_SERVER") then
-    -- "host:port" is a name no server has: the port has its own line.
-    local port = type(MESSAGE_SERVER) == "string" and MESSAGE_SERVER:match("^[^:]*:(%d*)$")
-    if type(MESSAGE_SERVER) ~= "string" then
-        configWrong("MESSAGE_SERVER", "config.server")
-    elseif port then
-        configWrong("MESSAGE_SERVER", "config.server_port", port ~= "" and port or "50001")
-    elseif MESSAGE_SERVER ~= "" then
-        C.NETWORK_ENABLE = true
-        C.NETWORK_SERVER = MESSAGE_SERVER
-    end
+local function isPort(n)
+    return type(n) == "number" and n >= 1 and n <= 65535 and n == math.floor(n)
 end
-for _, port in ipairs({{"MESSAGE_SEND_PORT", "NETWORK_PORT_SEND"}, {"MESSAGE_RECEIVE_PORT", "NETWORK_PORT_RECV"}}) do
-    local n = rawget(_G, port[1])
-    if configSet(port[1]) then
-        if type(n) == "number" and n >= 1 and n <= 65535 and n == math.floor(n) then
-            C[port[2]] = n
-        else
-            configWrong(port[1], "config.port", port[1])
-        end
+configJudge("MESSAGE_SERVER", function(value, at)
+    -- "host:port" is a name no server has: the port has its own line (the
+    -- example's port is one the game takes).
+    local port = type(value) == "string" and value:match("^[^:]*:(%d*)$")
+    if type(value) ~= "string" then
+        configWrongAt(at, "MESSAGE_SERVER", "config.server")
+    elseif port then
+        configWrongAt(at, "MESSAGE_SERVER", "config.server_port",
+            isPort(tonumber(port)) and port or "50001")
+    else
+        return value
     end
+end, function(server)
+    if server ~= "" then
+        C.NETWORK_ENABLE = true
+        C.NETWORK_SERVER = server
+    end
+end)
+for _, port in ipairs({{"MESSAGE_SEND_PORT", "NETWORK_PORT_SEND"}, {"MESSAGE_RECEIVE_PORT", "NETWORK_PORT_RECV"}}) do
+    configJudge(port[1], function(n, at)
+        if isPort(n) then return n end
+        configWrongAt(at, port[1], "config.port", port[1])
+    end, function(n) C[port[2]] = n end)
 end
 
 -- A name config.txt sets that is no setting (a misspelt one, "volume") is
 -- named too; a function or a table it defines is its own affair, but not a
--- name the scripts' libraries hold ("string", "type"), which the boot left
--- them (`held`).
+-- name the scripts hold ("string", "type": `held`, which the boot left
+-- them; "C", "tolua": set before the interface took them, a plain value
+-- then).
 local CONFIG_NAMES = {
     LOCALE = true, VOLUME = true, MESSAGE_SERVER = true, MESSAGE_SEND_PORT = true,
     MESSAGE_RECEIVE_PORT = true,
 }
 if type(CONFIG_LINES) == "table" then
     for name, at in pairs(CONFIG_LINES) do
-        local kind = type(at) == "table" and at.kind or type(rawget(_G, name))
+        local kind = type(at) == "table" and at.kind
         local held = type(at) == "table" and at.held
         if not CONFIG_NAMES[name] and (held or (kind ~= "function" and kind ~= "table")) then
-            configWrong(name, "config.unknown", name)
+            configWrongAt(at, name, "config.unknown", name)
         end
     end
 end
@@ -115,7 +137,8 @@ end
 -- The lines config.txt could not read or run, by their kind: the text's
 -- name and whether it takes the line's setting name or Lua's words.
 local UNREAD_LINES = {
-    heading = {"config.heading"}, comment = {"config.comment"},
+    heading = {"config.heading"}, comment = {"config.comment", "hint"},
+    comment_after = {"config.comment_after", "hint"},
     no_value = {"config.no_value", "name"}, extra = {"config.extra", "name"},
     syntax = {"config.syntax", "reason"}, error = {"config.error", "reason"},
     utf16 = {"config.utf16"}, not_text = {"config.not_text"}, unread = {"config.unread"},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <lua.hpp>
 
 #include "engine/core/clock.h"
@@ -51,7 +53,22 @@ void BootLoader::watch() {
     if (since == kNotRunning || configSlowTold_.load()) return;
     qel::Clock& clock = clock_ ? *clock_ : qel::Clock::system();
     if (clock.nowNanoseconds() - since < kConfigSlowMs * 1000000) return;
-    if (!configSlowTold_.exchange(true)) qel::logMessage("%s", kConfigSlowText);
+    if (!configSlowTold_.exchange(true)) qel::logMessage("%s", configSlowText().c_str());
+}
+
+std::string BootLoader::configSlowText() {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s の実行が%lld秒を過ぎても終わりません。", kConfigFile,
+                  static_cast<long long>(kConfigSlowMs / 1000));
+    return text;
+}
+
+std::string BootLoader::configPath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    // Without a working folder there is no program folder to find it in.
+    if (error) return {};
+    return (folder / kConfigFile).lexically_normal().string();
 }
 
 bool BootLoader::stopAsked() {
@@ -62,7 +79,21 @@ bool BootLoader::stopAsked() {
 }
 
 void BootLoader::cancelHook(lua_State* L, lua_Debug* /*ar*/) {
-    if (stopAsked()) luaL_error(L, "the boot was cancelled");
+    if (!stopAsked()) return;
+    // From now on every instruction of this thread raises the stop: a
+    // pcall that caught it returns to code that meets it again.
+    lua_sethook(L, &BootLoader::cancelHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "the boot was cancelled");
+}
+
+std::string BootLoader::step() const {
+    const std::lock_guard lock(stepLock_);
+    return step_;
+}
+
+void BootLoader::enterStep(std::string step) {
+    const std::lock_guard lock(stepLock_);
+    step_ = std::move(step);
 }
 
 bool BootLoader::fail(const std::string& reason) {
@@ -82,16 +113,20 @@ std::string BootLoader::versionTitle(const char* current) {
 
 void BootLoader::runConfig() {
     qel::FileSystem& fs = qel::FileSystem::current();
+    const std::string path = configPath();
     // Only a file that may be both read and written runs.
-    if (!fs.exists(kConfigFile) || !fs.replaceable(kConfigFile)) return;
+    if (path.empty() || !fs.exists(path) || !fs.replaceable(path)) return;
     // On a state of its own, which the count hook on the game's does not
     // reach: the run asks stop() itself, watched on the way.
+    enterStep(kConfigFile);
     configSince_.store((clock_ ? *clock_ : qel::Clock::system()).nowNanoseconds());
-    const ConfigScript::Outcome outcome =
-        ConfigScript::runFile(qel::SysLua::instance(), kConfigFile, [this] {
+    const ConfigScript::Outcome outcome = ConfigScript::runFile(
+        qel::SysLua::instance(), path.c_str(),
+        [this] {
             watch();
             return stop();
-        });
+        },
+        kConfigFile);
     configSince_.store(kNotRunning);
     configRan_ = true;
     configFailed_ = !outcome.ran;
@@ -113,12 +148,14 @@ void BootLoader::tellConfigMistakes() {
 bool BootLoader::runPackage() {
     PackageReader package;
     std::string error;
+    enterStep(kScriptPackageFile);
     if (!package.load(kScriptPackageFile, &error)) {
         return fail(std::string(kScriptPackageFile) + ": " + error);
     }
     qel::SysLua& lua = qel::SysLua::instance();
     for (const PackageReader::Entry& entry : package.getEntries()) {
         if (stop()) return false;
+        enterStep("script chunk " + entry.name);
         // A failing chunk does not stop the boot; the host keeps its error.
         lua.runBuffer(entry.text(), static_cast<std::int32_t>(entry.size), entry.name.c_str());
     }
@@ -128,6 +165,7 @@ bool BootLoader::runPackage() {
 bool BootLoader::loadTables() {
     std::array<char, kLoadMessageSize> text{};
     const LoadMessage message(text);
+    enterStep("the tables");
     auto tested = [&](bool loaded, const char* file) {
         if (loaded) return !stop();
         return fail(std::string(file) + ": " + text.data());
@@ -179,6 +217,7 @@ BootLoader::Result BootLoader::run() {
         runConfig();
         if (stop()) return false;
         if (L) {
+            enterStep("the script interface");
             if (OpenInterface open = g_openInterface.load()) {
                 // Inside the host's protected run: its lock, and its
                 // collection should the registration meet a full heap.
@@ -189,15 +228,19 @@ BootLoader::Result BootLoader::run() {
             }
         }
         if (!runPackage()) return false;
+        enterStep("CheckConfig");
         tellConfigMistakes();
         // The scripts have filled the full-time effect records.
         FullTimeEffect::initFullTimeEffectFlags();
         if (!loadTables()) return false;
+        enterStep("the language");
         if (!LOCALE.empty()) Localize().exec_data(LOCALE);
         if (stop()) return false;
+        enterStep("LoadItemGroupPer");
         ScriptCall(script_callback::LoadItemGroupPer).run();
         if (stop()) return false;
         // Without a readable record the game starts with an empty one.
+        enterStep("the global record");
         SaveData::loadGlobal();
         if (stop()) return false;
         qel::Window& window = qel::Window::instance();
@@ -207,6 +250,7 @@ BootLoader::Result BootLoader::run() {
     }();
     if (L) lua_sethook(L, nullptr, 0, 0);
     g_running.store(nullptr);
+    enterStep({});
     if (ok) return finish(Result::Done);
     return finish(stop() && failure_.empty() ? Result::Cancelled : Result::Failed);
 }

@@ -11,12 +11,16 @@
 //     reported as Failed; the game thread then quits in order.
 //   - Lua belongs to the boot while it runs: cancel() (any thread) is seen
 //     between steps and between package chunks, and a running chunk is
-//     ended by a count hook, so the thread that owns the boot can always
-//     join it promptly. A Lua run of the boot's on a state of its own ends
-//     the same way by polling stopAsked() from its own count hook.
+//     ended by a count hook, which from then on raises the stop at every
+//     instruction (a pcall that caught it returns to code that meets it
+//     again), so the thread that owns the boot can join it promptly. A Lua
+//     run of the boot's on a state of its own ends the same way by polling
+//     stopAsked() from its own count hook. What no hook reaches (a chunk's
+//     finaliser, which Lua runs with hooks off) may not answer: step() names
+//     where the boot is, for the one that gives up waiting.
 //   - A config.txt still running kConfigSlowMs after it began is named on
-//     the error output, once: watch() (any thread; the title calls it each
-//     frame, the count hook between instructions) tells it, by the boot's
+//     the error output, once (and shown by the title while it runs on): watch() (any thread; the
+//     title calls it each frame, the count hook between instructions) tells it, by the boot's
 //     clock.
 //   - Each table is loaded by one line of run(), in the fixed order.
 //   - config.txt never stops the boot. What the scripts find wrong in it
@@ -30,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string>
 
 struct lua_State;
@@ -46,10 +51,14 @@ public:
     // The texts the boot shows.
     static constexpr const char* kDataFailureText = "データファイルの読み込みに失敗しました";
     static constexpr const char* kDataFailureCaption = "エラー";
+    // config.txt's name in the program's folder (the working folder).
     static constexpr const char* kConfigFile = "config.txt";
-    // What names a config.txt that runs on and on, and after how long.
-    static constexpr const char* kConfigSlowText = "config.txt の実行が5秒を過ぎても終わりません。";
+    // After how long a config.txt that runs on is named, and the words
+    // that name it (built from the bound, in whole seconds).
     static constexpr std::int64_t kConfigSlowMs = 5000;
+    static std::string configSlowText();
+    // config.txt's absolute path, as the file system takes it.
+    static std::string configPath();
     // Window titles keep this many bytes, whole characters only.
     static constexpr std::size_t kTitleBytes = 64;
 
@@ -71,12 +80,17 @@ public:
     // Any thread, as often as wanted: names a config.txt that has run for
     // kConfigSlowMs or more (once a boot).
     void watch();
+    // Any thread: config.txt is running and has been named as slow.
+    bool isConfigSlow() const { return configSlowTold_.load() && isRunningConfig(); }
     // On the thread running a boot (a count hook): whether that boot was
     // asked to stop, watching it on the way; false with no boot running.
     static bool stopAsked();
     Result result() const { return result_.load(); }
     // The detailed reason of a failure.
     const std::string& failure() const { return failure_; }
+    // Any thread: the step the boot is in ("config.txt", "script chunk
+    // <name>", ...), or "" before it began and after it ended.
+    std::string step() const;
 
     // A boot is running on some thread (the script package may be running):
     // the game's tasks, scenes and sound are not the scripts' to touch yet.
@@ -95,6 +109,7 @@ private:
     bool runPackage();
     bool loadTables();
     static void cancelHook(lua_State* L, lua_Debug* ar);
+    void enterStep(std::string step);
 
     static constexpr std::int64_t kNotRunning = std::numeric_limits<std::int64_t>::min();
 
@@ -105,6 +120,8 @@ private:
     std::atomic<bool> configSlowTold_{false};
     std::atomic<Result> result_{Result::Running};
     std::string failure_;
+    mutable std::mutex stepLock_;
+    std::string step_;
     // What running config.txt gave.
     bool configRan_ = false;
     bool configFailed_ = false;

@@ -24,7 +24,9 @@
 //     holding NUL bytes, is no text: named whole, nothing runs.
 //   - Every global the file sets has its line noted: the global
 //     CONFIG_LINES holds, for each name set, {line = n, text = the line as
-//     written} (the last assignment's), with `kind` the value's type when
+//     written} (the last assignment's), `all` its first kKeptAssignments
+//     assignments in order ({line, text, value} or {line, text, kind}),
+//     with `kind` the value's type when
 //     it stayed behind and `held = true` for a name the game's globals held
 //     before (a library's, as `string` or `type`), which keeps the game's
 //     value. A name set to nil is noted too.
@@ -60,6 +62,9 @@ public:
         std::string text;    // the line as written
         std::string name;    // the setting the line names, if any
         std::string reason;  // Lua's words, without the place
+        // For a comment: its mark ("#", ";", "//"); for one after a
+        // setting: the line with "--" in its mark's place.
+        std::string hint;
     };
     struct Outcome {
         bool ran = false;   // read and run, every line without a mistake
@@ -86,8 +91,10 @@ public:
     // puts what it set into `game`'s globals.
     static Outcome run(qel::SysLua& game, const char* text, std::size_t size, const char* chunkName,
                        const Stop& stop = {});
-    // The same, reading the file as every game script is read.
-    static Outcome runFile(qel::SysLua& game, const char* path, const Stop& stop = {});
+    // The same, reading the file at `path` as every game script is read;
+    // its chunk is named `chunkName` (the path when null).
+    static Outcome runFile(qel::SysLua& game, const char* path, const Stop& stop = {},
+                           const char* chunkName = nullptr);
 
     // Tells the player what is wrong: asks the scripts (CheckConfig, with
     // whether the file failed, the first mistake's line and kBoxLines) and

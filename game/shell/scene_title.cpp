@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/core/register.h"
@@ -25,9 +26,8 @@ bool waitsForTheBoot() {
     return g_scripted.load() || !qel::SysMain::instance().isThrottled();
 }
 
-// The loader is joined, never detached: a cancelled boot ends within one
-// Lua count-hook interval or one step.
-constexpr std::chrono::milliseconds kJoinForever{std::chrono::hours(24)};
+std::atomic<SceneTitle::LeaveLoader> g_leaveLoader{nullptr};
+
 constexpr std::chrono::milliseconds kUnthrottledBootWait{std::chrono::minutes(2)};
 // How often a frame that waits for the boot looks for a request to end.
 constexpr std::chrono::milliseconds kBootWaitSlice{10};
@@ -36,6 +36,10 @@ constexpr std::chrono::milliseconds kBootWaitSlice{10};
 
 void SceneTitle::setLoadedHook(LoadedHook hook) {
     g_loadedHook.store(hook);
+}
+
+void SceneTitle::setLeaveLoader(LeaveLoader leave) {
+    g_leaveLoader.store(leave);
 }
 
 void SceneTitle::setScripted(bool scripted) {
@@ -57,12 +61,11 @@ bool SceneTitle::init() {
     picture_ = resources.getTexture(
         kPicturePath, resources.getDefaultColorKey(),
         waitsForTheBoot() ? qel::SysResource::kLoadNow : qel::SysResource::kLoadQueued);
-    thread_ = new qel::Thread(&SceneTitle::loaderEntry, this, false, kJoinForever);
+    // The task owns the boot it runs: a loader left running past its bound
+    // (stopLoader) never meets a freed one.
+    thread_ =
+        new qel::Thread([boot = boot_] { boot->run(); }, false, std::chrono::milliseconds::zero());
     return true;
-}
-
-void SceneTitle::loaderEntry(void* self) {
-    static_cast<SceneTitle*>(self)->boot_.run();
 }
 
 bool SceneTitle::waitForTheBoot() {
@@ -73,7 +76,7 @@ bool SceneTitle::waitForTheBoot() {
     for (auto waited = std::chrono::milliseconds::zero(); waited < kUnthrottledBootWait;
          waited += kBootWaitSlice) {
         if (thread_->waitDone(kBootWaitSlice)) return true;
-        boot_.watch();
+        boot_->watch();
         if (app.isQuitAsked()) return false;
     }
     return thread_->isDone();
@@ -82,9 +85,9 @@ bool SceneTitle::waitForTheBoot() {
 void SceneTitle::update() {
     if (!loaded_) {
         if (!thread_) return;
-        boot_.watch();
+        boot_->watch();
         if (!thread_->isDone() && (!waitsForTheBoot() || !waitForTheBoot())) return;
-        switch (boot_.result()) {
+        switch (boot_->result()) {
             case BootLoader::Result::Done:
                 loaded_ = true;
                 // What the boot drew (the content's and config's top-level
@@ -121,9 +124,16 @@ void SceneTitle::draw() {
                    qel::Color::WHITE, 0, false);
         qel::SysRenderSprite::instance().draw(sprite, 0);
     }
-    if (!loaded_)
-        qel::SysRenderText::instance().drawText(kLoadingFont, 0, 600, 550, "now loading",
-                                                qel::Color::WHITE);
+    if (loaded_) return;
+    qel::SysRenderText& text = qel::SysRenderText::instance();
+    text.drawText(kLoadingFont, 0, 600, 550, "now loading", qel::Color::WHITE);
+    // The player sees what the terminal was told: config.txt runs on.
+    const std::string shown = notice();
+    if (!shown.empty()) text.drawText(kLoadingFont, 0, 16, 500, shown.c_str(), qel::Color::WHITE);
+}
+
+std::string SceneTitle::notice() const {
+    return !loaded_ && boot_->isConfigSlow() ? BootLoader::configSlowText() : std::string();
 }
 
 bool SceneTitle::isPictureSettled() const {
@@ -144,7 +154,24 @@ void SceneTitle::releasePicture() {
 
 void SceneTitle::stopLoader() {
     if (!thread_) return;
-    boot_.cancel();
-    delete thread_;  // joins
+    boot_->cancel();
+    if (!thread_->waitDone(kLoaderAnswer)) {
+        // The one thread left rather than joined: nothing after this may
+        // meet it in Lua (the close, the collectors), and the boot holds
+        // nothing to save, so the process ends here.
+        const std::string step = boot_->step();
+        qel::logMessage(
+            "boot: the loader did not end within %lld ms of the stop; left running in "
+            "%s; the program ends without it",
+            static_cast<long long>(kLoaderAnswer.count()),
+            step.empty() ? "(no step)" : step.c_str());
+        const int exitCode = qel::SysMain::instance().exitCode();
+        if (LeaveLoader leave = g_leaveLoader.load()) {
+            leave(exitCode);
+        } else {
+            std::_Exit(exitCode);
+        }
+    }
+    delete thread_;  // joins (detaches, past a loader a test left)
     thread_ = nullptr;
 }

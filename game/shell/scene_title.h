@@ -5,13 +5,22 @@
 //
 // What it keeps true: Lua belongs to the loader until this scene has seen
 // the boot done. Release (and the destructor, and the shutdown hook through
-// stopLoader) cancels the boot and joins the loader before anything else,
-// so no thread is ever left running in Lua. A frame that waits for the boot
+// stopLoader) cancels the boot and joins the loader before anything else.
+// A loader that does not answer the cancel within kLoaderAnswer (something
+// no count hook reaches, such as a script finaliser that never returns) is
+// the one thread the program leaves rather than joins: what it was doing is
+// logged and the process ends at once with the exit code it has (the boot
+// holds nothing to save, and nothing after it may meet the loader in Lua).
+// A frame that waits for the boot
 // (a scripted or unpaced run) leaves the wait as soon as the program is
 // asked to end, so a request during the boot (a close, a quit signal) is
 // taken up and its end cancels the boot. A failed boot ends the game
 // through the orderly quit with exit code -1.
 #pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
 
 #include "engine/core/thread.h"
 #include "engine/input/key_code.h"
@@ -52,22 +61,35 @@ public:
     void draw() override;
     void release() override;
 
+    // How long a cancelled boot has to end before the program ends past it.
+    static constexpr std::chrono::milliseconds kLoaderAnswer{1000};
+    // Ends the process past a loader that did not answer, with the exit
+    // code; std::_Exit unless set (tests).
+    using LeaveLoader = void (*)(int exitCode);
+    static void setLeaveLoader(LeaveLoader leave);
+
+    // The clock the boot is watched by (before init); the system's unless set.
+    void setClock(qel::Clock* clock) { boot_->setClock(clock); }
+    // What the title shows under "now loading": the words naming a
+    // config.txt that runs on, or "".
+    std::string notice() const;
+
     // Cancels the boot and waits for the loader (any number of times).
     void stopLoader();
     bool isLoaded() const { return loaded_; }
     // Whether the title picture has loaded or failed (or was never asked for).
     bool isPictureSettled() const;
-    const BootLoader& boot() const { return boot_; }
+    const BootLoader& boot() const { return *boot_; }
 
 private:
-    static void loaderEntry(void* self);
     // The frame's wait for the boot in a run that waits for it: whether it
     // is done.
     bool waitForTheBoot();
 
     void releasePicture();
 
-    BootLoader boot_;
+    // Shared with the loader's task, which a loader left running keeps.
+    std::shared_ptr<BootLoader> boot_ = std::make_shared<BootLoader>();
     qel::Thread* thread_ = nullptr;
     qel::RenderTexture* picture_ = nullptr;
     bool loaded_ = false;

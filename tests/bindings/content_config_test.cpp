@@ -148,7 +148,7 @@ TEST(ContentConfig, EachMistakeIsNamedByLineAndEveryOtherLineApplies) {
          kServer},
         {"a server with its port", configWith(kServer, "MESSAGE_SERVER = \"example.org:99999\""),
          "config.txt line 3 (not used): MESSAGE_SERVER names the server alone; its port goes on a "
-         "line of its own, as in MESSAGE_SEND_PORT = 99999.",
+         "line of its own, as in MESSAGE_SEND_PORT = 50001.",
          kServer},
         // What config.txt does to its own globals stays there.
         {"the globals' metatable",
@@ -203,7 +203,7 @@ TEST(ContentConfig, TheVolumeTakesEveryNumberFromZeroToOneAndNamesAnythingElse) 
         {"a function", "VOLUME = function() return 0.5 end\n", 1.0, 1},
         {"a boolean", "VOLUME = true\n", 1.0, 1},
         {"a million digits", "VOLUME = string.rep('9', 1000000)\n", 1.0, 1},
-        {"twice, the last right", "VOLUME = 2\nVOLUME = 0.5\n", 0.9, 0},
+        {"twice, the last right: the first is named", "VOLUME = 2\nVOLUME = 0.5\n", 0.9, 1},
         {"twice, the last wrong", "VOLUME = 0.5\nVOLUME = 2\n", 1.0, 2},
         {"a byte-order mark alone", "\xEF\xBB\xBF", 1.0, 0},
         {"Windows line ends", "LOCALE = 'ja'\r\nVOLUME = 0,5\r\n", 1.0, 2},
@@ -270,6 +270,74 @@ TEST(ContentConfig, MistakesAreNamedByLineInTheLanguageItChose) {
             start = end + 1;
         }
         EXPECT_EQ(LOCALE, c.locale);
+    }
+}
+
+// What the player is told of each mistake, exactly, in both languages: the
+// file as written (the game's own language) and with LOCALE = "en" added as
+// its last line. A setting given twice is judged at each line; the hints
+// fit the mistake; names the scripts hold are named.
+TEST(ContentConfig, EachMistakeIsToldInBothLanguagesWithAHintThatFitsIt) {
+    const auto line = [](int n, bool english) {
+        return english ? "config.txt line " + std::to_string(n) + " (not used): "
+                       : "config.txt " + std::to_string(n) + "行目（使われません）: ";
+    };
+    const struct {
+        const char* name;
+        std::string config;
+        int line;  // the mistake's line
+        std::string japanese;
+        std::string english;
+    } cases[] = {
+        {"a language given twice, the last wrong", "LOCALE = \"en\"\nLOCALE = \"fr\"\n", 2,
+         "LOCALE は \"ja\", \"en\" のどれかを引用符で囲んで書きます。例: LOCALE = \"en\"",
+         "LOCALE is one of \"ja\", \"en\", in quotes, as in LOCALE = \"en\"."},
+        {"a volume given twice, the first wrong", "VOLUME = 2\nVOLUME = 0.5\n", 1,
+         "VOLUME は 0（無音）から 1 までの数です。例: VOLUME = 0.5",
+         "VOLUME is a number from 0 (silent) to 1, as in VOLUME = 0.5."},
+        {"a server's port past the last", "MESSAGE_SERVER = \"host:99999\"\n", 1,
+         "MESSAGE_SERVER にはサーバーの名前だけを書きます。ポートは別の行に MESSAGE_SEND_PORT "
+         "= 50001 のように書きます。",
+         "MESSAGE_SERVER names the server alone; its port goes on a line of its own, as in "
+         "MESSAGE_SEND_PORT = 50001."},
+        {"a server's port", "MESSAGE_SERVER = \"host:6000\"\n", 1,
+         "MESSAGE_SERVER にはサーバーの名前だけを書きます。ポートは別の行に MESSAGE_SEND_PORT "
+         "= 6000 のように書きます。",
+         "MESSAGE_SERVER names the server alone; its port goes on a line of its own, as in "
+         "MESSAGE_SEND_PORT = 6000."},
+        {"a # after a setting", "VOLUME = 0.5 # half\n", 1,
+         "設定のあとの注釈も -- で始めます。例: VOLUME = 0.5 -- half",
+         "a comment after a setting begins with -- too, as in VOLUME = 0.5 -- half."},
+        {"a # after the language, in UTF-8", "LOCALE = \"en\" # \xE8\x8B\xB1\xE8\xAA\x9E\n", 1,
+         "設定のあとの注釈も -- で始めます。例: LOCALE = \"en\" -- ...",
+         "a comment after a setting begins with -- too, as in LOCALE = \"en\" -- ...."},
+        {"a ; comment", "; how loud\n", 1, "注釈は ; でなく -- で始めます。例: -- 音の大きさ",
+         "a comment begins with --, not ;, as in -- how loud."},
+        {"a full-width space", "VOLUME\xE3\x80\x80= 0.5\n", 1,
+         "設定の行として読めません（'=' expected near '　'）。",
+         "this line cannot be read as a setting ('=' expected near '　')."},
+        {"a full-width digit", "VOLUME = \xEF\xBC\x90.5\n", 1,
+         "設定の行として読めません（unexpected symbol near '０'）。",
+         "this line cannot be read as a setting (unexpected symbol near '０')."},
+        {"the interface's name", "C = 5\n", 1, "C という設定はありません。",
+         "there is no setting named C."},
+        {"the binding library's name", "tolua = 5\n", 1, "tolua という設定はありません。",
+         "there is no setting named tolua."},
+    };
+    for (const auto& c : cases) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (english ? ", in English" : ""));
+            qel::test::MessageBoxRecorder boxes;
+            const LogLines logged;
+            qel::test::SampleContent content;
+            std::ofstream(content.folder() / "config.txt", std::ios::binary)
+                << c.config + (english ? "LOCALE = \"en\"\n" : "");
+            ASSERT_TRUE(content.boot()) << content.failure();
+            const std::string told = line(c.line, english) + (english ? c.english : c.japanese);
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, told);
+            EXPECT_EQ(logged.taken(), std::vector<std::string>{told}) << "the error output";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// config.txt over any bytes: the run ends within its instruction budget,
+// config.txt over any bytes: the run ends within its instruction budget
+// (once asked to stop, whatever the file does),
 // every mistake names a line of the file (or 0, the whole file) with a kind
 // the scripts know, the game's state keeps its libraries and its stack, only
 // plain values cross to it, and closing both states gives back every block
@@ -17,8 +18,8 @@ namespace {
 // one between pieces) before the run is ended.
 constexpr int kStopAfter = 200;
 
-const char* const kKinds[] = {"heading", "comment", "no_value", "extra", "syntax",
-                              "error",   "utf16",   "not_text", "unread"};
+const char* const kKinds[] = {"heading", "comment", "comment_after", "no_value", "extra",
+                              "syntax",  "error",   "utf16",         "not_text", "unread"};
 
 // What the game's state holds afterwards: its libraries whole, and each
 // global config.txt set a plain value.
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ConfigScript::Outcome outcome =
             ConfigScript::run(game, reinterpret_cast<const char*>(data), size, "config.txt", stop);
         require(lua_gettop(game.state()) == 0, "the run leaves the game's stack");
+        // Whatever the file does (a pcall, a finaliser, a coroutine), the
+        // stop is final: never asked again once it answered yes.
+        require(asked <= kStopAfter + 1, "nothing of the file outlasts the stop");
         // Lines as an editor counts them (a last line end starts none).
         const std::string text(reinterpret_cast<const char*>(data), size);
         int lines = 1;

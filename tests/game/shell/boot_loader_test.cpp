@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <lua.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/sys_rand.h"
+#include "engine/file/forwarding_file_system.h"
 #include "engine/script/sys_lua.h"
 #include "engine/system/window.h"
 #include "game/data/data_files.h"
@@ -80,9 +85,33 @@ TEST_F(BootLoaderTest, AConfigThatStopsIsNamedByLineWhenNoScriptJudgesIt) {
     EXPECT_EQ(boxes_.boxes()[0].caption, GAME_TITLE);
 }
 
+// The file system takes absolute paths: config.txt is asked for by the
+// program folder's whole name, and its mistakes still name "config.txt".
+TEST_F(BootLoaderTest, ConfigIsAskedForByItsAbsolutePath) {
+    struct Recording : qel::InstalledForwarding {
+        std::vector<std::string> asked;
+        bool exists(const std::string& path) override {
+            asked.push_back(path);
+            return InstalledForwarding::exists(path);
+        }
+        bool replaceable(const std::string& path) override {
+            asked.push_back(path);
+            return InstalledForwarding::replaceable(path);
+        }
+    } files;
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "x = = 1\n";
+    BootLoader boot;
+    EXPECT_EQ(boot.run(), BootLoader::Result::Done) << boot.failure();
+    const std::string config = (std::filesystem::current_path() / "config.txt").string();
+    EXPECT_NE(std::find(files.asked.begin(), files.asked.end(), config), files.asked.end());
+    for (const std::string& path : files.asked) EXPECT_EQ(path.front(), '/') << path;
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, "config.txt の1行目を読めません。");
+}
+
 // How many of `lines` name a config.txt that runs on.
 long slowConfigLines(const std::vector<std::string>& lines) {
-    return std::count(lines.begin(), lines.end(), std::string(BootLoader::kConfigSlowText));
+    return std::count(lines.begin(), lines.end(), BootLoader::configSlowText());
 }
 
 TEST_F(BootLoaderTest, AConfigStillRunningAfterFiveSecondsIsNamedOnceByTheBootsClock) {
@@ -135,6 +164,26 @@ TEST_F(BootLoaderTest, TheSampleContentBootsAndALongVersionIsCutInTheStoredTitle
 
 namespace {
 
+// A config.txt that runs on is shown on the title too, from the frame that
+// names it on the error output until the boot goes on.
+TEST_F(BootLoaderTest, TheTitleShowsAConfigThatRunsOn) {
+    qel::test::FakeClock clock;
+    std::ofstream(dir_ / BootLoader::kConfigFile) << "while true do end\n";
+    SceneTitle title;
+    title.setClock(&clock);
+    ASSERT_TRUE(title.init());
+    while (!title.boot().isRunningConfig()) std::this_thread::yield();
+    clock.advanceMs(BootLoader::kConfigSlowMs - 1);
+    title.update();
+    EXPECT_EQ(title.notice(), "");
+    clock.advanceMs(1);
+    title.update();
+    EXPECT_EQ(title.notice(), "config.txt の実行が5秒を過ぎても終わりません。");
+    title.draw();
+    title.release();
+    EXPECT_EQ(title.notice(), "") << "the boot has ended";
+}
+
 // Closing the game while the title still loads: the title stops the boot
 // inside a script that never returns and joins its loader.
 TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {
@@ -153,6 +202,48 @@ TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {
     title.update();  // nothing left to look at
     EXPECT_FALSE(title.isLoaded());
     EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+// A loader that does not answer the stop (here a chunk inside a native call
+// that waits; in the program, a finaliser that never returns) is left: the
+// title names where it was and ends the process with the exit code, past
+// its bound, instead of waiting on it.
+std::atomic<bool> g_release{false};
+std::atomic<int> g_leftWith{-1};
+
+TEST_F(BootLoaderTest, ALoaderThatDoesNotAnswerTheStopIsLeftAndNamed) {
+    lua_register(qel::SysLua::instance().state(), "WAIT_FOR_THE_TEST", [](lua_State*) -> int {
+        while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    std::ofstream(dir_ / "blocked.lua") << "while true do pcall(WAIT_FOR_THE_TEST) end\n";
+    {
+        PackageWriter writer(kScriptPackageFile);
+        ASSERT_TRUE(writer.push((dir_ / "blocked.lua").string(), "blocked.lua"));
+        ASSERT_TRUE(writer.close());
+    }
+    qel::test::LoggedLines log;
+    SceneTitle::setLeaveLoader([](int exitCode) { g_leftWith.store(exitCode); });
+    {
+        SceneTitle title;
+        ASSERT_TRUE(title.init());
+        while (title.boot().step() != "script chunk blocked.lua") std::this_thread::yield();
+        title.stopLoader();
+        EXPECT_EQ(g_leftWith.load(), 0);
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("left running in script chunk blocked.lua") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        // Released, the loader it left ends on its own, with the boot it owns.
+        g_release.store(true);
+        while (title.boot().result() == BootLoader::Result::Running) std::this_thread::yield();
+        EXPECT_EQ(title.boot().result(), BootLoader::Result::Cancelled);
+    }
+    // The loader left Lua before it stored its result.
+    SceneTitle::setLeaveLoader(nullptr);
 }
 
 }  // namespace

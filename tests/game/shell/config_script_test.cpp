@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +240,160 @@ TEST_F(ConfigScriptTest, AStopEndsTheRunAndNothingCrosses) {
         EXPECT_EQ(asked, 6) << "asked again after it answered yes";
         EXPECT_EQ(value("tostring(A) .. tostring(CONFIG_LINES)"), "nilnil");
     }
+}
+
+// Once the stop is asked nothing of the file outlasts it: not a pcall or
+// an xpcall that catches it, a finaliser (run while the file runs or left
+// for its state's close), a coroutine, nor a C loop the count hook does not
+// reach. A run the stop cannot end never returns: the question is asked
+// far more often than any of them needs, and then the test ends itself.
+TEST_F(ConfigScriptTest, AStopIsFinalWhateverTheFileDoes) {
+    const char* const shapes[] = {
+        "while true do pcall(function() while true do end end) end\n",
+        "while true do pcall(pcall, function() while true do end end) end\n",
+        "xpcall(function() while true do end end, function() while true do end end)\n",
+        "while true do xpcall(function() while true do end end, print) end\n",
+        "local p = newproxy(true)\n"
+        "getmetatable(p).__gc = function() while true do pcall(function() while true do end end) "
+        "end end\n"
+        "p = nil collectgarbage()\n",
+        "KEEP = newproxy(true)\n"
+        "getmetatable(KEEP).__gc = function() while true do end end\n",
+        "while true do local s = string.rep('', 2147483647) end\n",
+        "local f = coroutine.wrap(function() while true do pcall(coroutine.yield) end end)\n"
+        "while true do pcall(f) end\n",
+    };
+    static int asked = 0;
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        ASSERT_TRUE(lua.runBuffer("A, CONFIG_LINES = nil", 0, "=reset"));
+        asked = 0;
+        const std::string text = std::string("A = 1\n") + shape;
+        const ConfigScript::Outcome outcome =
+            ConfigScript::run(lua, text.data(), text.size(), "config.txt", [shape] {
+                if (++asked > 100000) {
+                    std::fprintf(stderr, "the stop does not end: %s", shape);
+                    std::abort();
+                }
+                return asked > 5;
+            });
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(asked, 6) << "asked again after it answered yes";
+        EXPECT_EQ(value("tostring(A) .. tostring(CONFIG_LINES)"), "nilnil");
+        EXPECT_FALSE(lua.exitRequested());
+    }
+}
+
+// What could block or read files is not there: each is a mistake on its
+// line, and the lines after it apply.
+TEST_F(ConfigScriptTest, NothingThatBlocksOrReadsFilesIsThere) {
+    const char* const lines[] = {
+        "os.execute('sleep 60')",
+        "io.read()",
+        "io.open('/dev/zero'):read('*a')",
+        "dofile('/dev/stdin')",
+        "loadfile('/dev/stdin')()",
+        "require('x')",
+        "package.loaders[2]('x')",
+        "os.remove('config.txt')",
+        "os.rename('a', 'b')",
+        "string.rep('x', 2^30)",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(lua.runBuffer("VOLUME, CONFIG_LINES = nil", 0, "=reset"));
+        run(std::string(line) + "\nVOLUME = 0.5\n");
+        EXPECT_EQ(mistakes(), "1 error");
+        EXPECT_EQ(value("VOLUME"), "0.5");
+    }
+    // What a settings file may want stays.
+    ASSERT_TRUE(run("A = os.time() > 0 and os.clock() >= 0 and type(os.date('%Y')) == 'string'\n"
+                    "B = ('ab'):rep(3) .. string.rep('', 2147483647)\n")
+                    .ran);
+    EXPECT_EQ(value("tostring(A) .. B"), "trueababab");
+}
+
+// os.exit in a finaliser is the game's exit too: while the file runs and
+// from the close of its state.
+TEST_F(ConfigScriptTest, AnExitFromAFinaliserIsTheGamesExit) {
+    const char* const files[] = {
+        "local p = newproxy(true)\ngetmetatable(p).__gc = function() os.exit(4) end\n"
+        "p = nil collectgarbage()\nVOLUME = 0.5\n",
+        "KEEP = newproxy(true)\ngetmetatable(KEEP).__gc = function() os.exit(4) end\n",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        qel::SysLua game;
+        ASSERT_TRUE(game.init());
+        const std::string text = file;
+        const ConfigScript::Outcome outcome =
+            ConfigScript::run(game, text.data(), text.size(), "config.txt");
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_TRUE(game.exitRequested());
+        EXPECT_EQ(game.exitStatus(), 4);
+    }
+}
+
+// Each mistake names its own line: one that runs out of memory (for which
+// Lua calls no message handler), a comment mark of another file's kind
+// after a setting (its hint the line as it should read), a comment line by
+// its mark, and a character Lua names by its first byte, given whole.
+TEST_F(ConfigScriptTest, EachMistakeIsPlacedAndDescribedAsWritten) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* mistakes;  // "line kind name"
+        const char* hint;      // the first mistake's
+        const char* reason;    // the first mistake's, or null
+    } cases[] = {
+        {"out of memory on line 3",
+         "A = 1\nB = 2\nlocal t, s = {}, string.rep('x', 4000000) "
+         "while true do t[#t + 1] = s .. #t end\nC = 3\n",
+         "3 error", "", "not enough memory"},
+        {"out of memory inside a function",
+         "local function grow()\n  local t, s = {}, string.rep('x', 4000000)\n"
+         "  while true do t[#t + 1] = s .. #t end\nend\nA = 1\ngrow()\n",
+         "3 error", "", "not enough memory"},
+        {"a # after a setting", "VOLUME = 0.5\nLOCALE = \"en\" # English\n",
+         "2 comment_after LOCALE", "LOCALE = \"en\" -- English", nullptr},
+        {"a # after a setting, in UTF-8", "LOCALE = \"en\" # \xE8\x8B\xB1\xE8\xAA\x9E\n",
+         "1 comment_after LOCALE", "LOCALE = \"en\" -- ...", nullptr},
+        {"a ; after a setting", "VOLUME = 0.5 ; loud\n", "1 comment_after VOLUME",
+         "VOLUME = 0.5 -- loud", nullptr},
+        {"a # line", "VOLUME = 0.5\n# how loud\n", "2 comment", "#", nullptr},
+        {"a ; line", "; how loud\nVOLUME = 0.5\n", "1 comment", ";", nullptr},
+        {"a // line", "// how loud\nVOLUME = 0.5\n", "1 comment", "//", nullptr},
+        {"a full-width space", "VOLUME\xE3\x80\x80= 0.5\n", "1 syntax", "",
+         "'=' expected near '\x81\x40'"},
+        {"a full-width digit", "VOLUME = \xEF\xBC\x90.5\n", "1 syntax", "",
+         "unexpected symbol near '\x82\x4F'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(lua.runBuffer("A, B, C, VOLUME, LOCALE, CONFIG_MISTAKES = nil", 0, "=reset"));
+        run(c.text);
+        EXPECT_EQ(mistakes(), c.mistakes);
+        EXPECT_EQ(value("CONFIG_MISTAKES[1].hint"), c.hint);
+        if (c.reason) {
+            EXPECT_EQ(value("CONFIG_MISTAKES[1].reason"), c.reason);
+        }
+    }
+}
+
+// Every assignment of a name is kept, in order, with its line and value:
+// the scripts judge each, not only the last.
+TEST_F(ConfigScriptTest, EveryAssignmentOfANameIsKept) {
+    ASSERT_TRUE(run("LOCALE = 'en'\nVOLUME = 2\nLOCALE = 'fr'\nVOLUME = nil\nVOLUME = {}\n").ran);
+    const std::string all =
+        "(function(name) local t = {} for _, a in ipairs(CONFIG_LINES[name].all) do "
+        "t[#t + 1] = a.line .. '=' .. tostring(a.value) .. (a.kind and ':' .. a.kind or '') .. "
+        "' ' .. a.text end return table.concat(t, ', ') end)";
+    EXPECT_EQ(value(all + "('LOCALE')"), "1=en LOCALE = 'en', 3=fr LOCALE = 'fr'");
+    EXPECT_EQ(value(all + "('VOLUME')"),
+              "2=2 VOLUME = 2, 4=nil VOLUME = nil, 5=nil:table VOLUME = {}");
+    // A loop keeps the first ones and the last value.
+    ASSERT_TRUE(run("for i = 1, 100000 do X = i end\n").ran);
+    EXPECT_EQ(value("#CONFIG_LINES.X.all .. ' ' .. X"), "16 100000");
 }
 
 TEST_F(ConfigScriptTest, NamesHeldBeforeItRunsKeepTheirValuesAndWhatItSetIsPlainGlobals) {

@@ -9,3 +9,5 @@ target_link_libraries(${exe} PRIVATE qel::freetype)
 target_compile_definitions(${exe} PRIVATE QEL_FONT_FILE="${QEL_FONT_FILE}")
 # The hostile sound files are made from sounds the tests encode.
 target_link_libraries(${exe} PRIVATE qel::vorbisenc qel::vorbisfile)
+# The quit tests add a chunk to the script package.
+list(APPEND QEL_TEST_DEPS game_data)

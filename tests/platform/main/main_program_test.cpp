@@ -26,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/data/data_files.h"
+#include "game/data/package_reader.h"
+#include "game/data/package_writer.h"
 #include "platform/os/file_instance_lock.h"
 #include "tests/engine/net/test_peer.h"
 #include "tests/game/shell/ui/golden.h"
@@ -654,6 +657,129 @@ TEST_F(MainProgram, AQuitDuringTheBootEndsAnEndlessConfigAndTheProgramInOrder) {
         std::printf("%s, %s: ended %lld ms after the request\n", what.c_str(), c.pacing,
                     static_cast<long long>(took.count()));
     }
+}
+
+// The script package of `dir` with one more chunk, `text`, run last.
+void addChunk(const std::filesystem::path& dir, const std::string& text) {
+    const std::filesystem::path package = dir / kScriptPackageFile;
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.load(package.string().c_str(), &error)) << error;
+    const std::filesystem::path chunks = dir / "chunks";
+    std::filesystem::create_directories(chunks);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const PackageReader::Entry& entry : reader.getEntries())
+        entries.emplace_back(entry.name, std::string(entry.text(), entry.size));
+    entries.emplace_back("forever.lua", text);
+    PackageWriter writer(package.string());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::filesystem::path file = chunks / std::to_string(i);
+        writeFile(file, entries[i].second);
+        ASSERT_TRUE(writer.push(file.string(), entries[i].first));
+    }
+    ASSERT_TRUE(writer.close());
+}
+
+TEST_F(MainProgram, AQuitDuringTheBootIsFinalWhateverConfigOrAChunkDoes) {
+    // Each shape with each request to end: the system's (TERM, INT, HUP)
+    // and the window's close (on an X server of its own). The program ends
+    // in order with its own status, whatever config.txt or the script
+    // package does: the stop is not caught by a pcall, waits on no
+    // finaliser, and finds nothing that blocks in config.txt's state (those
+    // lines are mistakes, and the program sits at the title). A loader that
+    // does not answer (a chunk's finaliser that never returns: no count
+    // hook reaches it) is left, named, and the program ends without it. The
+    // bounds only stop a hang; the times are printed, not judged.
+    const std::string kNamedLine = utf8(u8"行目");
+    const std::string kLeft = "left running in script chunk forever.lua";
+    const std::string kEndless = "while true do pcall(function() while true do end end) end\n";
+    const struct {
+        const char* name;
+        const char* config;  // null: none
+        const char* chunk;   // null: the package as it is
+        const std::string* waitFor;
+        bool left;
+    } shapes[] = {
+        {"pcall'd endless loop", kEndless.c_str(), nullptr, &kConfigStillRunning, false},
+        {"endless finaliser",
+         "local p = newproxy(true)\ngetmetatable(p).__gc = function() while true do end end\n"
+         "p = nil collectgarbage()\n",
+         nullptr, &kConfigStillRunning, false},
+        {"os.execute", "os.execute('sleep 60')\n", nullptr, &kNamedLine, false},
+        {"a fifo's read", "local f = io.open('fifo') X = f:read('*a')\n", nullptr, &kNamedLine,
+         false},
+        {"empty string.rep", "while true do local s = string.rep('', 2147483647) end\n", nullptr,
+         &kConfigStillRunning, false},
+        {"a chunk's pcall'd endless loop", nullptr,
+         "io.open('running.txt', 'w'):close()\n"
+         "while true do pcall(function() while true do end end) end\n",
+         nullptr, false},
+        {"a chunk's endless finaliser", nullptr,
+         "local p = newproxy(true)\n"
+         "getmetatable(p).__gc = function() io.open('running.txt', 'w'):close() "
+         "while true do end end\np = nil collectgarbage()\n",
+         nullptr, true},
+    };
+    constexpr int kClose = 0;
+    const std::filesystem::path data = dir / kScriptPackageFile;
+    const std::string package = readFile(data);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::optional<VirtualDisplay> display;
+    display.emplace();
+    for (const auto& shape : shapes) {
+        std::filesystem::remove(dir / "config.txt");
+        writeFile(data, package);
+        if (shape.config) writeFile(dir / "config.txt", shape.config);
+        if (shape.chunk) addChunk(dir, shape.chunk);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, kClose}) {
+            // A mistake's box is up on a display: a close then is the box's.
+            if (signal == kClose && shape.waitFor == &kNamedLine) continue;
+            const std::string what = signal == kClose ? "a close" : strsignal(signal);
+            SCOPED_TRACE(std::string(shape.name) + ", " + what);
+            RunEnv env = {.vars = "QEL_UNTHROTTLED=1", .frames = 0};
+            if (signal == kClose) {
+                if (display->name().empty()) {
+                    std::printf("%s: skipped, Xvfb is not installed (tools/setup.sh)\n",
+                                what.c_str());
+                    continue;
+                }
+                env.video = kSoftwareWindow + display->name();
+            }
+            std::filesystem::remove_all(dir / "save");
+            std::filesystem::remove(dir / "running.txt");
+            const test::StartedRun started = startScript("", "", env);
+            EXPECT_TRUE(within(120, [&] {
+                return (shape.waitFor ? started.errors().find(*shape.waitFor) != std::string::npos
+                                      : std::filesystem::exists(dir / "running.txt")) ||
+                       ended(started.pid);
+            }));
+            const auto begun = std::chrono::steady_clock::now();
+            if (signal == kClose) {
+                EXPECT_TRUE(within(60, [&] {
+                    return test::closeWindowsOf(display->name(), started.pid) || ended(started.pid);
+                }));
+            } else {
+                kill(started.pid, signal);
+            }
+            const std::optional<int> status = endOf(started.pid, 60);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - begun);
+            ASSERT_TRUE(status) << "still running after the request\n" << started.errors();
+            const std::string errors = started.errors();
+            // A request while the mistakes' box is up ends the program at
+            // once with the signal's status, as every box does.
+            const bool boxUp = shape.waitFor == &kNamedLine && signal != kClose &&
+                               WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + signal;
+            EXPECT_TRUE(WIFEXITED(*status) && (WEXITSTATUS(*status) == 0 || boxUp))
+                << *status << " after " << took.count() << " ms\n"
+                << errors;
+            EXPECT_EQ(errors.find(kLeft) != std::string::npos, shape.left) << errors;
+            EXPECT_FALSE(std::filesystem::exists(dir / "save/global.dat"));
+            std::printf("%s, %s: ended %lld ms after the request\n", shape.name, what.c_str(),
+                        static_cast<long long>(took.count()));
+        }
+    }
+    writeFile(data, package);
 }
 
 // A start script that adds the game's next two random draws to draws.txt
