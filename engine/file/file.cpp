@@ -23,11 +23,16 @@ using closed_trees::Use;
 
 namespace {
 
-// Why a file that may not be replaced or appended to is refused: a plain
-// file without write permission is refused, anything else is in the way.
-WriteFailure unwritable(FileSystem& fs, const std::string& path) {
-    if (path.empty()) return WriteFailure::NotPlain;
-    return fs.kind(path) == FileKind::File ? WriteFailure::Refused : WriteFailure::NotPlain;
+// Whether a file may be replaced or appended to; `failure` tells why not,
+// as the file system said, or for one that gave no reason, a plain file
+// without write permission is refused and anything else is in the way.
+bool writable(FileSystem& fs, const std::string& path, WriteFailure& failure) {
+    failure = WriteFailure::None;
+    if (!path.empty() && fs.replaceable(path, failure)) return true;
+    if (failure == WriteFailure::None)
+        failure = !path.empty() && fs.kind(path) == FileKind::File ? WriteFailure::Refused
+                                                                   : WriteFailure::NotPlain;
+    return false;
 }
 
 // A write that had to read the file first and could not.
@@ -46,8 +51,38 @@ WriteFailure writeFailureOfRead(ReadFailure failure) {
             return WriteFailure::Refused;
         case ReadFailure::Shortage:
             return WriteFailure::Shortage;
+        case ReadFailure::NameTooLong:
+            return WriteFailure::NameTooLong;
+        case ReadFailure::NotFolder:
+            return WriteFailure::NotFolder;
     }
     return WriteFailure::IoError;
+}
+
+// A read's failure in a few English words, for the log lines of content
+// and the program (whoever reads them reads the rest in English).
+const char* logReason(ReadFailure failure) {
+    switch (failure) {
+        case ReadFailure::None:
+            break;
+        case ReadFailure::Missing:
+            return "no such file";
+        case ReadFailure::NotPlain:
+            return "not a plain file";
+        case ReadFailure::TooLarge:
+            return "larger than its bound";
+        case ReadFailure::Refused:
+            return "its open refused";
+        case ReadFailure::Shortage:
+            return "no file descriptor or memory to spare";
+        case ReadFailure::IoError:
+            return "an I/O error";
+        case ReadFailure::NameTooLong:
+            return "a name or path too long for the file system";
+        case ReadFailure::NotFolder:
+            return "something on the way is not a folder";
+    }
+    return "";
 }
 
 }  // namespace
@@ -188,10 +223,11 @@ bool File::startReplace(const closed_trees::Location& where) {
     targetPath_ = closed_ ? full : fs.replaceTarget(full);
     // A link of a closed tree is replaced whatever it points at.
     const bool link = closed_ && fs.kind(full) == FileSystem::Kind::Link;
-    if (targetPath_.empty() || (!link && !fs.replaceable(targetPath_))) {
-        writeFailure_ = unwritable(fs, targetPath_);
+    if (targetPath_.empty()) {
+        writeFailure_ = WriteFailure::NotPlain;
         return false;
     }
+    if (!link && !writable(fs, targetPath_, writeFailure_)) return false;
     return createTemporary();
 }
 
@@ -204,10 +240,7 @@ bool File::startAppend(const closed_trees::Location& where) {
         writeFailure_ = WriteFailure::NotPlain;
         return false;
     }
-    if (!fs.replaceable(full)) {
-        writeFailure_ = unwritable(fs, full);
-        return false;
-    }
+    if (!writable(fs, full, writeFailure_)) return false;
     // A file of a closed tree with other names (hard links) shares its
     // bytes with files outside the program's care: appended to in place
     // they would change too. The open judges the file it opened as well, as
@@ -371,19 +404,23 @@ const char* File::failureText(ReadFailure failure) {
         case ReadFailure::None:
             break;
         case ReadFailure::Missing:
-            return "no such file";
+            return "ファイルがありません";
         case ReadFailure::NotPlain:
-            return "not a plain file";
+            return "通常のファイルではありません";
         case ReadFailure::TooLarge:
-            return "larger than its bound";
+            return "ファイルが大きすぎます";
         case ReadFailure::Refused:
-            return "its open refused";
+            return "読み込みが許可されていません";
         case ReadFailure::Shortage:
-            return "no file descriptor or memory to spare";
+            return "ファイル記述子かメモリが足りません";
         case ReadFailure::IoError:
-            return "an I/O error";
+            return "ディスクの入出力エラーです";
+        case ReadFailure::NameTooLong:
+            return "ファイル名かパスが長すぎます";
+        case ReadFailure::NotFolder:
+            return "パスの途中にフォルダでないものがあります";
     }
-    return "read";
+    return "";
 }
 
 const char* File::failureText(WriteFailure failure) {
@@ -404,15 +441,19 @@ const char* File::failureText(WriteFailure failure) {
             return "ファイル記述子かメモリが足りません";
         case WriteFailure::IoError:
             return "ディスクの入出力エラーです";
+        case WriteFailure::NameTooLong:
+            return "ファイル名かパスが長すぎます";
+        case WriteFailure::NotFolder:
+            return "パスの途中にフォルダでないものがあります";
     }
-    return "書き込みました";
+    return "";
 }
 
 std::string File::unreadReason(ReadFailure failure, ReadKind kind) {
     if (failure == ReadFailure::TooLarge)
         return "larger than " + std::to_string(largestRead(kind)) +
                " bytes, the most such a file may hold";
-    return failureText(failure);
+    return logReason(failure);
 }
 
 bool File::readUntil(char delimiter, std::string& out) {

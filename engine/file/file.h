@@ -171,13 +171,15 @@ public:
     static bool readWhole(const std::string& path, std::vector<unsigned char>& out,
                           int mode = MODE_READ, std::uint32_t key = 0,
                           ReadKind kind = ReadKind::Other, ReadFailure* failure = nullptr);
-    // Why a read of `kind` failed, for a message that names the file: the
-    // bound of the kind for a file past it, else failureText.
+    // Why a read of `kind` failed, in a few English words for a log line
+    // that names the file ("an I/O error"): for a file past it, the bound
+    // of the kind. Empty for None.
     static std::string unreadReason(ReadFailure failure, ReadKind kind);
-    // The reason, in a few words for a log line ("an I/O error").
+    // Why a read or a write failed, in a few words of the game's language
+    // for a box that names the file ("ディスクの入出力エラーです"); every
+    // kind its own words, the same cause the same words for reads and
+    // writes. Empty (never null) for None: nothing failed.
     static const char* failureText(ReadFailure failure);
-    // Why a write failed, in a few words of the game's language for a box
-    // that names the file ("ディスクの空き容量が足りません").
     static const char* failureText(WriteFailure failure);
 
     // ---- Files and folders by name, outside an open File (file_names.cpp) ----

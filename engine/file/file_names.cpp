@@ -42,7 +42,7 @@ std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string*
     FileSystem& fs = FileSystem::current();
     const Location at = locate(fs, path);
     const std::string& full = at.full;
-    if (full.empty()) return fail(ReadFailure::Missing, failureText(ReadFailure::Missing));
+    if (full.empty()) return fail(ReadFailure::Missing, unreadReason(ReadFailure::Missing, kind));
     if (!at.reachable)
         return fail(ReadFailure::NotPlain, "the way there passes something other than folders");
     // What is not there, or cannot be looked at, the open itself judges.
@@ -63,7 +63,7 @@ std::FILE* File::openStream(const std::string& path, ReadKind kind, std::string*
         case ReadFailure::NotPlain:
             return fail(ReadFailure::NotPlain, "not a plain file that may be read");
         default:
-            return fail(why, failureText(why));
+            return fail(why, unreadReason(why, kind));
     }
 }
 

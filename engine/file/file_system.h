@@ -28,28 +28,33 @@ public:
     // (the next attempt may read it whole), and a file refused for its size
     // was never read.
     enum class ReadFailure {
-        None,      // read whole
-        Missing,   // nothing at the path, or a folder on the way is missing
-        NotPlain,  // a folder, a fifo, a device, or a link not followed
-        TooLarge,  // past the bound: refused unread
-        Refused,   // the system refused the open (permissions)
-        Shortage,  // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
-        IoError,   // the disc failed the open or a read (EIO and the rest)
+        None,         // read whole
+        Missing,      // nothing at the path, or a folder on the way is missing
+        NotPlain,     // a folder, a fifo, a device, or a link not followed
+        TooLarge,     // past the bound: refused unread
+        Refused,      // the system refused the open (permissions)
+        Shortage,     // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
+        IoError,      // the disc failed the open or a read (EIO and the rest)
+        NameTooLong,  // a name, or the whole path, longer than the system takes (ENAMETOOLONG)
+        NotFolder,    // something on the way that is not a folder, a file say (ENOTDIR)
     };
 
     // Why a call that writes (createNew, replace, openAppend, append, rename,
     // makeFolder) changed nothing, or why File would not write. A failed
     // write says nothing of the file written over: it stays as it was.
     enum class WriteFailure {
-        None,      // written
-        NoSpace,   // the disc or the user's quota is full (ENOSPC, EDQUOT)
-        Refused,   // the system refused the write (EACCES, EPERM, EROFS)
-        Gone,      // the folder is not there (ENOENT): deleted, or a held one deleted or moved
-                   // to another disc
-        NotPlain,  // something other than a plain file (or a folder on the way) is in the way
-        TooLarge,  // past the closed tree's bound: not written
-        Shortage,  // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
-        IoError,   // the disc failed the write (EIO and the rest)
+        None,         // written
+        NoSpace,      // the disc or the user's quota is full (ENOSPC, EDQUOT)
+        Refused,      // the system refused the write (EACCES, EPERM, EROFS)
+        Gone,         // the folder is not there (ENOENT): deleted, or a held one deleted or
+                      // moved to another disc
+        NotPlain,     // something other than a plain file is in the way (in a closed tree,
+                      // also a link or a file on the way)
+        TooLarge,     // past the closed tree's bound, or the system's limit (EFBIG): not written
+        Shortage,     // no descriptor or memory to spare (EMFILE, ENFILE, ENOMEM)
+        IoError,      // the disc failed the write (EIO and the rest)
+        NameTooLong,  // a name, or the whole path, longer than the system takes (ENAMETOOLONG)
+        NotFolder,    // something on the way that is not a folder, a file say (ENOTDIR)
     };
 
     // Something (a file, folder or link) is at the path, not following a
@@ -78,8 +83,13 @@ public:
 
     // Only plain files that may be written (or a path where nothing is yet)
     // can be replaced or appended to. A file without any write permission
-    // counts as read-only even to the superuser.
-    virtual bool replaceable(const std::string& path) = 0;
+    // counts as read-only even to the superuser. `failure` tells why not
+    // (None when it may be).
+    virtual bool replaceable(const std::string& path, WriteFailure& failure) = 0;
+    bool replaceable(const std::string& path) {
+        WriteFailure ignored = WriteFailure::None;
+        return replaceable(path, ignored);
+    }
     // The file a replacing write must rename onto: the path itself, or the
     // file a symbolic link there points at; empty when the link cannot be
     // followed.

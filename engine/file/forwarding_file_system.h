@@ -39,7 +39,10 @@ public:
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override {
         return inner_.listFolder(folder, names);
     }
-    bool replaceable(const std::string& path) override { return inner_.replaceable(path); }
+    using FileSystem::replaceable;
+    bool replaceable(const std::string& path, WriteFailure& failure) override {
+        return inner_.replaceable(path, failure);
+    }
     std::string replaceTarget(const std::string& path) override {
         return inner_.replaceTarget(path);
     }

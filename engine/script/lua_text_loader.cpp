@@ -75,7 +75,8 @@ std::string LuaTextLoader::unreadMessage(const char* path, ReadFailure failure) 
     if (failure == ReadFailure::TooLarge)
         return std::string(path) + ": " + File::unreadReason(failure, ReadKind::Script);
     std::string message = std::string("cannot open ") + path;
-    if (failure != ReadFailure::Missing) message += std::string(": ") + File::failureText(failure);
+    if (failure != ReadFailure::Missing)
+        message += ": " + File::unreadReason(failure, ReadKind::Script);
     return message;
 }
 

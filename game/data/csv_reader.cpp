@@ -191,7 +191,7 @@ bool loadCsvTable(const CsvTableLoad& table, LoadMessage message) {
         }
         if (failure != qel::ReadFailure::Missing) {
             writeLoadMessage(message, "%s cannot be read: %s", table.path.c_str(),
-                             qel::File::failureText(failure));
+                             qel::File::unreadReason(failure, qel::ReadKind::Table).c_str());
             return false;
         }
         if (table.notFoundFormat)

@@ -32,7 +32,7 @@ bool PackageReader::load(const std::string& path, std::string* error) {
         if (file.readFailure() == qel::ReadFailure::Missing)
             return fail("cannot open the script package " + path);
         return fail("cannot open the script package " + path + ": " +
-                    qel::File::failureText(file.readFailure()));
+                    qel::File::unreadReason(file.readFailure(), qel::ReadKind::Package));
     }
     // Each failure names the entry it found damaged: its number from 1 and,
     // once read, its name.

@@ -218,12 +218,25 @@ bool PosixFileSystem::listFolder(const std::string& folder, std::vector<std::str
     return ok;
 }
 
-bool PosixFileSystem::replaceable(const std::string& path) {
+bool PosixFileSystem::replaceable(const std::string& path, WriteFailure& failure) {
     const At a = at(path);
     struct stat st {};
-    if (::fstatat(a.folder, a.path.c_str(), &st, 0) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
-           ::faccessat(a.folder, a.path.c_str(), W_OK, 0) == 0;
+    failure = WriteFailure::None;
+    if (::fstatat(a.folder, a.path.c_str(), &st, 0) != 0) {
+        // Nothing there yet: a new file may take the name.
+        if (errno == ENOENT) return true;
+        failure = writeFailureOf(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure = WriteFailure::NotPlain;
+        return false;
+    }
+    if ((st.st_mode & 0222) == 0 || ::faccessat(a.folder, a.path.c_str(), W_OK, 0) != 0) {
+        failure = WriteFailure::Refused;
+        return false;
+    }
+    return true;
 }
 
 std::string PosixFileSystem::replaceTarget(const std::string& path) {

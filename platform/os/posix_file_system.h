@@ -27,7 +27,8 @@ public:
     std::FILE* openStream(const std::string& path, bool followLinks, std::uint64_t largest,
                           ReadFailure& failure) override;
     bool listFolder(const std::string& folder, std::vector<std::string>& names) override;
-    bool replaceable(const std::string& path) override;
+    using FileSystem::replaceable;
+    bool replaceable(const std::string& path, WriteFailure& failure) override;
     std::string replaceTarget(const std::string& path) override;
     int createNew(const std::string& path, bool& taken, WriteFailure& failure) override;
     bool replace(int handle, const std::string& path, const std::string& target,

@@ -781,7 +781,7 @@ TEST_F(FileTest, AFailedWriteTellsWhy) {
              f = out.writeFailure();
              return opened;
          },
-         WriteFailure::NotPlain},
+         WriteFailure::NotFolder},
         {"a file renamed into a missing folder",
          [&](WriteFailure& f) { return File::rename(path("file"), path("missing/file"), &f); },
          WriteFailure::Gone},
@@ -807,7 +807,8 @@ TEST_F(FileTest, AFailedWriteTellsWhy) {
     std::vector<std::string> texts;
     for (const WriteFailure kind :
          {WriteFailure::NoSpace, WriteFailure::Refused, WriteFailure::Gone, WriteFailure::NotPlain,
-          WriteFailure::TooLarge, WriteFailure::Shortage, WriteFailure::IoError}) {
+          WriteFailure::TooLarge, WriteFailure::Shortage, WriteFailure::IoError,
+          WriteFailure::NameTooLong, WriteFailure::NotFolder}) {
         const std::string text = File::failureText(kind);
         // Shift-JIS: the first byte of every text is a lead byte.
         ASSERT_FALSE(text.empty());
@@ -815,6 +816,109 @@ TEST_F(FileTest, AFailedWriteTellsWhy) {
         EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
         texts.push_back(text);
     }
+}
+
+// Every failure kind has words of its own in the game's language, one
+// cause the same words for a read and a write, and nothing failed has no
+// words. Each cause the system gives here is met for real, through File and
+// through the installed file system's own calls alike: nothing there, a
+// name past the system's bound, a file used as a folder on the way, and a
+// file or folder the program may not read or write (the superuser, whom
+// permissions do not stop, reads and writes as nobody).
+TEST_F(FileTest, EachFailureKindHasItsOwnWordsForReadsAndWrites) {
+    const struct {
+        ReadFailure kind;
+        const char* text;
+    } kReadTexts[] = {
+        {ReadFailure::None, ""},
+        {ReadFailure::Missing, "ファイルがありません"},
+        {ReadFailure::NotPlain, "通常のファイルではありません"},
+        {ReadFailure::TooLarge, "ファイルが大きすぎます"},
+        {ReadFailure::Refused, "読み込みが許可されていません"},
+        {ReadFailure::Shortage, "ファイル記述子かメモリが足りません"},
+        {ReadFailure::IoError, "ディスクの入出力エラーです"},
+        {ReadFailure::NameTooLong, "ファイル名かパスが長すぎます"},
+        {ReadFailure::NotFolder, "パスの途中にフォルダでないものがあります"},
+    };
+    const struct {
+        WriteFailure kind;
+        const char* text;
+    } kWriteTexts[] = {
+        {WriteFailure::None, ""},
+        {WriteFailure::NoSpace, "ディスクの空き容量が足りません"},
+        {WriteFailure::Refused, "書き込みが許可されていません"},
+        {WriteFailure::Gone, "フォルダがなくなっています"},
+        {WriteFailure::NotPlain, "通常のファイルでないものがあります"},
+        {WriteFailure::TooLarge, "ファイルが大きすぎます"},
+        {WriteFailure::Shortage, "ファイル記述子かメモリが足りません"},
+        {WriteFailure::IoError, "ディスクの入出力エラーです"},
+        {WriteFailure::NameTooLong, "ファイル名かパスが長すぎます"},
+        {WriteFailure::NotFolder, "パスの途中にフォルダでないものがあります"},
+    };
+    for (const auto& t : kReadTexts) EXPECT_STREQ(File::failureText(t.kind), t.text);
+    for (const auto& t : kWriteTexts) EXPECT_STREQ(File::failureText(t.kind), t.text);
+
+    put("file", bytesOf("a file"));
+    put("unreadable.dat", bytesOf("kept"));
+    fs::permissions(dir_ / "unreadable.dat", fs::perms::none);
+    fs::create_directory(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::others_read |
+                                         fs::perms::group_exec | fs::perms::others_exec);
+    const auto asNobody = [](const std::function<void()>& call) {
+        const int was = ::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid());
+        call();
+        ::setfsuid(was);
+    };
+    const auto asSelf = [](const std::function<void()>& call) { call(); };
+    const std::string tooLong(300, 'n');
+    const struct {
+        const char* what;
+        std::string readPath;
+        std::string writePath;
+        std::function<void(const std::function<void()>&)> under;
+        ReadFailure read;
+        WriteFailure write;
+    } kCauses[] = {
+        {"nothing there", path("gone/x.dat"), path("gone/x.dat"), asSelf, ReadFailure::Missing,
+         WriteFailure::Gone},
+        {"a name past the system's bound (ENAMETOOLONG)", path(tooLong), path(tooLong), asSelf,
+         ReadFailure::NameTooLong, WriteFailure::NameTooLong},
+        {"a file used as a folder (ENOTDIR)", path("file/x.dat"), path("file/x.dat"), asSelf,
+         ReadFailure::NotFolder, WriteFailure::NotFolder},
+        {"refused (EACCES)", path("unreadable.dat"), path("locked/new.dat"), asNobody,
+         ReadFailure::Refused, WriteFailure::Refused},
+    };
+    FileSystem& posix = PosixFileSystem::instance();
+    for (const auto& c : kCauses) {
+        SCOPED_TRACE(c.what);
+        ReadFailure byFile = ReadFailure::None;
+        ReadFailure bySystem = ReadFailure::None;
+        WriteFailure opened = WriteFailure::None;
+        WriteFailure created = WriteFailure::None;
+        WriteFailure made = WriteFailure::None;
+        c.under([&] {
+            Bytes bytes;
+            EXPECT_FALSE(
+                File::readWhole(c.readPath, bytes, File::MODE_READ, 0, ReadKind::Other, &byFile));
+            EXPECT_FALSE(posix.readWhole(c.readPath, bytes, true, UINT64_MAX, bySystem));
+            File out;
+            EXPECT_FALSE(out.open(c.writePath, File::MODE_WRITE));
+            opened = out.writeFailure();
+            bool taken = false;
+            EXPECT_LT(posix.createNew(c.writePath, taken, created), 0);
+            EXPECT_FALSE(File::makeFolder(c.writePath, &made));
+        });
+        EXPECT_EQ(byFile, c.read) << File::failureText(byFile);
+        EXPECT_EQ(bySystem, c.read) << File::failureText(bySystem);
+        EXPECT_EQ(opened, c.write) << File::failureText(opened);
+        EXPECT_EQ(created, c.write) << File::failureText(created);
+        EXPECT_EQ(made, c.write) << File::failureText(made);
+    }
+    fs::permissions(dir_ / "unreadable.dat", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(get("unreadable.dat"), bytesOf("kept"));
+    EXPECT_EQ(get("file"), bytesOf("a file"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
 }
 
 // A hard link shares its bytes with a file elsewhere (a backup made with
