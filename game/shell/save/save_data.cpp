@@ -81,6 +81,21 @@ bool stopsGameSave(const std::string& path) {
     return save_files::stopsSave(run(), path, format(SaveData::kGameKept, path.c_str()));
 }
 
+// Whether a commit may put a new file in `path`'s place. A plain file
+// there that may not be written (the player made it read-only) is judged
+// as the record's is: the save is refused naming it and why (`pattern`),
+// never renamed over.
+bool mayReplace(const char* pattern, const std::string& path) {
+    if (qel::File::kind(path) != qel::FileKind::File) return true;
+    qel::File probe(path, qel::File::MODE_WRITE);
+    if (!probe.isOpen()) {
+        showError(openFailed(pattern, path, probe.writeFailure()));
+        return false;
+    }
+    probe.discard();
+    return true;
+}
+
 }  // namespace
 
 SaveSlot SaveData::slot() const {
@@ -173,6 +188,9 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
         return {};
     }
     if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return {};
+    if (!mayReplace(kGameOpenFailed, folder() + "/" + kPlayerFile) ||
+        !mayReplace(kFloorOpenFailed, floorFile))
+        return {};
     return floorFile;
 }
 

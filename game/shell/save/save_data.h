@@ -73,6 +73,9 @@
 //     open's text, anything after it as a write that failed. The save
 //     folder gone (deleted, or moved to another disc, while the instance
 //     lock held it) is told once a run in a box, then only in the log.
+//   - A slot file the player made read-only (the player file, a floor) is
+//     never replaced: the game save that would rename over it is refused
+//     naming it, as the record's is.
 //   - A player file naming a floor no file can have is damaged.
 //   - The slot list changes so that a stop at any file call, after any
 //     earlier failure, leaves each adventure playable or ranked once
@@ -226,8 +229,8 @@ private:
     // own sections (only a want of memory), and discarded what it wrote.
     // The floor file saved with the player file, once the slot may take
     // the save (the version, a cut-off commit finished, the folders made,
-    // a floor name that names a file, neither file kept by the run); else
-    // empty.
+    // a floor name that names a file, neither file kept by the run nor
+    // made read-only); else empty.
     std::string gameSaveFloor(const std::string& name, std::int32_t floor) const;
     // The player file's sections, then the scripts', whole in memory.
     bool writePlayer(VersionFile& player, const SlotCommit& commit, const std::string& name,
