@@ -193,6 +193,62 @@ TEST_F(SaveBindings, WorldRankingFriendsAndTheGlobalRecord) {
     });
 }
 
+// An ended adventure stays ended and its ranking entry is kept whatever
+// the content's SerializeGlobal answers (nothing, false, an error): the
+// record that ends it is written with the program's part whole, and the
+// failure is named. The restarts read that record (its scripts' part does
+// not read back either) and save it again the same way.
+TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
+    const struct {
+        const char* name;
+        const char* script;
+    } kCases[] = {
+        {"nothing", "function SerializeGlobal(s) s:num(1) end"},
+        {"false", "function SerializeGlobal(s) s:num(1) return false end"},
+        {"an error", "function SerializeGlobal(s) s:num(1) error('no global part') end"},
+    };
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    const auto restart = [&] {
+        list.clear();
+        data.getRanking()->clear();
+        SaveData::startRun();
+        SaveData::loadGlobal();
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all("save");
+        run("SerializeGlobal = nil");
+        list.clear();
+        data.getRanking()->clear();
+        manager_->clearAll();
+        SaveData::startRun();
+        buildWorld();
+        ASSERT_EQ(list.newData("hero"), 1);
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(SaveData::saveGlobal());
+        run(row.script);
+        // The end: its ranking entry, the slot out of the list, the record.
+        data.getRanking()->addData("fallen", 5);
+        ASSERT_TRUE(list.removeData(1));
+        const std::size_t boxes = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData::saveGlobal());
+        ASSERT_EQ(boxes_.boxes().size(), boxes + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, "スクリプトグローバルデータの保存に失敗");
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE("restart " + std::to_string(start + 1));
+            restart();
+            EXPECT_FALSE(list.hasId(1)) << "not listed again";
+            EXPECT_FALSE(SaveData::holdsSave(1));
+            ASSERT_EQ(data.getRanking()->getDataNum(), 1);
+            EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+            // Saved again by this start: the failure named, the entry kept.
+            EXPECT_FALSE(SaveData::saveGlobal());
+        }
+    }
+    run("SerializeGlobal = nil");
+}
+
 // A damaged save whose player wears one sword in both hands: the relinking
 // empties the second hand. Were the scripts told (the sword in the left hand
 // brings a skill), the hook here would equip the sword on a character of
