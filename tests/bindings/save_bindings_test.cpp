@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
+#include "game/shell/game_hooks.h"
 #include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/save/save_fixture.h"
@@ -247,6 +249,42 @@ TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
         }
     }
     run("SerializeGlobal = nil");
+}
+
+// A script's load that fails in play after clearing the world (a damaged
+// slot) ends the adventure in play: no later save writes the emptied world
+// over a slot, neither the script's own nor the close's, so the running
+// slot's files stay byte for byte; the failure is named and the opening
+// asked for. A load that succeeds lets the saves go through again.
+TEST_F(SaveBindings, AFailedLoadInPlayLeavesTheRunningSlotByteForByte) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData(2).saveGame());
+    const std::string damaged = plain("save/data02/player.dat");
+    putPlain("save/data02/player.dat", damaged.substr(0, damaged.size() / 2));
+    const auto running = [] {
+        std::map<std::string, std::string> files;
+        for (const auto& [path, bytes] : saveTree())
+            if (path.starts_with("save/data01/")) files[path] = bytes;
+        return files;
+    };
+    const auto before = running();
+    ASSERT_FALSE(before.empty());
+    CURRENT_PLAYER_ID = 1;
+    const std::size_t boxes = boxes_.boxes().size();
+    EXPECT_EQ(run("return (C.SaveData(2):loadGame())"), "false");
+    EXPECT_EQ(CURRENT_PLAYER_ID, 0u) << "no adventure in play";
+    const std::size_t named = boxes_.boxes().size();
+    // The script's own saves, then the close's.
+    EXPECT_EQ(run("local s = C.SaveData(1) return s:saveGame(), s:saveDungeon()"), "false, false");
+    game_hooks::gameShutdownHook();
+    EXPECT_TRUE(running() == before) << "the running slot's files stay byte for byte";
+    ASSERT_EQ(named, boxes + 1);
+    EXPECT_EQ(boxes_.boxes()[boxes].text,
+              "ゲームデータファイルが壊れています : save/data02/player.dat");
+    // A load that succeeds gives the world an adventure's state again.
+    EXPECT_EQ(run("return (C.SaveData(1):loadGame())"), "true");
+    EXPECT_TRUE(SaveData(1).saveGame());
 }
 
 // A damaged save whose player wears one sword in both hands: the relinking

@@ -98,6 +98,22 @@ bool mayReplace(const char* pattern, const std::string& path) {
 
 }  // namespace
 
+bool SaveData::refusedAsUnread() const {
+    if (!run().worldUnread()) return false;
+    qel::logMessage(
+        "save: %s is not saved: the world is what a failed load left, no adventure's state",
+        folder().c_str());
+    return true;
+}
+
+bool SaveData::worldUnread() {
+    return run().worldUnread();
+}
+
+void SaveData::newAdventure() {
+    run().setWorldUnread(false);
+}
+
 SaveSlot SaveData::slot() const {
     return SaveSlot(run(), id_);
 }
@@ -172,6 +188,7 @@ bool SaveData::saveGame(std::int32_t level) const {
 }
 
 std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor) const {
+    if (refusedAsUnread()) return {};
     if (FILE_VERSION < kOldestGameVersion) {
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
@@ -341,9 +358,16 @@ bool SaveData::loadGame(std::string& message) const {
     }
     ObjectManager* manager = data.getObjectManager();
     manager->clearAll();
+    // From here a failure leaves the world empty. An adventure in play is
+    // over: no save writes the emptiness over a slot (the running one's
+    // files stay as they are) until a load succeeds or a new one begins.
     const auto fail = [&](const std::string& text) {
         linker.clear();
         manager->clearAll();
+        if (CURRENT_PLAYER_ID != 0) {
+            run().setWorldUnread(true);
+            CURRENT_PLAYER_ID = 0;
+        }
         message = text;
         return false;
     };
@@ -377,11 +401,13 @@ bool SaveData::loadGame(std::string& message) const {
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
     LoadLinks::resolve();
+    run().setWorldUnread(false);
     return true;
 }
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
+    if (refusedAsUnread()) return false;
     if (!slot().recover()) {
         showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
         return false;

@@ -42,6 +42,11 @@
 //     its staged files, so none meets the old file of a pair it replaced.
 //   - A load that fails leaves no half-read object and no pending link: the
 //     objects it added go, the linker is cleared.
+//   - A game load in play (CURRENT_PLAYER_ID naming the running slot) that
+//     fails after clearing the world ends that adventure (CURRENT_PLAYER_ID
+//     0) and no save writes the emptied world over a slot until a load
+//     succeeds or a new adventure begins: the running slot's files stay
+//     byte for byte.
 //   - A dungeon name that could leave the slot folder or not read back
 //     from the commit record (empty, '/', '\\', "..", a control byte)
 //     names no file: a save of its floor fails saying which character.
@@ -214,6 +219,13 @@ public:
     // The slot list's folder remover and the message log's file (the
     // active slot's log); the start-up hook installs them.
     static void installHooks();
+    // Whether the world holds what a load in play that failed after
+    // clearing it left: no adventure's state. The adventure in play then
+    // ended (CURRENT_PLAYER_ID is 0), and no game or floor save is made
+    // until a load succeeds or a new adventure begins (newAdventure).
+    static bool worldUnread();
+    // The world is a new adventure's (or none): its saves go through again.
+    static void newAdventure();
     // Puts a fresh SaveRun in the run's place: what this run's reads and
     // saves found (the files no save may write over, a damaged record to
     // keep aside, the retired and ended slots, what was told once) is
@@ -224,6 +236,9 @@ public:
 private:
     // The slot folder on the disc, judged by the run's state.
     SaveSlot slot() const;
+    // A save of the world refused while it is what a failed load left
+    // (logged).
+    bool refusedAsUnread() const;
     // A game save's steps, in the order of their file calls; each that
     // fails has told the player, but for a failed write of the program's
     // own sections (only a want of memory), and discarded what it wrote.
