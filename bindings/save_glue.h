@@ -8,7 +8,10 @@
 #include <lua.hpp>
 #include <string>
 
+#include "engine/system/message_box.h"
+#include "game/shell/global_functions.h"
 #include "game/shell/save/save_data.h"
+#include "game/shell/settings.h"
 #include "game/world/friend_data.h"
 #include "game/world/game_data.h"
 #include "game/world/global_record.h"
@@ -117,7 +120,9 @@ inline unsigned int globalTotalSec(GlobalRecord* self) {
 }
 
 // SaveData:loadGame(code): true and code's low byte as a signed byte, or
-// false and the first byte of the failure text (the same reading).
+// false and the first byte of the failure text (the same reading). A load
+// in play that fails after clearing the world ends the adventure: the
+// failure is shown and the opening asked for.
 #define TOLUA_DISABLE_tolua_script_C_SaveData_loadGame00
 static int tolua_script_C_SaveData_loadGame00(lua_State* tolua_S) {
     tolua_Error tolua_err;
@@ -130,7 +135,14 @@ static int tolua_script_C_SaveData_loadGame00(lua_State* tolua_S) {
     if (!self) tolua_error(tolua_S, "invalid 'self' in function 'loadGame'", nullptr);
     const int code = binding::toNumber<int>(tolua_S, 2, 0);
     std::string message;
+    const bool playing = CURRENT_PLAYER_ID != 0;
     const bool ok = self->loadGame(message);
+    if (!ok && playing && SaveData::worldUnread()) {
+        // The adventure in play went with the world the load cleared: the
+        // player is told why and taken to the opening, where they can act.
+        qel::MessageBox::show(message.c_str(), save_files::kCaption);
+        C_GotoOpening();
+    }
     const char first = ok ? static_cast<char>(code) : (message.empty() ? '\0' : message[0]);
     tolua_pushboolean(tolua_S, ok);                            // +1
     lua_pushnumber(tolua_S, static_cast<signed char>(first));  // +1

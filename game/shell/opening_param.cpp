@@ -220,6 +220,7 @@ void OpeningParam::beginNewGame() {
     GameData& game = GameData::instance();
     ItemFactory::instance().resetName();
     if (World* world = game.getWorld()) world->clearAdventure();
+    SaveData::newAdventure();
     if (GlobalRecord* record = game.getGlobalRecord()) record->addTotalPlay();
     if (scenes) scenes->requestChange(&SceneGame::staticClassInfo());
 }

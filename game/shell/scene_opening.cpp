@@ -1,6 +1,7 @@
 #include "game/shell/scene_opening.h"
 
 #include "game/shell/opening_param.h"
+#include "game/shell/save/save_data.h"
 #include "game/shell/settings.h"
 #include "game/world/common/script_call.h"
 #include "game/world/game_data.h"
@@ -20,6 +21,7 @@ bool SceneOpening::init() {
     if (ObjectManager* manager = game.getObjectManager()) manager->clearAll();
     if (World* world = game.getWorld()) world->clearAdventure();
     CURRENT_PLAYER_ID = 0;
+    SaveData::newAdventure();
     return true;
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
+#include "game/shell/game_hooks.h"
 #include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/shell/save/save_fixture.h"
@@ -191,6 +193,98 @@ TEST_F(SaveBindings, WorldRankingFriendsAndTheGlobalRecord) {
         {"saving the global record", "return C.SaveData():saveGlobal(), C.SaveData():loadGlobal()",
          "true, true"},
     });
+}
+
+// An ended adventure stays ended and its ranking entry is kept whatever
+// the content's SerializeGlobal answers (nothing, false, an error): the
+// record that ends it is written with the program's part whole, and the
+// failure is named. The restarts read that record (its scripts' part does
+// not read back either) and save it again the same way.
+TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
+    const struct {
+        const char* name;
+        const char* script;
+    } kCases[] = {
+        {"nothing", "function SerializeGlobal(s) s:num(1) end"},
+        {"false", "function SerializeGlobal(s) s:num(1) return false end"},
+        {"an error", "function SerializeGlobal(s) s:num(1) error('no global part') end"},
+    };
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    const auto restart = [&] {
+        list.clear();
+        data.getRanking()->clear();
+        SaveData::startRun();
+        SaveData::loadGlobal();
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all("save");
+        run("SerializeGlobal = nil");
+        list.clear();
+        data.getRanking()->clear();
+        manager_->clearAll();
+        SaveData::startRun();
+        buildWorld();
+        ASSERT_EQ(list.newData("hero"), 1);
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(SaveData::saveGlobal());
+        run(row.script);
+        // The end: its ranking entry, the slot out of the list, the record.
+        data.getRanking()->addData("fallen", 5);
+        ASSERT_TRUE(list.removeData(1));
+        const std::size_t boxes = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData::saveGlobal());
+        ASSERT_EQ(boxes_.boxes().size(), boxes + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, "スクリプトグローバルデータの保存に失敗");
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE("restart " + std::to_string(start + 1));
+            restart();
+            EXPECT_FALSE(list.hasId(1)) << "not listed again";
+            EXPECT_FALSE(SaveData::holdsSave(1));
+            ASSERT_EQ(data.getRanking()->getDataNum(), 1);
+            EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+            // Saved again by this start: the failure named, the entry kept.
+            EXPECT_FALSE(SaveData::saveGlobal());
+        }
+    }
+    run("SerializeGlobal = nil");
+}
+
+// A script's load that fails in play after clearing the world (a damaged
+// slot) ends the adventure in play: no later save writes the emptied world
+// over a slot, neither the script's own nor the close's, so the running
+// slot's files stay byte for byte; the failure is named and the opening
+// asked for. A load that succeeds lets the saves go through again.
+TEST_F(SaveBindings, AFailedLoadInPlayLeavesTheRunningSlotByteForByte) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData(2).saveGame());
+    const std::string damaged = plain("save/data02/player.dat");
+    putPlain("save/data02/player.dat", damaged.substr(0, damaged.size() / 2));
+    const auto running = [] {
+        std::map<std::string, std::string> files;
+        for (const auto& [path, bytes] : saveTree())
+            if (path.starts_with("save/data01/")) files[path] = bytes;
+        return files;
+    };
+    const auto before = running();
+    ASSERT_FALSE(before.empty());
+    CURRENT_PLAYER_ID = 1;
+    const std::size_t boxes = boxes_.boxes().size();
+    EXPECT_EQ(run("return (C.SaveData(2):loadGame())"), "false");
+    EXPECT_EQ(CURRENT_PLAYER_ID, 0u) << "no adventure in play";
+    const std::size_t named = boxes_.boxes().size();
+    // The script's own saves, then the close's.
+    EXPECT_EQ(run("local s = C.SaveData(1) return s:saveGame(), s:saveDungeon()"), "false, false");
+    game_hooks::gameShutdownHook();
+    EXPECT_TRUE(running() == before) << "the running slot's files stay byte for byte";
+    ASSERT_EQ(named, boxes + 1);
+    EXPECT_EQ(boxes_.boxes()[boxes].text,
+              "ゲームデータファイルが壊れています : save/data02/player.dat");
+    // A load that succeeds gives the world an adventure's state again.
+    EXPECT_EQ(run("return (C.SaveData(1):loadGame())"), "true");
+    EXPECT_TRUE(SaveData(1).saveGame());
 }
 
 // A damaged save whose player wears one sword in both hands: the relinking

@@ -81,7 +81,38 @@ bool stopsGameSave(const std::string& path) {
     return save_files::stopsSave(run(), path, format(SaveData::kGameKept, path.c_str()));
 }
 
+// Whether a commit may put a new file in `path`'s place. A plain file
+// there that may not be written (the player made it read-only) is judged
+// as the record's is: the save is refused naming it and why (`pattern`),
+// never renamed over.
+bool mayReplace(const char* pattern, const std::string& path) {
+    if (qel::File::kind(path) != qel::FileKind::File) return true;
+    qel::File probe(path, qel::File::MODE_WRITE);
+    if (!probe.isOpen()) {
+        showError(openFailed(pattern, path, probe.writeFailure()));
+        return false;
+    }
+    probe.discard();
+    return true;
+}
+
 }  // namespace
+
+bool SaveData::refusedAsUnread() const {
+    if (!run().worldUnread()) return false;
+    qel::logMessage(
+        "save: %s is not saved: the world is what a failed load left, no adventure's state",
+        folder().c_str());
+    return true;
+}
+
+bool SaveData::worldUnread() {
+    return run().worldUnread();
+}
+
+void SaveData::newAdventure() {
+    run().setWorldUnread(false);
+}
 
 SaveSlot SaveData::slot() const {
     return SaveSlot(run(), id_);
@@ -157,6 +188,7 @@ bool SaveData::saveGame(std::int32_t level) const {
 }
 
 std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor) const {
+    if (refusedAsUnread()) return {};
     if (FILE_VERSION < kOldestGameVersion) {
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
@@ -173,6 +205,9 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
         return {};
     }
     if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return {};
+    if (!mayReplace(kGameOpenFailed, folder() + "/" + kPlayerFile) ||
+        !mayReplace(kFloorOpenFailed, floorFile))
+        return {};
     return floorFile;
 }
 
@@ -323,9 +358,16 @@ bool SaveData::loadGame(std::string& message) const {
     }
     ObjectManager* manager = data.getObjectManager();
     manager->clearAll();
+    // From here a failure leaves the world empty. An adventure in play is
+    // over: no save writes the emptiness over a slot (the running one's
+    // files stay as they are) until a load succeeds or a new one begins.
     const auto fail = [&](const std::string& text) {
         linker.clear();
         manager->clearAll();
+        if (CURRENT_PLAYER_ID != 0) {
+            run().setWorldUnread(true);
+            CURRENT_PLAYER_ID = 0;
+        }
         message = text;
         return false;
     };
@@ -359,11 +401,13 @@ bool SaveData::loadGame(std::string& message) const {
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
     LoadLinks::resolve();
+    run().setWorldUnread(false);
     return true;
 }
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
+    if (refusedAsUnread()) return false;
     if (!slot().recover()) {
         showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
         return false;

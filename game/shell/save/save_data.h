@@ -42,6 +42,11 @@
 //     its staged files, so none meets the old file of a pair it replaced.
 //   - A load that fails leaves no half-read object and no pending link: the
 //     objects it added go, the linker is cleared.
+//   - A game load in play (CURRENT_PLAYER_ID naming the running slot) that
+//     fails after clearing the world ends that adventure (CURRENT_PLAYER_ID
+//     0) and no save writes the emptied world over a slot until a load
+//     succeeds or a new adventure begins: the running slot's files stay
+//     byte for byte.
 //   - A dungeon name that could leave the slot folder or not read back
 //     from the commit record (empty, '/', '\\', "..", a control byte)
 //     names no file: a save of its floor fails saying which character.
@@ -73,6 +78,9 @@
 //     open's text, anything after it as a write that failed. The save
 //     folder gone (deleted, or moved to another disc, while the instance
 //     lock held it) is told once a run in a box, then only in the log.
+//   - A slot file the player made read-only (the player file, a floor) is
+//     never replaced: the game save that would rename over it is refused
+//     naming it, as the record's is.
 //   - A player file naming a floor no file can have is damaged.
 //   - The slot list changes so that a stop at any file call, after any
 //     earlier failure, leaves each adventure playable or ranked once
@@ -211,6 +219,13 @@ public:
     // The slot list's folder remover and the message log's file (the
     // active slot's log); the start-up hook installs them.
     static void installHooks();
+    // Whether the world holds what a load in play that failed after
+    // clearing it left: no adventure's state. The adventure in play then
+    // ended (CURRENT_PLAYER_ID is 0), and no game or floor save is made
+    // until a load succeeds or a new adventure begins (newAdventure).
+    static bool worldUnread();
+    // The world is a new adventure's (or none): its saves go through again.
+    static void newAdventure();
     // Puts a fresh SaveRun in the run's place: what this run's reads and
     // saves found (the files no save may write over, a damaged record to
     // keep aside, the retired and ended slots, what was told once) is
@@ -221,13 +236,16 @@ public:
 private:
     // The slot folder on the disc, judged by the run's state.
     SaveSlot slot() const;
+    // A save of the world refused while it is what a failed load left
+    // (logged).
+    bool refusedAsUnread() const;
     // A game save's steps, in the order of their file calls; each that
     // fails has told the player, but for a failed write of the program's
     // own sections (only a want of memory), and discarded what it wrote.
     // The floor file saved with the player file, once the slot may take
     // the save (the version, a cut-off commit finished, the folders made,
-    // a floor name that names a file, neither file kept by the run); else
-    // empty.
+    // a floor name that names a file, neither file kept by the run nor
+    // made read-only); else empty.
     std::string gameSaveFloor(const std::string& name, std::int32_t floor) const;
     // The player file's sections, then the scripts', whole in memory.
     bool writePlayer(VersionFile& player, const SlotCommit& commit, const std::string& name,

@@ -100,7 +100,9 @@ bool SaveRecord::save(SaveRun& run) {
     // The record on the disc is the list in memory now.
     run.forgetRetired();
     record.dropUnsaved();
-    return true;
+    if (!record.scriptsFailed_) return true;
+    showError(kScriptGlobalSaveFailed);
+    return false;
 }
 
 bool SaveRecord::makeRoot() const {
@@ -170,8 +172,9 @@ bool SaveRecord::sortRetired() {
     return false;
 }
 
-bool SaveRecord::setDamagedAside() const {
+bool SaveRecord::setDamagedAside() {
     if (run_.recordDamaged() && qel::File::exists(path_)) {
+        setAside_ = true;
         // The record that could not be read is kept for whoever wants it back.
         const std::string aside = asideName(path_);
         qel::WriteFailure failure = qel::WriteFailure::None;
@@ -191,7 +194,7 @@ bool SaveRecord::mayReplace() const {
     return true;
 }
 
-bool SaveRecord::writeRecord() const {
+bool SaveRecord::writeRecord() {
     // Without an ended slot the record replaces the old one in one step;
     // with one it is staged, and the marker naming the ended slots is what
     // makes it count.
@@ -208,9 +211,22 @@ bool SaveRecord::writeRecord() const {
         return writeRefused(path_, qel::WriteFailure::Shortage);
     }
     if (!save_files::runSerializer(run_, script_callback::SerializeGlobal, file)) {
-        file.discard();
-        showError(kScriptGlobalSaveFailed);
-        return false;
+        // The scripts' part failed (their answer was not true, or they
+        // raised an error). A record that ends slots (with their ranking
+        // entries) or takes the place of one set aside is written all the
+        // same, the program's part whole: without it an ended adventure
+        // would be listed again and its entry lost, or no record would be
+        // left at all. The failure is told once it is in place.
+        if (ended_.empty() && unsaved_.empty() && !setAside_) {
+            file.discard();
+            showError(kScriptGlobalSaveFailed);
+            return false;
+        }
+        qel::logMessage(
+            "save: SerializeGlobal failed; %s is saved all the same (it ends adventures or "
+            "replaces a record set aside), its scripts' part as far as it went",
+            path_.c_str());
+        scriptsFailed_ = true;
     }
     if (!file.close()) return writeRefused(path_, file.writeFailure());
     return true;

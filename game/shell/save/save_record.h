@@ -24,6 +24,10 @@
 //   - At load a listed slot named twice is merged and one without a
 //     committed save dropped; an unlisted folder with a committed save is
 //     listed again, one without is debris and goes.
+//   - What ends an adventure reaches the disc whatever the content's
+//     SerializeGlobal answers: a record that ends slots (or replaces one
+//     set aside) is written with the program's part whole when the
+//     scripts' part fails, and the failure is named.
 //   - A record (staged or in place) or marker this run could not read, or
 //     a newer version's, is never written over, set aside or finished
 //     (SaveRun); a record that did not read back is set aside as
@@ -90,11 +94,13 @@ private:
     // no save; false when more end than one marker may name.
     bool sortRetired();
     // A record that did not read back goes aside.
-    bool setDamagedAside() const;
+    bool setDamagedAside();
     // With ended slots: the record in place may be replaced.
     bool mayReplace() const;
-    // The record, whole, at its place or staged.
-    bool writeRecord() const;
+    // The record, whole, at its place or staged. A scripts' part that
+    // fails stops it, but for a record that ends slots or replaces one set
+    // aside: that one is written all the same, the failure told after.
+    bool writeRecord();
     // With ended slots: the marker naming them, then the commit finished.
     bool writeMarker() const;
     // The files of the retired slots with no save go.
@@ -140,4 +146,8 @@ private:
     std::string path_;
     std::vector<std::int32_t> ended_;
     std::vector<std::int32_t> unsaved_;
+    // The record in place was set aside as damaged.
+    bool setAside_ = false;
+    // SerializeGlobal failed for a record written all the same.
+    bool scriptsFailed_ = false;
 };

@@ -26,8 +26,9 @@
 // next save replaces it), the slots that left the list (their files go
 // with the next record), and the slots a committed record ended that cannot
 // be let go yet (no load lists them again, no new adventure takes their
-// numbers); and what it has told the player once: the message log's
-// failure, the save folder gone, each foreign slot folder.
+// numbers); what it has told the player once: the message log's failure,
+// the save folder gone, each foreign slot folder; and whether the world
+// in memory is what a failed load left (no save writes it anywhere).
 //
 // What it keeps true: nothing of one run reaches the next (a new run is a
 // fresh object, never fields reset by hand), and nothing of the save tree's
@@ -106,6 +107,12 @@ public:
         return reportedQuestions_.insert(name).second;
     }
 
+    // A load in play that failed after clearing the world left it holding
+    // no adventure's state: no save writes it over a slot until a load
+    // succeeds or a new adventure begins.
+    bool worldUnread() const { return worldUnread_; }
+    void setWorldUnread(bool unread) { worldUnread_ = unread; }
+
 private:
     struct Kept {
         std::string why;
@@ -121,4 +128,5 @@ private:
     bool folderGoneTold_ = false;
     std::set<std::int32_t> reportedForeign_;
     std::set<std::string> reportedQuestions_;
+    bool worldUnread_ = false;
 };

@@ -736,6 +736,48 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
     }
 }
 
+// A slot file the player made read-only (the player file or a floor) is
+// judged as the record is: the game save is refused naming it and why, the
+// pair stays byte for byte and read-only, and once the file may be written
+// again the next save goes through. (The tests run as the superuser: a file
+// without any write permission is read-only to it too.)
+TEST_F(SaveDataTest, AReadOnlySlotFileIsRefusedNamedAndNeverReplaced) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* path;
+        const char* box;
+    } kCases[] = {
+        {"save/data01/player.dat",
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat "
+         "(書き込みが許可されていません)"},
+        {"save/data01/cave002.dat",
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat "
+         "(書き込みが許可されていません)"},
+    };
+    constexpr fs::perms kReadOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.path);
+        fs::remove_all("save");
+        manager_->clearAll();
+        buildWorld();
+        ASSERT_TRUE(SaveData(1).saveGame());
+        fs::permissions(row.path, kReadOnly);
+        const auto before = saveTree();
+        world().addTurn(5);
+        GameData::instance().getPlayer()->setPos(9, 9);
+        const std::size_t boxes = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData(1).saveGame());
+        ASSERT_EQ(boxes_.boxes().size(), boxes + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, row.box);
+        EXPECT_EQ(saveTree(), before) << "the pair stays byte for byte";
+        EXPECT_EQ(fs::status(row.path).permissions() & fs::perms::all, kReadOnly);
+        fs::permissions(row.path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(SaveData(1).saveGame());
+        EXPECT_NE(saveTree(), before);
+    }
+}
+
 // The real file system, with the listing of one folder refused as a folder
 // without permission refuses it to its user (the tests run as the
 // superuser, whom permissions do not stop).
