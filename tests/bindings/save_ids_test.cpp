@@ -156,6 +156,76 @@ TEST_F(SaveIds, AnIdTwoFilesGiveIsTheObjectOfEachFile) {
     EXPECT_EQ(ObjectLinker::instance().size(), 0u);
 }
 
+// What a script makes with a plain constructor and puts where a save goes:
+// each either comes back whole from the save (the world described alike,
+// every id once) or is refused at the call with an error naming why, and
+// then the save and the load go on as if it had not been made.
+TEST_F(SaveIds, EveryPlainObjectPlacedReadsBackOrIsRefusedAtTheCall) {
+    struct Place {
+        const char* name;
+        const char* chunk;  // places `made`
+        bool itemsOnly;
+    };
+    const Place places[] = {
+        {"the floor",
+         "if made.put then made:put(12, 12) else "
+         "C_GetObjectManager():add(made) made:setPos(12, 12) end",
+         false},
+        {"the manager", "C_GetObjectManager():add(made)", false},
+        {"the player", "C_GetPlayer():addItem(made, false)", true},
+        {"worn", "C_GetPlayer():equip(made, 2)", true},
+        {"a bag",
+         "local bag = C_GetItemFactory():createId(3) bag:put(14, 14) "
+         "bag:putInventory(made)",
+         true},
+        {"a clone", "C_GetItemFactory():createClone(made):put(15, 15)", true},
+        {"a leash", "C_CreateNpc(1, C.Point(20, 20)):setLeash(made)", true},
+        {"the player's item list", "made:addLinkSelf(C_GetPlayer():getItemLink())", true},
+    };
+    struct Made {
+        const char* chunk;
+        bool item;
+        const char* refusal;  // the error's words where the place refuses it, or null
+    };
+    const Made constructors[] = {
+        {"C.ObjectItem:new()", true, "an item with no kind cannot be saved"},
+        {"C.ObjectAnim:new()", false, nullptr},
+        {"C.ObjectBase:new()", false, nullptr},
+        {"C.ObjectChara:new()", false, nullptr},
+        {"C.ObjectPlayer:new()", false, nullptr},
+    };
+    for (const Made& m : constructors) {
+        for (const Place& place : places) {
+            if (place.itemsOnly && !m.item) continue;
+            SCOPED_TRACE(std::string(m.chunk) + " to " + place.name);
+            manager_->clearAll();
+            world().getFriendData().clear();
+            ObjectBase::SetNextId(1);
+            buildWorld();
+            const std::string untouched = describe();
+            const std::string shown =
+                run((std::string("made = ") + m.chunk + " " + place.chunk + " return 'placed'")
+                        .c_str());
+            const std::string before = describe();
+            if (m.refusal) {
+                EXPECT_NE(shown.find(m.refusal), std::string::npos) << shown;
+                EXPECT_EQ(before.substr(0, untouched.size()), untouched);
+            } else {
+                ASSERT_EQ(shown, "placed");
+                EXPECT_NE(before, untouched);
+            }
+            ASSERT_EQ(run("return C.SaveData(1):saveGame()"), "true");
+            manager_->clearAll();
+            ASSERT_EQ(load(), "loaded");
+            EXPECT_EQ(describe(), before);
+            EXPECT_EQ(sharedIds(), "");
+            // One the call refused is still the script's: it deletes it (one
+            // the program took is refused the delete and stays the world's).
+            run("pcall(function() made:delete() end) made = nil collectgarbage()");
+        }
+    }
+}
+
 // One file giving two objects one id cannot say which its links mean: the
 // load names the player file as damaged and takes neither.
 TEST_F(SaveIds, AnIdOneFileGivesTwiceIsADamagedFile) {
