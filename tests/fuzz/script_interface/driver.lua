@@ -38,6 +38,13 @@
 -- one holder at most and lies inside no item that it holds (see "The
 -- one-holder check"), and that no two objects of the world share an id (see
 -- "The one-id check"); a breach is named in the summary and fails the run.
+-- Every save the game answers true for (R.save, R.reload) is loaded back at
+-- once: a load refused, or one bringing back other objects (by class) than
+-- the world held as it was saved, is a finding too (load_fault). Programs
+-- also make objects with the plain constructors and put them where a save
+-- goes (R.plain), keep them in slots to join later, perhaps in another
+-- adventure (R.rejoin), and set the id counter to ids the world holds
+-- before giving an item (R.nextId).
 --
 -- The summary (written as the run ends) counts statements, calls that
 -- succeeded and failed, and lists every function reached.
