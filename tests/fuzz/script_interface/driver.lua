@@ -263,7 +263,7 @@ end
 local stats = {statements = 0, calls = 0, ok = 0, failed = 0, hooks = 0, ticks = 0,
                floors = 0, adventures = 0, saves = 0, reloads = 0, driver_errors = 0,
                exhausted = 0, hook_errors = 0, holder_checks = 0, id_checks = 0,
-               load_checks = 0, plain_placed = 0, plain_refused = 0, ids_set = 0, rejoined = 0}
+               load_checks = 0, load_checks_skipped = 0, plain_placed = 0, plain_refused = 0, ids_set = 0, rejoined = 0}
 local driverError  -- the first error of the driver itself, for the summary
 local reached = {}  -- function key -> true once it returned without an error
 local tried = {}    -- function key -> true once called
@@ -283,6 +283,10 @@ local holderFault  -- the first breach: where and what
 local idFault  -- the first id two objects of the world share: where and what
 local idsSetByProgram  -- true once the program set the id counter itself
 local loadFault  -- the first save that did not load back whole: where and what
+-- Set when the program took a save's or a load's script part (Serialize*)
+-- into its own hands: answered it, or ran statements in it. What such a
+-- part writes and reads is the program's to agree on, not the game's.
+local scriptPartTaken = false
 local checkHolders
 local census  -- the world's objects by class, as a text two saves compare
 do
@@ -532,7 +536,10 @@ function R.m(k, class, name, ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
     if stats.ok > before and key == "ObjectBase.SetNextId" then idsSetByProgram = true end
     boundAnimation((...))
-    if class == "SaveData" and name:sub(1, 4) == "load" then checkHolders("after " .. key, true) end
+    if class == "SaveData" and name:sub(1, 4) == "load" then
+        -- Only a load that read (answered true) brought the world back from a file.
+        checkHolders("after " .. key, stats.ok > before and k ~= nil and v[k] == true)
+    end
 end
 -- v[k] = C_name(args...)
 function R.g(k, name, ...)
@@ -803,14 +810,19 @@ local function saveAndLoadBack(where)
     -- The hooks the save runs may make or kill objects while it is written:
     -- the world as it was before the save or as it is after it will do.
     local unsaved = census()
+    scriptPartTaken = false
     local ok, saved = pcall(function() return SaveGameNow and SaveGameNow() end)
     if not ok or saved ~= true then return end
     local id = C.CURRENT_PLAYER_ID
     if type(id) ~= "number" or id == 0 then return end
     local before = census()
     local read, loaded = pcall(function() return SaveDataClass:new_local(id):loadGame() end)
-    stats.load_checks = stats.load_checks + 1
-    if not loadFault then
+    if scriptPartTaken then
+        stats.load_checks_skipped = stats.load_checks_skipped + 1
+    else
+        stats.load_checks = stats.load_checks + 1
+    end
+    if not loadFault and not scriptPartTaken then
         if not read or loaded ~= true then
             loadFault = string.format("%s: a save the game wrote was refused (%s)", where,
                                       tostring(loaded))
@@ -1434,6 +1446,9 @@ local function play(name, args)
     end
     local id = name .. "#" .. n
     if replaying then
+        if name:sub(1, 9) == "Serialize" and (recorded[id] or decisions[id]) then
+            scriptPartTaken = true
+        end
         for _, text in ipairs(recorded[id] or {}) do runStatement(text, args) end
         return decisions[id]
     end
@@ -1527,6 +1542,7 @@ local function play(name, args)
         }
         if answers[kind] then decision = {"answer", pick(answers[kind])} end
     end
+    if name:sub(1, 9) == "Serialize" and (decision or count > 0) then scriptPartTaken = true end
     if decision then
         local parts = {}
         for i, x in ipairs(decision) do parts[i] = literal(x) end

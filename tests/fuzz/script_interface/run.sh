@@ -102,7 +102,7 @@ elif grep -q '^load_fault ' "$work/summary.txt"; then
 fi
 
 if [ -f "$work/summary.txt" ]; then
-  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|id_checks|load_checks|plain_placed|plain_refused|ids_set|rejoined|exit_status) ' \
+  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|id_checks|load_checks|load_checks_skipped|plain_placed|plain_refused|ids_set|rejoined|exit_status) ' \
     "$work/summary.txt" | tr '\n' ' '
   echo
 fi
