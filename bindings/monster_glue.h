@@ -4,6 +4,7 @@
 // definition's fields as the read-only accessors scripts call.
 #pragma once
 
+#include "bindings/item_glue.h"
 #include "game/shell/settings.h"
 #include "game/world/enemy_maker.h"
 #include "game/world/npc_factory.h"
@@ -119,7 +120,8 @@ inline std::string npcTalk(ObjectNpc* self) {
 inline void npcSetTalk(ObjectNpc* self, const char* text) {
     self->setTalk(text ? text : "");
 }
-inline void npcSetLeash(ObjectNpc* self, ObjectItem* item) {
+inline void npcSetLeash(ObjectNpc* self, lua_State* L, ObjectItem* item) {
+    refuseKindless(L, item, "ObjectNpc:setLeash");
     self->setLeash(item);
 }
 inline void npcReleaseBind(ObjectNpc* self) {

@@ -19,7 +19,8 @@
 # keeps each failing program's folder (its transcript,
 # replayable with run.sh, and error output) in
 # build/fuzz/findings/script_interface/seed_<n>/ and prints the programs,
-# calls, hook calls, functions reached and the one-holder and one-id checks.
+# calls, hook calls, functions reached, the one-holder and one-id checks and
+# the saves loaded back (each must read back whole).
 # reduce.py there cuts a finding down. FUZZ_BUILD=<build folder> runs the game of a build made beforehand
 # instead (build/release: the optimised program players run; a build
 # configured with -DQEL_POOL_MALLOC=ON: pools served from the heap, which
@@ -91,7 +92,8 @@ if [ "$target" = script_interface ]; then
          $1 == "complete" || $1 == "statements" || $1 == "calls" || $1 == "ok" || $1 == "failed" ||
          $1 == "floors" || $1 == "adventures" || $1 == "saves" || $1 == "hooks" ||
          $1 == "exhausted" || $1 == "hook_errors" || $1 == "reloads" ||
-         $1 == "holder_checks" || $1 == "id_checks" { sum[$1] += $2 }
+         $1 == "holder_checks" || $1 == "id_checks" || $1 == "load_checks" || $1 == "load_checks_skipped" ||
+         $1 == "plain_placed" || $1 == "plain_refused" || $1 == "ids_set" || $1 == "rejoined" { sum[$1] += $2 }
          $1 == "exit_status" { sum["exits"]++ }
          $1 == "interface_functions" { total = $2 } $1 == "interface_classes" { classes = $2 }
          END {
@@ -100,7 +102,8 @@ if [ "$target" = script_interface ]; then
            for (c in seen) cl++
            printf "script_interface: %d programs run to their end, %d statements, %d calls (%d returned, %d raised errors), %d floors, %d adventures, %d saves\n", sum["complete"], sum["statements"], sum["calls"], sum["ok"], sum["failed"], sum["floors"], sum["adventures"], sum["saves"]
            printf "hook calls: %d; heap exhausted in hooks: %d; hooks ended by their own error: %d; programs ended by os.exit: %d\n", sum["hooks"], sum["exhausted"], sum["hook_errors"], sum["exits"]
-           printf "saves loaded back: %d; one-holder checks (after every tick and load): %d; one-id checks: %d\n", sum["reloads"], sum["holder_checks"], sum["id_checks"]
+           printf "saves loaded back: %d (checked whole: %d; left to the program, whose own script part it answered: %d); one-holder checks (after every tick and load): %d; one-id checks: %d\n", sum["saves"] + sum["reloads"], sum["load_checks"], sum["load_checks_skipped"], sum["holder_checks"], sum["id_checks"]
+           printf "plain objects placed: %d, refused: %d; kept objects joining later: %d; ids set by the program: %d\n", sum["plain_placed"], sum["plain_refused"], sum["rejoined"], sum["ids_set"]
            printf "reached: %d of %d functions, %d of %d classes\n", n, total, cl, classes
          }' "${summaries[@]}"
   fi

@@ -888,13 +888,18 @@ bool ObjectChara::serializeDecorators(VersionFile& file) {
 
 bool ObjectChara::serializeSkills(VersionFile& file) {
     if (file.isWriteMode()) {
+        // Each list ends at an empty name: an empty name a script gave
+        // (addEnableSkill(nil), setSkillLevel("")) names no skill and is
+        // left out, or the reader would end the list there and take the
+        // rest for other fields.
         for (auto& [name, level] : skillLevels_) {
+            if (name.empty()) continue;
             std::int32_t v = level;
             if (!(file.writeString(name) && file.serialize(v))) return false;
         }
         if (!file.writeString("")) return false;
         for (const std::string& name : enabled_) {
-            if (!file.writeString(name)) return false;
+            if (!name.empty() && !file.writeString(name)) return false;
         }
         return file.writeString("");
     }

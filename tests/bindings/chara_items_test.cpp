@@ -192,34 +192,39 @@ TEST_F(CharaItems, ATakeOffHookThatGivesTheItemToAnotherHolderStopsTheEquip) {
     }
 }
 
-// An item made by the plain constructor belongs to no manager. Held (carried,
-// worn or in a bag) and then killed or handed to the game's manager, it joins
-// the manager's lists with its holder kept, and does not stand in the cell
-// under its holder as well.
-TEST_F(CharaItems, AHeldItemThatJoinsTheManagerStaysWithItsHolderAlone) {
+// An item made by the plain constructor has no kind (which a save reads an
+// item back by) and belongs to no manager. Every holder refuses it at the
+// call, naming why, so it is never held outside the manager: the holders
+// keep nothing of it. Handed to the manager afterwards (killed, queued for
+// removal) it stands on the floor alone until it goes; an add of it is
+// refused too.
+TEST_F(CharaItems, AnItemWithNoKindIsRefusedByEveryHolder) {
     ASSERT_EQ(lua_runner::run(L(), kWhoHolds), "ok");
     struct Case {
         const char* name;
-        const char* hold;      // gives `it` its one holder
+        const char* hold;      // would give `it` a holder
         const char* join;      // hands it to the manager
-        const char* expected;  // its holders after, and whether the manager has it
+        const char* expected;  // the hold's answer, its holders after, whether the manager has it
     };
     const Case cases[] = {
-        {"carried, killed", "A:addItem(it)", "it:kill()", "a, true"},
-        {"carried, added", "A:addItem(it)", "M:add(it)", "a, true"},
-        {"carried, queued for removal", "A:addItem(it)", "M:remove(it)", "a, true"},
-        {"worn in no list, killed", "A:equip(it, 4)", "it:kill()", "a, true"},
-        {"in a bag, killed", "BAG:putInventory(it)", "it:kill()", "bag, true"},
+        {"carried, killed", "A:addItem(it)", "it:kill()", "refused, floor, true"},
+        {"carried, added", "A:addItem(it)", "M:add(it)", "refused, , false"},
+        {"carried, queued for removal", "A:addItem(it)", "M:remove(it)", "refused, floor, true"},
+        {"worn in no list, killed", "A:equip(it, 4)", "it:kill()", "refused, floor, true"},
+        {"in a bag, killed", "BAG:putInventory(it)", "it:kill()", "refused, floor, true"},
     };
     for (const Case& c : cases) {
         const std::string chunk =
             std::string(
                 "A, B = C.ObjectChara:new_local(), C.ObjectChara:new_local() "
                 "BAG = F:createId(2) A:setPos(3, 4) BAG:put(5, 6) "
-                "local it = C.ObjectItem:new() ") +
-            c.hold + " " + c.join +
-            " take() local result = {holders(it), M:search(it:getId()) == it} "
-            "it:kill() BAG:kill() M:exeRemove() "
+                "local it = C.ObjectItem:new() "
+                "local held, why = pcall(function() ") +
+            c.hold + " end) pcall(function() " + c.join +
+            " end) take() local result = {held and 'held' or "
+            "(string.find(why, 'an item with no kind cannot be saved', 1, true) and 'refused' "
+            "or why), holders(it), M:search(it:getId()) == it} "
+            "if M:search(it:getId()) ~= it then it:delete() end BAG:kill() M:exeRemove() "
             "A, B = nil, nil collectgarbage() return unpack(result)";
         EXPECT_EQ(lua_runner::run(L(), chunk.c_str()), c.expected) << "case: " << c.name;
     }

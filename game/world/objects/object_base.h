@@ -214,6 +214,7 @@ protected:
     // their manager): the manager's source fills it in as the first manager
     // is made, and an object reaches a manager only once one is made.
     struct ManagerCalls {
+        // Joins an object as its construction ends: it keeps its id.
         bool (*add)(ObjectManager& manager, ObjectBase* object);
         void (*remove)(ObjectManager& manager, ObjectBase* object);
         void (*release)(ObjectManager& manager, ObjectBase* object);
@@ -274,5 +275,7 @@ private:
     std::int32_t targetCell_ = -1;
     bool queued_ = false;
     bool standing_ = false;
+    // Counted in its manager's ids held (from add to release).
+    bool idCounted_ = false;
     Lifetime lifetime_ = Lifetime::Alive;
 };

@@ -1,6 +1,7 @@
 #include "game/world/objects/object_linker.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "game/world/objects/object_base.h"
@@ -51,9 +52,24 @@ void ObjectLinker::resolve(ObjectManager& manager) {
     const std::vector<Holder> held = std::exchange(held_, {});
     const std::vector<Holder> inventory = std::exchange(inventory_, {});
     const qel::ClassInfo* item = ObjectManager::findClass("ObjectItem");
+    // An item goes to one holder: a file listing an id its twins share a
+    // second time (SavedIds::twins) means the next of them.
+    std::unordered_set<const ObjectBase*> taken;
     auto itemOf = [&](const Holder& h) -> ObjectBase* {
         ObjectBase* found = find(manager, h.file, h.id);
-        return item && found && found->isKindOf(*item) ? found : nullptr;
+        if (found && taken.contains(found)) {
+            found = nullptr;
+            for (const std::uint32_t id : SavedIds::twins(h.file, h.id)) {
+                ObjectBase* twin = manager.search(id);
+                if (twin && !taken.contains(twin)) {
+                    found = twin;
+                    break;
+                }
+            }
+        }
+        if (!item || !found || !found->isKindOf(*item)) return nullptr;
+        taken.insert(found);
+        return found;
     };
     for (const Holder& h : held) {
         if (ObjectBase* found = itemOf(h)) h.holder->takeLinkedItem(found, false);

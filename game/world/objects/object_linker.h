@@ -7,7 +7,9 @@
 //     gives null (a place) or nothing (a holder). A record made while a
 //     file's objects were read names that file's own object: one the reader
 //     gave a new id (its saved one being another object's) is found by the
-//     new id (SavedIds), whatever holds the saved one now.
+//     new id (SavedIds), whatever holds the saved one now. An item goes to
+//     one holder: an id a holder list names again, where the file gave it
+//     to two objects, means the later of them (SavedIds::twins).
 //   - No record outlives the object it names as owner or holder: an object's
 //     destructor drops them (forget), so resolve never writes into or calls a
 //     freed object.

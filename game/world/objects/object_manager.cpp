@@ -35,7 +35,7 @@ void eraseOne(std::vector<T*>& list, const void* object) {
 
 const ObjectBase::ManagerCalls& ObjectManager::objectCalls() {
     static constexpr ObjectBase::ManagerCalls calls = {
-        [](ObjectManager& m, ObjectBase* o) { return m.add(o); },
+        [](ObjectManager& m, ObjectBase* o) { return m.link(o); },
         [](ObjectManager& m, ObjectBase* o) { m.remove(o); },
         [](ObjectManager& m, ObjectBase* o) { m.release(o); },
         [](ObjectManager& m, const Point& cell) { return m.getLinkPosRoot(cell); },
@@ -93,7 +93,36 @@ void ObjectManager::adopt(ObjectBase* object) {
     qel::claimScriptObject(object);
 }
 
+void ObjectManager::countId(std::uint32_t id) {
+    ++idCounts_[id];
+}
+
+void ObjectManager::uncountId(std::uint32_t id) {
+    auto it = idCounts_.find(id);
+    if (it == idCounts_.end()) return;
+    if (--it->second == 0) idCounts_.erase(it);
+}
+
+void ObjectManager::renumber(ObjectBase* object, std::uint32_t id) {
+    if (object->idCounted_) {
+        uncountId(object->id_);
+        countId(id);
+    }
+    object->id_ = id;
+}
+
 bool ObjectManager::add(ObjectBase* object) {
+    if (!object || object->manager_ || object->isGoing()) return false;
+    const std::uint32_t id = object->getId();
+    const std::uint32_t next = ObjectBase::GetNextId();
+    // An id at or past the counter is one the counter is still to give.
+    const bool notPassed = id >= next;
+    if (!link(object)) return false;
+    if (notPassed || idCounts_.at(id) > 1) renumber(object, freshId());
+    return true;
+}
+
+bool ObjectManager::link(ObjectBase* object) {
     if (!object || object->manager_ || object->isGoing()) return false;
     auto makeNode = [object](LinkList<ObjectBase>*& node) {
         if (!node) node = new LinkList<ObjectBase>(object);
@@ -105,8 +134,11 @@ bool ObjectManager::add(ObjectBase* object) {
         return false;
     }
     owned_.reserve(owned_.size() + 1);
+    idCounts_.reserve(idCounts_.size() + 1);
     adopt(object);
     all_.insert(object->linkAll_);
+    countId(object->id_);
+    object->idCounted_ = true;
     object->addedKind_ = object->getTypeOfLink();
     object->addedOrder_ = ++addedCount_;
     kinds_[object->addedKind_].insert(object->linkType_);
@@ -145,6 +177,10 @@ void ObjectManager::moveEnemyTarget(ObjectBase* object, std::int32_t cell) {
 
 void ObjectManager::release(ObjectBase* object) {
     for (Listener* listener : listeners_) listener->objectDeleted(object);
+    if (object->idCounted_) {
+        uncountId(object->id_);
+        object->idCounted_ = false;
+    }
     if (object->targetCell_ >= 0) moveEnemyTarget(object, -1);
     if (object->outsideCells_) {
         eraseOne(outsideCells_, object);
@@ -326,16 +362,9 @@ bool ObjectManager::writeObjects(VersionFile& file, bool keep) {
 }
 
 bool ObjectManager::readObjects(VersionFile& file) {
-    // The ids the objects in the world hold, and those this file gave.
-    std::unordered_set<std::uint32_t> held;
-    const auto noteHeld = [&] {
-        held.clear();
-        for (const LinkList<ObjectBase>* node = all_.next; node; node = node->next)
-            if (ownsNode(node, &ObjectBase::linkAll_)) held.insert(node->obj->getId());
-    };
-    noteHeld();
+    // The ids this file gave: one given again is the later of two objects
+    // a script's SetNextId made share it.
     std::unordered_set<std::uint32_t> saved;
-    std::uint64_t addedByRead = addedCount_;
     const SavedIds::File scope;
     for (;;) {
         char name[kClassNameCapacity];
@@ -350,27 +379,36 @@ bool ObjectManager::readObjects(VersionFile& file) {
         if (object->getId() == nextId &&
             ObjectBase::GetNextId() == (nextId + 1 == 0 ? 1 : nextId + 1))
             ObjectBase::SetNextId(nextId);
-        // A file naming two objects by one id cannot say which its links
-        // mean: it is damaged.
-        if (!object->serialize(file) || !saved.insert(object->getId()).second || !add(object)) {
+        if (!object->serialize(file)) {
             ObjectBase::destroy(object);  // its destructor drops what it recorded
             return false;
         }
         const std::uint32_t savedId = object->getId();
-        // Something the reading ran made objects: their ids are held too.
-        if (addedCount_ != addedByRead + 1) noteHeld();
-        addedByRead = addedCount_;
+        // Held by an object of the world: one read before (of this file or
+        // another), or one something the reading ran made.
+        const bool held = holdsId(savedId);
+        const bool twin = !saved.insert(savedId).second;
+        if (!link(object)) {
+            ObjectBase::destroy(object);
+            return false;
+        }
         // Nothing made from now on takes an id the file holds.
         ObjectBase::RaiseNextIdPast(savedId);
-        if (savedId == 0 || savedId == UINT32_MAX || held.contains(savedId)) {
-            // Its id is another object's (one read before, or made by a
-            // script meanwhile), none, or one the counter cannot pass: it
-            // takes a new one, and the links of its own file follow it
-            // there.
-            object->id_ = ObjectBase::takeId();
-            scope.renumbered(savedId, object->id_);
+        if (savedId == 0 || savedId == UINT32_MAX || held) {
+            // Its id is another object's, none, or one the counter cannot
+            // pass: it takes a new one, and the links of its own file follow
+            // it there, unless the file gave its id to an object before it.
+            renumber(object, freshId());
+            if (!twin) scope.renumbered(savedId, object->getId());
         }
-        held.insert(object->getId());
+        if (twin) scope.twin(savedId, object->getId());
         object->afterRead();
     }
+}
+
+std::uint32_t ObjectManager::freshId() const {
+    // A script's SetNextId may have set the counter among held ids.
+    std::uint32_t id = ObjectBase::takeId();
+    while (holdsId(id)) id = ObjectBase::takeId();
+    return id;
 }

@@ -9,6 +9,9 @@
 //     owned object exactly once. Lua never frees an owned object, and a
 //     script's delete of one is refused.
 //   - add refuses an object that already has a manager.
+//   - The count of ids held is the ids of the objects add linked, each as
+//     often as objects hold it: kept as objects join, are renumbered and
+//     leave, so a question whether an id is held never walks the list.
 //   - Walks that hand out objects (search, the object section) take an
 //     object only from its own node of the list walked, so a script's node,
 //     or an object's node moved into another list, never yields it twice.
@@ -34,6 +37,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/core.h"
@@ -72,6 +76,11 @@ public:
     // after the head of its kind. It stands unless a holder has it
     // (ObjectBase::isHeld): a held item keeps its one holder. False for null, for an object that
     // already has a manager, or when its nodes cannot be made.
+    // An object joining after it was made (a script's add, an item put
+    // down or killed from no manager) takes a new id when another object
+    // of this manager holds its id or the id counter has not passed it (it
+    // was made before the counter was set back: at the title, in an
+    // earlier adventure), so joining never makes two objects share an id.
     bool add(ObjectBase* object);
     // Queues an object of this manager for removal (once); an object in no
     // manager is added first. An object of another manager is ignored.
@@ -84,6 +93,8 @@ public:
 
     // The first object whose own all-node carries id, or null.
     ObjectBase* search(std::uint32_t id) const;
+    // Whether an object of the all list holds id.
+    bool holdsId(std::uint32_t id) const { return idCounts_.contains(id); }
 
     LinkList<ObjectBase>* getLinkAllRoot() { return &all_; }
     LinkList<ObjectBase>* getLinkAll() { return all_.next; }
@@ -140,13 +151,17 @@ public:
     // exeRemove(), then every object of the all list whose keep flag equals
     // keep, oldest first: class name, NUL, the object's fields; then one NUL.
     bool writeObjects(VersionFile& file, bool keep);
-    // Reads objects until the empty name. False for an unknown class, a
-    // failed read, or an id the file gives two objects (which of them its
-    // links mean is lost: the file is damaged); the object read last is then
-    // deleted. The id counter passes every id read. An object whose saved id
-    // another object holds (one read before or made meanwhile), or is 0 or
-    // the highest (which the counter cannot pass), takes a new id, and the
-    // links its file's objects record follow it (SavedIds).
+    // Reads objects until the empty name. False for an unknown class or a
+    // failed read; the object read last is then deleted. The id counter
+    // passes every id read. An object whose saved id another object holds
+    // (one read before or made meanwhile), or is 0 or the highest (which
+    // the counter cannot pass), takes a new id, and the links its file's
+    // objects record follow it (SavedIds). A file giving one id to two
+    // objects (written while a script's SetNextId had two share it) reads
+    // too: the later takes a new id, and the file's links by that id mean
+    // the earlier, as search finds it after the load; a carried or bagged
+    // item listed by that id a second time is the later (SavedIds::twins),
+    // so every item comes back to its holder.
     bool readObjects(VersionFile& file);
 
     // The object classes the reader can create and the world can test for
@@ -169,6 +184,15 @@ private:
     // listeners.
     void release(ObjectBase* object);
     void adopt(ObjectBase* object);
+    // add without the new id: an object made here keeps the id its
+    // construction took (a script's SetNextId may give one another holds).
+    bool link(ObjectBase* object);
+    // Gives a linked object another id, keeping the count of ids held.
+    void renumber(ObjectBase* object, std::uint32_t id);
+    void countId(std::uint32_t id);
+    // The next id of the counter that no object here holds.
+    std::uint32_t freshId() const;
+    void uncountId(std::uint32_t id);
     // Called by ObjectBase when a character's cell node leaves (outside) or
     // joins the cell lists.
     void noteOutsideCells(ObjectBase* object, bool outside);
@@ -194,6 +218,8 @@ private:
 
     std::vector<ObjectBase*> owned_;
     std::uint64_t addedCount_ = 0;
+    // How many objects of the all list hold each id (ObjectBase::idCounted_).
+    std::unordered_map<std::uint32_t, std::uint32_t> idCounts_;
     std::vector<ObjectBase*> outsideCells_;
     // Per cell, the characters of its list whose enemiesMayTarget is true.
     std::array<std::uint32_t, Dungeon::kCellCount> enemyTargets_{};

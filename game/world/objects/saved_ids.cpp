@@ -8,6 +8,7 @@ struct Entry {
     std::uint32_t file;
     std::uint32_t savedId;
     std::uint32_t newId;
+    bool twin;
 };
 
 std::uint32_t g_current = 0;
@@ -32,7 +33,11 @@ SavedIds::File::~File() {
 }
 
 void SavedIds::File::renumbered(std::uint32_t savedId, std::uint32_t newId) const {
-    entries().push_back({number_, savedId, newId});
+    entries().push_back({number_, savedId, newId, false});
+}
+
+void SavedIds::File::twin(std::uint32_t savedId, std::uint32_t id) const {
+    entries().push_back({number_, savedId, id, true});
 }
 
 std::uint32_t SavedIds::currentFile() {
@@ -42,8 +47,16 @@ std::uint32_t SavedIds::currentFile() {
 std::optional<std::uint32_t> SavedIds::renumbered(std::uint32_t file, std::uint32_t savedId) {
     if (file == 0) return std::nullopt;
     for (const Entry& e : entries())
-        if (e.file == file && e.savedId == savedId) return e.newId;
+        if (e.file == file && e.savedId == savedId && !e.twin) return e.newId;
     return std::nullopt;
+}
+
+std::vector<std::uint32_t> SavedIds::twins(std::uint32_t file, std::uint32_t savedId) {
+    std::vector<std::uint32_t> ids;
+    if (file == 0) return ids;
+    for (const Entry& e : entries())
+        if (e.file == file && e.savedId == savedId && e.twin) ids.push_back(e.newId);
+    return ids;
 }
 
 std::uint32_t SavedIds::savedIdOf(std::uint32_t id) {

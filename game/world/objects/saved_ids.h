@@ -9,6 +9,9 @@
 //     read since the last clear share one.
 //   - An entry names the new id, never the object: one that left the world
 //     is found by no lookup, and nothing here can point at freed memory.
+//   - A file may give one id to two objects (a script's SetNextId made
+//     them share it): its links by that id mean the earlier; the later
+//     ones are twins, which no lookup of renumbered gives.
 //   - Entries stay past the relinking, until the next load starts: a
 //     reader asking which object it read by its saved id finds it after
 //     the relinking too.
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class SavedIds {
 public:
@@ -30,6 +34,9 @@ public:
         File& operator=(const File&) = delete;
         // The object saved in this file as `savedId` now has `newId`.
         void renumbered(std::uint32_t savedId, std::uint32_t newId) const;
+        // A later object this file saved as `savedId` too (the file's links
+        // by that id mean the earlier) now has `id`.
+        void twin(std::uint32_t savedId, std::uint32_t id) const;
 
     private:
         std::uint32_t number_;
@@ -41,6 +48,9 @@ public:
     // The id the object `file` saved as `savedId` now has, when the reader
     // gave it another.
     static std::optional<std::uint32_t> renumbered(std::uint32_t file, std::uint32_t savedId);
+    // The ids of the later objects `file` saved as `savedId` too, in the
+    // order they were read.
+    static std::vector<std::uint32_t> twins(std::uint32_t file, std::uint32_t savedId);
     // The id the object now holding `id` was saved under: `id` itself
     // unless the reader gave it `id` in place of its saved one.
     static std::uint32_t savedIdOf(std::uint32_t id);

@@ -38,6 +38,13 @@
 -- one holder at most and lies inside no item that it holds (see "The
 -- one-holder check"), and that no two objects of the world share an id (see
 -- "The one-id check"); a breach is named in the summary and fails the run.
+-- Every save the game answers true for (R.save, R.reload) is loaded back at
+-- once: a load refused, or one bringing back other objects (by class) than
+-- the world held as it was saved, is a finding too (load_fault). Programs
+-- also make objects with the plain constructors and put them where a save
+-- goes (R.plain), keep them in slots to join later, perhaps in another
+-- adventure (R.rejoin), and set the id counter to ids the world holds
+-- before giving an item (R.nextId).
 --
 -- The summary (written as the run ends) counts statements, calls that
 -- succeeded and failed, and lists every function reached.
@@ -255,7 +262,8 @@ end
 
 local stats = {statements = 0, calls = 0, ok = 0, failed = 0, hooks = 0, ticks = 0,
                floors = 0, adventures = 0, saves = 0, reloads = 0, driver_errors = 0,
-               exhausted = 0, hook_errors = 0, holder_checks = 0, id_checks = 0}
+               exhausted = 0, hook_errors = 0, holder_checks = 0, id_checks = 0,
+               load_checks = 0, load_checks_skipped = 0, plain_placed = 0, plain_refused = 0, ids_set = 0, rejoined = 0}
 local driverError  -- the first error of the driver itself, for the summary
 local reached = {}  -- function key -> true once it returned without an error
 local tried = {}    -- function key -> true once called
@@ -274,7 +282,13 @@ local tried = {}    -- function key -> true once called
 local holderFault  -- the first breach: where and what
 local idFault  -- the first id two objects of the world share: where and what
 local idsSetByProgram  -- true once the program set the id counter itself
+local loadFault  -- the first save that did not load back whole: where and what
+-- Set when the program took a save's or a load's script part (Serialize*)
+-- into its own hands: answered it, or ran statements in it. What such a
+-- part writes and reads is the program's to agree on, not the game's.
+local scriptPartTaken = false
 local checkHolders
+local census  -- the world's objects by class, as a text two saves compare
 do
     local function fn(class, name)
         local t = C[class]
@@ -414,7 +428,28 @@ do
         return nil
     end
 
-    checkHolders = function(where)
+    census = function()
+        local M = manager()
+        if not M then return "" end
+        local count = {}
+        local node = getLinkAll(M)
+        while node do
+            local o = objectOf(node)
+            if o ~= nil then
+                local name = getClassName(o)
+                count[name] = (count[name] or 0) + 1
+            end
+            node = nextObject(node)
+        end
+        local parts = {}
+        for name, n in pairs(count) do parts[#parts + 1] = name .. " " .. n end
+        table.sort(parts)
+        return table.concat(parts, ", ")
+    end
+
+    -- `afterLoad`: the world was just read from a save, where every object
+    -- has an id of its own whatever the program set the counter to.
+    checkHolders = function(where, afterLoad)
         -- A heap the program filled on purpose may refuse the walk's tables:
         -- that check is skipped, not failed.
         if not holderFault then
@@ -422,7 +457,7 @@ do
             local ok, fault = pcall(walk, where)
             if ok and fault then holderFault = fault end
         end
-        if not idFault and not idsSetByProgram then
+        if not idFault and (afterLoad or not idsSetByProgram) then
             stats.id_checks = stats.id_checks + 1
             local ok, fault = pcall(sameIds, where)
             if ok and fault then idFault = fault end
@@ -501,7 +536,10 @@ function R.m(k, class, name, ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
     if stats.ok > before and key == "ObjectBase.SetNextId" then idsSetByProgram = true end
     boundAnimation((...))
-    if class == "SaveData" and name:sub(1, 4) == "load" then checkHolders("after " .. key) end
+    if class == "SaveData" and name:sub(1, 4) == "load" then
+        -- Only a load that read (answered true) brought the world back from a file.
+        checkHolders("after " .. key, stats.ok > before and k ~= nil and v[k] == true)
+    end
 end
 -- v[k] = C_name(args...)
 function R.g(k, name, ...)
@@ -764,21 +802,110 @@ function R.opening()
     pcall(C_GotoOpening)
 end
 
-function R.save()
-    stats.saves = stats.saves + 1
-    if SaveGameNow then pcall(SaveGameNow) end
+-- The game saved and its slot loaded back at once: every save the game
+-- answered true for must load, and bring back what the world held as it
+-- was written (its objects, by class); one that does not is a finding.
+local SaveDataClass = C.SaveData
+local function saveAndLoadBack(where)
+    -- The hooks the save runs may make or kill objects while it is written:
+    -- the world as it was before the save or as it is after it will do.
+    local unsaved = census()
+    scriptPartTaken = false
+    local ok, saved = pcall(function() return SaveGameNow and SaveGameNow() end)
+    if not ok or saved ~= true then return end
+    local id = C.CURRENT_PLAYER_ID
+    if type(id) ~= "number" or id == 0 then return end
+    local before = census()
+    local read, loaded = pcall(function() return SaveDataClass:new_local(id):loadGame() end)
+    if scriptPartTaken then
+        stats.load_checks_skipped = stats.load_checks_skipped + 1
+    else
+        stats.load_checks = stats.load_checks + 1
+    end
+    if not loadFault and not scriptPartTaken then
+        if not read or loaded ~= true then
+            loadFault = string.format("%s: a save the game wrote was refused (%s)", where,
+                                      tostring(loaded))
+        else
+            local after = census()
+            if after ~= before and after ~= unsaved then
+                loadFault = string.format("%s: the load brought back [%s], the save held [%s]",
+                                          where, after, before)
+            end
+        end
+    end
+    checkHolders(where, true)
 end
 
--- The game saved and its slot loaded back at once.
-local SaveDataClass = C.SaveData
+function R.save()
+    stats.saves = stats.saves + 1
+    saveAndLoadBack("after a save " .. stats.saves)
+end
+
 function R.reload()
     stats.reloads = stats.reloads + 1
-    pcall(function()
-        if SaveGameNow then SaveGameNow() end
-        local id = C.CURRENT_PLAYER_ID
-        if type(id) == "number" and id ~= 0 then SaveDataClass:new_local(id):loadGame() end
+    saveAndLoadBack("after a reload " .. stats.reloads)
+end
+
+-- What a script makes with a plain constructor, put where a save goes: the
+-- call takes it or refuses it with an error (an item with no kind).
+local PLAIN = {"ObjectItem", "ObjectAnim", "ObjectBase", "ObjectChara"}
+local PLACES = {"floor", "manager", "player", "bag", "keep"}
+function R.plain(kind, place, x, y)
+    local made
+    local ok = pcall(function()
+        made = C[PLAIN[kind]]:new()
+        local where = PLACES[place]
+        if where == "floor" then
+            if made.put then
+                made:put(x, y)
+            else
+                C_GetObjectManager():add(made)
+                made:setPos(x, y)
+            end
+        elseif where == "manager" then
+            C_GetObjectManager():add(made)
+        elseif where == "player" then
+            C_GetPlayer():addItem(made, false)
+        elseif where == "bag" then
+            local bag = C_GetItemFactory():createId(3)
+            if bag then bag:putInventory(made) end
+        end
+        -- "keep": left in a slot, to join later (R.rejoin), perhaps in another adventure
     end)
-    checkHolders("after a reload")
+    if ok then stats.plain_placed = stats.plain_placed + 1 else stats.plain_refused = stats.plain_refused + 1 end
+    return made
+end
+
+-- An object a slot kept joins the game's manager (made at the title, in an
+-- earlier adventure, or a moment ago).
+function R.rejoin(x)
+    if type(x) ~= "userdata" then return end
+    if pcall(function() C_GetObjectManager():add(x) end) then stats.rejoined = stats.rejoined + 1 end
+end
+
+-- The id counter set to an id an object of the world holds (the player's,
+-- one of its items', or one just past them), then an item made and given to
+-- the player, as content that numbers its own objects does.
+function R.nextId(which)
+    pcall(function()
+        local player = C_GetPlayer()
+        if not player then return end
+        local id = player:getId()
+        local n = player:getItemLink()
+        local steps = which
+        while n and steps > 1 do
+            local it = n:getObj()
+            if it then id = it:getId() end
+            n = n:next()
+            steps = steps - 1
+        end
+        C.ObjectBase:SetNextId(id)
+        idsSetByProgram = true
+        stats.ids_set = stats.ids_set + 1
+        local item = C_GetItemFactory():createId(2)
+        if item then player:addItem(item, false) end
+    end)
 end
 
 -- A new adventurer from the opening's parameters, as the opening makes one.
@@ -1285,6 +1412,7 @@ finish = function(exitStatus)
         if driverError then f:write("driver_error ", (driverError:gsub("\n", " ")), "\n") end
         if holderFault then f:write("holder_fault ", (holderFault:gsub("\n", " ")), "\n") end
         if idFault then f:write("id_fault ", (idFault:gsub("\n", " ")), "\n") end
+        if loadFault then f:write("load_fault ", (loadFault:gsub("\n", " ")), "\n") end
         for _, name in ipairs(sortedKeys(calls)) do f:write("hook ", name, " ", calls[name], "\n") end
         for _, k in ipairs(reachedList) do f:write("reached ", k, "\n") end
         for _, k in ipairs(triedList) do
@@ -1318,6 +1446,9 @@ local function play(name, args)
     end
     local id = name .. "#" .. n
     if replaying then
+        if name:sub(1, 9) == "Serialize" and (recorded[id] or decisions[id]) then
+            scriptPartTaken = true
+        end
         for _, text in ipairs(recorded[id] or {}) do runStatement(text, args) end
         return decisions[id]
     end
@@ -1366,7 +1497,18 @@ local function play(name, args)
         -- the game goes on: floors, adventures, saves, a save loaded back
         local r = rand(200)
         event = r <= 8
-        if r <= 3 then
+        if r > 190 then
+            -- the plain constructors, objects kept to join later, ids set by the program
+            local e = rand(10)
+            if e <= 5 then
+                emit(name, n, string.format("v[%d] = R.plain(%d, %d, %d, %d)", newSlot(), rand(4),
+                                            rand(5), rand(48), rand(28)), args)
+            elseif e <= 8 then
+                emit(name, n, string.format("R.rejoin(v[%d])", rand(SLOTS)), args)
+            else
+                emit(name, n, string.format("R.nextId(%d)", rand(4)), args)
+            end
+        elseif r <= 3 then
             emit(name, n, string.format("R.floor(%d, %d)", rand(12), rand(6)), args)
         elseif r <= 5 then
             emit(name, n, "R.opening()", args)
@@ -1400,6 +1542,7 @@ local function play(name, args)
         }
         if answers[kind] then decision = {"answer", pick(answers[kind])} end
     end
+    if name:sub(1, 9) == "Serialize" and (decision or count > 0) then scriptPartTaken = true end
     if decision then
         local parts = {}
         for i, x in ipairs(decision) do parts[i] = literal(x) end

@@ -2,7 +2,7 @@
 """Cuts a failing program of the script-interface fuzzer down to the lines
 that still make the game fail the same way (the sanitizer's summary line,
 or the first runtime error, without addresses; else the summary's first
-holder_fault or id_fault, without its numbers: the tick and the ids move as
+holder_fault, id_fault or load_fault, without its numbers: the tick and the ids move as
 lines go).
 
     reduce.py <game> <data folder> <transcript.lua> <reduced.lua> [jobs]
@@ -48,7 +48,7 @@ def check_fault(summary):
     try:
         with open(summary, errors="replace") as f:
             for line in f:
-                if line.startswith(("holder_fault ", "id_fault ")):
+                if line.startswith(("holder_fault ", "id_fault ", "load_fault ")):
                     return re.sub(r"-?\d+", "#", line.strip())
     except OSError:
         pass

@@ -11,7 +11,9 @@
 # program ran to its end, the error output holds no sanitizer report and no
 # pool's refusal of a free, and the driver's checks after every tick and
 # every load found no item with two holders (the summary's holder_fault) and
-# no id two objects of the world share (id_fault).
+# no id two objects of the world share (id_fault), and every save the game
+# wrote loaded back whole (load_fault: refused, or other objects than the
+# save held).
 # On a failure the scratch folder (transcript, error output, summary) is
 # kept and named; SCRIPT_FUZZ_KEEP=<folder> keeps it in any case, there.
 # SCRIPT_FUZZ_TIMEOUT (seconds, default 600) ends a program that hangs;
@@ -94,10 +96,13 @@ elif grep -q '^holder_fault ' "$work/summary.txt"; then
 elif grep -q '^id_fault ' "$work/summary.txt"; then
   fault="$(sed -n 's/^id_fault //p' "$work/summary.txt" | head -1)"
   fault="two objects of the world with one id ($fault)"
+elif grep -q '^load_fault ' "$work/summary.txt"; then
+  fault="$(sed -n 's/^load_fault //p' "$work/summary.txt" | head -1)"
+  fault="a save that did not load back whole ($fault)"
 fi
 
 if [ -f "$work/summary.txt" ]; then
-  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|id_checks|exit_status) ' \
+  grep -E '^(statements|calls|ok|failed|hooks|ticks|floors|adventures|saves|reloads|driver_errors|classes_reached|exhausted|hook_errors|holder_checks|id_checks|load_checks|load_checks_skipped|plain_placed|plain_refused|ids_set|rejoined|exit_status) ' \
     "$work/summary.txt" | tr '\n' ' '
   echo
 fi

@@ -599,6 +599,26 @@ TEST_F(CharaSaveTest, ACharacterRoundTrips) {
     }
 }
 
+// A script may give a skill an empty name (addEnableSkill(nil),
+// setSkillLevel("")); each saved list ends at an empty name, so it is left
+// out and the character reads back whole, with the skills that have names.
+TEST_F(CharaSaveTest, AnEmptySkillNameIsLeftOutOfTheSave) {
+    ObjectChara a;
+    a.setSkillLevel("", 3);
+    a.setSkillLevel("Sword", 2);
+    a.addEnableSkill("");
+    a.addEnableSkill("Bow");
+    a.setMoney(300);
+    ASSERT_TRUE(save(a, 104));
+    ObjectChara b;
+    ASSERT_TRUE(load(b, 104));
+    EXPECT_EQ(b.skillLevels().size(), 1u);
+    EXPECT_EQ(b.getSkillLevel("Sword"), 2);
+    EXPECT_EQ(b.enabledSkills().size(), 1u);
+    EXPECT_EQ(b.enabledSkills().count("Bow"), 1u);
+    EXPECT_EQ(b.getMoney(), 300);
+}
+
 TEST_F(CharaSaveTest, ADecoratorThatCannotSerializeFailsTheCharacter) {
     ObjectChara a;
     ASSERT_TRUE(a.addDecorator(new DecoLua));

@@ -241,8 +241,8 @@ TEST_F(ObjectSection, RoundTripsAtBothVersions) {
 
 // Ids read: the counter passes every one (and none is taken for reading);
 // one another object of the world holds, 0, or the highest (which the
-// counter cannot pass) is replaced by a new id; one the file gives twice
-// makes the file unreadable.
+// counter cannot pass) is replaced by a new id, and so is the later of two
+// objects the file gives one id (a script's SetNextId made them share it).
 TEST_F(ObjectSection, EveryIdReadIsPassedAndHeldOnce) {
     const struct {
         const char* name;
@@ -257,7 +257,7 @@ TEST_F(ObjectSection, EveryIdReadIsPassedAndHeldOnce) {
         {"past the counter", {30, 25}, 0, 20, true, 31, {25, 30}},
         {"the highest id", {0xFFFFFFFFu, 7}, 0, 20, true, 21, {7, 20}},
         {"held by an object of the world", {40, 5}, 5, 41, true, 42, {41, 40, 5}},
-        {"held by one read before", {40, 40}, 0, 1, false, 41, {}},
+        {"held by one read before", {40, 40}, 0, 1, true, 42, {41, 40}},
         {"none", {0, 8}, 0, 10, true, 11, {8, 10}},
     };
     for (const auto& c : kCases) {
