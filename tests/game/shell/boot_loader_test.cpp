@@ -94,9 +94,10 @@ TEST_F(BootLoaderTest, ConfigIsAskedForByItsAbsolutePath) {
             asked.push_back(path);
             return InstalledForwarding::exists(path);
         }
-        bool replaceable(const std::string& path) override {
+        using InstalledForwarding::replaceable;
+        bool replaceable(const std::string& path, qel::WriteFailure& failure) override {
             asked.push_back(path);
-            return InstalledForwarding::replaceable(path);
+            return InstalledForwarding::replaceable(path, failure);
         }
     } files;
     std::ofstream(dir_ / BootLoader::kConfigFile) << "x = = 1\n";
