@@ -58,6 +58,10 @@ public:
     // Whether the title picture has loaded or failed (or was never asked for).
     bool isPictureSettled() const;
     const BootLoader& boot() const { return boot_; }
+    // Whether the picture the last draw left is what a draw would show now,
+    // with nothing else in the task tree to draw: the frame keeps it
+    // (SysMain::keepPicture), asked as each update ends.
+    bool keepsItsPicture() const;
 
 private:
     static void loaderEntry(void* self);
@@ -67,8 +71,20 @@ private:
 
     void releasePicture();
 
+    // What a draw shows: the picture's state and "now loading". A frame
+    // whose update finds it as the last draw left it draws nothing new, so
+    // the last picture is kept (SysMain::keepPicture).
+    struct Shown {
+        bool drawn = false;
+        bool loaded = false;
+        int pictureState = -1;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
+
     BootLoader boot_;
     qel::Thread* thread_ = nullptr;
     qel::RenderTexture* picture_ = nullptr;
     bool loaded_ = false;
+    Shown drawn_;
 };

@@ -155,6 +155,32 @@ TEST_F(BootLoaderTest, ReleasingTheTitleWhileLoadingStopsAndJoinsTheLoader) {
     EXPECT_TRUE(boxes_.boxes().empty());
 }
 
+TEST_F(BootLoaderTest, TheTitleKeepsItsPictureOnlyWhileNothingItDrawsChanged) {
+    // The picture is kept only once drawn, and only while the boot and the
+    // picture stand as that draw found them: the boot seen done takes
+    // "now loading" away, and the next frame draws. (Scripted, the picture
+    // loads as the scene starts: its state stands from then on.)
+    SceneTitle::setScripted(true);
+    SceneTitle title;
+    ASSERT_TRUE(title.init());
+    EXPECT_FALSE(title.keepsItsPicture()) << "nothing drawn yet";
+    title.draw();
+    EXPECT_TRUE(title.keepsItsPicture()) << "loading, as drawn";
+    while (title.boot().result() == BootLoader::Result::Running) std::this_thread::yield();
+    while (!title.isLoaded() && title.boot().result() == BootLoader::Result::Done) {
+        std::this_thread::yield();
+        title.update();
+    }
+    ASSERT_TRUE(title.isLoaded()) << title.boot().failure();
+    EXPECT_FALSE(title.keepsItsPicture()) << "\"now loading\" went since the draw";
+    title.draw();
+    EXPECT_TRUE(title.keepsItsPicture());
+    title.update();
+    EXPECT_TRUE(title.keepsItsPicture()) << "frame after frame";
+    title.release();
+    SceneTitle::setScripted(false);
+}
+
 }  // namespace
 
 namespace {
