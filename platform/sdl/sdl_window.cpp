@@ -284,7 +284,13 @@ bool SdlWindow::create(const WindowDesc& desc) {
         return false;
     }
     Uint32 rendererFlags = desc.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // A GL renderer makes the window's X window again for GL: a close sent
+    // to the one made first is the game window's.
+    const X11DisplayWatch::Target made = X11DisplayWatch::targetOf(d.window);
     d.renderer = SDL_CreateRenderer(d.window, -1, rendererFlags);
+    if (X11DisplayWatch::targetOf(d.window).window != made.window &&
+        X11DisplayWatch::takeCloseOf(made))
+        d.closeAsked = true;
     // SDL takes a GL renderer wherever there is a GL. One that draws with
     // the CPU spends more on each frame's texture, and on the window
     // surface SDL would put on GL as well, than the game on drawing it:
