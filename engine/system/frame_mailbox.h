@@ -11,6 +11,12 @@
 // frame and puts its old buffer in the slot. So a frame's pixels, once
 // posted, are written by no one until the poster gets that buffer back at
 // a later post, and the poster may read them until its next post.
+//
+// A take that compares the new frame with the one on the screen does so
+// outside the lock: the old frame stays in the slot meanwhile, and a post
+// that comes then goes to a second slot (a fourth buffer, made only if a
+// post ever meets a comparison), whose frame the slot takes once the
+// comparison is done. The poster never waits for a comparison.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +41,27 @@ public:
     // on the screen): compared before that buffer can reach the poster.
     Taken takeChanged(PixelWords& out, int& width, int& height);
 
+    // How takeChanged compares two frames of one size; tests put one in
+    // that acts while the comparison runs.
+    using Compare = bool (*)(const PixelWords& a, const PixelWords& b);
+    void setCompare(Compare compare) { compare_ = compare; }
+
 private:
+    static bool equalPixels(const PixelWords& a, const PixelWords& b);
+
     std::mutex mutex_;
     PixelWords slot_;
     int width_ = 0;
     int height_ = 0;
     bool fresh_ = false;
+    // A take compares against the slot's buffer, which posts leave alone
+    // meanwhile: theirs go to the second slot.
+    bool comparing_ = false;
+    PixelWords next_;
+    int nextWidth_ = 0;
+    int nextHeight_ = 0;
+    bool nextFresh_ = false;
+    Compare compare_ = &equalPixels;
     // The size of the frame the last take gave.
     int takenWidth_ = 0;
     int takenHeight_ = 0;

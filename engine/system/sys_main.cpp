@@ -103,6 +103,7 @@ int SysMain::run(const StartParams& params) {
     systemQuitForced_ = false;
     systemQuitWaited_ = 0;
     deviceState_ = kDeviceOk;
+    pictureShown_ = false;
     if (!startPlatform(params)) {
         shutdownPlatform();
         return 0;
@@ -230,6 +231,7 @@ void SysMain::term() {
 
 bool SysMain::update() {
     ++frameCounter_;
+    keepPicture_ = false;
     if (frameLimit_ != 0 && frameCounter_ > frameLimit_) quit_ = true;
     if (window_) window_->update();
     if (SysBase* input = slots_[kSlotInput]) input->update();
@@ -294,19 +296,25 @@ void SysMain::renderFrame() {
     // out in its own frame, where its order among the frames' drawing
     // keeps the pictures as they would be.
     const bool seen = !window_ || window_->isShowing();
-    if (seen || drawingQueued()) {
+    const bool queued = drawingQueued();
+    // A picture kept is the last one handed over, which the device still
+    // puts back into the back buffer when it is read (a screenshot).
+    const bool keep = keepPicture_ && seen && pictureShown_ && deviceState_ == kDeviceOk && !queued;
+    keepPicture_ = false;
+    if ((seen || queued) && !keep) {
         draw();
     } else {
         drawUnseen();
     }
     if (throttled_) timer_.wait();
-    if (seen && backend_) {
+    if (seen && backend_ && !keep) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back
         // only if the next one draws on it before clearing all of it.
         const Rect frame = device_->handOverBackBuffer(handOver_);
         backend_->postFrame(handOver_, frame.width(), frame.height());
     }
+    pictureShown_ = seen && backend_ != nullptr;
     if (device_->status() != DeviceStatus::Ok) {
         // The window thread resets it; a frame nobody sees posted nothing
         // that would wake it.

@@ -7,7 +7,8 @@
 //
 // The window thread works only when there is work: it waits for the
 // window's events, a frame handed over, a box or request another thread
-// hands it, or the end, never on a timer. A window nobody can see (hidden,
+// hands it, or the end (on a timer only while a lost device waits for its
+// reset, or where the platform's window cannot be waited for). A window nobody can see (hidden,
 // minimised, its display gone) is neither drawn nor shown, while the game
 // plays on frame by frame as ever.
 //
@@ -168,6 +169,13 @@ public:
     // a frame nobody can see is drawn only when its update queued drawing
     // (drawingQueued), and is never presented.
     void renderFrame();
+    // Game thread, during a frame's update: the frame would draw the picture
+    // the screen shows already (a still scene that knows nothing it draws
+    // changed and that nothing else draws). Its draw is left out as a hidden
+    // window's is, and nothing is handed to the window, unless the frame must
+    // draw all the same: drawing was queued, the device was reset, or the
+    // last frame was not shown (the first one, a window shown again).
+    void keepPicture() { keepPicture_ = true; }
     // The game thread's procedure.
     void gameLoop();
 
@@ -239,6 +247,10 @@ private:
     // The buffer traded for the back buffer's at each hand-over to the
     // window (see renderFrame).
     PixelWords handOver_;
+    // Asked in this frame's update (keepPicture).
+    bool keepPicture_ = false;
+    // The last frame was drawn and handed to a window that shows it.
+    bool pictureShown_ = false;
 };
 
 }  // namespace qel

@@ -15,6 +15,7 @@
 #include "engine/task/sys_scene.h"
 #include "game/shell/scene_opening.h"
 #include "game/shell/start_seed.h"
+#include "game/shell/ui/task_se_manager.h"
 
 namespace {
 
@@ -83,6 +84,13 @@ bool SceneTitle::waitForTheBoot() {
 }
 
 void SceneTitle::update() {
+    // As the update ends, whatever way it leaves.
+    const struct KeepUnchanged {
+        SceneTitle& title;
+        ~KeepUnchanged() {
+            if (title.keepsItsPicture()) qel::SysMain::instance().keepPicture();
+        }
+    } keep{*this};
     if (!loaded_) {
         if (!thread_) return;
         boot_->watch();
@@ -112,7 +120,30 @@ void SceneTitle::update() {
     }
 }
 
+SceneTitle::Shown SceneTitle::shown() const {
+    const qel::ResTexture* texture = picture_ ? picture_->getTexture() : nullptr;
+    return {true, loaded_, texture ? static_cast<int>(texture->getState()) : -1, !notice().empty()};
+}
+
+bool SceneTitle::keepsItsPicture() const {
+    // Only what this scene draws is known: another task in the tree (a
+    // script's window) may draw anything, but the sound effects' manager,
+    // which draws nothing.
+    if (getChildCount() != 0) return false;
+    for (const qel::TaskBase* task = this; const qel::TaskBase* parent = task->getParent();
+         task = parent) {
+        for (const qel::TaskBase* other = parent->getFirstChild(); other;
+             other = other->getNextSibling()) {
+            if (other != task && (!other->classInfo().isKindOf(TaskSEManager::staticClassInfo()) ||
+                                  other->getChildCount() != 0))
+                return false;
+        }
+    }
+    return shown() == drawn_;
+}
+
 void SceneTitle::draw() {
+    drawn_ = shown();
     if (picture_) {
         qel::ResTexture* texture = picture_->getTexture();
         // The loader has logged why; the player sees which file is amiss.

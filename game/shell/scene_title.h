@@ -80,6 +80,10 @@ public:
     // Whether the title picture has loaded or failed (or was never asked for).
     bool isPictureSettled() const;
     const BootLoader& boot() const { return *boot_; }
+    // Whether the picture the last draw left is what a draw would show now,
+    // with nothing else in the task tree to draw: the frame keeps it
+    // (SysMain::keepPicture), asked as each update ends.
+    bool keepsItsPicture() const;
 
 private:
     // The frame's wait for the boot in a run that waits for it: whether it
@@ -90,7 +94,21 @@ private:
 
     // Shared with the loader's task, which a loader left running keeps.
     std::shared_ptr<BootLoader> boot_ = std::make_shared<BootLoader>();
+    // What a draw shows: the picture's state, "now loading" and the notice
+    // of a config.txt that runs on. A frame
+    // whose update finds it as the last draw left it draws nothing new, so
+    // the last picture is kept (SysMain::keepPicture).
+    struct Shown {
+        bool drawn = false;
+        bool loaded = false;
+        int pictureState = -1;
+        bool slowConfig = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
+
     qel::Thread* thread_ = nullptr;
     qel::RenderTexture* picture_ = nullptr;
     bool loaded_ = false;
+    Shown drawn_;
 };

@@ -158,7 +158,11 @@ void recordSound(qel::HeadlessAudioDevice& audio, const char* file) {
 bool makePlatform(std::string_view name, qel::Clock& headlessClock, Platform& made) {
     if (name == "sdl") {
         made.window = std::make_unique<qel::SdlWindow>();
-        made.audio = std::make_unique<qel::SdlAudioDevice>();
+        auto audio = std::make_unique<qel::SdlAudioDevice>();
+        // A quit asked while the output opens (a device that does not
+        // answer) is not held up by it.
+        audio->setGiveUp(&qel::QuitSignals::requested);
+        made.audio = std::move(audio);
         made.showBox = &qel::showSdlMessageBox;
         made.askRetry = &qel::askSdlRetry;
         return true;

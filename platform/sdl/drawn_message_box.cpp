@@ -179,8 +179,9 @@ int DrawnMessageBox::show(bool anyDriver) const {
     int focused = onReturn;
     int chosen = -1;
     bool dirty = true;
-    // Requests for the other windows (a close, the end of the program) wait
-    // for the box and are handed back after it; their input is the box's.
+    // Requests for the other windows (a close, the end of the program) end
+    // the box as its own close does and are handed back after it; their
+    // input is the box's.
     std::vector<SDL_Event> handBack;
     while (chosen < 0) {
         // The display went away under the box: nobody can answer it.
@@ -205,7 +206,10 @@ int DrawnMessageBox::show(bool anyDriver) const {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.windowID != id) {
-                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) handBack.push_back(e);
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                        handBack.push_back(e);
+                        chosen = onEscape;
+                    }
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     chosen = onEscape;
                 } else {

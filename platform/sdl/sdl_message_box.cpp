@@ -30,9 +30,18 @@ bool headless() {
 void showSdlMessageBox(const std::string& text, const std::string& caption) {
     std::string utf8Text = Cp932::toUtf8(text);
     std::string utf8Caption = Cp932::toUtf8(caption);
-    if (!headless() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, utf8Caption.c_str(),
-                                                utf8Text.c_str(), nullptr) == 0)
-        return;
+    if (!headless()) {
+        // The game's window closed meanwhile ends the box, and the close
+        // goes on to the game.
+        X11DisplayWatch::CloseDuringBox watch;
+        const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, utf8Caption.c_str(),
+                                                    utf8Text.c_str(), nullptr) == 0;
+        if (shown) return;
+        if (watch.closed()) {
+            qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+            return;
+        }
+    }
     // The log converts its lines at the stream.
     qel::logMessage("%s: %s", caption.c_str(), text.c_str());
     if (headless()) return;
@@ -55,8 +64,16 @@ MessageBox::Choice askSdlRetry(const std::string& text, const std::string& capti
                                     buttons,
                                     nullptr};
     int pressed = 0;
-    if (!headless() && SDL_ShowMessageBox(&box, &pressed) == 0)
-        return pressed == 1 ? MessageBox::Choice::Retry : MessageBox::Choice::Cancel;
+    if (!headless()) {
+        X11DisplayWatch::CloseDuringBox watch;
+        const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+        // A close of the game's window answers Cancel.
+        if (watch.closed()) {
+            qel::logMessage("%s: %s", caption.c_str(), text.c_str());
+            return MessageBox::Choice::Cancel;
+        }
+        if (shown) return pressed == 1 ? MessageBox::Choice::Retry : MessageBox::Choice::Cancel;
+    }
     qel::logMessage("%s: %s", caption.c_str(), text.c_str());
     // Nobody to answer, or no box at all: Cancel, so a retry loop ends.
     if (headless()) return MessageBox::Choice::Cancel;

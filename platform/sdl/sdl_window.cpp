@@ -46,6 +46,9 @@ struct SdlWindow::Impl {
     bool quietDriver = false;
     // The display went away and the engine was told.
     bool lost = false;
+    // A close came before the window could tell of it (to the window made
+    // first): the next pump tells.
+    bool closeAsked = false;
     // Nothing may reach the display any more. Its connection's hang-up is
     // looked for before each call: found so, the loss never meets Xlib,
     // whose error path leaves the display's locks wrong and some of its
@@ -281,7 +284,13 @@ bool SdlWindow::create(const WindowDesc& desc) {
         return false;
     }
     Uint32 rendererFlags = desc.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // A GL renderer makes the window's X window again for GL: a close sent
+    // to the one made first is the game window's.
+    const X11DisplayWatch::Target made = X11DisplayWatch::targetOf(d.window);
     d.renderer = SDL_CreateRenderer(d.window, -1, rendererFlags);
+    if (X11DisplayWatch::targetOf(d.window).window != made.window &&
+        X11DisplayWatch::takeCloseOf(made))
+        d.closeAsked = true;
     // SDL takes a GL renderer wherever there is a GL. One that draws with
     // the CPU spends more on each frame's texture, and on the window
     // surface SDL would put on GL as well, than the game on drawing it:
@@ -292,8 +301,12 @@ bool SdlWindow::create(const WindowDesc& desc) {
         if (const std::string gl = glRendererName(d.renderer); drawsWithTheCpu(gl)) {
             SDL_DestroyRenderer(d.renderer);
             d.renderer = nullptr;
+            const X11DisplayWatch::Target first = X11DisplayWatch::targetOf(d.window);
             SDL_DestroyWindow(d.window);
             d.window = nullptr;
+            // A close sent to the first window (the window manager knew it
+            // for a moment) is the game window's.
+            if (X11DisplayWatch::takeCloseOf(first)) d.closeAsked = true;
             if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             if (!makeWindow()) {
@@ -381,6 +394,10 @@ bool SdlWindow::pump(WindowEventSink& sink) {
     if (!d.gone()) {
         d.applyTitle();
         d.applyTextInput();
+    }
+    if (d.closeAsked) {
+        d.closeAsked = false;
+        sink.onCloseRequest();
     }
     while (!X11DisplayWatch::lost() && SDL_PollEvent(&e)) {
         switch (e.type) {

@@ -3,10 +3,18 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -22,6 +30,7 @@ using ConnectionNumber = int (*)(Display*);
 // Written once by watch (the window thread, before the game thread can
 // call anything that reaches X); read by the handlers on any thread.
 std::atomic<Display*> g_display{nullptr};
+std::atomic<::Window> g_window{0};
 std::atomic<int> g_connection{-1};
 std::atomic<bool> g_lost{false};
 std::atomic<pid_t> g_owner{0};
@@ -94,6 +103,7 @@ bool X11DisplayWatch::watch(SDL_Window* window) {
     }
     g_owner = getpid();
     g_display = display;
+    g_window = info.info.x11.window;
     setHandler(&onConnectionBroken);
     setExitHandler(display, &onConnectionBrokenExit, nullptr);
     return true;
@@ -123,6 +133,137 @@ bool X11DisplayWatch::hungUp() {
         return false;
     noteLoss();
     return true;
+}
+
+namespace {
+
+using Sync = int (*)(Display*, Bool);
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+using Predicate = Bool (*)(Display*, XEvent*, XPointer);
+using CheckIfEvent = Bool (*)(Display*, XEvent*, Predicate, XPointer);
+using PutBackEvent = int (*)(Display*, XEvent*);
+
+// What a window manager's close of one window looks like.
+struct CloseOf {
+    ::Window window;
+    Atom protocols;
+    Atom deleteWindow;
+};
+
+Bool isCloseOf(Display* /*display*/, XEvent* event, XPointer wanted) {
+    const auto& of = *reinterpret_cast<const CloseOf*>(wanted);
+    return event->type == ClientMessage && event->xclient.window == of.window &&
+           event->xclient.message_type == of.protocols && event->xclient.format == 32 &&
+           static_cast<Atom>(event->xclient.data.l[0]) == of.deleteWindow;
+}
+
+// The close of `window` as `display` names its atoms; false when the atoms
+// were never made (then nobody sent one).
+bool closeOf(Display* display, ::Window window, CloseOf& of) {
+    const auto intern = libX11<InternAtom>("XInternAtom");
+    if (!intern) return false;
+    of = {window, intern(display, "WM_PROTOCOLS", True), intern(display, "WM_DELETE_WINDOW", True)};
+    return of.protocols != None && of.deleteWindow != None;
+}
+
+// Ends the processes the thread `tid` forked without exec (the window
+// system's box, a copy of this program).
+void endBoxesOf(long tid) {
+    std::ifstream children("/proc/self/task/" + std::to_string(tid) + "/children");
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
+    for (pid_t child = 0; children >> child;) {
+        char exe[PATH_MAX] = {};
+        const std::string link = "/proc/" + std::to_string(child) + "/exe";
+        if (readlink(link.c_str(), exe, sizeof exe - 1) > 0 && std::strcmp(exe, self) == 0)
+            kill(child, SIGKILL);
+    }
+}
+
+}  // namespace
+
+X11DisplayWatch::Target X11DisplayWatch::targetOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+bool X11DisplayWatch::takeCloseOf(const Target& target) {
+    auto* display = static_cast<Display*>(target.display);
+    if (!display || target.window == 0 || hungUp()) return false;
+    const auto sync = libX11<Sync>("XSync");
+    const auto check = libX11<CheckIfEvent>("XCheckIfEvent");
+    CloseOf of{};
+    if (!sync || !check || !closeOf(display, target.window, of)) return false;
+    sync(display, False);
+    XEvent event;
+    bool closed = false;
+    while (check(display, &event, &isCloseOf, reinterpret_cast<XPointer>(&of))) closed = true;
+    return closed;
+}
+
+struct X11DisplayWatch::CloseDuringBox::State {
+    Display* display = nullptr;
+    CloseOf of{};
+    int stop = -1;
+    long boxThread = 0;
+    std::thread watcher;
+    std::atomic<bool> closed{false};
+    XEvent event{};
+};
+
+X11DisplayWatch::CloseDuringBox::CloseDuringBox() {
+    Display* display = g_display.load();
+    const int connection = g_connection.load();
+    const auto check = libX11<CheckIfEvent>("XCheckIfEvent");
+    if (!display || connection < 0 || !check || hungUp()) return;
+    auto* state = new State;
+    state->display = display;
+    state->boxThread = syscall(SYS_gettid);
+    state->stop = eventfd(0, EFD_CLOEXEC);
+    if (state->stop < 0 || !closeOf(display, g_window.load(), state->of)) {
+        if (state->stop >= 0) close(state->stop);
+        delete state;
+        return;
+    }
+    state_ = state;
+    // Xlib locks the display for each call (SDL asks for its threads'
+    // locking), so this thread's reads keep apart from the box's set-up.
+    state->watcher = std::thread([state, check, connection] {
+        for (;;) {
+            pollfd fds[2] = {{state->stop, POLLIN, 0}, {connection, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[0].revents != 0) return;
+            // A connection that broke is the window thread's to find.
+            if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+            if (check(state->display, &state->event, &isCloseOf,
+                      reinterpret_cast<XPointer>(&state->of))) {
+                state->closed = true;
+                endBoxesOf(state->boxThread);
+                return;
+            }
+        }
+    });
+}
+
+X11DisplayWatch::CloseDuringBox::~CloseDuringBox() {
+    if (!state_) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(state_->stop, &one, sizeof one);
+    state_->watcher.join();
+    close(state_->stop);
+    if (state_->closed && !hungUp()) {
+        if (const auto putBack = libX11<PutBackEvent>("XPutBackEvent"))
+            putBack(state_->display, &state_->event);
+    }
+    delete state_;
+}
+
+bool X11DisplayWatch::CloseDuringBox::closed() const {
+    return state_ && state_->closed.load();
 }
 
 }  // namespace qel

@@ -44,6 +44,40 @@ public:
     // The watched window is going and SDL closes its display: its
     // descriptor, soon perhaps another file's, is looked at no more.
     static void forget();
+
+    // An X window of SDL's, named so that its close can still be found
+    // after SDL destroyed it.
+    struct Target {
+        void* display = nullptr;
+        unsigned long window = 0;
+    };
+    // `window`'s X window; empty on another driver.
+    static Target targetOf(SDL_Window* window);
+    // After SDL destroyed `target`'s window: whether the window manager's
+    // close was sent to it before it went. Every event the server sent
+    // before the destruction is fetched first (a round trip); the close, if
+    // any, is taken out of the queue, where SDL would drop it as an event
+    // of a window it no longer knows.
+    static bool takeCloseOf(const Target& target);
+
+    // Held by the window thread while a box of the window system's keeps it
+    // from reading the display (SDL's X11 box, shown by a child process the
+    // thread waits for): a thread of its own takes a close sent to the
+    // watched window meanwhile and ends the box, and the close is put back
+    // for SDL to read once the box is gone.
+    class CloseDuringBox {
+    public:
+        CloseDuringBox();
+        ~CloseDuringBox();
+        CloseDuringBox(const CloseDuringBox&) = delete;
+        CloseDuringBox& operator=(const CloseDuringBox&) = delete;
+        // The window was closed while the box was up (and the box ended).
+        bool closed() const;
+
+    private:
+        struct State;
+        State* state_ = nullptr;
+    };
 };
 
 }  // namespace qel

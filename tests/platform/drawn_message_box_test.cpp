@@ -128,18 +128,20 @@ TEST(DrawnMessageBox, KeysClicksAndClosesChooseAButton) {
         answer.push(l);
         EXPECT_EQ(box.show(true), answer.chosen);
     }
-    // The end of the program, and another window's close, wait for the box
-    // and are handed back after it.
+    // The end of the program, and another window's close (the game's), end
+    // the box as its own close does and are handed back after it: the keys
+    // after them are not the box's.
     SDL_Event quit{};
     SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT);
     EXPECT_EQ(quit.type, SDL_QUIT);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     close.window.windowID = 4242;
     SDL_PushEvent(&close);
     pushKey(SDLK_RETURN);
-    EXPECT_EQ(box.show(true), 0);
+    EXPECT_EQ(box.show(true), 1) << "the game's window closed: the box answers its close";
     SDL_Event back{};
     EXPECT_EQ(SDL_PeepEvents(&back, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT), 1);
     EXPECT_EQ(back.window.windowID, 4242u);

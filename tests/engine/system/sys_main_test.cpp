@@ -8,6 +8,7 @@
 #include <atomic>
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -582,6 +583,61 @@ TEST_F(AppFixture, AWindowNobodyCanSeeDrawsAndShowsNothingWhileItsGamePlaysOn) {
         EXPECT_EQ(countOf(seen, "task.draw"), 1);
         EXPECT_EQ(countOf(seen, "render.draw"), 1);
         EXPECT_EQ(backend.framesPosted(), posted + 1);
+    }
+    app.term();
+}
+
+TEST_F(AppFixture, AFrameThatKeepsItsPictureIsNeitherDrawnNorShownUnlessItMustBe) {
+    // A frame whose update asks to keep the picture on the screen is paced
+    // and counted as ever, its draw left out as an unseen one's; but the
+    // frame draws all the same where the screen does not hold its picture
+    // yet, and a frame that does not ask draws again.
+    ASSERT_TRUE(app.createDevice(gameParams()));
+    ASSERT_TRUE(app.init());
+    const auto frame = [&](bool keep) {
+        ASSERT_TRUE(app.update());
+        if (keep) app.keepPicture();
+        app.renderFrame();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;  // what happens first
+        bool keep;
+        bool drawn;
+    } kSteps[] = {
+        {"the first frame", [] {}, true, true},
+        {"kept", [] {}, true, false},
+        {"kept again", [] {}, true, false},
+        {"not asked", [] {}, false, true},
+        {"kept after a drawn frame", [] {}, true, false},
+        {"the window shown again",
+         [&] {
+             window.onShown(false);
+             frame(false);
+             take();
+             window.onShown(true);
+         },
+         true, true},
+        {"kept once shown", [] {}, true, false},
+        {"a device reset to tell", [&] { app.setDeviceState(SysMain::kDeviceResetDone); }, true,
+         true},
+        {"kept after the reset", [] {}, true, false},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        take();
+        const int posted = backend.framesPosted();
+        const std::uint32_t counted = app.frameCounter();
+        const int paced = clock.sleeps();
+        frame(step.keep);
+        const Log done = take();
+        EXPECT_EQ(app.frameCounter(), counted + 1);
+        EXPECT_EQ(clock.sleeps(), paced + 1) << "paced as ever";
+        EXPECT_EQ(countOf(done, "task.update"), 1);
+        EXPECT_EQ(countOf(done, "render.draw"), step.drawn ? 1 : 0);
+        EXPECT_EQ(countOf(done, "task.unseen"), step.drawn ? 0 : 1);
+        EXPECT_EQ(backend.framesPosted(), posted + (step.drawn ? 1 : 0));
     }
     app.term();
 }

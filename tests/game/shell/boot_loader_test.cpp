@@ -177,10 +177,15 @@ TEST_F(BootLoaderTest, TheTitleShowsAConfigThatRunsOn) {
     clock.advanceMs(BootLoader::kConfigSlowMs - 1);
     title.update();
     EXPECT_EQ(title.notice(), "");
+    title.draw();
     clock.advanceMs(1);
     title.update();
     EXPECT_EQ(title.notice(), "config.txt の実行が5秒を過ぎても終わりません。");
+    // The frame that finds the notice draws it: the picture drawn before
+    // it is not kept.
+    EXPECT_FALSE(title.keepsItsPicture());
     title.draw();
+    EXPECT_TRUE(title.keepsItsPicture());
     title.release();
     EXPECT_EQ(title.notice(), "") << "the boot has ended";
 }
@@ -245,6 +250,32 @@ TEST_F(BootLoaderTest, ALoaderThatDoesNotAnswerTheStopIsLeftAndNamed) {
     }
     // The loader left Lua before it stored its result.
     SceneTitle::setLeaveLoader(nullptr);
+}
+
+TEST_F(BootLoaderTest, TheTitleKeepsItsPictureOnlyWhileNothingItDrawsChanged) {
+    // The picture is kept only once drawn, and only while the boot and the
+    // picture stand as that draw found them: the boot seen done takes
+    // "now loading" away, and the next frame draws. (Scripted, the picture
+    // loads as the scene starts: its state stands from then on.)
+    SceneTitle::setScripted(true);
+    SceneTitle title;
+    ASSERT_TRUE(title.init());
+    EXPECT_FALSE(title.keepsItsPicture()) << "nothing drawn yet";
+    title.draw();
+    EXPECT_TRUE(title.keepsItsPicture()) << "loading, as drawn";
+    while (title.boot().result() == BootLoader::Result::Running) std::this_thread::yield();
+    while (!title.isLoaded() && title.boot().result() == BootLoader::Result::Done) {
+        std::this_thread::yield();
+        title.update();
+    }
+    ASSERT_TRUE(title.isLoaded()) << title.boot().failure();
+    EXPECT_FALSE(title.keepsItsPicture()) << "\"now loading\" went since the draw";
+    title.draw();
+    EXPECT_TRUE(title.keepsItsPicture());
+    title.update();
+    EXPECT_TRUE(title.keepsItsPicture()) << "frame after frame";
+    title.release();
+    SceneTitle::setScripted(false);
 }
 
 }  // namespace

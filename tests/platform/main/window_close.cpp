@@ -19,9 +19,12 @@ bool closeWindowsOf(const std::string& display, pid_t pid) {
     const auto xfree = reinterpret_cast<decltype(&XFree)>(fn("XFree"));
     const auto send = reinterpret_cast<decltype(&XSendEvent)>(fn("XSendEvent"));
     const auto root = reinterpret_cast<decltype(&XDefaultRootWindow)>(fn("XDefaultRootWindow"));
-    Display* d = open && closeDisplay && atom && tree && property && xfree && send && root
-                     ? open(display.c_str())
-                     : nullptr;
+    const auto grab = reinterpret_cast<decltype(&XGrabServer)>(fn("XGrabServer"));
+    const auto ungrab = reinterpret_cast<decltype(&XUngrabServer)>(fn("XUngrabServer"));
+    Display* d =
+        open && closeDisplay && atom && tree && property && xfree && send && root && grab && ungrab
+            ? open(display.c_str())
+            : nullptr;
     if (!d) {
         dlclose(x11);
         return false;
@@ -58,7 +61,11 @@ bool closeWindowsOf(const std::string& display, pid_t pid) {
         for (unsigned i = 0; i < count; ++i) visit(children[i]);
         if (children) xfree(children);
     };
+    // With the server held, no window found can go before its close is
+    // queued for its program: a window that lives a moment gets it too.
+    grab(d);
     visit(root(d));
+    ungrab(d);
     closeDisplay(d);  // flushes the events
     dlclose(x11);
     return sent > 0;

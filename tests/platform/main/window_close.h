@@ -10,7 +10,8 @@ namespace qel::test {
 
 // Sends the windows of process `pid` on X display `display` the window
 // manager's close (WM_DELETE_WINDOW); false when it has none yet (or Xlib
-// cannot be had). Xlib is loaded as the program loads it.
+// cannot be had). The server is held meanwhile, so every window found gets
+// its close before it can go. Xlib is loaded as the program loads it.
 bool closeWindowsOf(const std::string& display, pid_t pid);
 
 }  // namespace qel::test
