@@ -13,7 +13,8 @@
 // program that never opens an X display never loads it.
 //
 // A write to the dead connection fails rather than ending the process: the
-// program's entry catches SIGPIPE before anything starts (platform/main).
+// program's entry catches SIGPIPE before anything starts
+// (QuitSignals::catchBrokenPipes, platform/os).
 #pragma once
 
 #include <SDL.h>

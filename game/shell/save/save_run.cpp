@@ -43,7 +43,8 @@ Unopened SaveRun::judge(const qel::File& file, const std::string& path) {
         forget(path);
         return Unopened::Damaged;
     }
-    keep(path, std::string("could not be read (") + qel::File::failureText(failure) + ")");
+    keep(path,
+         "could not be read (" + qel::File::unreadReason(failure, qel::ReadKind::Other) + ")");
     return Unopened::Unread;
 }
 

@@ -45,7 +45,7 @@ Record readRecord(const std::string& path, std::vector<std::string>& names) {
             qel::logMessage(
                 "save: %s could not be read (%s); it is left as it is and no save of its folder "
                 "is made until it can be",
-                path.c_str(), qel::File::failureText(failure));
+                path.c_str(), qel::File::unreadReason(failure, qel::ReadKind::Other).c_str());
         return Record::Unread;
     }
     std::string line;
