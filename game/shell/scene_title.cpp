@@ -84,13 +84,12 @@ bool SceneTitle::waitForTheBoot() {
 }
 
 void SceneTitle::update() {
-    // As the update ends, whatever way it leaves.
-    const struct KeepUnchanged {
-        SceneTitle& title;
-        ~KeepUnchanged() {
-            if (title.keepsItsPicture()) qel::SysMain::instance().keepPicture();
-        }
-    } keep{*this};
+    advance();
+    // As the update ends, whatever way the step left.
+    if (keepsItsPicture()) qel::SysMain::instance().keepPicture();
+}
+
+void SceneTitle::advance() {
     if (!loaded_) {
         if (!thread_) return;
         boot_->watch();

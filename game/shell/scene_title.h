@@ -86,6 +86,8 @@ public:
     bool keepsItsPicture() const;
 
 private:
+    // The update's step: the boot watched and taken in, Enter taken.
+    void advance();
     // The frame's wait for the boot in a run that waits for it: whether it
     // is done.
     bool waitForTheBoot();
