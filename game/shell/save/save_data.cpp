@@ -67,6 +67,18 @@ std::string floorNameError(std::string_view name) {
     return format(SaveData::kFloorNameRefused, fault.c_str(), shown.c_str());
 }
 
+// Why the floor file `floorFile` of dungeon `name` cannot be saved for its
+// length (a file name the file system would refuse once staged and
+// written through its temporary): the name's length and the most it may
+// have. Empty when it can.
+std::string floorLengthError(const std::string& floorFile, std::string_view name) {
+    const std::size_t file = floorFile.size() - floorFile.find_last_of('/') - 1;
+    if (file <= SlotCommit::kLongestName) return {};
+    const std::size_t most = SlotCommit::kLongestName - (file - name.size());
+    const std::string shown = SlotCommit::spelled(name);
+    return format(SaveData::kFloorNameTooLong, name.size(), most, shown.c_str());
+}
+
 // The floor file's sections after the version.
 bool writeFloorBody(VersionFile& file) {
     GameData& data = game();
@@ -168,7 +180,8 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
     if (!createDirectory(true)) return {};
     std::string refused;
     const std::string floorFile = floorPath(name, floor, &refused);
-    if (floorFile.empty()) {
+    if (!floorFile.empty()) refused = floorLengthError(floorFile, name);
+    if (!refused.empty()) {
         showError(refused);
         return {};
     }
@@ -373,9 +386,10 @@ bool SaveData::saveDungeon(std::int32_t level) const {
     data.getObjectManager()->exeRemove();
     const ObjectBase::FrozenWorld frozen;
     std::string refused;
-    const std::string path =
-        floorPath(data.getDungeon()->getTag(), data.getDungeon()->getLevel(), &refused);
-    if (path.empty()) {
+    const std::string& name = data.getDungeon()->getTag();
+    const std::string path = floorPath(name, data.getDungeon()->getLevel(), &refused);
+    if (!path.empty()) refused = floorLengthError(path, name);
+    if (!refused.empty()) {
         showError(refused);
         return false;
     }

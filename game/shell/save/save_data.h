@@ -121,6 +121,10 @@ public:
     // the name.
     static constexpr const char* kFloorNameRefused =
         "ダンジョン名に保存できない文字があります (%s) : %s";
+    // A dungeon's name too long for its floor file: the name's length in
+    // bytes, the most this floor's file takes, then the name.
+    static constexpr const char* kFloorNameTooLong =
+        "ダンジョン名が長すぎて保存できません (%zuバイト、%zuバイトまで) : %s";
     static constexpr const char* kFloorVersion =
         "ダンジョンデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";

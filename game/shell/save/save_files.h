@@ -27,8 +27,6 @@ namespace save_files {
 inline constexpr const char* kRoot = "save";
 // Larger than any file of the save tree the program writes.
 inline constexpr std::uint64_t kLargestFile = 16u << 20;
-// The longest text a box of the save shows, in bytes.
-inline constexpr std::size_t kMessageSize = 256;
 inline constexpr const char* kCaption = "エラー";
 // The folder that could not be made, and why.
 inline constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
@@ -42,7 +40,7 @@ inline constexpr const char* kPlayerFile = "player.dat";
 // before its record was written.
 inline constexpr const char* kRetiredFile = "player.end";
 
-// printf into a text of at most kMessageSize bytes.
+// printf into a text, whole however long (a path, a dungeon's name).
 std::string format(const char* pattern, ...);
 
 // "save/dataNN", the slot folder of `id`.

@@ -24,12 +24,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file/file.h"
 #include "engine/file/file_system.h"
 
 class SlotCommit {
 public:
     static constexpr const char* kRecordName = "commit.lst";
     static constexpr const char* kStageSuffix = ".new";
+    // The longest name of a file the slot folder commits: its staged copy
+    // is replaced through a temporary of its own.
+    static constexpr std::size_t kLongestName =
+        qel::File::kLongestReplacedName - std::char_traits<char>::length(kStageSuffix);
 
     // Told after each step ("stage", "record", "rename", "done"): the place
     // where a test stops the program.

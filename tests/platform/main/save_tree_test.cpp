@@ -156,6 +156,44 @@ TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSa
     }
 }
 
+// How often `text` stands in `errors`.
+int timesIn(const std::string& errors, const std::string& text) {
+    int times = 0;
+    for (std::size_t at = errors.find(text); at != std::string::npos;
+         at = errors.find(text, at + text.size()))
+        ++times;
+    return times;
+}
+
+// A floor name too long for a file fails the save with its own words,
+// never as a disc's failure, and so does the close's save; the floor saved
+// as the content made it continues. One at the bound saves.
+TEST_F(SaveTree, DungeonNamesTooLongForAFileAreRefusedInTheirOwnWords) {
+    const struct {
+        int bytes;
+        const char* saved;
+    } kNames[] = {{210, "true"}, {232, "false"}, {237, "false"}};
+    for (const auto& name : kNames) {
+        SCOPED_TRACE(name.bytes);
+        fs::remove_all(dir / "save");
+        const ScriptRun run = runScript(
+            namesTheFloorAndSaves("' .. string.rep('a', " + std::to_string(name.bytes) + ") .. '"),
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), name.saved);
+        const std::string refused = box(u8"ダンジョン名が長すぎて保存できません (") +
+                                    std::to_string(name.bytes) +
+                                    reinterpret_cast<const char*>(u8"バイト、210バイトまで) : ") +
+                                    std::string(static_cast<std::size_t>(name.bytes), 'a') + "\n";
+        // The save and the close's save.
+        EXPECT_EQ(timesIn(run.errors, refused), std::string(name.saved) == "true" ? 0 : 2)
+            << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"ディスク")), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(stateOf(dir), "slot 1 true\n");
+    }
+}
+
 // The slot list's bytes in a global record: u32 count, then u32 id and
 // the NUL-ended name per slot.
 std::string listBytes(const std::vector<std::pair<std::uint32_t, std::string>>& slots) {
@@ -1125,15 +1163,6 @@ TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"保存できません")), std::string::npos)
         << run.errors;
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
-}
-
-// How often `text` stands in `errors`.
-int timesIn(const std::string& errors, const std::string& text) {
-    int times = 0;
-    for (std::size_t at = errors.find(text); at != std::string::npos;
-         at = errors.find(text, at + text.size()))
-        ++times;
-    return times;
 }
 
 // A message log that cannot be written (its folder deleted under the

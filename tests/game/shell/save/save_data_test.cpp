@@ -619,6 +619,73 @@ TEST_F(SaveDataTest, DungeonNamesThatCannotNameAFileFailTheSaveSayingWhy) {
     EXPECT_EQ(dungeon.getTag(), kana);
 }
 
+// A floor file's name must stay a name the file system takes once it is
+// staged and written through its temporary: a longer dungeon name fails the
+// save with its own words (never a disc's failure), naming the whole name
+// however long, and the last save stays; one at the bound saves and loads.
+TEST_F(SaveDataTest, DungeonNamesTooLongForAFileFailTheSaveSayingSo) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    Dungeon& dungeon = *GameData::instance().getDungeon();
+    const std::string kana = "\x83\x5C";  // two bytes, the second a '\\'
+    const struct {
+        std::string name;
+        std::int32_t floor;
+        std::size_t most;  // the name's bound on that floor; 0: it saves
+    } kNames[] = {
+        {std::string(210, 'a'), 2, 0},
+        {std::string(211, 'a'), 2, 210},
+        {std::string(209, 'a'), 1000, 0},
+        {std::string(210, 'a'), 1000, 209},
+        {std::string(231, 'a'), 2, 210},
+        {std::string(232, 'a'), 2, 210},
+        {std::string(237, 'a'), 2, 210},
+        {std::string(300, 'a'), 2, 210},
+        {std::string(5000, 'a'), 2, 210},
+        {[&] {
+             std::string name;
+             for (int i = 0; i < 105; ++i) name += kana;
+             return name;
+         }(),
+         2, 0},
+        {[&] {
+             std::string name = "b";
+             for (int i = 0; i < 105; ++i) name += kana;
+             return name;
+         }(),
+         2, 210},
+    };
+    for (const auto& named : kNames) {
+        SCOPED_TRACE(std::to_string(named.name.size()) + " bytes on floor " +
+                     std::to_string(named.floor));
+        dungeon.setTag(named.name);
+        dungeon.setLevel(named.floor);
+        const auto old = saveTree();
+        const std::size_t shown = boxes_.boxes().size();
+        if (named.most == 0) {
+            ASSERT_TRUE(SaveData(1).saveGame()) << boxes_.boxes().back().text;
+            ASSERT_TRUE(SaveData(1).saveDungeon()) << boxes_.boxes().back().text;
+            EXPECT_EQ(boxes_.boxes().size(), shown);
+            dungeon.setTag("elsewhere");
+            manager_->clearAll();
+            std::string message;
+            ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
+            EXPECT_EQ(dungeon.getTag(), named.name);
+            continue;
+        }
+        const std::string box = "ダンジョン名が長すぎて保存できません (" +
+                                std::to_string(named.name.size()) + "バイト、" +
+                                std::to_string(named.most) + "バイトまで) : " + named.name;
+        EXPECT_FALSE(SaveData(1).saveGame());
+        ASSERT_EQ(boxes_.boxes().size(), shown + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, box);
+        EXPECT_FALSE(SaveData(1).saveDungeon());
+        ASSERT_EQ(boxes_.boxes().size(), shown + 2);
+        EXPECT_EQ(boxes_.boxes().back().text, box);
+        EXPECT_EQ(saveTree(), old);
+    }
+}
+
 // A slot folder that is a link (to somebody's folder, or nowhere), a plain
 // file or a fifo is not the save tree's: a start, a new adventure and
 // every slot routine leave it and whatever it leads to untouched.
