@@ -27,7 +27,8 @@
 // with the next record), and the slots a committed record ended that cannot
 // be let go yet (no load lists them again, no new adventure takes their
 // numbers); and what it has told the player once: the message log's
-// failure, the save folder gone, each foreign slot folder.
+// failure, the save folder gone, a marker the program did not write, each
+// foreign slot folder.
 //
 // What it keeps true: nothing of one run reaches the next (a new run is a
 // fresh object, never fields reset by hand), and nothing of the save tree's
@@ -98,6 +99,9 @@ public:
     // Whether the save folder's going away is to be told in a box (once,
     // until a folder is made again).
     bool tellFolderGone() { return !std::exchange(folderGoneTold_, true); }
+    // Whether the ended slots' marker that the program did not write is to
+    // be told in a box (the first time this run).
+    bool tellForeignMarker() { return !std::exchange(foreignMarkerTold_, true); }
     // Whether slot folder `id` is reported as foreign now (the first time).
     bool firstForeignReport(std::int32_t id) { return reportedForeign_.insert(id).second; }
     // Whether a failed question about script part `name` is reported now
@@ -119,6 +123,7 @@ private:
     std::set<std::int32_t> endPending_;
     bool logTold_ = false;
     bool folderGoneTold_ = false;
+    bool foreignMarkerTold_ = false;
     std::set<std::int32_t> reportedForeign_;
     std::set<std::string> reportedQuestions_;
 };

@@ -770,14 +770,17 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
          "グローバルデータファイルのオープンに失敗 : save/global.dat "
          "(通常のファイルでないものがあります)"},
         {"save/ended.lst", Kind::Folder, true,
-         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+         "save/ended.lst はこのゲームが書いたファイルではありません (通常のファイルではありません)"
+         "。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません"},
         {"save/ended.lst", Kind::Fifo, true,
-         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+         "save/ended.lst はこのゲームが書いたファイルではありません (通常のファイルではありません)"
+         "。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません"},
     };
     buildWorld();
     for (const auto& bad : kCases) {
         SCOPED_TRACE(std::string(bad.path) + " " + std::to_string(static_cast<int>(bad.kind)));
         fs::remove_all("save");
+        SaveData::startRun();
         ASSERT_TRUE(SaveData(1).saveGame());
         switch (bad.kind) {
             case Kind::Folder:
