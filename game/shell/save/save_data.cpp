@@ -79,6 +79,20 @@ std::string floorLengthError(const std::string& floorFile, std::string_view name
     return format(SaveData::kFloorNameTooLong, name.size(), most, shown.c_str());
 }
 
+// Where a slot's commit stopped, for the player: the file it stopped at
+// (the commit record, the player file or a floor file, in the words of its
+// own kind), with the write's text when a write failed there, else the
+// open's, and why.
+std::string stopText(const SlotCommit::Stop& stop) {
+    const bool floor = !stop.path.ends_with(std::string("/") + kPlayerFile) &&
+                       !stop.path.ends_with(std::string("/") + SlotCommit::kRecordName);
+    if (stop.write != qel::WriteFailure::None)
+        return writeFailed(floor ? SaveData::kFloorWriteFailed : SaveData::kGameWriteFailed,
+                           stop.path, stop.write);
+    return save_files::readFailed(floor ? SaveData::kFloorOpenFailed : SaveData::kGameOpenFailed,
+                                  stop.path, stop.read);
+}
+
 // The floor file's sections after the version.
 bool writeFloorBody(VersionFile& file) {
     GameData& data = game();
@@ -173,8 +187,8 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
     }
-    if (!slot().recover()) {
-        showError(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return {};
     }
     if (!createDirectory(true)) return {};
@@ -249,11 +263,15 @@ bool SaveData::commitPair(SlotCommit& commit, VersionFile& player, VersionFile& 
     commit.staged(floorFile.substr(folder().size() + 1));
     if (!commit.commit()) {
         // The commit record not written: the old pair stays, and the record
-        // is named with why; else as an open of the player file.
-        showError(
-            commit.failure() != qel::WriteFailure::None
-                ? writeFailed(kGameWriteFailed, SlotCommit::recordPath(folder()), commit.failure())
-                : format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
+        // is named with why; else the file where the commit stopped once
+        // the record counted (the next access finishes it), with why.
+        if (commit.failure() != qel::WriteFailure::None)
+            showError(
+                writeFailed(kGameWriteFailed, SlotCommit::recordPath(folder()), commit.failure()));
+        else if (!commit.stop().path.empty())
+            showError(stopText(commit.stop()));
+        else
+            showError(format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
         return false;
     }
     return true;
@@ -265,7 +283,8 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string_view name,
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
         const bool damaged = !path.empty() && run().judge(file, path) == Unopened::Damaged;
-        message = format(damaged ? kFloorDamaged : kFloorOpenFailed, path.c_str());
+        message = damaged ? format(kFloorDamaged, path.c_str())
+                          : save_files::readFailed(kFloorOpenFailed, path, file.readFailure());
         return -1;
     }
     // Read whole: whatever it holds is known now.
@@ -301,17 +320,22 @@ bool SaveData::loadGame(std::string& message) const {
     GameData& data = game();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
-    slot().recover();
+    SlotCommit::Stop stop;
+    slot().recover(&stop);
+    // A commit record that cannot be read, named with why.
+    const std::string unreadRecord =
+        save_files::readFailed(kGameOpenFailed, SlotCommit::recordPath(folder()), stop.read);
     bool unread = false;
     const std::string path = slot().committed(folder() + "/" + kPlayerFile, &unread);
     if (unread) {
-        message = format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str());
+        message = unreadRecord;
         return false;
     }
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        const bool damaged = run().judge(file, path) == Unopened::Damaged;
-        message = format(damaged ? kGameDamaged : kGameOpenFailed, path.c_str());
+        message = run().judge(file, path) == Unopened::Damaged
+                      ? format(kGameDamaged, path.c_str())
+                      : save_files::readFailed(kGameOpenFailed, path, file.readFailure());
         return false;
     }
     run().forget(path);
@@ -368,7 +392,7 @@ bool SaveData::loadGame(std::string& message) const {
     }
     std::string floorMessage;
     const std::string floorFile = slot().committed(named, &unread);
-    if (unread) return fail(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (unread) return fail(unreadRecord);
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
     LoadLinks::resolve();
@@ -377,8 +401,8 @@ bool SaveData::loadGame(std::string& message) const {
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
-    if (!slot().recover()) {
-        showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return false;
     }
     if (!createDirectory(true)) return false;
@@ -414,12 +438,15 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     ObjectManager* manager = game().getObjectManager();
     manager->clearExceptKeep();
     ObjectLinker::instance().clear();
-    slot().recover();
+    SlotCommit::Stop stop;
+    slot().recover(&stop);
     const std::set<ObjectBase*> before = LiveObjects::now();
     std::string message;
     bool unread = false;
     const std::string path = slot().committed(floorPath(name, floor, &message), &unread);
-    if (unread) message = format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str());
+    if (unread)
+        message =
+            save_files::readFailed(kFloorOpenFailed, SlotCommit::recordPath(folder()), stop.read);
     const std::int32_t passed = path.empty() || unread ? -1 : readFloor(path, name, floor, message);
     if (passed < 0) {
         LiveObjects::undoRead(before);
@@ -456,8 +483,8 @@ bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {
     if (!chara) return false;
-    if (!slot().recover()) {
-        showError(format(kCharaOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return false;
     }
     if (!createDirectory(true)) return false;
@@ -501,7 +528,7 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
             case Unopened::Damaged:
                 return damaged();
             case Unopened::Unread:
-                showError(format(kCharaOpenFailed, path.c_str()));
+                showError(save_files::readFailed(kCharaOpenFailed, path, file.readFailure()));
                 break;
         }
         return nullptr;

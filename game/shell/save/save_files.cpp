@@ -70,6 +70,13 @@ std::string writeFailed(const char* pattern, const std::string& path,
     return format(pattern, path.c_str(), qel::File::failureText(failure));
 }
 
+std::string readFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::ReadFailure failure) {
+    const std::string text = format(pattern, path.c_str());
+    if (failure == qel::FileSystem::ReadFailure::None) return text;
+    return text + " (" + qel::File::failureText(failure) + ")";
+}
+
 void folderFailed(SaveRun& run, const std::string& path, qel::FileSystem::WriteFailure failure) {
     if (failure != qel::FileSystem::WriteFailure::Gone) {
         showError(writeFailed(kFolderFailedAt, path, failure));

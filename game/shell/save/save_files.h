@@ -63,6 +63,10 @@ std::string openFailed(const char* pattern, const std::string& path,
 // A write after the open that failed: `pattern` with the path, then why.
 std::string writeFailed(const char* pattern, const std::string& path,
                         qel::FileSystem::WriteFailure failure);
+// A read of `path` that failed (not for damage): `pattern` naming the
+// path, then why.
+std::string readFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::ReadFailure failure);
 // A folder of the save tree (`path`) that could not be made: a box saying
 // why. The save folder gone (deleted, or moved to another disc) is told in
 // a box once a run, naming it, then only in the log.

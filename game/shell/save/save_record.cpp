@@ -332,7 +332,7 @@ bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids,
         // Which slots it ended cannot be told: nothing of the commit is
         // finished or undone, and nothing is saved over it (kept).
         if (!in.isOpen() && run_.judge(in, marker) == Unopened::Unread) {
-            box = format(kGlobalBlocked, marker.c_str());
+            box = save_files::readFailed(kGlobalBlocked, marker, in.readFailure());
             return false;
         }
         if (in.tooLarge() || (in.isOpen() && in.getSize() > kLargestMarker))
@@ -433,7 +433,7 @@ bool SaveRecord::read() const {
             case Unopened::Damaged:
                 return damaged(kGlobalDamaged);
             case Unopened::Unread:
-                showError(format(kGlobalBlocked, path.c_str()));
+                showError(save_files::readFailed(kGlobalBlocked, path, file.readFailure()));
                 return false;
         }
     }

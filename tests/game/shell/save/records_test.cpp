@@ -585,7 +585,8 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             FaultyFiles files;
             files.refuseRead("/save/global.dat", failure);
             EXPECT_FALSE(SaveData::loadGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/global.dat");
+            EXPECT_EQ(lastBox(), std::string("グローバルデータファイルのオープンに失敗 : ") +
+                                     "save/global.dat (" + qel::File::failureText(failure) + ")");
             EXPECT_TRUE(list.hasId(1)) << "its save is found all the same";
             // A new adventure plays and saves; its record cannot be.
             EXPECT_EQ(list.newData("new"), 2);
@@ -621,7 +622,8 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             files.refuseRead("/save/ended.lst", failure);
             // The record the marker put in force is read.
             EXPECT_TRUE(SaveData::loadGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/ended.lst");
+            EXPECT_EQ(lastBox(), std::string("グローバルデータファイルのオープンに失敗 : ") +
+                                     "save/ended.lst (" + qel::File::failureText(failure) + ")");
             ASSERT_NE(data.getRanking()->getData(0), nullptr);
             EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
             EXPECT_FALSE(list.hasId(1)) << "an ended adventure may not be playable";

@@ -112,7 +112,9 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
     }
     std::string message;
     EXPECT_FALSE(SaveData(7).loadGame(message));
-    EXPECT_EQ(message, "ゲームデータファイルのオープンに失敗 : save/data07/player.dat");
+    EXPECT_EQ(message,
+              std::string("ゲームデータファイルのオープンに失敗 : save/data07/player.dat (") +
+                  qel::File::failureText(qel::ReadFailure::Missing) + ")");
 
     // A newer floor or character file is refused with its box.
     putPlain("save/data01/player.dat", good);
@@ -297,7 +299,7 @@ TEST_F(SaveDataTest, ACutOffCommitIsFinishedOrForgotten) {
 TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
     const struct {
         const char* name;
-        const char* refused;
+        std::string refused;
     } kCases[] = {
         {"the player file's rename", "/data01/player.dat"},
         {"the floor file's rename", "/data01/cave003.dat"},
@@ -330,8 +332,14 @@ TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
                                : "save/data01/player.dat");
             const auto tree = saveTree();
             EXPECT_FALSE(SaveData(1).saveGame()) << "no save over a commit not yet finished";
+            // The file the commit stopped at, and why: never the record,
+            // which was written whole.
             EXPECT_EQ(boxes_.boxes().back().text,
-                      "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst");
+                      std::string(row.refused.ends_with("player.dat")
+                                      ? "ゲームデータファイルの書き込みに失敗 : save"
+                                      : "ダンジョンデータファイルの書き込みに失敗 : save") +
+                          row.refused + " (" + qel::File::failureText(qel::WriteFailure::NoSpace) +
+                          ")");
             EXPECT_EQ(saveTree(), tree);
             manager_->clearAll();
             EXPECT_TRUE(SaveData(1).existDungeon("cave", 3));
@@ -425,11 +433,15 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
             {
                 FaultyFiles files;
                 files.refuseRead("/" + c.file, failure.failure);
-                EXPECT_EQ(c.load(), c.unread);
+                // The load names the file and why it could not be read.
+                const std::string why =
+                    std::string(" (") + qel::File::failureText(failure.failure) + ")";
+                EXPECT_EQ(c.load(), c.unread + why);
                 const std::size_t before = boxes_.boxes().size();
                 EXPECT_FALSE(c.save());
                 EXPECT_EQ(boxes_.boxes().size(), before + 1);
-                EXPECT_EQ(lastBox(), c.refused);
+                EXPECT_EQ(lastBox(),
+                          c.refused.ends_with("commit.lst") ? c.refused + why : c.refused);
                 if (c.file.ends_with("player.dat")) {
                     EXPECT_FALSE(slot.removeData()) << "a slot whose save was not read stays";
                 }
@@ -441,6 +453,112 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
             EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
             EXPECT_TRUE(slot.loadGame(*std::make_unique<std::string>()));
         }
+    }
+}
+
+// Every load that cannot read a file of the slot or the record names the
+// file and why: nothing there, something other than a plain file in its
+// place (a folder, a link the tree never follows).
+TEST_F(SaveDataTest, AReadThatFailsNamesTheFileAndWhy) {
+    namespace fs = std::filesystem;
+    buildWorld();
+    const SaveData slot(1);
+    const auto loadGame = [&] {
+        std::string message;
+        return slot.loadGame(message) ? std::string() : message;
+    };
+    const auto loadFloor = [&] {
+        const std::size_t before = boxes_.boxes().size();
+        if (slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2) >= 0) return std::string();
+        return boxes_.boxes().size() == before ? std::string("no box") : boxes_.boxes().back().text;
+    };
+    const auto loadRecord = [&] {
+        const std::size_t before = boxes_.boxes().size();
+        if (SaveData::loadGlobal()) return std::string();
+        return boxes_.boxes().size() == before ? std::string("no box") : boxes_.boxes().back().text;
+    };
+    const auto folderAt = [](const char* path) {
+        return [path] {
+            fs::remove(path);
+            fs::create_directories(std::string(path) + "/in");
+        };
+    };
+    const std::string missing = qel::File::failureText(qel::ReadFailure::Missing);
+    const std::string notPlain = qel::File::failureText(qel::ReadFailure::NotPlain);
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::function<std::string()> load;
+        std::string said;
+    } kCases[] = {
+        {"the player file missing", [] { fs::remove("save/data01/player.dat"); }, loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + missing + ")"},
+        {"a link at the player file",
+         [] {
+             fs::rename("save/data01/player.dat", "elsewhere.dat");
+             fs::create_symlink(fs::absolute("elsewhere.dat"), "save/data01/player.dat");
+         },
+         loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + notPlain + ")"},
+        {"a folder at the player file", folderAt("save/data01/player.dat"), loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + notPlain + ")"},
+        {"a folder at the floor file", folderAt("save/data01/cave002.dat"), loadFloor,
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat (" + notPlain + ")"},
+        {"a folder at the floor file, as the game loads", folderAt("save/data01/cave002.dat"),
+         loadGame,
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat (" + notPlain + ")"},
+        {"a folder at the record", folderAt("save/global.dat"), loadRecord,
+         "グローバルデータファイルのオープンに失敗 : save/global.dat (" + notPlain + ")"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("save");
+        fs::remove("elsewhere.dat");
+        SaveData::startRun();
+        ASSERT_TRUE(slot.saveGame());
+        ASSERT_TRUE(SaveData::saveGlobal());
+        c.put();
+        EXPECT_EQ(c.load(), c.said);
+        manager_->clearAll();
+    }
+}
+
+// A commit whose rename onto the player file fails (no space) names that
+// file and why, and so does every later save meeting the same rename: the
+// commit record, written whole, is never blamed. Once the disc takes it the
+// next save finishes the commit.
+TEST_F(SaveDataTest, ACommitStoppedAtARenameNamesTheFileAndWhyEverySave) {
+    buildWorld();
+    const SaveData slot(1);
+    ASSERT_TRUE(slot.saveGame());
+    const auto lastBox = [this] { return boxes_.boxes().back().text; };
+    const struct {
+        const char* name;
+        qel::WriteFailure failure;
+    } kFailures[] = {{"no space", qel::WriteFailure::NoSpace},
+                     {"refused", qel::WriteFailure::Refused},
+                     {"an I/O error", qel::WriteFailure::IoError}};
+    for (const auto& failure : kFailures) {
+        SCOPED_TRACE(failure.name);
+        const std::string said = std::string("ゲームデータファイルの書き込みに失敗 : ") +
+                                 "save/data01/player.dat (" +
+                                 qel::File::failureText(failure.failure) + ")";
+        {
+            FaultyFiles files;
+            files.refuseWritesAs(failure.failure);
+            files.refuse(FaultyFiles::Call::Rename, "/save/data01/player.dat");
+            const std::size_t before = boxes_.boxes().size();
+            EXPECT_FALSE(slot.saveGame());
+            ASSERT_EQ(boxes_.boxes().size(), before + 1);
+            EXPECT_EQ(lastBox(), said);
+            EXPECT_FALSE(slot.saveGame());
+            ASSERT_EQ(boxes_.boxes().size(), before + 2);
+            EXPECT_EQ(lastBox(), said);
+            EXPECT_FALSE(slot.saveDungeon());
+            EXPECT_EQ(lastBox(), said);
+        }
+        EXPECT_TRUE(slot.saveGame());
+        EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
     }
 }
 
@@ -466,7 +584,8 @@ TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     EXPECT_EQ(slot.loadDungeon(SaveData::KEEP_PLAYER, "cave", 9), -1);
     ASSERT_EQ(boxes_.boxes().size(), shown + 1);
     EXPECT_EQ(boxes_.boxes().back().text,
-              "ダンジョンデータファイルのオープンに失敗 : save/data02/cave009.dat");
+              std::string("ダンジョンデータファイルのオープンに失敗 : save/data02/cave009.dat (") +
+                  qel::File::failureText(qel::ReadFailure::Missing) + ")");
     EXPECT_EQ(manager_->getPosChara(40, 10), nullptr);
     EXPECT_TRUE(slot.removeDungeon("cave", 2));
     EXPECT_FALSE(slot.existDungeon("cave", 2));
@@ -748,18 +867,19 @@ TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone
 TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
     namespace fs = std::filesystem;
     enum class Kind { Folder, Fifo, Link };
+    // The commit record is read first: it is named with why.
+    const std::string unreadRecord =
+        std::string("ゲームデータファイルのオープンに失敗 : save/data01/commit.lst (") +
+        qel::File::failureText(qel::ReadFailure::NotPlain) + ")";
     const struct {
         const char* path;
         Kind kind;
         bool global;
-        const char* box;
+        std::string box;
     } kCases[] = {
-        {"save/data01/commit.lst", Kind::Folder, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
-        {"save/data01/commit.lst", Kind::Fifo, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
-        {"save/data01/commit.lst", Kind::Link, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+        {"save/data01/commit.lst", Kind::Folder, false, unreadRecord},
+        {"save/data01/commit.lst", Kind::Fifo, false, unreadRecord},
+        {"save/data01/commit.lst", Kind::Link, false, unreadRecord},
         {"save/data01/player.dat.new", Kind::Folder, false,
          "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new "
          "(通常のファイルでないものがあります)"},
