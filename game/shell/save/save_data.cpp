@@ -93,6 +93,16 @@ std::string stopText(const SlotCommit::Stop& stop) {
                                   stop.path, stop.read);
 }
 
+// Whether the save folder went away under the running program (the held
+// folder deleted, or moved to another disc): asked of the folder itself,
+// which then takes nothing (one merely missing is made, as a save makes
+// it).
+bool saveFolderGone() {
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    return !qel::File::makeFolder(save_files::kRoot, &failure) &&
+           failure == qel::WriteFailure::Gone;
+}
+
 // The floor file's sections after the version.
 bool writeFloorBody(VersionFile& file) {
     GameData& data = game();
@@ -333,7 +343,16 @@ bool SaveData::loadGame(std::string& message) const {
     }
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        message = run().judge(file, path) == Unopened::Damaged
+        const Unopened why = run().judge(file, path);
+        // A save folder gone is the cause, not the file it held: told once
+        // for the loads, the saves and the log.
+        if (why == Unopened::Missing && qel::File::kind(folder()) == qel::FileKind::None &&
+            saveFolderGone()) {
+            message = format(save_files::kFolderGone, kRoot);
+            run().tellFolderGone();
+            return false;
+        }
+        message = why == Unopened::Damaged
                       ? format(kGameDamaged, path.c_str())
                       : save_files::readFailed(kGameOpenFailed, path, file.readFailure());
         return false;
@@ -585,17 +604,26 @@ bool SaveData::leftAsItIs() const {
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
     qel::File file;
-    const bool opened = (qel::File::exists(path) ||
-                         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    const bool opened = (qel::File::exists(path) || (qel::File::makeFolder(kRoot, &failure) &&
+                                                     qel::File::makeFolder(folder(), &failure))) &&
                         file.open(path, qel::File::MODE_APPEND);
     if (opened && file.write(text.data(), text.size()) && file.close()) {
         run().logWritten();
         return true;
     }
+    if (failure == qel::WriteFailure::None) failure = file.writeFailure();
     // Every message comes here: the player hears of a log that cannot be
     // written once, not at every line it loses (until one is written again).
-    qel::logMessage("save: %s could not be written; the line is not kept there", path.c_str());
-    if (run().tellLogFailure()) showError(format(kLogOpenFailed, path.c_str()));
+    qel::logMessage("save: %s could not be written (%s); the line is not kept there", path.c_str(),
+                    qel::File::failureText(failure));
+    // The save folder gone is one cause for the log and the saves: told
+    // once, by whichever meets it first.
+    if (failure == qel::WriteFailure::Gone) {
+        if (run().tellFolderGone()) showError(format(save_files::kFolderGone, kRoot));
+        return false;
+    }
+    if (run().tellLogFailure()) showError(writeFailed(kLogWriteFailed, path, failure));
     return false;
 }
 
@@ -605,6 +633,10 @@ bool SaveData::saveGlobal() {
 
 bool SaveData::loadGlobal() {
     return SaveRecord::load(run());
+}
+
+bool SaveData::folderGone() {
+    return run().folderGone();
 }
 
 bool SaveData::foreignFolder(std::int32_t id) {

@@ -31,8 +31,10 @@ inline constexpr const char* kCaption = "エラー";
 // The folder that could not be made, and why.
 inline constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
 // The save folder deleted, or moved to another disc, while the program
-// ran (or its game folder gone): its path.
-inline constexpr const char* kFolderGone = "セーブフォルダがなくなりました : %s";
+// ran (or its game folder gone): its path, then what follows.
+inline constexpr const char* kFolderGone =
+    "セーブフォルダがなくなりました : %s\n"
+    "ゲームを終えるまで、冒険もログも保存されません (メニューの終了は保存せずに終了します)";
 
 // The slot's player file.
 inline constexpr const char* kPlayerFile = "player.dat";

@@ -99,6 +99,8 @@ public:
     // Whether the save folder's going away is to be told in a box (once,
     // until a folder is made again).
     bool tellFolderGone() { return !std::exchange(folderGoneTold_, true); }
+    // Whether the save folder was met gone (and not made again since).
+    bool folderGone() const { return folderGoneTold_; }
     // Whether the ended slots' marker that the program did not write is to
     // be told in a box (the first time this run).
     bool tellForeignMarker() { return !std::exchange(foreignMarkerTold_, true); }

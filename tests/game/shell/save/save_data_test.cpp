@@ -3,8 +3,10 @@
 // its recovery, character and floor files, the slot folder and the log.
 #include "game/shell/save/save_data.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -559,6 +561,77 @@ TEST_F(SaveDataTest, ACommitStoppedAtARenameNamesTheFileAndWhyEverySave) {
         }
         EXPECT_TRUE(slot.saveGame());
         EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
+    }
+}
+
+// The message log names why a line could not be written (a folder at its
+// name; the save folder gone), once until a line is written again; with
+// the save folder gone it is the one box of the save folder gone, told by
+// whichever save or line meets it first, saying what follows, and the
+// scripts can ask whether it went away.
+TEST_F(SaveDataTest, TheLogNamesWhyALineIsLostAndTheFolderGoneOnce) {
+    namespace fs = std::filesystem;
+    const SaveData slot(1);
+    // A tree held on a deleted folder takes nothing: it is let go whatever
+    // the test meets.
+    struct LetGo {
+        ~LetGo() { qel::File::holdTree("save", -1); }
+    } letGo;
+    ASSERT_TRUE(slot.appendLog("first\n"));
+    fs::remove("save/data01/log.txt");
+    fs::create_directories("save/data01/log.txt/in");
+    std::size_t before = boxes_.boxes().size();
+    EXPECT_FALSE(slot.appendLog("lost\n"));
+    EXPECT_FALSE(slot.appendLog("lost too\n"));
+    ASSERT_EQ(boxes_.boxes().size(), before + 1);
+    EXPECT_EQ(boxes_.boxes().back().text,
+              std::string("ログファイルに書き込めません : save/data01/log.txt (") +
+                  qel::File::failureText(qel::WriteFailure::NotPlain) + ")");
+    fs::remove_all("save/data01/log.txt");
+    EXPECT_TRUE(slot.appendLog("again\n"));
+
+    const std::string gone =
+        "セーブフォルダがなくなりました : save\n"
+        "ゲームを終えるまで、冒険もログも保存されません (メニューの終了は保存せずに終了します)";
+    enum class First { Line, Save, Continue };
+    for (const First first : {First::Line, First::Save, First::Continue}) {
+        SCOPED_TRACE(first == First::Line   ? "a line meets it first"
+                     : first == First::Save ? "a save meets it first"
+                                            : "a continue meets it first");
+        SaveData::startRun();
+        fs::remove_all("save");
+        ASSERT_TRUE(slot.appendLog("here\n"));
+        buildWorld();
+        ASSERT_TRUE(slot.saveGame());
+        EXPECT_FALSE(SaveData::folderGone());
+        // The tree held by its descriptor, as the running program holds it.
+        const int handle = ::open("save", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(handle, 0);
+        ASSERT_TRUE(qel::File::holdTree("save", handle));
+        ::close(handle);
+        fs::remove_all("save");
+        before = boxes_.boxes().size();
+        std::string message;
+        if (first == First::Line) {
+            EXPECT_FALSE(slot.appendLog("lost\n"));
+        }
+        if (first == First::Continue) {
+            // The continue's own box says it (the caller shows the text).
+            manager_->clearAll();
+            EXPECT_FALSE(slot.loadGame(message));
+            EXPECT_EQ(message, gone);
+        }
+        EXPECT_FALSE(slot.saveGame());
+        EXPECT_FALSE(slot.appendLog("lost too\n"));
+        EXPECT_FALSE(SaveData::saveGlobal());
+        ASSERT_EQ(boxes_.boxes().size(), before + (first == First::Continue ? 0 : 1));
+        if (first != First::Continue) {
+            EXPECT_EQ(boxes_.boxes().back().text, gone);
+        }
+        EXPECT_TRUE(SaveData::folderGone());
+        qel::File::holdTree("save", -1);
+        manager_->clearAll();
+        world().getFriendData().clear();
     }
 }
 
