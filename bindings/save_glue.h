@@ -96,6 +96,9 @@ inline bool saveDataSaveGlobal(SaveData*) {
 inline bool saveDataLoadGlobal(SaveData*) {
     return SaveData::loadGlobal();
 }
+inline bool saveDataFolderGone(SaveData*) {
+    return SaveData::folderGone();
+}
 // Replaced below (two results); declared for the generator's call.
 inline bool saveDataLoadGame(SaveData*, int) {
     return false;

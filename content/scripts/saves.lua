@@ -57,6 +57,12 @@ function SetSaveFileName(kind)
     if id ~= 0 and player then slots():updateData(id, slotName(player)) end
 end
 
+-- Whether the save folder went away under the running game (deleted, or
+-- moved to another disc): nothing is saved until the program starts again.
+function SaveFolderGone()
+    return C.SaveData:new_local(0):folderGone()
+end
+
 -- The slots as menu entries ({id, name}), newest first as the list keeps
 -- them.
 function SlotEntries()
@@ -83,7 +89,8 @@ function GameMenuInput(command, player)
         if not gameMenu then return false end
         gameMenu:setTag(Text("menu.caption"))
         gameMenu:setDrawParam(40, 40, 20, 240, 0)
-        gameMenu:addItem(0, "quit", Text("menu.quit"))
+        -- With the save folder gone nothing can be saved: the quit says so.
+        gameMenu:addItem(0, "quit", Text(SaveFolderGone() and "menu.quit_unsaved" or "menu.quit"))
         gameMenu:addItem(0, "opening", Text("menu.opening"))
         gameMenu:addItem(0, "back", Text("menu.back"))
         gameMenu:open()
@@ -102,8 +109,17 @@ function GameMenuInput(command, player)
     gameMenu = nil
     if choice == "back" then return true end
     -- Nothing is left behind unsaved: a failed save keeps the game on.
+    -- With the save folder gone no save can be made again: the quit quits
+    -- without one, saying so.
     if not SaveGameNow() then
-        Say(Text("log.not_saved"))
+        if not SaveFolderGone() then
+            Say(Text("log.not_saved"))
+        elseif choice == "quit" then
+            Say(Text("log.quit_unsaved"))
+            C_EndGame()
+        else
+            Say(Text("log.folder_gone"))
+        end
         return true
     end
     -- One line for saves with nothing told between them.

@@ -236,6 +236,8 @@ TEXT = {
     -- The log: saving (saves.lua).
     ["log.saved"] = "冒険を記録した。",
     ["log.not_saved"] = "冒険を記録できなかった。",
+    ["log.folder_gone"] = "セーブフォルダがなくなった。この先は何も記録されない。",
+    ["log.quit_unsaved"] = "記録せずに終了する。",
 
     -- Item names (items.lua).
     ["item.corpse"] = "%sの%s",
@@ -255,6 +257,7 @@ TEXT = {
     -- The game's menu and the save slots (saves.lua).
     ["menu.caption"] = "メニュー",
     ["menu.quit"] = "セーブして終了する",
+    ["menu.quit_unsaved"] = "終了する（セーブフォルダがないため記録されません）",
     ["menu.opening"] = "セーブして最初の画面へ",
     ["menu.back"] = "冒険を続ける",
     ["slot.name"] = "%s　地下%d階",

@@ -91,6 +91,12 @@ public:
 
     QEL_CLASS(File, Core, Pool::System);
 
+    // The longest name (without its folder) of a file a write mode can
+    // replace: its temporary (".<name>.<process>.<n>.tmp") must stay within
+    // the 255 bytes a file system takes for one name, whatever the process
+    // id (at most 7 digits) and the counter (at most 20).
+    static constexpr std::size_t kLongestReplacedName = 255 - (1 + 1 + 7 + 1 + 20 + 4);
+
     // Closes any open file first. False (and closed) when the file cannot
     // be opened in the mode or the mode is unknown. The key is used by the
     // scrambled modes only; `kind` bounds what the read modes take.

@@ -305,7 +305,7 @@ const TableNames kClasses[] = {
     {"SaveData",
      "new new_local .call delete createDirectory saveGame loadGame saveDungeon "
      "loadDungeon existDungeon removeDungeon saveCharacter loadCharacter removeCharacter "
-     "removeData removeUnkeepObject saveGlobal loadGlobal",
+     "removeData removeUnkeepObject saveGlobal loadGlobal folderGone",
      "", "KEEP_ALL KEEP_FRIEND KEEP_LEASH KEEP_PLAYER"},
     {"SaveFileList", "getDataNum getId getName newData updateData removeData", "", ""},
     {"LuaSerializer", "isWrite isRead num str boolean point getVersion", "", ""},
@@ -552,7 +552,7 @@ TEST_F(ModuleLayout, TheModuleItsStatusTableAndTheGlobalFunctions) {
         constantTotal += static_cast<int>(table.constants.size());
         arrayTotal += static_cast<int>(table.arrays.size());
     }
-    EXPECT_EQ(functionTotal, 1387);
+    EXPECT_EQ(functionTotal, 1388);
     EXPECT_EQ(variableTotal, 482);
     EXPECT_EQ(constantTotal, 460);
     EXPECT_EQ(arrayTotal, 3);

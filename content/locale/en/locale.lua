@@ -222,6 +222,8 @@ TEXT_LANGUAGE = {
     -- The log: saving.
     ["log.saved"] = "The adventure is saved.",
     ["log.not_saved"] = "The adventure could not be saved.",
+    ["log.folder_gone"] = "The save folder is gone: nothing is saved from now on.",
+    ["log.quit_unsaved"] = "Quitting without saving.",
 
     -- Item names.
     ["item.corpse"] = "%s %s",
@@ -241,6 +243,7 @@ TEXT_LANGUAGE = {
     -- The game's menu and the save slots.
     ["menu.caption"] = "Menu",
     ["menu.quit"] = "Save and quit",
+    ["menu.quit_unsaved"] = "Quit (the save folder is gone: nothing is saved)",
     ["menu.opening"] = "Save, back to the start",
     ["menu.back"] = "Go on",
     ["slot.name"] = "%s, floor %d",

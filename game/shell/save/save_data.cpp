@@ -67,6 +67,42 @@ std::string floorNameError(std::string_view name) {
     return format(SaveData::kFloorNameRefused, fault.c_str(), shown.c_str());
 }
 
+// Why the floor file `floorFile` of dungeon `name` cannot be saved for its
+// length (a file name the file system would refuse once staged and
+// written through its temporary): the name's length and the most it may
+// have. Empty when it can.
+std::string floorLengthError(const std::string& floorFile, std::string_view name) {
+    const std::size_t file = floorFile.size() - floorFile.find_last_of('/') - 1;
+    if (file <= SlotCommit::kLongestName) return {};
+    const std::size_t most = SlotCommit::kLongestName - (file - name.size());
+    const std::string shown = SlotCommit::spelled(name);
+    return format(SaveData::kFloorNameTooLong, name.size(), most, shown.c_str());
+}
+
+// Where a slot's commit stopped, for the player: the file it stopped at
+// (the commit record, the player file or a floor file, in the words of its
+// own kind), with the write's text when a write failed there, else the
+// open's, and why.
+std::string stopText(const SlotCommit::Stop& stop) {
+    const bool floor = !stop.path.ends_with(std::string("/") + kPlayerFile) &&
+                       !stop.path.ends_with(std::string("/") + SlotCommit::kRecordName);
+    if (stop.write != qel::WriteFailure::None)
+        return writeFailed(floor ? SaveData::kFloorWriteFailed : SaveData::kGameWriteFailed,
+                           stop.path, stop.write);
+    return save_files::readFailed(floor ? SaveData::kFloorOpenFailed : SaveData::kGameOpenFailed,
+                                  stop.path, stop.read);
+}
+
+// Whether the save folder went away under the running program (the held
+// folder deleted, or moved to another disc): asked of the folder itself,
+// which then takes nothing (one merely missing is made, as a save makes
+// it).
+bool saveFolderGone() {
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    return !qel::File::makeFolder(save_files::kRoot, &failure) &&
+           failure == qel::WriteFailure::Gone;
+}
+
 // The floor file's sections after the version.
 bool writeFloorBody(VersionFile& file) {
     GameData& data = game();
@@ -193,14 +229,15 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
     }
-    if (!slot().recover()) {
-        showError(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return {};
     }
     if (!createDirectory(true)) return {};
     std::string refused;
     const std::string floorFile = floorPath(name, floor, &refused);
-    if (floorFile.empty()) {
+    if (!floorFile.empty()) refused = floorLengthError(floorFile, name);
+    if (!refused.empty()) {
         showError(refused);
         return {};
     }
@@ -271,11 +308,15 @@ bool SaveData::commitPair(SlotCommit& commit, VersionFile& player, VersionFile& 
     commit.staged(floorFile.substr(folder().size() + 1));
     if (!commit.commit()) {
         // The commit record not written: the old pair stays, and the record
-        // is named with why; else as an open of the player file.
-        showError(
-            commit.failure() != qel::WriteFailure::None
-                ? writeFailed(kGameWriteFailed, SlotCommit::recordPath(folder()), commit.failure())
-                : format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
+        // is named with why; else the file where the commit stopped once
+        // the record counted (the next access finishes it), with why.
+        if (commit.failure() != qel::WriteFailure::None)
+            showError(
+                writeFailed(kGameWriteFailed, SlotCommit::recordPath(folder()), commit.failure()));
+        else if (!commit.stop().path.empty())
+            showError(stopText(commit.stop()));
+        else
+            showError(format(kGameOpenFailed, (folder() + "/" + kPlayerFile).c_str()));
         return false;
     }
     return true;
@@ -287,7 +328,8 @@ std::int32_t SaveData::readFloor(const std::string& path, std::string_view name,
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
         const bool damaged = !path.empty() && run().judge(file, path) == Unopened::Damaged;
-        message = format(damaged ? kFloorDamaged : kFloorOpenFailed, path.c_str());
+        message = damaged ? format(kFloorDamaged, path.c_str())
+                          : save_files::readFailed(kFloorOpenFailed, path, file.readFailure());
         return -1;
     }
     // Read whole: whatever it holds is known now.
@@ -323,17 +365,31 @@ bool SaveData::loadGame(std::string& message) const {
     GameData& data = game();
     ObjectLinker& linker = ObjectLinker::instance();
     linker.clear();
-    slot().recover();
+    SlotCommit::Stop stop;
+    slot().recover(&stop);
+    // A commit record that cannot be read, named with why.
+    const std::string unreadRecord =
+        save_files::readFailed(kGameOpenFailed, SlotCommit::recordPath(folder()), stop.read);
     bool unread = false;
     const std::string path = slot().committed(folder() + "/" + kPlayerFile, &unread);
     if (unread) {
-        message = format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str());
+        message = unreadRecord;
         return false;
     }
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {
-        const bool damaged = run().judge(file, path) == Unopened::Damaged;
-        message = format(damaged ? kGameDamaged : kGameOpenFailed, path.c_str());
+        const Unopened why = run().judge(file, path);
+        // A save folder gone is the cause, not the file it held: told once
+        // for the loads, the saves and the log.
+        if (why == Unopened::Missing && qel::File::kind(folder()) == qel::FileKind::None &&
+            saveFolderGone()) {
+            message = format(save_files::kFolderGone, kRoot);
+            run().tellFolderGone();
+            return false;
+        }
+        message = why == Unopened::Damaged
+                      ? format(kGameDamaged, path.c_str())
+                      : save_files::readFailed(kGameOpenFailed, path, file.readFailure());
         return false;
     }
     run().forget(path);
@@ -397,7 +453,7 @@ bool SaveData::loadGame(std::string& message) const {
     }
     std::string floorMessage;
     const std::string floorFile = slot().committed(named, &unread);
-    if (unread) return fail(format(kGameOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (unread) return fail(unreadRecord);
     if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
         return fail(floorMessage);
     LoadLinks::resolve();
@@ -408,8 +464,8 @@ bool SaveData::loadGame(std::string& message) const {
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
     if (refusedAsUnread()) return false;
-    if (!slot().recover()) {
-        showError(format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return false;
     }
     if (!createDirectory(true)) return false;
@@ -417,9 +473,10 @@ bool SaveData::saveDungeon(std::int32_t level) const {
     data.getObjectManager()->exeRemove();
     const ObjectBase::FrozenWorld frozen;
     std::string refused;
-    const std::string path =
-        floorPath(data.getDungeon()->getTag(), data.getDungeon()->getLevel(), &refused);
-    if (path.empty()) {
+    const std::string& name = data.getDungeon()->getTag();
+    const std::string path = floorPath(name, data.getDungeon()->getLevel(), &refused);
+    if (!path.empty()) refused = floorLengthError(path, name);
+    if (!refused.empty()) {
         showError(refused);
         return false;
     }
@@ -444,12 +501,15 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     ObjectManager* manager = game().getObjectManager();
     manager->clearExceptKeep();
     ObjectLinker::instance().clear();
-    slot().recover();
+    SlotCommit::Stop stop;
+    slot().recover(&stop);
     const std::set<ObjectBase*> before = LiveObjects::now();
     std::string message;
     bool unread = false;
     const std::string path = slot().committed(floorPath(name, floor, &message), &unread);
-    if (unread) message = format(kFloorOpenFailed, SlotCommit::recordPath(folder()).c_str());
+    if (unread)
+        message =
+            save_files::readFailed(kFloorOpenFailed, SlotCommit::recordPath(folder()), stop.read);
     const std::int32_t passed = path.empty() || unread ? -1 : readFloor(path, name, floor, message);
     if (passed < 0) {
         LiveObjects::undoRead(before);
@@ -486,8 +546,8 @@ bool SaveData::removeDungeon(std::string_view name, std::int64_t floor) const {
 
 bool SaveData::saveCharacter(ObjectChara* chara) const {
     if (!chara) return false;
-    if (!slot().recover()) {
-        showError(format(kCharaOpenFailed, SlotCommit::recordPath(folder()).c_str()));
+    if (SlotCommit::Stop stop; !slot().recover(&stop)) {
+        showError(stopText(stop));
         return false;
     }
     if (!createDirectory(true)) return false;
@@ -531,7 +591,7 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
             case Unopened::Damaged:
                 return damaged();
             case Unopened::Unread:
-                showError(format(kCharaOpenFailed, path.c_str()));
+                showError(save_files::readFailed(kCharaOpenFailed, path, file.readFailure()));
                 break;
         }
         return nullptr;
@@ -588,17 +648,26 @@ bool SaveData::leftAsItIs() const {
 bool SaveData::appendLog(std::string_view text) const {
     const std::string path = getLogPath();
     qel::File file;
-    const bool opened = (qel::File::exists(path) ||
-                         (qel::File::makeFolder(kRoot) && qel::File::makeFolder(folder()))) &&
+    qel::WriteFailure failure = qel::WriteFailure::None;
+    const bool opened = (qel::File::exists(path) || (qel::File::makeFolder(kRoot, &failure) &&
+                                                     qel::File::makeFolder(folder(), &failure))) &&
                         file.open(path, qel::File::MODE_APPEND);
     if (opened && file.write(text.data(), text.size()) && file.close()) {
         run().logWritten();
         return true;
     }
+    if (failure == qel::WriteFailure::None) failure = file.writeFailure();
     // Every message comes here: the player hears of a log that cannot be
     // written once, not at every line it loses (until one is written again).
-    qel::logMessage("save: %s could not be written; the line is not kept there", path.c_str());
-    if (run().tellLogFailure()) showError(format(kLogOpenFailed, path.c_str()));
+    qel::logMessage("save: %s could not be written (%s); the line is not kept there", path.c_str(),
+                    qel::File::failureText(failure));
+    // The save folder gone is one cause for the log and the saves: told
+    // once, by whichever meets it first.
+    if (failure == qel::WriteFailure::Gone) {
+        if (run().tellFolderGone()) showError(format(save_files::kFolderGone, kRoot));
+        return false;
+    }
+    if (run().tellLogFailure()) showError(writeFailed(kLogWriteFailed, path, failure));
     return false;
 }
 
@@ -608,6 +677,10 @@ bool SaveData::saveGlobal() {
 
 bool SaveData::loadGlobal() {
     return SaveRecord::load(run());
+}
+
+bool SaveData::folderGone() {
+    return run().folderGone();
 }
 
 bool SaveData::foreignFolder(std::int32_t id) {

@@ -129,6 +129,10 @@ public:
     // the name.
     static constexpr const char* kFloorNameRefused =
         "ダンジョン名に保存できない文字があります (%s) : %s";
+    // A dungeon's name too long for its floor file: the name's length in
+    // bytes, the most this floor's file takes, then the name.
+    static constexpr const char* kFloorNameTooLong =
+        "ダンジョン名が長すぎて保存できません (%zuバイト、%zuバイトまで) : %s";
     static constexpr const char* kFloorVersion =
         "ダンジョンデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
@@ -139,7 +143,8 @@ public:
     static constexpr const char* kCharaVersion =
         "キャラクターデータのファイルバージョンが未対応です セーブファイルバージョン:%.2f "
         "現行ファイルバージョン:%.2f";
-    static constexpr const char* kLogOpenFailed = "ログファイルのオープンに失敗 : %s";
+    // A line the message log could not take: its path, then why.
+    static constexpr const char* kLogWriteFailed = "ログファイルに書き込めません : %s (%s)";
     // A file read whole whose sections do not read back (or one too large
     // to be the program's): its path.
     static constexpr const char* kGameDamaged = "ゲームデータファイルが壊れています : %s";
@@ -200,6 +205,10 @@ public:
     // committed save that the slot list does not name (named "dataNN"), so
     // a missing, damaged or outdated record loses no save.
     static bool loadGlobal();
+    // Whether a save met the save folder gone (deleted, or moved to
+    // another disc, under the running program): nothing is saved until a
+    // folder of the tree can be made again.
+    static bool folderGone();
     // Whether the slot's folder holds a committed save (a cut-off commit is
     // finished or cleared first).
     static bool holdsSave(std::int32_t id);

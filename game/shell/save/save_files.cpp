@@ -17,12 +17,17 @@
 namespace save_files {
 
 std::string format(const char* pattern, ...) {
-    char buffer[kMessageSize];
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, pattern, args);
     va_end(args);
-    return buffer;
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    // The terminator goes into the string's own one past its end.
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
+    return text;
 }
 
 std::string slotFolder(std::int64_t id) {
@@ -63,6 +68,13 @@ std::string writeFailed(const char* pattern, const std::string& path,
     if (failure == qel::FileSystem::WriteFailure::None)
         failure = qel::FileSystem::WriteFailure::IoError;
     return format(pattern, path.c_str(), qel::File::failureText(failure));
+}
+
+std::string readFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::ReadFailure failure) {
+    const std::string text = format(pattern, path.c_str());
+    if (failure == qel::FileSystem::ReadFailure::None) return text;
+    return text + " (" + qel::File::failureText(failure) + ")";
 }
 
 void folderFailed(SaveRun& run, const std::string& path, qel::FileSystem::WriteFailure failure) {

@@ -27,14 +27,14 @@ namespace save_files {
 inline constexpr const char* kRoot = "save";
 // Larger than any file of the save tree the program writes.
 inline constexpr std::uint64_t kLargestFile = 16u << 20;
-// The longest text a box of the save shows, in bytes.
-inline constexpr std::size_t kMessageSize = 256;
 inline constexpr const char* kCaption = "エラー";
 // The folder that could not be made, and why.
 inline constexpr const char* kFolderFailedAt = "フォルダ生成に失敗しました : %s (%s)";
 // The save folder deleted, or moved to another disc, while the program
-// ran (or its game folder gone): its path.
-inline constexpr const char* kFolderGone = "セーブフォルダがなくなりました : %s";
+// ran (or its game folder gone): its path, then what follows.
+inline constexpr const char* kFolderGone =
+    "セーブフォルダがなくなりました : %s\n"
+    "ゲームを終えるまで、冒険もログも保存されません (メニューの終了は保存せずに終了します)";
 
 // The slot's player file.
 inline constexpr const char* kPlayerFile = "player.dat";
@@ -42,7 +42,7 @@ inline constexpr const char* kPlayerFile = "player.dat";
 // before its record was written.
 inline constexpr const char* kRetiredFile = "player.end";
 
-// printf into a text of at most kMessageSize bytes.
+// printf into a text, whole however long (a path, a dungeon's name).
 std::string format(const char* pattern, ...);
 
 // "save/dataNN", the slot folder of `id`.
@@ -65,6 +65,10 @@ std::string openFailed(const char* pattern, const std::string& path,
 // A write after the open that failed: `pattern` with the path, then why.
 std::string writeFailed(const char* pattern, const std::string& path,
                         qel::FileSystem::WriteFailure failure);
+// A read of `path` that failed (not for damage): `pattern` naming the
+// path, then why.
+std::string readFailed(const char* pattern, const std::string& path,
+                       qel::FileSystem::ReadFailure failure);
 // A folder of the save tree (`path`) that could not be made: a box saying
 // why. The save folder gone (deleted, or moved to another disc) is told in
 // a box once a run, naming it, then only in the log.

@@ -128,12 +128,18 @@ bool SaveRecord::refusedAsKept() const {
 bool SaveRecord::finishCutOff() const {
     std::string blocked;
     qel::WriteFailure stuck = qel::WriteFailure::None;
-    if (finish(&blocked, false, &stuck)) return true;
+    bool stopped = false;
+    if (finish(&blocked, false, &stuck, &stopped)) return true;
+    // A marker that stops the record has its own words (a stranger's once
+    // a run).
+    if (stopped) {
+        if (!blocked.empty()) showError(blocked);
+        return false;
+    }
     // The staged record that counts could not be put in place: named, with
     // why.
-    if (blocked.empty() && stuck != qel::WriteFailure::None) return writeRefused(path_, stuck);
-    showError(blocked.empty() ? std::string(kGlobalOpenFailed)
-                              : format(kGlobalBlocked, blocked.c_str()));
+    if (stuck != qel::WriteFailure::None) return writeRefused(path_, stuck);
+    showError(kGlobalOpenFailed);
     return false;
 }
 
@@ -273,14 +279,17 @@ void SaveRecord::dropUnsaved() const {
     for (const std::int32_t id : unsaved_) SaveSlot(run_, id).removeData();
 }
 
-bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailure* stuck) const {
+bool SaveRecord::finish(std::string* blocked, bool justWritten, qel::WriteFailure* stuck,
+                        bool* stopped) const {
     run_.setEndPending({});
     const std::string marker = markerPath();
     const qel::FileKind kind = qel::File::kind(marker);
     if (kind == qel::FileKind::None) return dropUnmarkedStage();
     std::vector<std::int32_t> ids;
-    if (!readMarker(kind == qel::FileKind::File, ids)) {
-        if (blocked) *blocked = marker;
+    std::string box;
+    if (!readMarker(kind == qel::FileKind::File, ids, box)) {
+        if (blocked) *blocked = box;
+        if (stopped) *stopped = true;
         return false;
     }
     // The staged record counts: it is put in place (or, while it cannot be,
@@ -329,14 +338,21 @@ bool SaveRecord::dropUnmarkedStage() const {
     return true;
 }
 
-bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) const {
+bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids,
+                            std::string& box) const {
     const std::string marker = markerPath();
     bool whole = false;
+    const char* fault = plainFile ? kMarkerNotList : kMarkerNotPlain;
     if (plainFile) {
         qel::File in(marker, qel::File::MODE_READ);
         // Which slots it ended cannot be told: nothing of the commit is
         // finished or undone, and nothing is saved over it (kept).
-        if (!in.isOpen() && run_.judge(in, marker) == Unopened::Unread) return false;
+        if (!in.isOpen() && run_.judge(in, marker) == Unopened::Unread) {
+            box = save_files::readFailed(kGlobalBlocked, marker, in.readFailure());
+            return false;
+        }
+        if (in.tooLarge() || (in.isOpen() && in.getSize() > kLargestMarker))
+            fault = kMarkerTooLarge;
         std::string line;
         while (in.isOpen() && in.getSize() <= kLargestMarker && ids.size() <= kMostEnded &&
                in.readUntil('\n', line)) {
@@ -350,12 +366,15 @@ bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids) cons
         }
     }
     if (whole && ids.size() <= kMostEnded) return true;
+    if (ids.size() > kMostEnded) fault = kMarkerTooMany;
     // Not one the program wrote (a marker is replaced whole): it is left
-    // alone and stops every record, saying so.
+    // alone and stops every record. The player hears once a run what is
+    // wrong with it and what to do; every access meets it again.
     qel::logMessage(
         "save: %s is not a list of ended slots the program wrote; it is left "
         "alone and no global record is saved until it is gone",
         marker.c_str());
+    if (run_.tellForeignMarker()) box = format(kMarkerForeign, marker.c_str(), fault);
     return false;
 }
 
@@ -399,8 +418,7 @@ bool SaveRecord::deleteEnded(const std::set<std::int32_t>& ended) const {
 
 bool SaveRecord::load(SaveRun& run) {
     const SaveRecord record(run);
-    if (std::string blocked; !record.finish(&blocked) && !blocked.empty())
-        showError(format(kGlobalBlocked, blocked.c_str()));
+    if (std::string blocked; !record.finish(&blocked) && !blocked.empty()) showError(blocked);
     const bool loaded = record.read();
     record.tidySlots();
     return loaded;
@@ -431,7 +449,7 @@ bool SaveRecord::read() const {
             case Unopened::Damaged:
                 return damaged(kGlobalDamaged);
             case Unopened::Unread:
-                showError(format(kGlobalBlocked, path.c_str()));
+                showError(save_files::readFailed(kGlobalBlocked, path, file.readFailure()));
                 return false;
         }
     }

@@ -62,6 +62,16 @@ public:
         "現行ファイルバージョン:%.2f";
     // The record a save would write over: kept as this run could not read
     // it, or a newer version wrote it.
+    // A marker of ended slots the program did not write, once a run: its
+    // path, what is wrong with it, and what to do.
+    static constexpr const char* kMarkerForeign =
+        "%s はこのゲームが書いたファイルではありません (%s)。"
+        "ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません";
+    // What is wrong with such a marker.
+    static constexpr const char* kMarkerNotPlain = "通常のファイルではありません";
+    static constexpr const char* kMarkerTooLarge = "大きすぎます";
+    static constexpr const char* kMarkerTooMany = "終了した冒険が多すぎます";
+    static constexpr const char* kMarkerNotList = "終了した冒険の一覧として読めません";
     static constexpr const char* kGlobalKept = "グローバルデータを保存できません : %s";
     static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
     static constexpr const char* kScriptGlobalLoadFailed =
@@ -112,16 +122,19 @@ private:
     // slots are those the record in place no longer lists (the list in
     // memory when `justWritten`, else the one on the disc); a record that
     // cannot tell ends none. False when it could not be finished; `blocked`
-    // then names a marker the program did not write or could not read;
+    // then holds the box for a marker the program did not write (once a
+    // run; empty after) or could not read (naming why), and `stopped` is
+    // set;
     // `stuck` tells why the staged record could not be put in place.
     bool finish(std::string* blocked = nullptr, bool justWritten = false,
-                qel::FileSystem::WriteFailure* stuck = nullptr) const;
+                qel::FileSystem::WriteFailure* stuck = nullptr, bool* stopped = nullptr) const;
     // The steps of finish, in the order of their file calls.
     // No marker: a staged record never counted and goes.
     bool dropUnmarkedStage() const;
     // The slots the marker names (only a plain file is read); false when
-    // it could not be read (kept) or is not one the program wrote (logged).
-    bool readMarker(bool plainFile, std::vector<std::int32_t>& ids) const;
+    // it could not be read (kept) or is not one the program wrote (logged),
+    // `box` then holding what the player is to be told (empty: nothing).
+    bool readMarker(bool plainFile, std::vector<std::int32_t>& ids, std::string& box) const;
     // The staged record put in place; false while it cannot be, with why
     // in `failure` when given.
     static bool putStageInPlace(qel::FileSystem::WriteFailure* failure = nullptr);

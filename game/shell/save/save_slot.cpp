@@ -47,9 +47,10 @@ std::string SaveSlot::playerPath() const {
     return folder() + "/" + kPlayerFile;
 }
 
-bool SaveSlot::recover() const {
+bool SaveSlot::recover(SlotCommit::Stop* stop) const {
     // Nothing is finished or cleared in a folder that is not the tree's.
-    return qel::File::kind(folder()) != qel::FileKind::Folder || SlotCommit::recover(folder());
+    return qel::File::kind(folder()) != qel::FileKind::Folder ||
+           SlotCommit::recover(folder(), stop);
 }
 
 std::string SaveSlot::committed(const std::string& path, bool* unread) const {

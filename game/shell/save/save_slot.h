@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/save/slot_commit.h"
+
 class SaveRun;
 
 class SaveSlot {
@@ -34,8 +36,9 @@ public:
 
     // Finishes or clears a cut-off commit of the slot (nothing in a folder
     // that is not the tree's); false when a recorded one cannot be
-    // finished or its record read.
-    bool recover() const;
+    // finished or its record read, `stop` (when given) telling where and
+    // why.
+    bool recover(SlotCommit::Stop* stop = nullptr) const;
     // The file of the slot folder holding `path`'s committed bytes (a staged
     // copy while a recorded commit cannot be finished); an empty path or
     // one outside the folder as it is. `unread` tells a commit record that

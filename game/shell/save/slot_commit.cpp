@@ -33,10 +33,12 @@ std::string baseName(const std::string& path) {
 // (an I/O error, a refused open) is neither: it may hold a commit in force.
 enum class Record { Read, Foreign, Unread };
 
-Record readRecord(const std::string& path, std::vector<std::string>& names) {
+Record readRecord(const std::string& path, std::vector<std::string>& names,
+                  qel::ReadFailure* why = nullptr) {
     qel::File in(path, qel::File::MODE_READ);
     if (!in.isOpen()) {
         const qel::ReadFailure failure = in.readFailure();
+        if (why) *why = failure;
         if (failure == qel::ReadFailure::Missing || failure == qel::ReadFailure::TooLarge)
             return Record::Foreign;
         // Every access to the slot reads it again: told once.
@@ -151,7 +153,7 @@ bool SlotCommit::commit() {
         }
     }
     step("record");
-    return recover(folder_);
+    return recover(folder_, &stop_);
 }
 
 std::string SlotCommit::committedPath(const std::string& folder, const std::string& name,
@@ -173,8 +175,13 @@ std::string SlotCommit::committedPath(const std::string& folder, const std::stri
     return path;
 }
 
-bool SlotCommit::recover(const std::string& folder) {
+bool SlotCommit::recover(const std::string& folder, Stop* stop) {
     const std::string recordPath = folder + "/" + kRecordName;
+    Stop stopped{recordPath};
+    const auto fail = [&] {
+        if (stop) *stop = stopped;
+        return false;
+    };
     if (const qel::FileKind kind = qel::File::kind(recordPath);
         kind != qel::FileKind::None && kind != qel::FileKind::File) {
         // Not a record the program wrote, and nothing it may delete.
@@ -182,24 +189,29 @@ bool SlotCommit::recover(const std::string& folder) {
             "save: %s is not a plain file; it is left alone and no save of its "
             "folder is made until it is gone",
             recordPath.c_str());
-        return false;
+        stopped.read = qel::ReadFailure::NotPlain;
+        return fail();
     }
     if (qel::File::exists(recordPath)) {
         std::vector<std::string> names;
-        const Record read = readRecord(recordPath, names);
+        const Record read = readRecord(recordPath, names, &stopped.read);
         // Whether the record puts the staged files in force is not known:
         // nothing is renamed or deleted until it can be read.
-        if (read == Record::Unread) return false;
+        if (read == Record::Unread) return fail();
         if (read == Record::Read) {
             for (const std::string& name : names) {
                 const std::string staged = folder + "/" + name + kStageSuffix;
                 // A staged file already renamed is gone: that name is done.
                 if (!qel::File::exists(staged)) continue;
-                if (!qel::File::rename(staged, folder + "/" + name)) return false;
+                if (!qel::File::rename(staged, folder + "/" + name, &stopped.write)) {
+                    stopped.path = folder + "/" + name;
+                    return fail();
+                }
                 step("rename");
             }
         }
-        if (!qel::File::remove(recordPath)) return false;
+        // A removal that failed tells no reason: the record is named.
+        if (!qel::File::remove(recordPath)) return fail();
         step("done");
     }
     // Without a record nothing staged counts: a save was cut off before it.

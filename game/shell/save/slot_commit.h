@@ -24,12 +24,27 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file/file.h"
 #include "engine/file/file_system.h"
 
 class SlotCommit {
 public:
     static constexpr const char* kRecordName = "commit.lst";
     static constexpr const char* kStageSuffix = ".new";
+    // The longest name of a file the slot folder commits: its staged copy
+    // is replaced through a temporary of its own.
+    static constexpr std::size_t kLongestName =
+        qel::File::kLongestReplacedName - std::char_traits<char>::length(kStageSuffix);
+
+    // Where a recover stopped, for the player: the file and why (a rename
+    // or the record's removal that failed: `write`; the record that could
+    // not be read, or something other than a plain file in its place:
+    // `read`).
+    struct Stop {
+        std::string path;
+        qel::FileSystem::WriteFailure write = qel::FileSystem::WriteFailure::None;
+        qel::FileSystem::ReadFailure read = qel::FileSystem::ReadFailure::None;
+    };
 
     // Told after each step ("stage", "record", "rename", "done"): the place
     // where a test stops the program.
@@ -64,13 +79,17 @@ public:
     // Why the commit record could not be written (None when it was, or
     // when the commit failed otherwise).
     qel::FileSystem::WriteFailure failure() const { return failure_; }
+    // Where the commit stopped once its record was written (a rename that
+    // failed), as recover tells it.
+    const Stop& stop() const { return stop_; }
 
     // Finishes a recorded commit or deletes leftovers. False when a
     // recorded commit could not be finished, the record could not be read
     // (an I/O error, a refused open: everything is left as it is, logged),
     // or something other than a plain file is in the record's place (left
-    // alone, logged): no commit can be made until then.
-    static bool recover(const std::string& folder);
+    // alone, logged): no commit can be made until then. `stop`, when
+    // given, then tells where and why.
+    static bool recover(const std::string& folder, Stop* stop = nullptr);
     // The file holding `name`'s committed bytes: its staged copy while a
     // recorded commit that names it could not be finished (recover failed
     // at its rename), else the file itself. Reads go there, so that no
@@ -87,4 +106,5 @@ private:
     std::vector<std::string> names_;
     bool done_ = false;
     qel::FileSystem::WriteFailure failure_ = qel::FileSystem::WriteFailure::None;
+    Stop stop_;
 };

@@ -156,6 +156,44 @@ TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSa
     }
 }
 
+// How often `text` stands in `errors`.
+int timesIn(const std::string& errors, const std::string& text) {
+    int times = 0;
+    for (std::size_t at = errors.find(text); at != std::string::npos;
+         at = errors.find(text, at + text.size()))
+        ++times;
+    return times;
+}
+
+// A floor name too long for a file fails the save with its own words,
+// never as a disc's failure, and so does the close's save; the floor saved
+// as the content made it continues. One at the bound saves.
+TEST_F(SaveTree, DungeonNamesTooLongForAFileAreRefusedInTheirOwnWords) {
+    const struct {
+        int bytes;
+        const char* saved;
+    } kNames[] = {{210, "true"}, {232, "false"}, {237, "false"}};
+    for (const auto& name : kNames) {
+        SCOPED_TRACE(name.bytes);
+        fs::remove_all(dir / "save");
+        const ScriptRun run = runScript(
+            namesTheFloorAndSaves("' .. string.rep('a', " + std::to_string(name.bytes) + ") .. '"),
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.files.text("saved.txt"), name.saved);
+        const std::string refused = box(u8"ダンジョン名が長すぎて保存できません (") +
+                                    std::to_string(name.bytes) +
+                                    reinterpret_cast<const char*>(u8"バイト、210バイトまで) : ") +
+                                    std::string(static_cast<std::size_t>(name.bytes), 'a') + "\n";
+        // The save and the close's save.
+        EXPECT_EQ(timesIn(run.errors, refused), std::string(name.saved) == "true" ? 0 : 2)
+            << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"ディスク")), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(stateOf(dir), "slot 1 true\n");
+    }
+}
+
 // The slot list's bytes in a global record: u32 count, then u32 id and
 // the NUL-ended name per slot.
 std::string listBytes(const std::vector<std::pair<std::uint32_t, std::string>>& slots) {
@@ -1127,22 +1165,13 @@ TEST_F(SaveTree, AFileVersionPast32BitsIsRefusedAndTheAdventureSaves) {
     EXPECT_EQ(stateOf(dir), "slot 1 true\n");
 }
 
-// How often `text` stands in `errors`.
-int timesIn(const std::string& errors, const std::string& text) {
-    int times = 0;
-    for (std::size_t at = errors.find(text); at != std::string::npos;
-         at = errors.find(text, at + text.size()))
-        ++times;
-    return times;
-}
-
 // A message log that cannot be written (its folder deleted under the
 // running copy, which then makes nothing anywhere; or something other than
 // a file at its name) is told of in one box, naming it, however many lines
 // follow: a box at every line would stop the player at every message. The
 // game goes on and, where the folder is there, saves.
 TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
-    const std::string told = box(u8"ログファイルのオープンに失敗 : save/data01/log.txt");
+    const std::string told = box(u8"ログファイルに書き込めません : save/data01/log.txt");
     {
         SCOPED_TRACE("the save folder deleted under the running copy");
         const ScriptRun run = runScript(
@@ -1154,10 +1183,9 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
             "until 3000 scene SceneOpening\n" + kNewCharacter + "press Right\nwait 30\n", kSeeded);
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_TRUE(run.files.has("said.txt"));
-        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
-        // The end's saves (the game, the record) fail: the first tells in a
-        // box that the save folder went away, naming it; the next only the
-        // log.
+        // The first line lost tells in a box that the save folder went
+        // away, naming it: the log tells nothing of its own, and the end's
+        // saves (the game, the record) fail with a line in the log only.
         EXPECT_EQ(timesIn(run.errors, box(u8"セーブフォルダがなくなりました : save")), 1)
             << run.errors;
         EXPECT_EQ(timesIn(run.errors, "save: the save folder save went away"), 2) << run.errors;
@@ -1176,10 +1204,59 @@ TEST_F(SaveTree, ALogThatCannotBeWrittenIsToldOfOnceAndTheGameGoesOn) {
         const ScriptRun run = runScript(
             "", kToTheOpening + kContinue + presses({"Right", "G"}, 3) + kSaveAndQuit, kSeeded);
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(timesIn(run.errors, told), 1) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, told + reinterpret_cast<const char*>(
+                                                 u8" (通常のファイルでないものがあります)\n")),
+                  1)
+            << run.errors;
         EXPECT_NE(readFile(dir / "save/data01/player.dat"), player) << "the steps were saved";
         EXPECT_TRUE(fs::is_directory(dir / "save/data01/log.txt"));
     }
+}
+
+// With the save folder deleted under the running copy, the game's menu
+// says, in the player's language, that its quit saves nothing, and quits:
+// one box tells of the folder, the log line tells what the quit does.
+TEST_F(SaveTree, WithTheSaveFolderGoneTheMenusQuitSaysSoAndQuits) {
+    const struct {
+        const char* name;
+        const char* config;
+        std::string label;  // the menu's quit (Shift-JIS, as the scripts hold it)
+        std::string said;   // the log's line
+    } kLanguages[] = {
+        {"Japanese", "", "終了する（セーブフォルダがないため記録されません）",
+         "記録せずに終了する。"},
+        {"English", "LOCALE = \"en\"\n", "Quit (the save folder is gone: nothing is saved)",
+         "Quitting without saving."},
+    };
+    for (const auto& language : kLanguages) {
+        SCOPED_TRACE(language.name);
+        fs::remove_all(dir / "save");
+        writeFile(dir / "config.txt", language.config);
+        const ScriptRun run = runScript(
+            "local say = Say\n"
+            "function Say(text)\n"
+            "  say(text)\n"
+            "  local f = io.open('said.txt', 'ab') f:write(text, '\\n') f:close()\n"
+            "end\n"
+            "local menu = C_GetMenu\n"
+            "function C_GetMenu(...)\n"
+            "  local f = io.open('label.txt', 'wb')\n"
+            "  f:write(Text(SaveFolderGone() and 'menu.quit_unsaved' or 'menu.quit')) f:close()\n"
+            "  return menu(...)\n"
+            "end\n" +
+                onTheFirstFloor("os.execute('rm -rf save')\nSaveGameNow()\n"),
+            "until 3000 scene SceneOpening\n" + kNewCharacter + "press Right\nwait 30\n" +
+                kSaveAndQuit,
+            kSeeded);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(timesIn(run.errors, box(u8"セーブフォルダがなくなりました : save")), 1)
+            << run.errors;
+        const std::string said = run.files.text("said.txt");
+        EXPECT_TRUE(said.ends_with(language.said + "\n")) << said;
+        EXPECT_EQ(run.files.text("label.txt"), language.label);
+        EXPECT_FALSE(fs::exists(dir / "save")) << "nothing is made anywhere";
+    }
+    fs::remove(dir / "config.txt");
 }
 
 // A save folder moved to another disc while the program runs (a copy made

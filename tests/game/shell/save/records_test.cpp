@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "game/shell/save/save_data.h"
 #include "game/world/common/world_settings.h"
@@ -584,7 +585,8 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             FaultyFiles files;
             files.refuseRead("/save/global.dat", failure);
             EXPECT_FALSE(SaveData::loadGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/global.dat");
+            EXPECT_EQ(lastBox(), std::string("グローバルデータファイルのオープンに失敗 : ") +
+                                     "save/global.dat (" + qel::File::failureText(failure) + ")");
             EXPECT_TRUE(list.hasId(1)) << "its save is found all the same";
             // A new adventure plays and saves; its record cannot be.
             EXPECT_EQ(list.newData("new"), 2);
@@ -620,7 +622,8 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             files.refuseRead("/save/ended.lst", failure);
             // The record the marker put in force is read.
             EXPECT_TRUE(SaveData::loadGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータファイルのオープンに失敗 : save/ended.lst");
+            EXPECT_EQ(lastBox(), std::string("グローバルデータファイルのオープンに失敗 : ") +
+                                     "save/ended.lst (" + qel::File::failureText(failure) + ")");
             ASSERT_NE(data.getRanking()->getData(0), nullptr);
             EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
             EXPECT_FALSE(list.hasId(1)) << "an ended adventure may not be playable";
@@ -660,12 +663,14 @@ TEST_F(RecordsTest, TheEndedSlotsMarkerEndsOnlySlotsTheRecordNoLongerLists) {
         std::string marker;
         bool endsTwo;  // slot 2 is no longer listed: it ends
         bool refused;
+        const char* fault = "終了した冒険が多すぎます";  // what is wrong with a refused one
     } kCases[] = {
         {"slots the record lists", "data01\ndata03\nend\n", false, false},
         {"a listed slot and an unlisted one", "data01\ndata02\nend\n", true, false},
         {"1000 slots without folders, the most", absent(1000), false, false},
         {"1001 slots without folders", absent(1001), false, true},
-        {"100000 slots without folders", absent(100000), false, true},
+        // Longer than any list of 1000 slots.
+        {"100000 slots without folders", absent(100000), false, true, "大きすぎます"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -694,12 +699,90 @@ TEST_F(RecordsTest, TheEndedSlotsMarkerEndsOnlySlotsTheRecordNoLongerLists) {
         EXPECT_EQ(std::filesystem::exists("save/ended.lst"), c.refused);
         EXPECT_EQ(boxes_.boxes().size(), before + (c.refused ? 1 : 0));
         if (c.refused) {
-            EXPECT_EQ(boxes_.boxes().back().text,
-                      "グローバルデータファイルのオープンに失敗 : save/ended.lst");
+            EXPECT_EQ(
+                boxes_.boxes().back().text,
+                std::string("save/ended.lst はこのゲームが書いたファイルではありません (") +
+                    c.fault +
+                    ")。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません");
         }
         manager_->clearAll();
         std::string message;
         EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+        manager_->clearAll();
+        world().getFriendData().clear();
+    }
+}
+
+// A marker of ended slots the program did not write stops every save of
+// the record, and every access meets it: the player is told once a run what
+// is wrong with it and what to do, at the first load or save that meets
+// it, and a new run tells again; the record's saves fail all the while.
+TEST_F(RecordsTest, AStrangersEndedSlotsMarkerIsNamedOnceARunWithWhatToDo) {
+    const auto box = [](const char* fault) {
+        return std::string("save/ended.lst はこのゲームが書いたファイルではありません (") + fault +
+               ")。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません";
+    };
+    const auto write = [](const std::string& text) {
+        std::ofstream("save/ended.lst", std::ios::binary) << text;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::string box;
+    } kCases[] = {
+        {"a text of its own", [&] { write("notes\n"); }, box("終了した冒険の一覧として読めません")},
+        {"a list without its end", [&] { write("data01\n"); },
+         box("終了した冒険の一覧として読めません")},
+        {"an empty file", [&] { write(""); }, box("終了した冒険の一覧として読めません")},
+        {"a folder", [] { std::filesystem::create_directories("save/ended.lst/in"); },
+         box("通常のファイルではありません")},
+        {"1001 slots",
+         [&] {
+             std::string text;
+             for (int id = 10; id < 1011; ++id) text += "data" + std::to_string(id) + "\n";
+             write(text + "end\n");
+         },
+         box("終了した冒険が多すぎます")},
+        {"larger than any save file", [&] { write(std::string((16u << 20) + 1, 'x')); },
+         box("大きすぎます")},
+    };
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("save");
+        SaveData::startRun();
+        list.clear();
+        buildWorld();
+        ASSERT_TRUE(SaveData(1).saveGame());
+        ASSERT_TRUE(list.adoptData(1, "hero"));
+        ASSERT_TRUE(SaveData::saveGlobal());
+        c.put();
+        for (const bool first : {true, false}) {
+            // A new run: a start that only looks, then continue, save, close.
+            SaveData::startRun();
+            list.clear();
+            const std::size_t before = boxes_.boxes().size();
+            SaveData::loadGlobal();
+            SaveData::loadGlobal();
+            EXPECT_TRUE(list.hasId(1));
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_FALSE(SaveData::saveGlobal());
+            ASSERT_EQ(boxes_.boxes().size(), before + 1) << (first ? "first run" : "second run");
+            EXPECT_EQ(boxes_.boxes().back().text, c.box);
+        }
+        // The first the run meets is a save: it tells.
+        SaveData::startRun();
+        const std::size_t before = boxes_.boxes().size();
+        EXPECT_FALSE(SaveData::saveGlobal());
+        EXPECT_FALSE(SaveData::saveGlobal());
+        ASSERT_EQ(boxes_.boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, c.box);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("save/ended.lst")))
+            << "left where it is";
+        // Moved away, the record saves again.
+        std::filesystem::remove_all("save/ended.lst");
+        EXPECT_TRUE(SaveData::saveGlobal());
         manager_->clearAll();
         world().getFriendData().clear();
     }

@@ -3,8 +3,10 @@
 // its recovery, character and floor files, the slot folder and the log.
 #include "game/shell/save/save_data.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -112,7 +114,9 @@ TEST_F(SaveDataTest, VersionsAreCheckedBeforeAnythingChanges) {
     }
     std::string message;
     EXPECT_FALSE(SaveData(7).loadGame(message));
-    EXPECT_EQ(message, "ゲームデータファイルのオープンに失敗 : save/data07/player.dat");
+    EXPECT_EQ(message,
+              std::string("ゲームデータファイルのオープンに失敗 : save/data07/player.dat (") +
+                  qel::File::failureText(qel::ReadFailure::Missing) + ")");
 
     // A newer floor or character file is refused with its box.
     putPlain("save/data01/player.dat", good);
@@ -297,7 +301,7 @@ TEST_F(SaveDataTest, ACutOffCommitIsFinishedOrForgotten) {
 TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
     const struct {
         const char* name;
-        const char* refused;
+        std::string refused;
     } kCases[] = {
         {"the player file's rename", "/data01/player.dat"},
         {"the floor file's rename", "/data01/cave003.dat"},
@@ -330,8 +334,14 @@ TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
                                : "save/data01/player.dat");
             const auto tree = saveTree();
             EXPECT_FALSE(SaveData(1).saveGame()) << "no save over a commit not yet finished";
+            // The file the commit stopped at, and why: never the record,
+            // which was written whole.
             EXPECT_EQ(boxes_.boxes().back().text,
-                      "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst");
+                      std::string(row.refused.ends_with("player.dat")
+                                      ? "ゲームデータファイルの書き込みに失敗 : save"
+                                      : "ダンジョンデータファイルの書き込みに失敗 : save") +
+                          row.refused + " (" + qel::File::failureText(qel::WriteFailure::NoSpace) +
+                          ")");
             EXPECT_EQ(saveTree(), tree);
             manager_->clearAll();
             EXPECT_TRUE(SaveData(1).existDungeon("cave", 3));
@@ -425,11 +435,15 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
             {
                 FaultyFiles files;
                 files.refuseRead("/" + c.file, failure.failure);
-                EXPECT_EQ(c.load(), c.unread);
+                // The load names the file and why it could not be read.
+                const std::string why =
+                    std::string(" (") + qel::File::failureText(failure.failure) + ")";
+                EXPECT_EQ(c.load(), c.unread + why);
                 const std::size_t before = boxes_.boxes().size();
                 EXPECT_FALSE(c.save());
                 EXPECT_EQ(boxes_.boxes().size(), before + 1);
-                EXPECT_EQ(lastBox(), c.refused);
+                EXPECT_EQ(lastBox(),
+                          c.refused.ends_with("commit.lst") ? c.refused + why : c.refused);
                 if (c.file.ends_with("player.dat")) {
                     EXPECT_FALSE(slot.removeData()) << "a slot whose save was not read stays";
                 }
@@ -441,6 +455,183 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
             EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
             EXPECT_TRUE(slot.loadGame(*std::make_unique<std::string>()));
         }
+    }
+}
+
+// Every load that cannot read a file of the slot or the record names the
+// file and why: nothing there, something other than a plain file in its
+// place (a folder, a link the tree never follows).
+TEST_F(SaveDataTest, AReadThatFailsNamesTheFileAndWhy) {
+    namespace fs = std::filesystem;
+    buildWorld();
+    const SaveData slot(1);
+    const auto loadGame = [&] {
+        std::string message;
+        return slot.loadGame(message) ? std::string() : message;
+    };
+    const auto loadFloor = [&] {
+        const std::size_t before = boxes_.boxes().size();
+        if (slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2) >= 0) return std::string();
+        return boxes_.boxes().size() == before ? std::string("no box") : boxes_.boxes().back().text;
+    };
+    const auto loadRecord = [&] {
+        const std::size_t before = boxes_.boxes().size();
+        if (SaveData::loadGlobal()) return std::string();
+        return boxes_.boxes().size() == before ? std::string("no box") : boxes_.boxes().back().text;
+    };
+    const auto folderAt = [](const char* path) {
+        return [path] {
+            fs::remove(path);
+            fs::create_directories(std::string(path) + "/in");
+        };
+    };
+    const std::string missing = qel::File::failureText(qel::ReadFailure::Missing);
+    const std::string notPlain = qel::File::failureText(qel::ReadFailure::NotPlain);
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        std::function<std::string()> load;
+        std::string said;
+    } kCases[] = {
+        {"the player file missing", [] { fs::remove("save/data01/player.dat"); }, loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + missing + ")"},
+        {"a link at the player file",
+         [] {
+             fs::rename("save/data01/player.dat", "elsewhere.dat");
+             fs::create_symlink(fs::absolute("elsewhere.dat"), "save/data01/player.dat");
+         },
+         loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + notPlain + ")"},
+        {"a folder at the player file", folderAt("save/data01/player.dat"), loadGame,
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat (" + notPlain + ")"},
+        {"a folder at the floor file", folderAt("save/data01/cave002.dat"), loadFloor,
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat (" + notPlain + ")"},
+        {"a folder at the floor file, as the game loads", folderAt("save/data01/cave002.dat"),
+         loadGame,
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat (" + notPlain + ")"},
+        {"a folder at the record", folderAt("save/global.dat"), loadRecord,
+         "グローバルデータファイルのオープンに失敗 : save/global.dat (" + notPlain + ")"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("save");
+        fs::remove("elsewhere.dat");
+        SaveData::startRun();
+        ASSERT_TRUE(slot.saveGame());
+        ASSERT_TRUE(SaveData::saveGlobal());
+        c.put();
+        EXPECT_EQ(c.load(), c.said);
+        manager_->clearAll();
+    }
+}
+
+// A commit whose rename onto the player file fails (no space) names that
+// file and why, and so does every later save meeting the same rename: the
+// commit record, written whole, is never blamed. Once the disc takes it the
+// next save finishes the commit.
+TEST_F(SaveDataTest, ACommitStoppedAtARenameNamesTheFileAndWhyEverySave) {
+    buildWorld();
+    const SaveData slot(1);
+    ASSERT_TRUE(slot.saveGame());
+    const auto lastBox = [this] { return boxes_.boxes().back().text; };
+    const struct {
+        const char* name;
+        qel::WriteFailure failure;
+    } kFailures[] = {{"no space", qel::WriteFailure::NoSpace},
+                     {"refused", qel::WriteFailure::Refused},
+                     {"an I/O error", qel::WriteFailure::IoError}};
+    for (const auto& failure : kFailures) {
+        SCOPED_TRACE(failure.name);
+        const std::string said = std::string("ゲームデータファイルの書き込みに失敗 : ") +
+                                 "save/data01/player.dat (" +
+                                 qel::File::failureText(failure.failure) + ")";
+        {
+            FaultyFiles files;
+            files.refuseWritesAs(failure.failure);
+            files.refuse(FaultyFiles::Call::Rename, "/save/data01/player.dat");
+            const std::size_t before = boxes_.boxes().size();
+            EXPECT_FALSE(slot.saveGame());
+            ASSERT_EQ(boxes_.boxes().size(), before + 1);
+            EXPECT_EQ(lastBox(), said);
+            EXPECT_FALSE(slot.saveGame());
+            ASSERT_EQ(boxes_.boxes().size(), before + 2);
+            EXPECT_EQ(lastBox(), said);
+            EXPECT_FALSE(slot.saveDungeon());
+            EXPECT_EQ(lastBox(), said);
+        }
+        EXPECT_TRUE(slot.saveGame());
+        EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
+    }
+}
+
+// The message log names why a line could not be written (a folder at its
+// name; the save folder gone), once until a line is written again; with
+// the save folder gone it is the one box of the save folder gone, told by
+// whichever save or line meets it first, saying what follows, and the
+// scripts can ask whether it went away.
+TEST_F(SaveDataTest, TheLogNamesWhyALineIsLostAndTheFolderGoneOnce) {
+    namespace fs = std::filesystem;
+    const SaveData slot(1);
+    // A tree held on a deleted folder takes nothing: it is let go whatever
+    // the test meets.
+    struct LetGo {
+        ~LetGo() { qel::File::holdTree("save", -1); }
+    } letGo;
+    ASSERT_TRUE(slot.appendLog("first\n"));
+    fs::remove("save/data01/log.txt");
+    fs::create_directories("save/data01/log.txt/in");
+    std::size_t before = boxes_.boxes().size();
+    EXPECT_FALSE(slot.appendLog("lost\n"));
+    EXPECT_FALSE(slot.appendLog("lost too\n"));
+    ASSERT_EQ(boxes_.boxes().size(), before + 1);
+    EXPECT_EQ(boxes_.boxes().back().text,
+              std::string("ログファイルに書き込めません : save/data01/log.txt (") +
+                  qel::File::failureText(qel::WriteFailure::NotPlain) + ")");
+    fs::remove_all("save/data01/log.txt");
+    EXPECT_TRUE(slot.appendLog("again\n"));
+
+    const std::string gone =
+        "セーブフォルダがなくなりました : save\n"
+        "ゲームを終えるまで、冒険もログも保存されません (メニューの終了は保存せずに終了します)";
+    enum class First { Line, Save, Continue };
+    for (const First first : {First::Line, First::Save, First::Continue}) {
+        SCOPED_TRACE(first == First::Line   ? "a line meets it first"
+                     : first == First::Save ? "a save meets it first"
+                                            : "a continue meets it first");
+        SaveData::startRun();
+        fs::remove_all("save");
+        ASSERT_TRUE(slot.appendLog("here\n"));
+        buildWorld();
+        ASSERT_TRUE(slot.saveGame());
+        EXPECT_FALSE(SaveData::folderGone());
+        // The tree held by its descriptor, as the running program holds it.
+        const int handle = ::open("save", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(handle, 0);
+        ASSERT_TRUE(qel::File::holdTree("save", handle));
+        ::close(handle);
+        fs::remove_all("save");
+        before = boxes_.boxes().size();
+        std::string message;
+        if (first == First::Line) {
+            EXPECT_FALSE(slot.appendLog("lost\n"));
+        }
+        if (first == First::Continue) {
+            // The continue's own box says it (the caller shows the text).
+            manager_->clearAll();
+            EXPECT_FALSE(slot.loadGame(message));
+            EXPECT_EQ(message, gone);
+        }
+        EXPECT_FALSE(slot.saveGame());
+        EXPECT_FALSE(slot.appendLog("lost too\n"));
+        EXPECT_FALSE(SaveData::saveGlobal());
+        ASSERT_EQ(boxes_.boxes().size(), before + (first == First::Continue ? 0 : 1));
+        if (first != First::Continue) {
+            EXPECT_EQ(boxes_.boxes().back().text, gone);
+        }
+        EXPECT_TRUE(SaveData::folderGone());
+        qel::File::holdTree("save", -1);
+        manager_->clearAll();
+        world().getFriendData().clear();
     }
 }
 
@@ -466,7 +657,8 @@ TEST_F(SaveDataTest, FloorAndCharacterFiles) {
     EXPECT_EQ(slot.loadDungeon(SaveData::KEEP_PLAYER, "cave", 9), -1);
     ASSERT_EQ(boxes_.boxes().size(), shown + 1);
     EXPECT_EQ(boxes_.boxes().back().text,
-              "ダンジョンデータファイルのオープンに失敗 : save/data02/cave009.dat");
+              std::string("ダンジョンデータファイルのオープンに失敗 : save/data02/cave009.dat (") +
+                  qel::File::failureText(qel::ReadFailure::Missing) + ")");
     EXPECT_EQ(manager_->getPosChara(40, 10), nullptr);
     EXPECT_TRUE(slot.removeDungeon("cave", 2));
     EXPECT_FALSE(slot.existDungeon("cave", 2));
@@ -619,6 +811,73 @@ TEST_F(SaveDataTest, DungeonNamesThatCannotNameAFileFailTheSaveSayingWhy) {
     EXPECT_EQ(dungeon.getTag(), kana);
 }
 
+// A floor file's name must stay a name the file system takes once it is
+// staged and written through its temporary: a longer dungeon name fails the
+// save with its own words (never a disc's failure), naming the whole name
+// however long, and the last save stays; one at the bound saves and loads.
+TEST_F(SaveDataTest, DungeonNamesTooLongForAFileFailTheSaveSayingSo) {
+    buildWorld();
+    ASSERT_TRUE(SaveData(1).saveGame());
+    Dungeon& dungeon = *GameData::instance().getDungeon();
+    const std::string kana = "\x83\x5C";  // two bytes, the second a '\\'
+    const struct {
+        std::string name;
+        std::int32_t floor;
+        std::size_t most;  // the name's bound on that floor; 0: it saves
+    } kNames[] = {
+        {std::string(210, 'a'), 2, 0},
+        {std::string(211, 'a'), 2, 210},
+        {std::string(209, 'a'), 1000, 0},
+        {std::string(210, 'a'), 1000, 209},
+        {std::string(231, 'a'), 2, 210},
+        {std::string(232, 'a'), 2, 210},
+        {std::string(237, 'a'), 2, 210},
+        {std::string(300, 'a'), 2, 210},
+        {std::string(5000, 'a'), 2, 210},
+        {[&] {
+             std::string name;
+             for (int i = 0; i < 105; ++i) name += kana;
+             return name;
+         }(),
+         2, 0},
+        {[&] {
+             std::string name = "b";
+             for (int i = 0; i < 105; ++i) name += kana;
+             return name;
+         }(),
+         2, 210},
+    };
+    for (const auto& named : kNames) {
+        SCOPED_TRACE(std::to_string(named.name.size()) + " bytes on floor " +
+                     std::to_string(named.floor));
+        dungeon.setTag(named.name);
+        dungeon.setLevel(named.floor);
+        const auto old = saveTree();
+        const std::size_t shown = boxes_.boxes().size();
+        if (named.most == 0) {
+            ASSERT_TRUE(SaveData(1).saveGame()) << boxes_.boxes().back().text;
+            ASSERT_TRUE(SaveData(1).saveDungeon()) << boxes_.boxes().back().text;
+            EXPECT_EQ(boxes_.boxes().size(), shown);
+            dungeon.setTag("elsewhere");
+            manager_->clearAll();
+            std::string message;
+            ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
+            EXPECT_EQ(dungeon.getTag(), named.name);
+            continue;
+        }
+        const std::string box = "ダンジョン名が長すぎて保存できません (" +
+                                std::to_string(named.name.size()) + "バイト、" +
+                                std::to_string(named.most) + "バイトまで) : " + named.name;
+        EXPECT_FALSE(SaveData(1).saveGame());
+        ASSERT_EQ(boxes_.boxes().size(), shown + 1);
+        EXPECT_EQ(boxes_.boxes().back().text, box);
+        EXPECT_FALSE(SaveData(1).saveDungeon());
+        ASSERT_EQ(boxes_.boxes().size(), shown + 2);
+        EXPECT_EQ(boxes_.boxes().back().text, box);
+        EXPECT_EQ(saveTree(), old);
+    }
+}
+
 // A slot folder that is a link (to somebody's folder, or nowhere), a plain
 // file or a fifo is not the save tree's: a start, a new adventure and
 // every slot routine leave it and whatever it leads to untouched.
@@ -681,18 +940,19 @@ TEST_F(SaveDataTest, ASlotFolderThatIsNoFolderIsLeftAloneAndItsNumberTakenByNone
 TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
     namespace fs = std::filesystem;
     enum class Kind { Folder, Fifo, Link };
+    // The commit record is read first: it is named with why.
+    const std::string unreadRecord =
+        std::string("ゲームデータファイルのオープンに失敗 : save/data01/commit.lst (") +
+        qel::File::failureText(qel::ReadFailure::NotPlain) + ")";
     const struct {
         const char* path;
         Kind kind;
         bool global;
-        const char* box;
+        std::string box;
     } kCases[] = {
-        {"save/data01/commit.lst", Kind::Folder, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
-        {"save/data01/commit.lst", Kind::Fifo, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
-        {"save/data01/commit.lst", Kind::Link, false,
-         "ゲームデータファイルのオープンに失敗 : save/data01/commit.lst"},
+        {"save/data01/commit.lst", Kind::Folder, false, unreadRecord},
+        {"save/data01/commit.lst", Kind::Fifo, false, unreadRecord},
+        {"save/data01/commit.lst", Kind::Link, false, unreadRecord},
         {"save/data01/player.dat.new", Kind::Folder, false,
          "ゲームデータファイルのオープンに失敗 : save/data01/player.dat.new "
          "(通常のファイルでないものがあります)"},
@@ -703,14 +963,17 @@ TEST_F(SaveDataTest, AProgramNameHoldingSomethingElseFailsTheSaveNamingIt) {
          "グローバルデータファイルのオープンに失敗 : save/global.dat "
          "(通常のファイルでないものがあります)"},
         {"save/ended.lst", Kind::Folder, true,
-         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+         "save/ended.lst はこのゲームが書いたファイルではありません (通常のファイルではありません)"
+         "。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません"},
         {"save/ended.lst", Kind::Fifo, true,
-         "グローバルデータファイルのオープンに失敗 : save/ended.lst"},
+         "save/ended.lst はこのゲームが書いたファイルではありません (通常のファイルではありません)"
+         "。ほかの場所へ移すか削除するまで、冒険の一覧とランキングは保存されません"},
     };
     buildWorld();
     for (const auto& bad : kCases) {
         SCOPED_TRACE(std::string(bad.path) + " " + std::to_string(static_cast<int>(bad.kind)));
         fs::remove_all("save");
+        SaveData::startRun();
         ASSERT_TRUE(SaveData(1).saveGame());
         switch (bad.kind) {
             case Kind::Folder:
