@@ -654,6 +654,26 @@ TEST_F(AppFixture, TheWindowThreadWaitsForWorkAndNeverSleepsOnTheClock) {
 }
 
 namespace {
+Window* windowToHide = nullptr;
+bool hideTheWindow() {
+    windowToHide->onShown(false);
+    return true;
+}
+}  // namespace
+
+TEST_F(AppFixture, AWindowNobodyCanSeeLeavesItsThreadAsleepThroughTheFrames) {
+    // Hidden before the first frame: the frames are played and paced, none
+    // is handed over, and nothing a frame does wakes the window thread.
+    windowToHide = &window;
+    app.setGameInitHook(&hideTheWindow);
+    app.setFrameLimit(30);
+    ASSERT_EQ(app.run(gameParams()), 1);
+    EXPECT_EQ(clock.sleeps(), 30) << "the frames' own waits, on the game thread";
+    EXPECT_EQ(backend.framesPosted(), 0);
+    EXPECT_LE(backend.pumps, 2) << "the first look and the end";
+}
+
+namespace {
 std::vector<bool> watched;
 void noteWatch(bool waiting) {
     watched.push_back(waiting);
