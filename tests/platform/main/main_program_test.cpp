@@ -3871,7 +3871,7 @@ const BrokenFolder kBrokenFolders[] = {
     {"title picture of 4 GiB", [](auto& d) { makeHuge(d / "data/title.dat"); }, 0, nullptr,
      "picture data/title.dat cannot be loaded: larger than"},
     {"config.txt calling the code that runs it",
-     [](auto& d) { writeFile(d / "config.txt", "debug.getinfo(2, 'f').func(io.stdout)\n"); }, 0,
+     [](auto& d) { writeFile(d / "config.txt", "debug.getinfo(2, 'f').func(0)\n"); }, 0,
      u8"Vornhaldeen: config.txt 1行目（使われません）: この行は実行できません（the host's run is "
      u8"not for scripts to call）。"},
     {"config.txt ending the program", [](auto& d) { writeFile(d / "config.txt", "os.exit(3)\n"); },
