@@ -21,8 +21,10 @@ public:
 
     explicit Refillers(RefillPacer& pacer) : pacer_(pacer), seats_(kCount), rounds_(kCount) {
         pacer_.setManual(true);
-        for (int i = 0; i < kCount; ++i) {
+        // Every flag is made before a thread reads them.
+        for (int i = 0; i < kCount; ++i)
             quit_.push_back(std::make_unique<std::atomic<bool>>(false));
+        for (int i = 0; i < kCount; ++i) {
             pacer_.join(seats_[i]);
             threads_.emplace_back([this, i] {
                 do {
