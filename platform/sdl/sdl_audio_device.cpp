@@ -39,6 +39,21 @@ namespace {
 // How often the open's wait asks whether a quit came.
 constexpr std::chrono::milliseconds kGiveUpLook{20};
 
+// The helpers a device went on without, until their SDL calls return: the
+// count is the last thing each one touches.
+std::mutex g_leftMutex;
+int g_left = 0;
+
+void helperLeft() {
+    std::lock_guard lock(g_leftMutex);
+    ++g_left;
+}
+
+void leftHelperReturned() {
+    std::lock_guard lock(g_leftMutex);
+    --g_left;
+}
+
 }  // namespace
 
 SdlAudioDevice::~SdlAudioDevice() {
@@ -79,6 +94,7 @@ void SdlAudioDevice::open() {
         if (late && device != 0) SDL_CloseAudioDevice(device);
         // SDL keeps its error text for each thread that calls it.
         SDL_TLSCleanup();
+        if (late) leftHelperReturned();
     });
     const auto deadline = std::chrono::steady_clock::now() + openBound_;
     std::unique_lock lock(line->mutex);
@@ -90,6 +106,7 @@ void SdlAudioDevice::open() {
     }
     if (!line->opened) {
         line->abandoned = true;
+        helperLeft();
         lock.unlock();
         opener.detach();
         if (quit)
@@ -135,13 +152,21 @@ void SdlAudioDevice::close() {
             std::thread closer([line, device] {
                 SDL_CloseAudioDevice(device);
                 SDL_TLSCleanup();
-                std::lock_guard lock(line->mutex);
-                line->closed = true;
-                line->changed.notify_all();
+                bool late = false;
+                {
+                    std::lock_guard lock(line->mutex);
+                    line->closed = true;
+                    late = line->abandoned;
+                    line->changed.notify_all();
+                }
+                if (late) leftHelperReturned();
             });
             std::unique_lock lock(line->mutex);
             stopped = line->changed.wait_for(lock, closeBound_, [&] { return line->closed; });
-            if (!stopped) line->abandoned = true;
+            if (!stopped) {
+                line->abandoned = true;
+                helperLeft();
+            }
             lock.unlock();
             if (stopped) {
                 closer.join();
@@ -157,6 +182,11 @@ void SdlAudioDevice::close() {
         if (stopped && subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     mixer_.followClock(nullptr);
+}
+
+int SdlAudioDevice::helpersLeftRunning() {
+    std::lock_guard lock(g_leftMutex);
+    return g_left;
 }
 
 std::unique_ptr<SoundBuffer> SdlAudioDevice::createBuffer(const WaveFormat& format,

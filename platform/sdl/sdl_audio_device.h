@@ -47,6 +47,11 @@ public:
     }
     // Asked while the open waits: true stops the wait (a quit was asked).
     void setGiveUp(bool (*giveUp)()) { giveUp_ = giveUp; }
+    // How many helpers the devices went on without are still in SDL. Their
+    // SDL calls run alongside whatever else calls SDL: ending SDL's audio
+    // (SDL_QuitSubSystem) waits until none is left, which this call, made
+    // after each one's last SDL call, tells.
+    static int helpersLeftRunning();
 
 private:
     struct Line;

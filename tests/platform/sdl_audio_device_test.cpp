@@ -36,7 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The process's threads. A sanitizer's runtime may start a thread of its own
+// with the process's first thread (ThreadSanitizer's background thread) and
+// keep it to the end: one thread started and joined before the first count
+// has it counted from the start, so a count falls back once the threads the
+// test waits for are gone.
 std::size_t threadCount() {
+    static const bool runtimeStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    static_cast<void>(runtimeStarted);
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
     return n;
@@ -101,12 +111,13 @@ public:
         remember("SDL_DISKAUDIODELAY", "0");
     }
     ~FifoOutput() {
-        // Whatever SDL's thread still writes is read until it ends; then the
-        // subsystem a helper left behind goes too.
+        // Whatever SDL's thread still writes is read until it ends and the
+        // helpers left behind are out of SDL; then the subsystem a helper
+        // left behind goes too.
         openReader();
         EXPECT_TRUE(within(kHang, [&] {
             drain();
-            return threadCount() <= threadsBefore_;
+            return SdlAudioDevice::helpersLeftRunning() == 0 && threadCount() <= threadsBefore_;
         }));
         if (reader_ >= 0) ::close(reader_);
         while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
