@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 namespace qel {
 namespace {
@@ -17,6 +18,16 @@ std::atomic<bool> g_closeWatched{false};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The end at once, with a box up: every thread is left where it is and
+// nothing runs on the way out. The C library's _exit, called as _Exit,
+// which ThreadSanitizer's runtime leaves alone: its _exit first lets the
+// other threads run on for a second (the game thread's orderly end among
+// them), then takes a thread that ended meanwhile, never joined, for a
+// leak and changes the status.
+[[noreturn]] void endAtOnce(int number) {
+    std::_Exit(128 + number);
+}
+
 void onSignal(int number) {
     int expected = 0;
     if (g_signal.compare_exchange_strong(expected, number) && g_hungSeconds != 0) {
@@ -24,7 +35,7 @@ void onSignal(int number) {
         const unsigned left = alarm(g_hungSeconds);
         if (left != 0 && left < g_hungSeconds) alarm(left);
     }
-    if (g_boxes.load() > 0) _exit(128 + number);
+    if (g_boxes.load() > 0) endAtOnce(number);
 }
 
 void onBrokenPipe(int /*number*/) {}
@@ -73,7 +84,7 @@ void QuitSignals::watchClose(bool waiting) {
 QuitSignals::BoxScope::BoxScope() {
     g_boxes.fetch_add(1);
     // A box asked for after the request would wait as well.
-    if (const int number = g_signal.load(); number != 0) _exit(128 + number);
+    if (const int number = g_signal.load(); number != 0) endAtOnce(number);
 }
 
 QuitSignals::BoxScope::~BoxScope() {

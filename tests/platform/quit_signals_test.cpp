@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/system/sys_main.h"
@@ -64,6 +65,22 @@ TEST(QuitSignals, ARequestIsNotedAndEndsAtOnceOnlyWhileABoxWaits) {
              _exit(4);
          },
          128 + SIGINT},
+        {"a box up ends the program past a thread that ended unjoined",
+         [] {
+             // The game thread ends on the request while the box holds the
+             // thread that would join it: the end is at once all the same,
+             // with the request's status.
+             QuitSignals::install(0);
+             std::atomic<pid_t> id{0};
+             std::thread game([&id] { id = gettid(); });
+             while (id.load() == 0) std::this_thread::yield();
+             const std::string task = "/proc/self/task/" + std::to_string(id.load());
+             while (access(task.c_str(), F_OK) == 0) std::this_thread::yield();
+             QuitSignals::BoxScope box;
+             raise(SIGTERM);
+             _exit(7);
+         },
+         128 + SIGTERM},
         {"a closed box waits no more",
          [] {
              QuitSignals::install(0);
