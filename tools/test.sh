@@ -38,9 +38,4 @@ ctest --test-dir build/optimised --output-on-failure --parallel "$(nproc)" --tim
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_TSAN=ON -DQEL_BENCH=OFF -DQEL_WERROR=ON
 cmake --build build/tsan --parallel "$(nproc)"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-# Left out here for now, run in the two builds above and still to be
-# mended: under ThreadSanitizer the stuck sound output's tests wait in vain
-# for the process's thread count to fall back, and the boot's quit test
-# reports a data race where config.txt's mistake box is up.
-ctest --test-dir build/tsan --output-on-failure --parallel "$(nproc)" --timeout 600 \
-    -E '^(SdlAudioDevice\.AnOutputThat|MainProgram\.AQuitDuringTheBootIsFinal)'
+ctest --test-dir build/tsan --output-on-failure --parallel "$(nproc)" --timeout 600
