@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,8 @@ struct SdlWindow::Impl {
     bool quietDriver = false;
     // The display went away and the engine was told.
     bool lost = false;
-    // A close came before the window could tell of it (to the window made
-    // first): the next pump tells.
+    // A close came before the window could tell of it (to a window made on
+    // the way and destroyed): the next pump tells.
     bool closeAsked = false;
     // Nothing may reach the display any more. Its connection's hang-up is
     // looked for before each call: found so, the loss never meets Xlib,
@@ -152,6 +153,8 @@ bool SdlWindow::drawsWithTheCpu(std::string_view glRenderer) {
 
 namespace {
 
+void (*g_madeHook)(SDL_Window*) = nullptr;
+
 // Where the window's events cannot be waited for, the main thread looks
 // again after about a frame's time.
 constexpr int kLookAgainMs = 16;
@@ -237,6 +240,10 @@ void sendComposition(WindowEventSink& sink, const char* utf8, int cursorChars) {
 
 }  // namespace
 
+void SdlWindow::setMadeHook(void (*hook)(SDL_Window*)) {
+    g_madeHook = hook;
+}
+
 bool SdlWindow::create(const WindowDesc& desc) {
     Impl& d = *impl_;
     if (d.window) return false;
@@ -273,24 +280,29 @@ bool SdlWindow::create(const WindowDesc& desc) {
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.maximizeBox) flags |= SDL_WINDOW_RESIZABLE;
     const std::string title = Cp932::toUtf8(desc.title ? desc.title : "");
+    // The closes sent meanwhile to the X windows made and destroyed on the
+    // way (see CloseNotes) are noted from the first window on.
+    std::optional<X11DisplayWatch::CloseNotes> closes;
+    const auto fail = [&] {
+        qel::logMessage("SDL: %s", SDL_GetError());
+        closes.reset();
+        destroy();
+        return false;
+    };
     const auto makeWindow = [&] {
         d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     desc.width, desc.height, flags);
+        if (d.window && !closes) closes.emplace(d.window);
+        if (d.window && g_madeHook) g_madeHook(d.window);
         return d.window != nullptr;
     };
-    if (!makeWindow()) {
-        qel::logMessage("SDL: %s", SDL_GetError());
-        destroy();
-        return false;
-    }
-    Uint32 rendererFlags = desc.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    // A GL renderer makes the window's X window again for GL: a close sent
-    // to the one made first is the game window's.
-    const X11DisplayWatch::Target made = X11DisplayWatch::targetOf(d.window);
-    d.renderer = SDL_CreateRenderer(d.window, -1, rendererFlags);
-    if (X11DisplayWatch::targetOf(d.window).window != made.window &&
-        X11DisplayWatch::takeCloseOf(made))
-        d.closeAsked = true;
+    const auto makeRenderer = [&](Uint32 rendererFlags) {
+        d.renderer = SDL_CreateRenderer(d.window, -1, rendererFlags);
+        if (d.renderer && g_madeHook) g_madeHook(d.window);
+    };
+    if (!makeWindow()) return fail();
+    // A GL renderer makes the window's X window again for GL.
+    makeRenderer(desc.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     // SDL takes a GL renderer wherever there is a GL. One that draws with
     // the CPU spends more on each frame's texture, and on the window
     // surface SDL would put on GL as well, than the game on drawing it:
@@ -301,32 +313,25 @@ bool SdlWindow::create(const WindowDesc& desc) {
         if (const std::string gl = glRendererName(d.renderer); drawsWithTheCpu(gl)) {
             SDL_DestroyRenderer(d.renderer);
             d.renderer = nullptr;
-            const X11DisplayWatch::Target first = X11DisplayWatch::targetOf(d.window);
             SDL_DestroyWindow(d.window);
             d.window = nullptr;
-            // A close sent to the first window (the window manager knew it
-            // for a moment) is the game window's.
-            if (X11DisplayWatch::takeCloseOf(first)) d.closeAsked = true;
             if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (!makeWindow()) {
-                qel::logMessage("SDL: %s", SDL_GetError());
-                destroy();
-                return false;
-            }
-            d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+            if (!makeWindow()) return fail();
+            makeRenderer(SDL_RENDERER_SOFTWARE);
         }
     }
-    if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!d.renderer) makeRenderer(SDL_RENDERER_SOFTWARE);
     if (d.renderer) {
         d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, desc.width, desc.height);
     }
-    if (!d.renderer || !d.texture) {
-        qel::logMessage("SDL: %s", SDL_GetError());
-        destroy();
-        return false;
-    }
+    if (!d.renderer || !d.texture) return fail();
+    // A close sent to a window made on the way (the window manager knew it
+    // for a moment) is the game window's; one sent to the game window is
+    // read as any later one.
+    if (closes->closedOtherThan(d.window)) d.closeAsked = true;
+    closes.reset();
     SDL_RendererInfo info{};
     d.softwareRenderer =
         SDL_GetRendererInfo(d.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;

@@ -22,6 +22,8 @@
 
 #include "engine/system/window_backend.h"
 
+struct SDL_Window;
+
 namespace qel {
 
 class SdlWindow final : public WindowBackend {
@@ -52,6 +54,10 @@ public:
     // Whether a GL renderer string (GL_RENDERER) names one that draws with
     // the CPU.
     static bool drawsWithTheCpu(std::string_view glRenderer);
+    // Tests: called on the window thread with the window each time create()
+    // made it or gave it a renderer (which may have made its X window again);
+    // null for none.
+    static void setMadeHook(void (*hook)(SDL_Window*));
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "platform/sdl/x11_display_watch.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -180,29 +183,116 @@ void endBoxesOf(long tid) {
     }
 }
 
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+using SetWireToEvent = WireToEvent (*)(Display*, int, WireToEvent);
+
+// What the notes hold (one display's at a time). The reading hook runs with
+// Xlib's lock of the display held, on whichever thread reads; the rest on the
+// window thread.
+struct Notes {
+    std::mutex mutex;
+    Display* display = nullptr;
+    CloseOf close{};  // its window unused: any window's close is noted
+    WireToEvent previous = nullptr;
+    std::vector<::Window> closed;  // the X windows a close was sent to
+};
+Notes g_notes;
+
+void noteIfClose(const XEvent& event) {
+    std::lock_guard lock(g_notes.mutex);
+    if (event.type == ClientMessage && event.xclient.format == 32 &&
+        event.xclient.message_type == g_notes.close.protocols &&
+        static_cast<Atom>(event.xclient.data.l[0]) == g_notes.close.deleteWindow)
+        g_notes.closed.push_back(event.xclient.window);
+}
+
+// Xlib's reading of a ClientMessage off the wire, before it is queued.
+Bool readNotingCloses(Display* display, XEvent* event, xEvent* wire) {
+    WireToEvent previous = nullptr;
+    {
+        std::lock_guard lock(g_notes.mutex);
+        previous = g_notes.previous;
+    }
+    const Bool queued = previous(display, event, wire);
+    if (queued) noteIfClose(*event);
+    return queued;
+}
+
+// Looks at each queued event, leaving it queued.
+Bool noteQueuedClose(Display* /*display*/, XEvent* event, XPointer /*unused*/) {
+    noteIfClose(*event);
+    return False;
+}
+
 }  // namespace
 
-X11DisplayWatch::Target X11DisplayWatch::targetOf(SDL_Window* window) {
+X11DisplayWatch::CloseNotes::CloseNotes(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
-        return {};
-    return {info.info.x11.display, info.info.x11.window};
+        return;
+    Display* display = info.info.x11.display;
+    const auto setWireToEvent = libX11<SetWireToEvent>("XESetWireToEvent");
+    const auto intern = libX11<InternAtom>("XInternAtom");
+    const auto check = libX11<CheckIfEvent>("XCheckIfEvent");
+    if (!setWireToEvent || !intern || !check) return;
+    {
+        std::lock_guard lock(g_notes.mutex);
+        if (g_notes.display) return;  // one set of notes at a time
+        g_notes.display = display;
+        g_notes.closed.clear();
+    }
+    const CloseOf close{0, intern(display, "WM_PROTOCOLS", False),
+                        intern(display, "WM_DELETE_WINDOW", False)};
+    {
+        // Held while the hook is set: a thread that reads as soon as it is
+        // set waits in the hook until the reading it hands on to is known.
+        // (No thread is in the hook while it is set: setting takes the
+        // display's lock, which a reading thread holds.)
+        std::lock_guard lock(g_notes.mutex);
+        g_notes.close = close;
+        g_notes.previous = setWireToEvent(display, ClientMessage, &readNotingCloses);
+    }
+    display_ = display;
+    XEvent event;
+    check(display, &event, &noteQueuedClose, nullptr);
 }
 
-bool X11DisplayWatch::takeCloseOf(const Target& target) {
-    auto* display = static_cast<Display*>(target.display);
-    if (!display || target.window == 0 || hungUp()) return false;
-    const auto sync = libX11<Sync>("XSync");
-    const auto check = libX11<CheckIfEvent>("XCheckIfEvent");
-    CloseOf of{};
-    if (!sync || !check || !closeOf(display, target.window, of)) return false;
-    sync(display, False);
-    XEvent event;
-    bool closed = false;
-    while (check(display, &event, &isCloseOf, reinterpret_cast<XPointer>(&of))) closed = true;
-    return closed;
+X11DisplayWatch::CloseNotes::~CloseNotes() {
+    if (!display_) return;
+    auto* display = static_cast<Display*>(display_);
+    const auto setWireToEvent = libX11<SetWireToEvent>("XESetWireToEvent");
+    WireToEvent previous = nullptr;
+    {
+        std::lock_guard lock(g_notes.mutex);
+        previous = g_notes.previous;
+    }
+    const WireToEvent current = setWireToEvent(display, ClientMessage, previous);
+    // A hook set over this one (it calls this one) stays, this one under it.
+    if (current != &readNotingCloses) {
+        setWireToEvent(display, ClientMessage, current);
+        return;
+    }
+    std::lock_guard lock(g_notes.mutex);
+    g_notes.display = nullptr;
+    g_notes.closed.clear();
+}
+
+bool X11DisplayWatch::CloseNotes::closedOtherThan(SDL_Window* kept) {
+    if (!display_) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const ::Window keptWindow =
+        kept && SDL_GetWindowWMInfo(kept, &info) && info.subsystem == SDL_SYSWM_X11
+            ? info.info.x11.window
+            : 0;
+    if (const auto sync = libX11<Sync>("XSync")) sync(static_cast<Display*>(display_), False);
+    std::lock_guard lock(g_notes.mutex);
+    for (const ::Window closed : g_notes.closed) {
+        if (closed != keptWindow) return true;
+    }
+    return false;
 }
 
 struct X11DisplayWatch::CloseDuringBox::State {

@@ -46,20 +46,29 @@ public:
     // descriptor, soon perhaps another file's, is looked at no more.
     static void forget();
 
-    // An X window of SDL's, named so that its close can still be found
-    // after SDL destroyed it.
-    struct Target {
-        void* display = nullptr;
-        unsigned long window = 0;
+    // Notes the window manager's closes sent to the program's X windows
+    // while it lives, as Xlib reads each off the connection (on SDL's x11
+    // driver; elsewhere nothing). SDL drops every queued event of an X window
+    // it destroys, a close among them, and a renderer makes the window's X
+    // window again for GL: a close sent to a window made and destroyed that
+    // way would be lost. Lives on the window thread while the window is made,
+    // with the display open throughout.
+    class CloseNotes {
+    public:
+        // Starts on `window`'s display, with the closes already read from it.
+        explicit CloseNotes(SDL_Window* window);
+        ~CloseNotes();
+        CloseNotes(const CloseNotes&) = delete;
+        CloseNotes& operator=(const CloseNotes&) = delete;
+        // Whether a close was sent to an X window other than `kept`'s own (one
+        // made before it and destroyed since); every event the server sent
+        // before the call is read first (a round trip). A close of `kept`'s
+        // own stays in the queue, SDL's to tell.
+        bool closedOtherThan(SDL_Window* kept);
+
+    private:
+        void* display_ = nullptr;
     };
-    // `window`'s X window; empty on another driver.
-    static Target targetOf(SDL_Window* window);
-    // After SDL destroyed `target`'s window: whether the window manager's
-    // close was sent to it before it went. Every event the server sent
-    // before the destruction is fetched first (a round trip); the close, if
-    // any, is taken out of the queue, where SDL would drop it as an event
-    // of a window it no longer knows.
-    static bool takeCloseOf(const Target& target);
 
     // Held by the window thread while a box of the window system's keeps it
     // from reading the display (SDL's X11 box, shown by a child process the

@@ -2,12 +2,19 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/platform/main/virtual_display.h"
+#include "tests/platform/main/window_close.h"
 
 namespace qel {
 namespace {
@@ -441,6 +448,81 @@ TEST(SdlWindow, TextInputReachesTheSinkInShiftJisOnlyWhileSwitchedOn) {
                                                      "key 29", "key 127"}));
     window.setTextInput(false);
     window.destroy();
+}
+
+// An environment variable set for a scope, then put back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (was_)
+            setenv(name_, was_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// Where create() has made the window or given it a renderer, the close is
+// sent at the `closeAt`th such point to every window of this process, and
+// read off the connection into Xlib's queue: a round trip made there, as SDL
+// and GL make many, would read it so.
+struct CloseOnMade {
+    static inline std::string display;
+    static inline int closeAt = 0;
+    static inline int points = 0;
+    static inline bool sent = false;
+    static void made(SDL_Window* window) {
+        if (++points != closeAt) return;
+        sent = test::closeWindowsOf(display, getpid());
+        test::readPendingEvents(window);
+    }
+};
+
+TEST(SdlWindow, AWindowManagersCloseSentWhileTheWindowIsMadeIsToldOnce) {
+    // The window is made on an X server whose GL draws with the CPU: the
+    // first window, the one a GL renderer makes again, then the window made
+    // without GL for its surface. SDL drops whatever was queued for an X
+    // window it destroys; a close sent to any of them is the game window's,
+    // told once, as one sent to the window kept is.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Mesa's threads, uninstrumented, race among themselves";
+#endif
+    const test::VirtualDisplay server;
+    if (server.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
+    const ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+    const ScopedVariable display("DISPLAY", server.name());
+    CloseOnMade::display = server.name();
+    SdlWindow::setMadeHook(&CloseOnMade::made);
+    int points = 0;
+    for (int at = 1; at == 1 || at <= points; ++at) {
+        SCOPED_TRACE("a close at point " + std::to_string(at));
+        CloseOnMade::closeAt = at;
+        CloseOnMade::points = 0;
+        CloseOnMade::sent = false;
+        SdlWindow window;
+        ASSERT_TRUE(window.create(WindowDesc{})) << SDL_GetError();
+        points = CloseOnMade::points;
+        EXPECT_TRUE(CloseOnMade::sent);
+        RecordingSink sink;
+        window.pump(sink);
+        window.pump(sink);
+        EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "close"), 1);
+        window.destroy();
+    }
+    // The points: the first window; its GL renderer (its X window made
+    // again); the window made without GL; its renderer.
+    EXPECT_EQ(points, 4) << "GL does not draw with the CPU on this X server";
+    SdlWindow::setMadeHook(nullptr);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
 }
 
 }  // namespace

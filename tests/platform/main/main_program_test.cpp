@@ -34,6 +34,7 @@
 #include "tests/game/shell/ui/golden.h"
 #include "tests/platform/abstract_name_holder.h"
 #include "tests/platform/main/run_script.h"
+#include "tests/platform/main/virtual_display.h"
 #include "tests/platform/main/window_close.h"
 #include "tests/support/ogg_fixture.h"
 
@@ -192,66 +193,6 @@ bool ended(pid_t pid) {
     const std::size_t close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
-
-// An X server of its own (Xvfb) for a test that needs a real message box:
-// headless runs show none. Unavailable where Xvfb is not installed
-// (tools/setup.sh installs it, with the fonts the window system's box
-// needs).
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        for (int n = 90 + getpid() % 400; n < 1000 && pid_ <= 0; n += 7) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-                       "1024x768x24", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            if (within(20, [&] { return std::filesystem::exists(socket) || ended(pid_); }) &&
-                !ended(pid_)) {
-                display_ = name;
-            } else {
-                stop();
-            }
-        }
-    }
-    ~VirtualDisplay() { stop(); }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    // Empty when no display could be started.
-    const std::string& name() const { return display_; }
-    // Ends the X server with `signal`, as a crash or a logout ends it. A
-    // server killed outright leaves its socket and lock file behind, which
-    // would keep its number from every later display: they go too.
-    void end(int signal) {
-        if (pid_ > 0 && !display_.empty()) {
-            kill(pid_, signal);
-            waitpid(pid_, nullptr, 0);
-            const std::string number = display_.substr(1);
-            std::error_code ignored;
-            std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
-            std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
-        }
-        pid_ = -1;
-    }
-
-private:
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // Any failure to take the lock, other than a copy running, refuses the
 // start naming the lock file and the reason: running on would let two
@@ -787,7 +728,9 @@ TEST_F(MainProgram, TheWindowManagersCloseReachesTheProgramFromTheFirstWindowAnd
     // as its moment comes (polled, the server held while it is sent): to the
     // first window the program makes (the one that finds out how GL draws,
     // made again without GL where it draws with the CPU, as on this
-    // server), or to the game's window while config.txt's mistake is in a
+    // server; which of the windows made on the way it reaches is the
+    // moment's, and the window's own test sends it to each in turn), or to
+    // the game's window while config.txt's mistake is in a
     // box during the boot (the window system's box, in a child). The box
     // ends, and the program ends in order. The bounds only stop a hang.
     const struct {
@@ -805,13 +748,6 @@ TEST_F(MainProgram, TheWindowManagersCloseReachesTheProgramFromTheFirstWindowAnd
         // Mesa's threads, uninstrumented, race among themselves (loadsGl).
         if (!c.box) continue;
 #endif
-        // A close to the first window is still lost in about one run in
-        // five (one of the windows SDL makes and unmakes while GL is tried
-        // is not accounted for yet): run on asking, until it is mended.
-        if (!c.box && !std::getenv("QEL_TEST_FIRST_WINDOW_CLOSE")) {
-            std::printf("%s: left out (QEL_TEST_FIRST_WINDOW_CLOSE=1 runs it)\n", c.what);
-            continue;
-        }
         VirtualDisplay display;
         if (display.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

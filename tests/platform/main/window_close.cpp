@@ -1,5 +1,6 @@
 #include "tests/platform/main/window_close.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -21,14 +22,19 @@ bool closeWindowsOf(const std::string& display, pid_t pid) {
     const auto root = reinterpret_cast<decltype(&XDefaultRootWindow)>(fn("XDefaultRootWindow"));
     const auto grab = reinterpret_cast<decltype(&XGrabServer)>(fn("XGrabServer"));
     const auto ungrab = reinterpret_cast<decltype(&XUngrabServer)>(fn("XUngrabServer"));
-    Display* d =
-        open && closeDisplay && atom && tree && property && xfree && send && root && grab && ungrab
-            ? open(display.c_str())
-            : nullptr;
+    const auto sync = reinterpret_cast<decltype(&XSync)>(fn("XSync"));
+    const auto onError = reinterpret_cast<decltype(&XSetErrorHandler)>(fn("XSetErrorHandler"));
+    Display* d = open && closeDisplay && atom && tree && property && xfree && send && root &&
+                         grab && ungrab && sync && onError
+                     ? open(display.c_str())
+                     : nullptr;
     if (!d) {
         dlclose(x11);
         return false;
     }
+    // A window that went meanwhile is passed over (Xlib's own handler would
+    // end the test).
+    const XErrorHandler was = onError([](Display*, XErrorEvent*) { return 0; });
     const Atom pidAtom = atom(d, "_NET_WM_PID", False);
     const Atom protocols = atom(d, "WM_PROTOCOLS", False);
     const Atom deleteWindow = atom(d, "WM_DELETE_WINDOW", False);
@@ -66,9 +72,22 @@ bool closeWindowsOf(const std::string& display, pid_t pid) {
     grab(d);
     visit(root(d));
     ungrab(d);
-    closeDisplay(d);  // flushes the events
+    sync(d, False);  // sends the events; any error comes back meanwhile
+    onError(was);
+    closeDisplay(d);
     dlclose(x11);
     return sent > 0;
+}
+
+void readPendingEvents(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    if (const auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(x11, "XSync")))
+        sync(info.info.x11.display, False);
+    dlclose(x11);
 }
 
 }  // namespace qel::test
