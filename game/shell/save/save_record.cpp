@@ -219,8 +219,11 @@ bool SaveRecord::writeRecord() {
     // that one is written should theirs fail, and a load reads it whole.
     const bool mustWrite = !ended_.empty() || !unsaved_.empty() || setAside_;
     VersionFile marked;
-    if (mustWrite && !marked.open(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY))
+    if (mustWrite && !marked.open(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY)) {
+        // An open file left to its end would be committed, empty.
+        file.discard();
         return openRefused(save_files::refusedName(written, path_), marked.writeFailure());
+    }
     if (!writeProgramPart(file, false) || (mustWrite && !writeProgramPart(marked, true))) {
         // Collected in memory: only a want of memory fails it.
         file.discard();

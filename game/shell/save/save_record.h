@@ -32,8 +32,8 @@
 //     A load reads such a record as it was written: the scripts are not
 //     asked to read it, it is no damage, and the player hears once a run
 //     that the last save could not write the scripts' part. Bytes after
-//     the mark are damage; a record without it reads as every release
-//     wrote it.
+//     the program's part of a marked record are damage; a record without
+//     the mark reads as every release wrote it.
 //   - A record (staged or in place) or marker this run could not read, or
 //     a newer version's, is never written over, set aside or finished
 //     (SaveRun); a record that did not read back is set aside as
