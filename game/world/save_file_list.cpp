@@ -84,9 +84,11 @@ std::vector<std::int32_t> SaveFileList::dropUnsaved() {
     return dropped;
 }
 
-bool SaveFileList::serialize(qel::File& file) {
+bool SaveFileList::serialize(qel::File& file, bool& flag) {
     if (file.isWriteMode()) {
+        if (entries_.size() >= kFlagBit) return false;
         std::uint32_t count = static_cast<std::uint32_t>(entries_.size());
+        if (flag) count |= kFlagBit;
         bool ok = file.serialize(count);
         for (Entry& entry : entries_) {
             std::uint32_t id = static_cast<std::uint32_t>(entry.id);
@@ -96,6 +98,8 @@ bool SaveFileList::serialize(qel::File& file) {
     }
     std::uint32_t count = 0;
     if (!file.serialize(count)) return false;
+    const bool flagged = (count & kFlagBit) != 0;
+    count &= ~kFlagBit;
     std::vector<Entry> read;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t id = 0;
@@ -104,5 +108,6 @@ bool SaveFileList::serialize(qel::File& file) {
         read.push_back({static_cast<std::int32_t>(id), std::move(name)});
     }
     entries_.swap(read);
+    flag = flagged;
     return true;
 }

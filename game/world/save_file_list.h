@@ -79,8 +79,18 @@ public:
     void clear() { entries_.clear(); }
 
     // u32 count, then u32 id and the NUL-terminated name per slot in list
-    // order; reads in the read modes, writes otherwise.
-    bool serialize(qel::File& file);
+    // order; reads in the read modes, writes otherwise. No list is 2^31
+    // slots long (nor would one fit in a file the save tree takes), so no
+    // file ever held a count with its top bit set: that bit carries one flag
+    // of the file around the list, `flag` (written, or as read), which
+    // older files read as clear.
+    static constexpr std::uint32_t kFlagBit = 0x80000000u;
+    bool serialize(qel::File& file, bool& flag);
+    // The list on its own, its flag clear (one set does not read).
+    bool serialize(qel::File& file) {
+        bool flag = false;
+        return serialize(file, flag) && !flag;
+    }
 
 private:
     std::vector<Entry> entries_;

@@ -197,17 +197,21 @@ TEST_F(SaveBindings, WorldRankingFriendsAndTheGlobalRecord) {
 
 // An ended adventure stays ended and its ranking entry is kept whatever
 // the content's SerializeGlobal answers (nothing, false, an error): the
-// record that ends it is written with the program's part whole, and the
-// failure is named. The restarts read that record (its scripts' part does
-// not read back either) and save it again the same way.
+// record that ends it is written with the program's part whole and marked
+// as holding no scripts' part, and the failure is named. Each start reads
+// that record as it was written: no damage, nothing set aside, the
+// content's reader not asked, one box saying the scripts' part of the last
+// save was not written. Once SerializeGlobal works again the next save
+// writes a whole record, whose values the next start reads back.
 TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
     const struct {
         const char* name;
         const char* script;
     } kCases[] = {
-        {"nothing", "function SerializeGlobal(s) s:num(1) end"},
-        {"false", "function SerializeGlobal(s) s:num(1) return false end"},
-        {"an error", "function SerializeGlobal(s) s:num(1) error('no global part') end"},
+        {"nothing", "function SerializeGlobal(s) asked = s:isRead() s:num(1) end"},
+        {"false", "function SerializeGlobal(s) asked = s:isRead() s:num(1) return false end"},
+        {"an error",
+         "function SerializeGlobal(s) asked = s:isRead() s:num(1) error('no global part') end"},
     };
     GameData& data = GameData::instance();
     SaveFileList& list = *data.getSaveFileList();
@@ -215,7 +219,7 @@ TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
         list.clear();
         data.getRanking()->clear();
         SaveData::startRun();
-        SaveData::loadGlobal();
+        return SaveData::loadGlobal();
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.name);
@@ -239,16 +243,123 @@ TEST_F(SaveBindings, AnEndedAdventureStaysEndedWhateverSerializeGlobalAnswers) {
         EXPECT_EQ(boxes_.boxes().back().text, "スクリプトグローバルデータの保存に失敗");
         for (int start = 0; start < 2; ++start) {
             SCOPED_TRACE("restart " + std::to_string(start + 1));
-            restart();
+            run("asked = nil");
+            const std::size_t before = boxes_.boxes().size();
+            EXPECT_TRUE(restart());
+            ASSERT_EQ(boxes_.boxes().size(), before + 1);
+            EXPECT_EQ(boxes_.boxes().back().text,
+                      "スクリプトグローバルデータは前回の保存で書き込まれていません : "
+                      "save/global.dat");
+            EXPECT_EQ(run("return asked"), "nil") << "the content's reader is not asked";
             EXPECT_FALSE(list.hasId(1)) << "not listed again";
             EXPECT_FALSE(SaveData::holdsSave(1));
             ASSERT_EQ(data.getRanking()->getDataNum(), 1);
             EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
             // Saved again by this start: the failure named, the entry kept.
             EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_EQ(boxes_.boxes().back().text, "スクリプトグローバルデータの保存に失敗");
+            EXPECT_FALSE(std::filesystem::exists("save/global.dat.bad")) << "nothing set aside";
         }
+        // SerializeGlobal works again: a whole record, read back whole.
+        run("function SerializeGlobal(s) value = s:num(value or 0) return true end value = 2.5");
+        EXPECT_TRUE(SaveData::saveGlobal());
+        run("value = nil");
+        const std::size_t before = boxes_.boxes().size();
+        EXPECT_TRUE(restart());
+        EXPECT_EQ(boxes_.boxes().size(), before);
+        EXPECT_EQ(run("return value"), "2.5");
+        ASSERT_EQ(data.getRanking()->getDataNum(), 1);
+        EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
     }
-    run("SerializeGlobal = nil");
+    run("SerializeGlobal = nil value = nil asked = nil");
+}
+
+// Records as they stand on the disc, field by field: the form every
+// earlier release wrote (the scripts' part after the program's) reads as
+// it always did, one whose slot count carries the mark of a scripts' part
+// not written reads without it, and bytes changed around the mark are
+// damage, as before.
+TEST_F(SaveBindings, TheRecordsMarkOfAScriptsPartNotWrittenIsReadAsWritten) {
+    const auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<char*>(&v), 4); };
+    const auto record = [&](std::uint32_t version, std::uint32_t slotCount,
+                            const std::string& scripts) {
+        return u32(version) +
+               // The slot list: its count (the mark in its top bit), then
+               // id 2 named "two".
+               u32(slotCount) + u32(2) + std::string("two\0", 4) +
+               // The ranking: one entry, 5 points.
+               u32(1) + u32(5) + std::string("fallen\0", 7) +
+               // No anima; the game's records: four totals, the zoom mode
+               // and the zoom.
+               u32(0) + u32(0) + u32(0) + u32(0) + u32(0) + u32(0) + std::string(1, '\0') + scripts;
+    };
+    const std::string value = u32(0x40200000u);  // 2.5 as a 4-byte float
+    constexpr std::uint32_t kMark = 0x80000000u;
+    const char* const kDamaged = "グローバルデータファイルが壊れています : save/global.dat";
+    const char* const kUnwritten =
+        "スクリプトグローバルデータは前回の保存で書き込まれていません : save/global.dat";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        // The box of the first load (none: empty).
+        const char* box;
+        // The content's reader is asked.
+        bool asked;
+        // The next save sets the file aside as damaged.
+        bool setAside;
+    } kCases[] = {
+        {"an earlier release's record", record(109, 1, value), true, "", true, false},
+        {"an earlier version's record", record(103, 1, value), true, "", true, false},
+        {"marked", record(109, kMark | 1, ""), true, kUnwritten, false, false},
+        {"marked, the scripts' part after it", record(109, kMark | 1, value), false, kDamaged,
+         false, true},
+        {"marked, the mark cleared", record(109, 1, ""), false,
+         "スクリプトグローバルデータの読込に失敗 : save/global.dat", true, true},
+        {"the mark's byte another value", record(109, 0x81000001u, ""), false, kDamaged, false,
+         true},
+        {"a newer program's, marked", record(110, kMark | 1, ""), false,
+         "グローバルデータのファイルバージョンが未対応です セーブファイルバージョン:1.10 "
+         "現行ファイルバージョン:1.09",
+         false, false},
+    };
+    GameData& data = GameData::instance();
+    run("function SerializeGlobal(s) asked = true value = s:num(value or 0) return true end");
+    // The slot the records list holds a save.
+    buildWorld();
+    ASSERT_TRUE(SaveData(2).saveGame());
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove("save/global.dat");
+        std::filesystem::remove("save/global.dat.bad");
+        putPlain("save/global.dat", row.bytes);
+        data.getSaveFileList()->clear();
+        data.getRanking()->clear();
+        SaveData::startRun();
+        run("asked = nil value = nil");
+        const std::size_t before = boxes_.boxes().size();
+        EXPECT_EQ(SaveData::loadGlobal(), row.loads);
+        EXPECT_EQ(run("return asked"), row.asked ? "true" : "nil");
+        if (*row.box == '\0') {
+            EXPECT_EQ(boxes_.boxes().size(), before);
+        } else {
+            ASSERT_EQ(boxes_.boxes().size(), before + 1);
+            EXPECT_EQ(boxes_.boxes().back().text, row.box);
+        }
+        if (row.loads) {
+            EXPECT_EQ(run("return value"), row.asked ? "2.5" : "nil");
+            EXPECT_STREQ(data.getSaveFileList()->getName(0), "two");
+            ASSERT_EQ(data.getRanking()->getDataNum(), 1);
+            EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+            // Told once a run: the scripts may read the record again.
+            const std::size_t told = boxes_.boxes().size();
+            EXPECT_TRUE(SaveData::loadGlobal());
+            EXPECT_EQ(boxes_.boxes().size(), told);
+        }
+        SaveData::saveGlobal();
+        EXPECT_EQ(std::filesystem::exists("save/global.dat.bad"), row.setAside);
+    }
+    run("SerializeGlobal = nil value = nil asked = nil");
 }
 
 // A script's load that fails in play after clearing the world (a damaged

@@ -5,7 +5,8 @@
 // Files (all binary ones scrambled with the common key and opening with
 // their u32 version):
 //   save/global.dat           slot list, ranking, anima set, global record,
-//                             then SerializeGlobal's values
+//                             then SerializeGlobal's values (none when the
+//                             slot count's top bit marks them unwritten)
 //   save/dataNN/player.dat    next object id, world, kept objects, item
 //                             names, current floor's name and number, then
 //                             SerializeGame's values

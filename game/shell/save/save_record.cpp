@@ -78,7 +78,9 @@ std::optional<Unopened> readSlotList(SaveRun& run, const std::string& path,
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) return run.judge(file, path);
     SaveFileList list;
-    if (!file.serializeVersion() || !list.serialize(file)) return Unopened::Damaged;
+    bool scriptsUnwritten = false;
+    if (!file.serializeVersion() || !list.serialize(file, scriptsUnwritten))
+        return Unopened::Damaged;
     for (std::int32_t i = 0; i < list.getDataNum(); ++i) ids.insert(list.getEntry(i)->id);
     return std::nullopt;
 }
@@ -205,37 +207,56 @@ bool SaveRecord::writeRecord() {
     // with one it is staged, and the marker naming the ended slots is what
     // makes it count.
     const std::string written = ended_.empty() ? path_ : stagedPath();
-    GameData& data = game();
     VersionFile file(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen())
         return openRefused(save_files::refusedName(written, path_), file.writeFailure());
-    if (!save_files::startWrite(file) || !data.getSaveFileList()->serialize(file) ||
-        !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
-        !data.getGlobalRecord()->serialize(file)) {
+    // A record that ends slots (with their ranking entries) or takes the
+    // place of one set aside is written whatever the scripts' part does:
+    // without it an ended adventure would be listed again and its entry
+    // lost, or no record would be left at all. Its program's part is
+    // collected twice before the scripts run (they may change the list or
+    // the ranking), the second copy marked as holding no scripts' part:
+    // that one is written should theirs fail, and a load reads it whole.
+    const bool mustWrite = !ended_.empty() || !unsaved_.empty() || setAside_;
+    VersionFile marked;
+    if (mustWrite && !marked.open(written, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY)) {
+        // An open file left to its end would be committed, empty.
+        file.discard();
+        return openRefused(save_files::refusedName(written, path_), marked.writeFailure());
+    }
+    if (!writeProgramPart(file, false) || (mustWrite && !writeProgramPart(marked, true))) {
         // Collected in memory: only a want of memory fails it.
         file.discard();
+        marked.discard();
         return writeRefused(path_, qel::WriteFailure::Shortage);
     }
-    if (!save_files::runSerializer(run_, script_callback::SerializeGlobal, file)) {
-        // The scripts' part failed (their answer was not true, or they
-        // raised an error). A record that ends slots (with their ranking
-        // entries) or takes the place of one set aside is written all the
-        // same, the program's part whole: without it an ended adventure
-        // would be listed again and its entry lost, or no record would be
-        // left at all. The failure is told once it is in place.
-        if (ended_.empty() && unsaved_.empty() && !setAside_) {
-            file.discard();
-            showError(kScriptGlobalSaveFailed);
-            return false;
-        }
-        qel::logMessage(
-            "save: SerializeGlobal failed; %s is saved all the same (it ends adventures or "
-            "replaces a record set aside), its scripts' part as far as it went",
-            path_.c_str());
-        scriptsFailed_ = true;
+    if (save_files::runSerializer(run_, script_callback::SerializeGlobal, file)) {
+        marked.discard();
+        if (!file.close()) return writeRefused(path_, file.writeFailure());
+        return true;
     }
-    if (!file.close()) return writeRefused(path_, file.writeFailure());
+    // The scripts' part failed (their answer was not true, or they raised
+    // an error): nothing of it is written.
+    file.discard();
+    if (!mustWrite) {
+        showError(kScriptGlobalSaveFailed);
+        return false;
+    }
+    qel::logMessage(
+        "save: SerializeGlobal failed; %s is saved all the same (it ends adventures or "
+        "replaces a record set aside), marked as holding no scripts' part",
+        path_.c_str());
+    scriptsFailed_ = true;
+    if (!marked.close()) return writeRefused(path_, marked.writeFailure());
     return true;
+}
+
+bool SaveRecord::writeProgramPart(VersionFile& file, bool scriptsUnwritten) {
+    GameData& data = game();
+    return save_files::startWrite(file) &&
+           data.getSaveFileList()->serialize(file, scriptsUnwritten) &&
+           data.getRanking()->serialize(file) && data.getWorld()->serializeAnima(file) &&
+           data.getGlobalRecord()->serialize(file);
 }
 
 bool SaveRecord::writeMarker() const {
@@ -463,9 +484,21 @@ bool SaveRecord::read() const {
         showError(save_files::versionText(kGlobalVersion, file.getVersion()));
         return false;
     }
-    if (!data.getSaveFileList()->serialize(file) || !data.getRanking()->serialize(file) ||
-        !data.getWorld()->serializeAnima(file) || !data.getGlobalRecord()->serialize(file)) {
+    bool scriptsUnwritten = false;
+    if (!data.getSaveFileList()->serialize(file, scriptsUnwritten) ||
+        !data.getRanking()->serialize(file) || !data.getWorld()->serializeAnima(file) ||
+        !data.getGlobalRecord()->serialize(file)) {
         return damaged(kGlobalDamaged);
+    }
+    if (scriptsUnwritten) {
+        // The save that wrote it had no scripts' part to write: nothing
+        // follows the program's part, and the scripts are not asked to read
+        // what is not there. Anything after it is bytes changed outside.
+        if (file.tell() != file.getSize()) return damaged(kGlobalDamaged);
+        qel::logMessage("save: %s holds no scripts' part (SerializeGlobal failed at its save)",
+                        path.c_str());
+        if (run_.tellScriptsUnwritten()) showError(format(kScriptGlobalUnwritten, path.c_str()));
+        return true;
     }
     if (!save_files::runSerializer(run_, script_callback::SerializeGlobal, file))
         return damaged(kScriptGlobalLoadFailed);

@@ -27,7 +27,13 @@
 //   - What ends an adventure reaches the disc whatever the content's
 //     SerializeGlobal answers: a record that ends slots (or replaces one
 //     set aside) is written with the program's part whole when the
-//     scripts' part fails, and the failure is named.
+//     scripts' part fails, marked as holding none (the top bit of its slot
+//     count, which no earlier record has set), and the failure is named.
+//     A load reads such a record as it was written: the scripts are not
+//     asked to read it, it is no damage, and the player hears once a run
+//     that the last save could not write the scripts' part. Bytes after
+//     the program's part of a marked record are damage; a record without
+//     the mark reads as every release wrote it.
 //   - A record (staged or in place) or marker this run could not read, or
 //     a newer version's, is never written over, set aside or finished
 //     (SaveRun); a record that did not read back is set aside as
@@ -46,6 +52,7 @@
 #include "engine/file/file_system.h"
 
 class SaveRun;
+class VersionFile;
 
 class SaveRecord {
 public:
@@ -76,6 +83,10 @@ public:
     static constexpr const char* kScriptGlobalSaveFailed = "スクリプトグローバルデータの保存に失敗";
     static constexpr const char* kScriptGlobalLoadFailed =
         "スクリプトグローバルデータの読込に失敗 : %s";
+    // A record read whole whose save could not write its scripts' part
+    // (marked so), once a run: its path.
+    static constexpr const char* kScriptGlobalUnwritten =
+        "スクリプトグローバルデータは前回の保存で書き込まれていません : %s";
     // A record read whole whose sections do not read back (or one too
     // large to be the program's): its path.
     static constexpr const char* kGlobalDamaged = "グローバルデータファイルが壊れています : %s";
@@ -109,8 +120,12 @@ private:
     bool mayReplace() const;
     // The record, whole, at its place or staged. A scripts' part that
     // fails stops it, but for a record that ends slots or replaces one set
-    // aside: that one is written all the same, the failure told after.
+    // aside: that one is written all the same, without the scripts' part
+    // and marked so, the failure told after.
     bool writeRecord();
+    // The version and the program's part (the slot list, marked when
+    // `scriptsUnwritten`, the ranking, the anima set, the game's records).
+    static bool writeProgramPart(VersionFile& file, bool scriptsUnwritten);
     // With ended slots: the marker naming them, then the commit finished.
     bool writeMarker() const;
     // The files of the retired slots with no save go.

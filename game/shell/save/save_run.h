@@ -27,9 +27,9 @@
 // with the next record), and the slots a committed record ended that cannot
 // be let go yet (no load lists them again, no new adventure takes their
 // numbers); what it has told the player once: the message log's failure,
-// the save folder gone, a marker the program did not write, each foreign
-// slot folder; and whether the world in memory is what a failed load left
-// (no save writes it anywhere).
+// the save folder gone, a marker the program did not write, a record whose
+// scripts' part was not written, each foreign slot folder; and whether the
+// world in memory is what a failed load left (no save writes it anywhere).
 //
 // What it keeps true: nothing of one run reaches the next (a new run is a
 // fresh object, never fields reset by hand), and nothing of the save tree's
@@ -105,6 +105,9 @@ public:
     // Whether the ended slots' marker that the program did not write is to
     // be told in a box (the first time this run).
     bool tellForeignMarker() { return !std::exchange(foreignMarkerTold_, true); }
+    // Whether a record read without its scripts' part (not written by the
+    // save that wrote it) is to be told in a box (the first time this run).
+    bool tellScriptsUnwritten() { return !std::exchange(scriptsUnwrittenTold_, true); }
     // Whether slot folder `id` is reported as foreign now (the first time).
     bool firstForeignReport(std::int32_t id) { return reportedForeign_.insert(id).second; }
     // Whether a failed question about script part `name` is reported now
@@ -133,6 +136,7 @@ private:
     bool logTold_ = false;
     bool folderGoneTold_ = false;
     bool foreignMarkerTold_ = false;
+    bool scriptsUnwrittenTold_ = false;
     std::set<std::int32_t> reportedForeign_;
     std::set<std::string> reportedQuestions_;
     bool worldUnread_ = false;

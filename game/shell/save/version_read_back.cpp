@@ -68,6 +68,8 @@ bool VersionReadBack::record(VersionFile& file) {
     Ranking ranking;
     const auto world = std::make_unique<World>();
     GlobalRecord record;
-    return list.serialize(file) && ranking.serialize(file) && world->serializeAnima(file) &&
-           record.serialize(file);
+    bool scriptsUnwritten = false;
+    return list.serialize(file, scriptsUnwritten) && ranking.serialize(file) &&
+           world->serializeAnima(file) && record.serialize(file) &&
+           (!scriptsUnwritten || file.tell() == file.getSize());
 }

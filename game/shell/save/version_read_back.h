@@ -34,6 +34,7 @@ public:
     static bool floor(VersionFile& file, std::string_view name, std::int64_t level);
     // A character file, after its version.
     static bool character(VersionFile& file);
-    // The global record, after its version (no object in it).
+    // The global record, after its version (no object in it); one marked
+    // as holding no scripts' part ends with its program's part.
     static bool record(VersionFile& file);
 };

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,9 +86,12 @@ struct SaveTree : test::ProgramTest {
 
     // state.txt of a start in `folder`, written by `script` (by default
     // kReadState).
-    std::string stateOf(const fs::path& folder, const std::string& script = kReadState) {
+    // What the start told in boxes, in `errors` when given.
+    std::string stateOf(const fs::path& folder, const std::string& script = kReadState,
+                        std::string* errors = nullptr) {
         const ScriptRun run = runScript(script, "", {.frames = 100000, .folder = folder});
         EXPECT_EQ(run.status, 0) << run.errors;
+        if (errors) *errors = run.errors;
         return run.files.text("state.txt");
     }
 };
@@ -273,6 +277,21 @@ std::vector<int> killPoints(const std::vector<int>& calls) {
     return picked;
 }
 
+// What a start in `folder` finds, with a line more for each record or
+// slot file it told of as damaged (no kill leaves one).
+std::string stateWithDamage(SaveTree& test, const fs::path& folder) {
+    std::string errors;
+    std::string state = test.stateOf(folder, kReadState, &errors);
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find(reinterpret_cast<const char*>(u8"壊れています")) != std::string::npos ||
+            line.find(reinterpret_cast<const char*>(u8"読込に失敗")) != std::string::npos)
+            state += "damaged: " + line + "\n";
+    }
+    return state;
+}
+
 template <class Judge>
 Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
             const std::string& keys, const test::RunEnv& env, Judge judge) {
@@ -293,7 +312,7 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
     EXPECT_FALSE(calls.empty()) << trace;
     if (const std::size_t begin = trace.find("-- begin"); begin != std::string::npos)
         std::printf("%s", trace.substr(begin).c_str());
-    EXPECT_EQ(judge(test.stateOf(traced), traced), "new") << "the operation run whole";
+    EXPECT_EQ(judge(stateWithDamage(test, traced), traced), "new") << "the operation run whole";
 
     Sweep result;
     result.traced = static_cast<int>(all.size());
@@ -304,7 +323,7 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
             const int call = calls[i];
             const fs::path folder = test.dir / ("killed" + std::to_string(call));
             const ScriptRun killed = runIn(folder, "QEL_KILL_AT_FILE_CALL=" + std::to_string(call));
-            const std::string state = judge(test.stateOf(folder), folder);
+            const std::string state = judge(stateWithDamage(test, folder), folder);
             const std::lock_guard<std::mutex> hold(lock);
             EXPECT_EQ(killed.status, 128 + SIGKILL) << "killed at call " << call << "\n"
                                                     << killed.errors;
@@ -321,32 +340,95 @@ Sweep sweep(SaveTree& test, const fs::path& start, const std::string& script,
     return result;
 }
 
+// The shipped script package with one chunk more at its end, `chunk`, run
+// before the boot reads the record. The shipped package is put back when
+// it goes.
+class AddedChunk {
+public:
+    AddedChunk(const fs::path& dir, const std::string& chunk)
+        : path_(dir / "data/data09.dat"), shipped_(readFile(path_)) {
+        // The package's entries, each its name, a NUL, its size (4 bytes,
+        // least significant first) and its text, scrambled whole.
+        std::vector<unsigned char> plain;
+        EXPECT_TRUE(File::readWhole(path_.string(), plain, File::MODE_READ_SCRAMBLED, FILE_KEY));
+        const std::string name = "added.lua";
+        plain.insert(plain.end(), name.begin(), name.end());
+        plain.push_back(0);
+        for (int i = 0; i < 4; ++i)
+            plain.push_back(static_cast<unsigned char>(chunk.size() >> (8 * i)));
+        plain.insert(plain.end(), chunk.begin(), chunk.end());
+        File file;
+        EXPECT_TRUE(file.open(path_.string(), File::MODE_WRITE_SCRAMBLED, FILE_KEY));
+        EXPECT_TRUE(file.write(plain.data(), plain.size()));
+        EXPECT_TRUE(file.close());
+    }
+    ~AddedChunk() { writeFile(path_, shipped_); }
+    AddedChunk(const AddedChunk&) = delete;
+    AddedChunk& operator=(const AddedChunk&) = delete;
+
+private:
+    fs::path path_;
+    std::string shipped_;
+};
+
+// Whatever the content's SerializeGlobal answers: the sample content's
+// (it defines none), and one that raises an error half way through the
+// end's record, which is then written with no scripts' part and read so at
+// the next start (a start that tells of a damaged record leaves no state
+// the sweep takes).
 TEST_F(SaveTree, AKillAtAnyFileCallOfAnAdventuresEndLeavesItGoingOnOrEnded) {
-    // A saved adventure in slot 1.
-    const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
-    ASSERT_EQ(saved.status, 0) << saved.errors;
-    const fs::path start = dir / "start-save";
-    fs::copy(dir / "save", start, fs::copy_options::recursive);
-    fs::remove(start / "Vornhaldeen.lock");
-    // Its end as the game's end plays it: the ranking entry, then the slot.
-    const std::string script = kMark +
-                               "C.CURRENT_PLAYER_ID = 1\n"
-                               "mark('begin')\n"
-                               "C_GetRanking():addData('fallen', 77)\n"
-                               "EndSlot()\n"
-                               "mark('end')\n"
-                               "C_EndGame()\n";
-    const auto judge = [](const std::string& state, const fs::path& folder) -> std::string {
-        const bool folderLeft = fs::exists(folder / "save/data01");
-        if (state == "slot 1 true\n") return "old";
-        if (state == "rank fallen\n" && !folderLeft) return "new";
-        return state + (folderLeft ? "(data01 left)" : "");
+    const struct {
+        const char* name;
+        const char* content;
+    } kContents[] = {
+        {"the sample content", ""},
+        {"a SerializeGlobal that fails at the end",
+         "function SerializeGlobal(s)\n"
+         "  s:num(1) if ending then error('no global part') end s:num(2) return true\n"
+         "end\n"},
     };
-    const Sweep end = sweep(*this, start, script, "", {}, judge);
-    std::printf("adventure's end: %d file calls killed, %d left a loadable state (%d going on)\n",
-                end.calls, end.loadable, end.old);
-    EXPECT_GT(end.traced, 3);
-    EXPECT_EQ(end.loadable, end.calls);
+    for (const auto& row : kContents) {
+        SCOPED_TRACE(row.name);
+        // Each sweep makes its folders afresh.
+        std::vector<fs::path> made;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "save" || name == "start-save" || name == "traced" ||
+                name.starts_with("killed"))
+                made.push_back(entry.path());
+        }
+        for (const fs::path& path : made) fs::remove_all(path);
+        std::optional<AddedChunk> content;
+        if (*row.content != '\0') content.emplace(dir, row.content);
+        // A saved adventure in slot 1.
+        const ScriptRun saved = runScript("", kNewGame + kSaveAndQuit, kSeeded);
+        ASSERT_EQ(saved.status, 0) << saved.errors;
+        const fs::path start = dir / "start-save";
+        fs::copy(dir / "save", start, fs::copy_options::recursive);
+        fs::remove(start / "Vornhaldeen.lock");
+        // Its end as the game's end plays it: the ranking entry, then the
+        // slot.
+        const std::string script = kMark +
+                                   "C.CURRENT_PLAYER_ID = 1\n"
+                                   "ending = true\n"
+                                   "mark('begin')\n"
+                                   "C_GetRanking():addData('fallen', 77)\n"
+                                   "EndSlot()\n"
+                                   "mark('end')\n"
+                                   "C_EndGame()\n";
+        const auto judge = [](const std::string& state, const fs::path& folder) -> std::string {
+            const bool folderLeft = fs::exists(folder / "save/data01");
+            if (state == "slot 1 true\n") return "old";
+            if (state == "rank fallen\n" && !folderLeft) return "new";
+            return state + (folderLeft ? "(data01 left)" : "");
+        };
+        const Sweep end = sweep(*this, start, script, "", {}, judge);
+        std::printf(
+            "adventure's end (%s): %d file calls killed, %d left a loadable state (%d going on)\n",
+            row.name, end.calls, end.loadable, end.old);
+        EXPECT_GT(end.traced, 3);
+        EXPECT_EQ(end.loadable, end.calls);
+    }
 }
 
 TEST_F(SaveTree, AKillAtAnyFileCallOfANewAdventuresFirstSaveLeavesNoSlotThatCannotLoad) {
@@ -686,34 +768,10 @@ const std::string kContinue =
 
 // A newer content: the shipped script package with one chunk more at its
 // end, setting FILE_VERSION to `version` before the boot reads the record.
-// The shipped package is put back when it goes.
-class NewerContent {
+class NewerContent : public AddedChunk {
 public:
     NewerContent(const fs::path& dir, const std::string& version)
-        : path_(dir / "data/data09.dat"), shipped_(readFile(path_)) {
-        // The package's entries, each its name, a NUL, its size (4 bytes,
-        // least significant first) and its text, scrambled whole.
-        std::vector<unsigned char> plain;
-        EXPECT_TRUE(File::readWhole(path_.string(), plain, File::MODE_READ_SCRAMBLED, FILE_KEY));
-        const std::string chunk = "C.FILE_VERSION = " + version + "\n";
-        const std::string name = "newer.lua";
-        plain.insert(plain.end(), name.begin(), name.end());
-        plain.push_back(0);
-        for (int i = 0; i < 4; ++i)
-            plain.push_back(static_cast<unsigned char>(chunk.size() >> (8 * i)));
-        plain.insert(plain.end(), chunk.begin(), chunk.end());
-        File file;
-        EXPECT_TRUE(file.open(path_.string(), File::MODE_WRITE_SCRAMBLED, FILE_KEY));
-        EXPECT_TRUE(file.write(plain.data(), plain.size()));
-        EXPECT_TRUE(file.close());
-    }
-    ~NewerContent() { writeFile(path_, shipped_); }
-    NewerContent(const NewerContent&) = delete;
-    NewerContent& operator=(const NewerContent&) = delete;
-
-private:
-    fs::path path_;
-    std::string shipped_;
+        : AddedChunk(dir, "C.FILE_VERSION = " + version + "\n") {}
 };
 
 // The scripts may set FILE_VERSION to any value: whatever it holds, what
