@@ -295,10 +295,14 @@ struct MemoryAllocatorBase::HeapSet {
 };
 
 QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::MemoryAllocatorBase(std::size_t arenaSize,
-                                                                 std::size_t quarantineBytes)
+                                                                 std::size_t quarantineBytes,
+                                                                 std::size_t budget)
     : quarantineLimit_(quarantineBytes), keepsFreed_(quarantineBytes != 0) {
     arenaSize = arenaSize & ~std::size_t{15};
     if (arenaSize < kHeaderSize + kMinPayload || arenaSize - kHeaderSize > kMaxRequest) return;
+    budget &= ~std::size_t{15};
+    budgeted_ = budget != 0 && budget < arenaSize;
+    budget_ = budgeted_ ? budget : arenaSize;
     if (kServeFromHeap) {
         heapSet_ = new (std::nothrow) HeapSet();
         if (!heapSet_) return;   // the pool stays empty
@@ -663,6 +667,8 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateHeld(std::size_t size
 // free. An empty cache, a lock another thread holds, a failure and its
 // message are left to refillCache and allocateSlow.
 QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
+    if (budgeted_) [[unlikely]]
+        return allocateBudgeted(size);
     const bool shared = !oneThread();
     if (shared && size <= kCachedLargest && caching_.load(std::memory_order_relaxed)) [[likely]] {
         PoolCacheList& list = t_cache.lists[cacheSlot_][cacheListOfRequest(size)];
@@ -683,6 +689,70 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocate(std::size_t size) {
             return p;
     }
     return allocateSlow(size);
+}
+
+QEL_NO_SANITIZE_ADDRESS std::size_t MemoryAllocatorBase::chargeOf(const void* p) {
+    return roundRequest(headerOf(p)->payload()) + kHeaderSize;
+}
+
+std::size_t MemoryAllocatorBase::heldLimit() const {
+    if (secondBudgets_.load(std::memory_order_relaxed) <= 0) return budget_;
+    return std::min(budget_ * 2, arenaSize_);
+}
+
+// A request past the budget is refused as one the arena cannot meet. No
+// thread caches this pool's blocks (see updateCaching).
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::allocateBudgeted(
+    std::size_t size) {
+    void* p = nullptr;
+    {
+        PoolGuard guard(lock_);
+        const std::size_t limit = heldLimit();
+        if (size <= kMaxRequest && heldBytes_ <= limit &&
+            roundRequest(size) + kHeaderSize <= limit - heldBytes_)
+            p = allocateHeld(size);
+        if (p) {
+            heldBytes_ += chargeOf(p);
+            return p;
+        }
+        if (!noteExhaustion()) return nullptr;
+    }
+    logExhaustion(size);
+    return nullptr;
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeBudgetedFound(void* p) {
+    PoolGuard guard(lock_);
+    if (!holds(p)) return false;
+    heldBytes_ -= chargeOf(p);
+    retire(headerOf(p));
+    return true;
+}
+
+[[gnu::noinline]] QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::freeBudgeted(void* p) {
+    if (freeBudgetedFound(p) || !p) return;
+    if (holdsRetired(p)) touch(p);  // freed twice: reported
+    logForeign();
+}
+
+bool MemoryAllocatorBase::setBudget(std::size_t bytes) {
+    if (!budgeted_) return false;
+    PoolGuard guard(lock_);
+    budget_ = std::min(bytes, arenaSize_ / 2) & ~std::size_t{15};
+    return true;
+}
+
+std::size_t MemoryAllocatorBase::heldBytes() const {
+    PoolGuard guard(lock_);
+    return budgeted_ ? heldBytes_ : 0;
+}
+
+void MemoryAllocatorBase::openSecondBudget() {
+    secondBudgets_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MemoryAllocatorBase::closeSecondBudget() {
+    secondBudgets_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // A request the arena cannot meet gives the thread's own cache of the pool
@@ -889,7 +959,8 @@ void MemoryAllocatorBase::enableThreadCache(int slot) {
 }
 
 bool MemoryAllocatorBase::updateCaching() {
-    const bool on = cacheSlot_ >= 0 && !keepsFreed_ && !kServeFromHeap && arena_ != nullptr;
+    const bool on =
+        cacheSlot_ >= 0 && !keepsFreed_ && !budgeted_ && !kServeFromHeap && arena_ != nullptr;
     return caching_.exchange(on, std::memory_order_relaxed) && !on;
 }
 
@@ -1070,6 +1141,10 @@ QEL_POOL_HOT QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeIfHeldShared(
 // and without saving registers; with more, a small block goes to the
 // thread's cache, and the lock is taken out of line.
 QEL_NO_SANITIZE_ADDRESS void MemoryAllocatorBase::free(void* p) {
+    if (budgeted_) [[unlikely]] {
+        freeBudgeted(p);
+        return;
+    }
     if (oneThread()) {
         if (holds(p)) [[likely]] {
             retire(headerOf(p));
@@ -1099,7 +1174,9 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::freeAnywhere(void* p) {
         if (kServeFromHeap && kAddressSanitizer && p) touch(p);
         return false;
     }
-    if (oneThread()) [[likely]] {
+    if (pool->budgeted_) [[unlikely]] {
+        if (pool->freeBudgetedFound(p)) return true;
+    } else if (oneThread()) [[likely]] {
         if (pool->holds(p)) [[likely]] {
             pool->retire(headerOf(p));
             return true;
@@ -1201,7 +1278,20 @@ QEL_NO_SANITIZE_ADDRESS void* MemoryAllocatorBase::reallocate(std::size_t size, 
             logForeign();
             return nullptr;
         }
-        result = reallocateHeld(size, p, exhausted);
+        if (budgeted_) {
+            // Growing past the budget is refused; a shrink never is.
+            const std::size_t before = chargeOf(p);
+            const std::size_t limit = heldLimit();
+            const std::size_t after = roundRequest(size) + kHeaderSize;
+            if (size <= kMaxRequest && after > before && heldBytes_ - before + after > limit) {
+                exhausted = true;
+            } else {
+                result = reallocateHeld(size, p, exhausted);
+                if (result) heldBytes_ = heldBytes_ - before + chargeOf(result);
+            }
+        } else {
+            result = reallocateHeld(size, p, exhausted);
+        }
         if (!exhausted || !noteExhaustion()) return result;
     }
     logExhaustion(size);
@@ -1246,9 +1336,11 @@ QEL_NO_SANITIZE_ADDRESS MemoryAllocatorBase::Stats MemoryAllocatorBase::stats() 
 QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
     std::lock_guard guard(lock_);
     if (kServeFromHeap)  // the heap keeps the blocks
-        return heapBytes_ <= arenaSize_ && (!heapSet_ || heapSet_->blocks.size() == heapBlocks_);
+        return heapBytes_ <= arenaSize_ && (!budgeted_ || heldBytes_ == heapBytes_) &&
+               (!heapSet_ || heapSet_->blocks.size() == heapBlocks_);
     if (!arena_) return firstLevel_ == 0;
     std::size_t covered = 0, freeInArena = 0, retired = 0, retiredBytes = 0, blocks = 0;
+    std::size_t held = 0;
     std::uint32_t prevTotal = 0;
     bool prevFree = false;
     for (Header* h = reinterpret_cast<Header*>(arena_); h; h = nextPhysical(h)) {
@@ -1266,6 +1358,8 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
             if (cacheSlot_ < 0 || h->payload() > kCachedLargest) return false;
         } else if (owner != this) {
             return false;
+        } else {
+            held += h->total();
         }
         if (marksStart(h->data()) != h->inUse()) return false;
         prevFree = !h->inUse();
@@ -1274,6 +1368,8 @@ QEL_NO_SANITIZE_ADDRESS bool MemoryAllocatorBase::checkConsistency() const {
         ++blocks;
     }
     if (covered != arenaSize_) return false;
+    // A budgeted pool's count is the blocks in use (no thread caches them).
+    if (budgeted_ && held != heldBytes_) return false;
     // No start is marked where no block starts.
     std::size_t marked = 0;
     for (std::size_t w = 0; w < (arenaSize_ / 16 + 63) / 64; ++w)

@@ -94,6 +94,18 @@
 // memory no pool serves, is refused with a message, in every build, whatever
 // those bytes hold.
 //
+// A pool may keep a budget below its arena (the world's does: its arena
+// holds two budgets). It then counts the bytes the program holds (each
+// block in use with its header, as the block was cut) and refuses a request
+// that would take them past the budget, as an arena with no room would;
+// while a second budget is open (openSecondBudget) it serves up to two
+// budgets. So a load reads a whole saved world beside the one it replaces,
+// whose objects wait for the end of the call that asked for the load (a
+// frame may still hold one), while everything else keeps to one budget, so
+// no world grows past what a load can read beside it. Such a pool's freed
+// blocks are never cached by a thread: each allocation and free is counted
+// under the lock.
+//
 // Built with QEL_POOL_MALLOC (the fuzzing build), a pool serves each request
 // from the heap instead, as a header and exactly the bytes asked for, so
 // AddressSanitizer sees every pooled object's bounds and lifetime, and the
@@ -143,15 +155,25 @@ private:
 // by this one factor so the same contents fit with 64-bit pointers and
 // 16-byte block headers.
 inline constexpr std::size_t kArenaScale = 4;
-// Unscaled arena sizes in bytes (0.1 MiB is 104,857, truncated). The world
+// Unscaled budgets in bytes (0.1 MiB is 104,857, truncated). The world
 // pool holds a floor crowded to its last cell (about a kilobyte a monster
 // with its nodes and status) with room to spare for the monsters a script
 // makes and deletes while it runs, whose memory waits for its end.
 inline constexpr std::size_t kBaseArenaSizes[kPoolCount] = {
     104857, 2097152, 104857, 2097152, 10485760, 524288, 104857, 2097152,
 };
-constexpr std::size_t arenaSizeOf(Pool pool) {
+// What the program may hold of a pool at once.
+constexpr std::size_t budgetOf(Pool pool) {
     return (kBaseArenaSizes[poolIndex(pool)] * kArenaScale) & ~std::size_t{15};
+}
+// The world's arena holds two budgets: a game or floor load reads the saved
+// world while the one it replaces still waits for its deletion. Every other
+// arena is its budget.
+constexpr bool holdsTwoBudgets(Pool pool) {
+    return pool == Pool::World;
+}
+constexpr std::size_t arenaSizeOf(Pool pool) {
+    return budgetOf(pool) * (holdsTwoBudgets(pool) ? 2 : 1);
 }
 
 class MemoryAllocatorBase {
@@ -164,8 +186,10 @@ public:
 
     // quarantineBytes: how much freed memory waits before it is really
     // freed (0: none; the process's pools keep a quarantine only under
-    // AddressSanitizer).
-    explicit MemoryAllocatorBase(std::size_t arenaSize, std::size_t quarantineBytes = 0);
+    // AddressSanitizer). budget: what the program may hold at once, below
+    // the arena (0: the whole arena, and nothing is counted).
+    explicit MemoryAllocatorBase(std::size_t arenaSize, std::size_t quarantineBytes = 0,
+                                 std::size_t budget = 0);
     virtual ~MemoryAllocatorBase();
     MemoryAllocatorBase(const MemoryAllocatorBase&) = delete;
     MemoryAllocatorBase& operator=(const MemoryAllocatorBase&) = delete;
@@ -183,6 +207,21 @@ public:
     void* reallocate(std::size_t size, void* p);
 
     std::size_t arenaSize() const { return arenaSize_; }
+
+    // The budget (see the top of this file): the arena's size for a pool
+    // made without one.
+    std::size_t budget() const { return budget_; }
+    // A pool made with a budget takes another (rounded down to 16 bytes, at
+    // most half the arena; tests keep a world small with it); false, with
+    // nothing changed, for a pool made without one.
+    bool setBudget(std::size_t bytes);
+    // What the program holds now, blocks with their headers; 0 for a pool
+    // made without a budget.
+    std::size_t heldBytes() const;
+    // While more are opened than closed, a pool with a budget serves up to
+    // two budgets (at most its arena); no effect on a pool without one.
+    void openSecondBudget();
+    void closeSecondBudget();
     // True when p lies in the arena on a 16-byte step, where a payload may start.
     bool owns(const void* p) const;
     // Usable size of an allocated block.
@@ -316,10 +355,26 @@ private:
     bool freeIfHeldShared(void* p);
     bool freeIfHeldLocked(void* p);
     void* reallocateHeld(std::size_t size, void* p, bool& exhausted);
+    // The budget's paths: every allocation and free of a pool with a
+    // budget is counted under the lock. The charge of a block in use is its
+    // size with its header, as cut (payloads are rounded to 16 bytes).
+    static std::size_t chargeOf(const void* p);
+    std::size_t heldLimit() const;
+    void* allocateBudgeted(std::size_t size);
+    void freeBudgeted(void* p);
+    bool freeBudgetedFound(void* p);
     // True the first time: a pool reports its exhaustion once.
     bool noteExhaustion();
     void logExhaustion(std::size_t size) const;
     void logForeign() const;
+
+    // The budget and the bytes held (under the lock); counted only where
+    // the budget is below the arena (budgeted_, fixed when the pool is
+    // made). secondBudgets_: the second budgets open.
+    std::size_t budget_ = 0;
+    bool budgeted_ = false;
+    std::size_t heldBytes_ = 0;
+    std::atomic<int> secondBudgets_{0};
 
     Header* heads_[kListCount] = {};
     std::uint32_t firstLevel_ = 0;
@@ -382,7 +437,8 @@ public:
 
 private:
     MemoryAllocator()
-        : MemoryAllocatorBase(arenaSizeOf(P), kAddressSanitizer ? arenaSizeOf(P) / 4 : 0) {
+        : MemoryAllocatorBase(arenaSizeOf(P), kAddressSanitizer ? arenaSizeOf(P) / 4 : 0,
+                              holdsTwoBudgets(P) ? budgetOf(P) : 0) {
         if (handBackAsked()) setHandBack(true);
         enableThreadCache(poolIndex(P));
     }

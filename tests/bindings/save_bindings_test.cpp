@@ -3,10 +3,12 @@
 // SerializeGame and SerializeGlobal there), in a scratch working folder.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "engine/core/memory_allocator.h"
 #include "engine/script/sys_lua.h"
 #include "game/data/skill.h"
 #include "game/data/skill_list.h"
@@ -396,6 +398,74 @@ TEST_F(SaveBindings, AFailedLoadInPlayLeavesTheRunningSlotByteForByte) {
     // A load that succeeds gives the world an adventure's state again.
     EXPECT_EQ(run("return (C.SaveData(1):loadGame())"), "true");
     EXPECT_TRUE(SaveData(1).saveGame());
+}
+
+// A world near the world pool's budget (a smaller budget keeps it quick),
+// saved, loads at the start and then in play from a script, though the
+// world it replaces waits, deleted, for the end of the script's call: the
+// game goes on with the same world, its player and its floor, and once the
+// call ends the pool is back within its budget; so does its floor alone.
+// The same world from a slot whose floor is damaged fails in play partway
+// through that floor, read beside the running world: the failure is named,
+// the adventure ends, no save writes over a slot and every file stays byte
+// for byte.
+TEST_F(SaveBindings, AWorldNearThePoolsBudgetLoadsInPlay) {
+    auto& pool = qel::MemoryAllocator<qel::Pool::World>::instance();
+    struct Budget {
+        qel::MemoryAllocatorBase& pool;
+        const std::size_t saved = pool.budget();
+        ~Budget() { pool.setBudget(saved); }
+    } budget{pool};
+    ASSERT_TRUE(pool.setBudget(pool.heldBytes() + (std::size_t{1} << 20)));
+    const std::size_t limit = pool.budget();
+    buildWorld();
+    for (int n = 0; pool.heldBytes() < limit - 64 * 1024; ++n) {
+        ASSERT_NE(npc(1 + n % 2, 1 + n % 60, 1 + n / 60 % 25), nullptr);
+        for (int i = 0; i < 2; ++i) {
+            ObjectItem* item = make(1 + (n + i) % 3);
+            ASSERT_NE(item, nullptr);
+            item->setPos(1 + (n + i) % 60, 1 + n / 60 % 25);
+        }
+    }
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData(2).saveGame());
+    const std::string floor2 = "save/data02/cave002.dat";
+    const std::string floorBytes = plain(floor2);
+    putPlain(floor2, floorBytes.substr(0, floorBytes.size() / 2));
+
+    std::string message;
+    ASSERT_TRUE(SaveData(1).loadGame(message)) << message;
+    CURRENT_PLAYER_ID = 1;
+    const std::string world = describe();
+    ASSERT_GT(pool.heldBytes(), limit / 2) << "two of it do not fit one budget";
+    EXPECT_EQ(run("return C.SaveData(1):loadGame()"), "true, 0");
+    EXPECT_TRUE(describe() == world) << "the same world";
+    EXPECT_EQ(
+        run("local d = C_GetDungeon() return C_GetPlayer():getName(), d:getTag(), d:getLevel()"),
+        "hero, cave, 2");
+    EXPECT_LE(pool.heldBytes(), limit);
+    EXPECT_TRUE(pool.checkConsistency());
+    EXPECT_TRUE(SaveData(1).saveGame()) << "the game goes on";
+    // The floor read again in play, beside the floor it replaces.
+    const auto objects = [this] {
+        std::size_t n = 0;
+        for (ObjectBase* o : *manager_->getLinkAllRoot()) n += o != nullptr;
+        return n;
+    };
+    const std::size_t count = objects();
+    EXPECT_EQ(run("return C.SaveData(1):loadDungeon('cave', 2)"), "0");
+    EXPECT_EQ(objects(), count);
+    EXPECT_LE(pool.heldBytes(), limit);
+
+    const auto files = saveTree();
+    const std::size_t boxes = boxes_.boxes().size();
+    EXPECT_EQ(run("return C.SaveData(2):loadGame()"), "false, -125");
+    EXPECT_EQ(CURRENT_PLAYER_ID, 0u);
+    ASSERT_EQ(boxes_.boxes().size(), boxes + 1);
+    EXPECT_EQ(boxes_.boxes()[boxes].text, "ダンジョンデータファイルが壊れています : " + floor2);
+    EXPECT_EQ(run("local s = C.SaveData(1) return s:saveGame(), s:saveDungeon()"), "false, false");
+    EXPECT_TRUE(saveTree() == files) << "every slot's files stay byte for byte";
+    EXPECT_LE(pool.heldBytes(), limit);
 }
 
 // A damaged save whose player wears one sword in both hands: the relinking

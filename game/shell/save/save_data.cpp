@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/memory_allocator.h"
+#include "engine/core/object_operation.h"
 #include "engine/file/file.h"
 #include "game/shell/save/keep_marks.h"
 #include "game/shell/save/live_objects.h"
@@ -56,6 +58,30 @@ SaveRun& run() {
 GameData& game() {
     return GameData::instance();
 }
+
+// A load reads the saved world while the one it replaces waits, deleted,
+// for the end of the call that asked for the load (a frame of it may still
+// hold one of its objects): from the load's start until every deletion
+// waiting then has run, the world's pool serves two budgets. So any world a
+// save wrote reads in play as at the start, where nothing waits.
+class SecondWorldBudget {
+public:
+    SecondWorldBudget() { pool().openSecondBudget(); }
+    ~SecondWorldBudget() {
+        // Queued after the deletions the load asked for: closed as the
+        // outermost operation ends, or now outside every one.
+        qel::ObjectOperation::deleteWhenIdle(&pool(), [](void* world) {
+            static_cast<qel::MemoryAllocatorBase*>(world)->closeSecondBudget();
+        });
+    }
+    SecondWorldBudget(const SecondWorldBudget&) = delete;
+    SecondWorldBudget& operator=(const SecondWorldBudget&) = delete;
+
+private:
+    static qel::MemoryAllocatorBase& pool() {
+        return qel::MemoryAllocator<qel::Pool::World>::instance();
+    }
+};
 
 // Why a dungeon's name cannot name its floor file, for the player: the
 // character that keeps it out and the name with its control characters
@@ -413,6 +439,7 @@ bool SaveData::loadGame(std::string& message) const {
         return false;
     }
     ObjectManager* manager = data.getObjectManager();
+    const SecondWorldBudget room;
     manager->clearAll();
     // From here a failure leaves the world empty. An adventure in play is
     // over: no save writes the emptiness over a slot (the running one's
@@ -499,6 +526,7 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
                                    std::int64_t floor) const {
     removeUnkeepObject(level);
     ObjectManager* manager = game().getObjectManager();
+    const SecondWorldBudget room;
     manager->clearExceptKeep();
     ObjectLinker::instance().clear();
     SlotCommit::Stop stop;

@@ -48,6 +48,10 @@
 //     0) and no save writes the emptied world over a slot until a load
 //     succeeds or a new adventure begins: the running slot's files stay
 //     byte for byte.
+//   - A game or floor load reads beside the world it replaces, whose
+//     objects wait for the end of the call that asked for the load: the
+//     world's pool serves two budgets until they are gone, so a world a
+//     save wrote loads in play as at the start.
 //   - A dungeon name that could leave the slot folder or not read back
 //     from the commit record (empty, '/', '\\', "..", a control byte)
 //     names no file: a save of its floor fails saying which character.

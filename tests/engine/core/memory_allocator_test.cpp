@@ -23,8 +23,8 @@ namespace qel {
 namespace {
 
 struct TestPool : MemoryAllocatorBase {
-    explicit TestPool(std::size_t arena, std::size_t quarantine = 0)
-        : MemoryAllocatorBase(arena, quarantine) {}
+    explicit TestPool(std::size_t arena, std::size_t quarantine = 0, std::size_t budget = 0)
+        : MemoryAllocatorBase(arena, quarantine, budget) {}
     int getId() const override { return 42; }
 };
 
@@ -372,9 +372,12 @@ TEST(MemoryAllocator, RandomChurnKeepsInvariantsAndContents) {
         SCOPED_TRACE(seed);
         // A third of the seeds churn with a quarantine, a third handing
         // freed blocks back; both also fill up and empty when the arena runs
-        // short.
-        TestPool pool(64 * 1024, seed % 3 == 1 ? 16 * 1024 : 0);
+        // short. Every other seed keeps a budget of a little over a third
+        // of the arena, and opens and closes a second one as it goes.
+        const std::size_t budget = seed % 2 == 0 ? 24 * 1024 : 0;
+        TestPool pool(64 * 1024, seed % 3 == 1 ? 16 * 1024 : 0, budget);
         pool.setHandBack(seed % 3 == 2);
+        bool second = false;
         std::mt19937 rng(seed);
         struct Live {
             unsigned char* p;
@@ -388,12 +391,19 @@ TEST(MemoryAllocator, RandomChurnKeepsInvariantsAndContents) {
         };
         for (int step = 0; step < 2000; ++step) {
             const int op = rng() % 3;
+            if (budget != 0 && rng() % 50 == 0) {
+                second ? pool.closeSecondBudget() : pool.openSecondBudget();
+                second = !second;
+            }
             if (op == 0 || live.empty()) {
                 Live l{nullptr, 1 + rng() % 700, static_cast<unsigned char>(rng())};
                 l.p = static_cast<unsigned char*>(pool.allocate(l.size));
                 if (l.p) {
                     fill(l);
                     live.push_back(l);
+                    if (budget != 0) {
+                        ASSERT_LE(pool.heldBytes(), second ? 2 * budget : budget);
+                    }
                 }
             } else if (op == 1) {
                 std::size_t i = rng() % live.size();
@@ -418,10 +428,79 @@ TEST(MemoryAllocator, RandomChurnKeepsInvariantsAndContents) {
         }
         for (const Live& l : live) pool.free(l.p);
         EXPECT_EQ(pool.stats().usedBlocks, 0u);
+        EXPECT_EQ(pool.heldBytes(), 0u);
         pool.releaseQuarantine();
         EXPECT_EQ(pool.stats().freeBlocks, 1u);
         EXPECT_TRUE(pool.checkConsistency());
     }
+}
+
+// A budget below the arena bounds what the program holds, whatever room the
+// arena has: a request past it is refused, and a grow of a block, while a
+// shrink never is; freed blocks count nothing at once, also those the
+// quarantine keeps. A second budget open serves up to two (never past the
+// arena); once closed, nothing more is served until what is held is back
+// under one. A pool made without a budget counts nothing.
+TEST(MemoryAllocator, ABudgetBoundsWhatIsHeldAndASecondOneDoublesIt) {
+    constexpr std::size_t kBlock = 1024;  // a request of 1008 with its header
+    TestPool pool(64 * 1024, 4 * 1024, 16 * 1024);
+    EXPECT_EQ(pool.budget(), 16u * 1024);
+    std::vector<void*> held;
+    const auto fill = [&] {
+        while (void* p = pool.allocate(kBlock - 16)) held.push_back(p);
+    };
+    fill();
+    EXPECT_EQ(held.size(), 16u);
+    EXPECT_EQ(pool.heldBytes(), 16 * kBlock);
+    EXPECT_GT(pool.stats().largestFree, 40 * kBlock) << "refused with room in the arena";
+    EXPECT_EQ(pool.allocate(1), nullptr);
+    EXPECT_EQ(pool.reallocate(kBlock, held.back()), nullptr) << "a grow past the budget";
+    void* shrunk = pool.reallocate(kBlock / 2 - 16, held.back());
+    ASSERT_EQ(shrunk, held.back()) << "a shrink in place";
+    EXPECT_EQ(pool.heldBytes(), 15 * kBlock + kBlock / 2);
+    void* half = pool.allocate(kBlock / 2 - 16);  // what the shrink gave back
+    EXPECT_NE(half, nullptr);
+
+    pool.openSecondBudget();
+    fill();
+    EXPECT_EQ(pool.heldBytes(), 32 * kBlock);
+    pool.closeSecondBudget();
+    for (int i = 0; i < 16; ++i) {
+        pool.free(held.back());
+        held.pop_back();
+        EXPECT_EQ(pool.allocate(1), nullptr) << "still over one budget";
+    }
+    // At the budget: the shrunk block's free makes room for as much.
+    pool.free(held.back());
+    held.pop_back();
+    EXPECT_EQ(pool.stats().quarantinedBlocks, 4u);
+    EXPECT_EQ(pool.heldBytes(), 15 * kBlock + kBlock / 2);
+    void* again = pool.allocate(kBlock / 2 - 16);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(pool.allocate(1), nullptr);
+    EXPECT_TRUE(pool.checkConsistency());
+    for (void* p : held) pool.free(p);
+    pool.free(again);
+    pool.free(half);
+    EXPECT_EQ(pool.heldBytes(), 0u);
+
+    // Two budgets past the arena: the arena bounds them. A budget set is
+    // at most half the arena.
+    TestPool small(8 * 1024, 0, 6 * 1024);
+    EXPECT_EQ(small.budget(), 6u * 1024);
+    small.openSecondBudget();
+    void* most = small.allocate(8 * 1024 - 16);
+    EXPECT_NE(most, nullptr);
+    small.free(most);
+    EXPECT_TRUE(small.setBudget(1u << 20));
+    EXPECT_EQ(small.budget(), 4u * 1024);
+
+    TestPool plain(8 * 1024);
+    EXPECT_FALSE(plain.setBudget(1024));
+    EXPECT_EQ(plain.budget(), 8u * 1024);
+    void* p = plain.allocate(100);
+    EXPECT_EQ(plain.heldBytes(), 0u);
+    plain.free(p);
 }
 
 // In the hand-back mode the next request of a freed block's size gets that
@@ -757,11 +836,13 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
     const struct {
         std::size_t quarantine;
         bool handBack;
-    } modes[] = {{0, false}, {32 * 1024, false}, {0, true}};
+        std::size_t budget;
+    } modes[] = {{0, false, 0}, {32 * 1024, false, 0}, {0, true, 0}, {0, false, 192 * 1024}};
     for (const auto& mode : modes) {
-        SCOPED_TRACE(testing::Message() << mode.quarantine << (mode.handBack ? " hand-back" : ""));
+        SCOPED_TRACE(testing::Message() << mode.quarantine << (mode.handBack ? " hand-back" : "")
+                                        << " budget " << mode.budget);
         refusals = 0;
-        TestPool pool(512 * 1024, mode.quarantine);
+        TestPool pool(512 * 1024, mode.quarantine, mode.budget);
         pool.setHandBack(mode.handBack);
         test::MailboxChurn churn({
             .allocate = [&pool](std::size_t size) { return pool.allocate(size); },
@@ -813,6 +894,7 @@ TEST(MemoryAllocator, ThreadsFreeingEachOthersBlocksKeepThePoolWhole) {
         const auto st = pool.stats();
         EXPECT_EQ(st.usedBlocks, 0u);
         EXPECT_EQ(st.freeBlocks, 1u);
+        EXPECT_EQ(pool.heldBytes(), 0u);
     }
     setLogSink(old);
 }
@@ -841,7 +923,15 @@ TEST(MemoryAllocator, PoolsHaveScaledArenasAndIds) {
         MemoryAllocatorBase* pool = poolById(static_cast<Pool>(n));
         ASSERT_NE(pool, nullptr);
         EXPECT_EQ(pool->getId(), n);
-        EXPECT_EQ(pool->arenaSize(), (kBaseArenaSizes[n] * kArenaScale) & ~std::size_t{15});
+        const std::size_t budget = (kBaseArenaSizes[n] * kArenaScale) & ~std::size_t{15};
+        EXPECT_EQ(pool->budget(), budget);
+        // The world's arena holds two budgets; its blocks are counted, not
+        // cached by threads.
+        const bool world = static_cast<Pool>(n) == Pool::World;
+        EXPECT_EQ(pool->arenaSize(), world ? 2 * budget : budget);
+        if (world) {
+            EXPECT_FALSE(pool->cachesFreedBlocks());
+        }
     }
     EXPECT_EQ(poolById(static_cast<Pool>(8)), nullptr);
     EXPECT_EQ(poolAllocate(static_cast<Pool>(-1), 16), nullptr);
