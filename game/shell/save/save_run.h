@@ -55,8 +55,13 @@ enum class Unopened { Missing, Damaged, Unread };
 class SaveRun {
 public:
     // Keeps `path` (or the file its staged copy stands for), saying why in
-    // the log the first time.
+    // the log the first time (and when the cause changes: the player is
+    // then still to be told).
     void keep(const std::string& path, const std::string& why);
+    // Whether the cause `path` is kept for is to be told in a box now: the
+    // first time this run, by the read that met it or the first save it
+    // stops (from then on they have been told; only the log says it again).
+    bool tellKept(const std::string& path);
     // A read of `path` succeeded or found nothing: it is no longer kept.
     void forget(const std::string& path);
     // Why `path` (or the file its staged copy stands for) is kept, or null.
@@ -67,7 +72,7 @@ public:
     Unopened judge(const qel::File& file, const std::string& path);
     // Whether a save must not write over or delete `path`, kept this run
     // (logged). `tell`, when given, is set when the player has not been
-    // told yet of a save refused there (from then on they have): every
+    // told yet of why it is kept (tellKept: from then on they have): every
     // later one fails alike, and only the log says so again.
     bool stopsSave(const std::string& path, bool* tell = nullptr);
 
