@@ -821,10 +821,10 @@ const std::string kRefusedContinue =
 
 // A start whose reads of the record fail (an I/O error in the read, a
 // refused open, no descriptor to spare), then a new adventure played and
-// saved: the record is told of as a file that could not be opened, left
-// byte for byte (not set aside as damaged), and the save of the record
-// says it cannot be made; the new adventure's own save is made. The next
-// start reads the record whole: the ranking entry is there, and both
+// saved: the record is told of once, as a file that could not be opened
+// and why, and left byte for byte (not set aside as damaged); its saves
+// fail telling only the log; the new adventure's own save is made. The
+// next start reads the record whole: the ranking entry is there, and both
 // adventures.
 TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
     for (const char* rule : {"eio", "eacces", "emfile"}) {
@@ -836,11 +836,13 @@ TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
             "", kNewGame + kSaveAndQuit,
             {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=" + rule + ":/save/global.dat:0"});
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_NE(
-            run.errors.find(box(u8"グローバルデータファイルのオープンに失敗 : save/global.dat")),
-            std::string::npos)
+        EXPECT_EQ(timesIn(run.errors, box(u8"グローバルデータファイルのオープンに失敗 : "
+                                          u8"save/global.dat")),
+                  1)
             << run.errors;
-        EXPECT_NE(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")),
+        EXPECT_EQ(timesIn(run.errors, box(u8"グローバルデータを保存できません")), 0)
+            << run.errors;
+        EXPECT_NE(run.errors.find("save: not saved, as save/global.dat could not be read"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"壊れています")),
