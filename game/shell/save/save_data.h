@@ -168,6 +168,14 @@ public:
     std::string getLogPath() const { return logPath(id_); }
     static std::string logPath(std::int64_t id);
     static std::string globalPath();
+    // Why the floor named `name` on floor `floor` cannot be saved, in the
+    // player's words: a character its file's name or the commit record
+    // cannot take (kFloorNameRefused), or a name too long for its file
+    // once staged and replaced (kFloorNameTooLong); empty when it can.
+    // Every save of the floor is refused with it, and the script calls
+    // that name the game's floor (Dungeon:setTag, Dungeon:setLevel) raise
+    // it.
+    static std::string floorNameRefusal(std::string_view name, std::int64_t floor);
 
     // "save" and, when asked, the slot folder; a box and false when one
     // cannot be made.
