@@ -148,6 +148,13 @@ bool SaveData::refusedAsUnread() const {
     return true;
 }
 
+bool SaveData::refusedAsEnded() const {
+    if (!run().leftList(id_) || game().getSaveFileList()->hasId(id_)) return false;
+    qel::logMessage("save: %s is not saved: its adventure ended in this run (out of the slot list)",
+                    folder().c_str());
+    return true;
+}
+
 bool SaveData::worldUnread() {
     return run().worldUnread();
 }
@@ -234,7 +241,7 @@ bool SaveData::saveGame(std::int32_t level) const {
 }
 
 std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor) const {
-    if (refusedAsUnread()) return {};
+    if (refusedAsUnread() || refusedAsEnded()) return {};
     if (FILE_VERSION < kOldestGameVersion) {
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
@@ -471,7 +478,7 @@ bool SaveData::loadGame(std::string& message) const {
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
-    if (refusedAsUnread()) return false;
+    if (refusedAsUnread() || refusedAsEnded()) return false;
     if (SlotCommit::Stop stop; !slot().recover(&stop)) {
         showError(stopText(stop));
         return false;

@@ -256,6 +256,12 @@ private:
     // A save of the world refused while it is what a failed load left
     // (logged).
     bool refusedAsUnread() const;
+    // Whether this slot's adventure ended in this run (taken out of the
+    // list, and not listed again since, as a new adventure taking its
+    // number is): its files go, or went, with the record, so no save of
+    // it is made (logged), or the save would answer true for files the
+    // record then deletes, or leave a save that a start lists again.
+    bool refusedAsEnded() const;
     // A game save's steps, in the order of their file calls; each that
     // fails has told the player, but for a failed write of the program's
     // own sections (only a want of memory), and discarded what it wrote.

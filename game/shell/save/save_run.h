@@ -82,8 +82,14 @@ public:
     void setRecordDamaged(bool damaged) { recordDamaged_ = damaged; }
 
     // Slots out of the list whose files go with the next saved record.
-    void retire(std::int32_t id) { retired_.insert(id); }
+    void retire(std::int32_t id) {
+        retired_.insert(id);
+        leftList_.insert(id);
+    }
     bool retired(std::int32_t id) const { return retired_.count(id) != 0; }
+    // Whether slot `id` was taken out of the list in this run (its
+    // adventure ended), whether or not its record is written yet.
+    bool leftList(std::int32_t id) const { return leftList_.count(id) != 0; }
     const std::set<std::int32_t>& retiredSlots() const { return retired_; }
     // The record on the disc is the list in memory now.
     void forgetRetired() { retired_.clear(); }
@@ -134,6 +140,7 @@ private:
     std::map<std::string, Kept> kept_;
     bool recordDamaged_ = false;
     std::set<std::int32_t> retired_;
+    std::set<std::int32_t> leftList_;
     std::set<std::int32_t> endPending_;
     bool logTold_ = false;
     bool folderGoneTold_ = false;

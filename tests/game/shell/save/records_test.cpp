@@ -360,6 +360,31 @@ TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
 
 // A record that failed to load is kept aside; one that fails after it is
 // kept beside it, never over it (each may hold a ranking nobody has back).
+// A script may take the running adventure's slot out of the list and play
+// on (the game's own end leaves the slot as well): from then on the slot's
+// saves are refused, before its record is written and after, so no save
+// answers true for files the record then deletes, and none is left for a
+// start to list again. A new adventure given its number saves.
+TEST_F(RecordsTest, AnAdventureEndedInThisRunIsSavedNoMore) {
+    SaveFileList& list = *GameData::instance().getSaveFileList();
+    buildWorld();
+    ASSERT_EQ(list.newData("hero"), 1);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+    ASSERT_TRUE(list.removeData(1));
+    EXPECT_FALSE(SaveData(1).saveGame());
+    EXPECT_FALSE(SaveData(1).saveDungeon());
+    EXPECT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/data01"));
+    EXPECT_FALSE(SaveData(1).saveGame()) << "after its record too";
+    EXPECT_FALSE(SaveData(1).saveDungeon());
+    EXPECT_FALSE(std::filesystem::exists("save/data01"));
+    ASSERT_EQ(list.newData("next"), 1);
+    EXPECT_TRUE(SaveData(1).saveGame());
+    std::string message;
+    EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+}
+
 TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
     GameData& data = GameData::instance();
     const std::string kDamaged[] = {"first damage", "second damage", "third damage"};
