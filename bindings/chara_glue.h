@@ -1,7 +1,8 @@
 // Hand-written pieces of the character bindings: the list entries' readers,
 // the forms of add and set that take nil for a text, point or colour, the
-// maker of script decorators, and the archive transfers that raise an error
-// when the data ends early.
+// maker of script decorators, the archive transfers that raise an error
+// when the data ends early, and the player's tag and fate name that no save
+// could carry, refused.
 //
 // Who owns what, for characters and their chains (see binding_support.h for
 // the rest):
@@ -28,6 +29,26 @@
 #include "game/world/common/lua_serializer.h"
 #include "game/world/deco_lua.h"
 #include "game/world/full_time_effect.h"
+#include "game/world/object_player.h"
+
+// The player's dark-illness tags and fate names are saved as lists that an
+// empty text ends: an empty one (nil, "", or a text that starts with a NUL
+// byte, which reaches here cut there) would end its list early, and the
+// load would take the rest of the player for other fields and refuse it.
+// The calls that would add one refuse it with an error naming why, adding
+// nothing.
+inline void refuseUnsavedText(lua_State* L, const std::string& text, const char* call) {
+    if (text.empty())
+        luaL_error(L, "%s: an empty text cannot be saved (it would end its saved list)", call);
+}
+inline bool playerAddDarkIllTag(ObjectPlayer* self, lua_State* L, const std::string& tag) {
+    refuseUnsavedText(L, tag, "ObjectPlayer:addDarkIllTag");
+    return self->addDarkIllTag(tag);
+}
+inline void playerSetFate(ObjectPlayer* self, lua_State* L, const std::string& name, int value) {
+    refuseUnsavedText(L, name, "ObjectPlayer:setFate");
+    self->setFate(name, value);
+}
 
 inline void fullTimeEffectSet(FullTimeEffect* self, float condition, int priority, const char* name,
                               const Color* color) {

@@ -259,4 +259,54 @@ TEST_F(MapBindings, SetLevelRaisesTheBestLevelOnly) {
     record.setBestLevel(kept);
 }
 
+// A floor is never named what its save refuses: setTag refuses a name its
+// floor file cannot take (a character, or a name too long for the file at
+// the dungeon's level), and setLevel a level at which the name it has
+// grows too long, each with the save's own words and changing nothing. At
+// the bound the name is taken. (The save's side of the same judgement:
+// tests/game/shell/save/save_data_test.cpp.)
+TEST_F(MapBindings, NamesAndLevelsNoSaveTakesAreRefusedWhereTheyAreSet) {
+    const auto tooLong = [](const char* call, std::size_t bytes, std::size_t most) {
+        return std::string("false, Dungeon:") + call + ": ダンジョン名が長すぎて保存できません (" +
+               std::to_string(bytes) + "バイト、" + std::to_string(most) +
+               "バイトまで) : " + std::string(bytes, 'a');
+    };
+    const auto named = [](std::size_t bytes, int level) {
+        return "local d = C.Dungeon('kept', " + std::to_string(level) +
+               ") local ok, e = pcall(d.setTag, d, string.rep('a', " + std::to_string(bytes) +
+               ")) return ok and #d:getTag() or tostring(ok) .. ', ' .. e .. (d:getTag() == "
+               "'kept' and '' or ' (changed)')";
+    };
+    const auto leveled = [](std::size_t bytes, int from, int to) {
+        return "local d = C.Dungeon(string.rep('a', " + std::to_string(bytes) + "), " +
+               std::to_string(from) + ") local ok, e = pcall(d.setLevel, d, " + std::to_string(to) +
+               ") return ok and d:getLevel() or tostring(ok) .. ', ' .. e .. " +
+               "(d:getLevel() == " + std::to_string(from) + " and '' or ' (changed)')";
+    };
+    const struct {
+        const char* name;
+        std::string chunk;
+        std::string expected;
+    } kCases[] = {
+        {"a name at the bound of a three-digit floor", named(210, 2), "210"},
+        {"one past it", named(211, 2), tooLong("setTag", 211, 210)},
+        {"a name at the bound of a four-digit floor", named(209, 1000), "209"},
+        {"one past it", named(210, 1000), tooLong("setTag", 210, 209)},
+        {"far past it", named(5000, 2), tooLong("setTag", 5000, 210)},
+        {"a level the name still fits", leveled(209, 2, 1000), "1000"},
+        {"a level the name no longer fits", leveled(210, 2, 1000), tooLong("setLevel", 210, 209)},
+        {"a separator", "local d = C.Dungeon('kept', 1) return pcall(d.setTag, d, 'up/down')",
+         "false, Dungeon:setTag: ダンジョン名に保存できない文字があります (/) : up/down"},
+        {"a parent folder", "local d = C.Dungeon('kept', 1) return pcall(d.setTag, d, '..')",
+         "false, Dungeon:setTag: ダンジョン名に保存できない文字があります (..) : .."},
+        // A name no save takes on any floor (the unnamed default) leaves the
+        // level free.
+        {"any level of an unnamed floor",
+         "local d = C.Dungeon() d:setLevel(100000) return d:getLevel()", "100000"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(run(c.chunk.c_str()), c.expected) << "case: " << c.name;
+    }
+}
+
 }  // namespace

@@ -82,8 +82,21 @@ const LuaCase kCases[] = {
      "true, false, true, true, 3, true, b, nil, nil, false, 2, true"},
     {"fates by Lua string",
      "P:addFate('luck', 5) local a = P:getFate('luck') P:setFate('luck', 0) P:addFate('luck', 5) "
-     "P:setFate(nil, 3) return a, P:getFate('luck'), P:getFate('')",
-     "0, 5, 3"},
+     "P:addFate(nil, 3) return a, P:getFate('luck'), P:getFate(nil)",
+     "0, 5, 0"},
+    // Each list is saved ended by an empty text: the load would stop the
+    // list early and refuse the player.
+    {"an empty tag or fate name is refused and nothing added",
+     "local r, n = {}, P:getDarkIllNum() for _, t in ipairs({'', '\\0b'}) do "
+     "  r[#r + 1] = select(2, pcall(P.addDarkIllTag, P, t)) "
+     "  r[#r + 1] = select(2, pcall(P.setFate, P, t, 3)) "
+     "end r[#r + 1] = select(2, pcall(P.setFate, P, nil, 3)) "
+     "return P:getDarkIllNum() - n, P:getFate(''), #r, r[1], r[2], r[3] == r[1], r[4] == r[2], "
+     "r[5] == r[2]",
+     "0, 0, 5, "
+     "ObjectPlayer:addDarkIllTag: an empty text cannot be saved (it would end its saved list), "
+     "ObjectPlayer:setFate: an empty text cannot be saved (it would end its saved list), "
+     "true, true, true"},
     {"race and class with unsigned ids",
      "P:setCharaRace('エルフ', -1) P:setCharaClass('戦士', 4) return P:getCharaRace(), "
      "P:getCharaRaceId(), P:getCharaClass(), P:getCharaClassId()",

@@ -93,12 +93,18 @@ std::string floorNameError(std::string_view name) {
     return format(SaveData::kFloorNameRefused, fault.c_str(), shown.c_str());
 }
 
-// Why the floor file `floorFile` of dungeon `name` cannot be saved for its
-// length (a file name the file system would refuse once staged and
+// The floor file's own name, without its folder.
+std::string floorFileName(std::string_view name, std::int64_t floor) {
+    return format("%.*s%03d.dat", static_cast<int>(name.size()), name.data(),
+                  static_cast<int>(floor));
+}
+
+// Why the floor file of dungeon `name` on floor `floor` cannot be saved for
+// its length (a file name the file system would refuse once staged and
 // written through its temporary): the name's length and the most it may
-// have. Empty when it can.
-std::string floorLengthError(const std::string& floorFile, std::string_view name) {
-    const std::size_t file = floorFile.size() - floorFile.find_last_of('/') - 1;
+// have on that floor. Empty when it can.
+std::string floorLengthError(std::string_view name, std::int64_t floor) {
+    const std::size_t file = floorFileName(name, floor).size();
     if (file <= SlotCommit::kLongestName) return {};
     const std::size_t most = SlotCommit::kLongestName - (file - name.size());
     const std::string shown = SlotCommit::spelled(name);
@@ -168,6 +174,13 @@ bool SaveData::refusedAsUnread() const {
     return true;
 }
 
+bool SaveData::refusedAsEnded() const {
+    if (!run().leftList(id_) || game().getSaveFileList()->hasId(id_)) return false;
+    qel::logMessage("save: %s is not saved: its adventure ended in this run (out of the slot list)",
+                    folder().c_str());
+    return true;
+}
+
 bool SaveData::worldUnread() {
     return run().worldUnread();
 }
@@ -192,14 +205,18 @@ std::string SaveData::globalPath() {
     return save_files::globalPath();
 }
 
+std::string SaveData::floorNameRefusal(std::string_view name, std::int64_t floor) {
+    if (std::string refused = floorNameError(name); !refused.empty()) return refused;
+    return floorLengthError(name, floor);
+}
+
 std::string SaveData::floorPath(std::string_view name, std::int64_t floor,
                                 std::string* error) const {
     if (const std::string refused = floorNameError(name); !refused.empty()) {
         if (error) *error = refused;
         return {};
     }
-    return format("%s/%.*s%03d.dat", folder().c_str(), static_cast<int>(name.size()), name.data(),
-                  static_cast<int>(floor));
+    return folder() + "/" + floorFileName(name, floor);
 }
 
 std::string SaveData::charaPath(std::uint32_t id) const {
@@ -250,7 +267,7 @@ bool SaveData::saveGame(std::int32_t level) const {
 }
 
 std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor) const {
-    if (refusedAsUnread()) return {};
+    if (refusedAsUnread() || refusedAsEnded()) return {};
     if (FILE_VERSION < kOldestGameVersion) {
         showError(format(kCannotSave, FILE_VERSION * 0.01));
         return {};
@@ -260,13 +277,11 @@ std::string SaveData::gameSaveFloor(const std::string& name, std::int32_t floor)
         return {};
     }
     if (!createDirectory(true)) return {};
-    std::string refused;
-    const std::string floorFile = floorPath(name, floor, &refused);
-    if (!floorFile.empty()) refused = floorLengthError(floorFile, name);
-    if (!refused.empty()) {
+    if (const std::string refused = floorNameRefusal(name, floor); !refused.empty()) {
         showError(refused);
         return {};
     }
+    const std::string floorFile = floorPath(name, floor);
     if (stopsGameSave(folder() + "/" + kPlayerFile) || stopsGameSave(floorFile)) return {};
     if (!mayReplace(kGameOpenFailed, folder() + "/" + kPlayerFile) ||
         !mayReplace(kFloorOpenFailed, floorFile))
@@ -490,7 +505,7 @@ bool SaveData::loadGame(std::string& message) const {
 
 bool SaveData::saveDungeon(std::int32_t level) const {
     GameData& data = game();
-    if (refusedAsUnread()) return false;
+    if (refusedAsUnread() || refusedAsEnded()) return false;
     if (SlotCommit::Stop stop; !slot().recover(&stop)) {
         showError(stopText(stop));
         return false;
@@ -499,14 +514,13 @@ bool SaveData::saveDungeon(std::int32_t level) const {
     removeUnkeepObject(level);
     data.getObjectManager()->exeRemove();
     const ObjectBase::FrozenWorld frozen;
-    std::string refused;
     const std::string& name = data.getDungeon()->getTag();
-    const std::string path = floorPath(name, data.getDungeon()->getLevel(), &refused);
-    if (!path.empty()) refused = floorLengthError(path, name);
-    if (!refused.empty()) {
+    const std::int32_t floor = data.getDungeon()->getLevel();
+    if (const std::string refused = floorNameRefusal(name, floor); !refused.empty()) {
         showError(refused);
         return false;
     }
+    const std::string path = floorPath(name, floor);
     if (stopsGameSave(path)) return false;
     VersionFile file(path, qel::File::MODE_WRITE_SCRAMBLED, qel::FILE_KEY);
     if (!file.isOpen()) {

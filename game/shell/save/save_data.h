@@ -173,6 +173,14 @@ public:
     std::string getLogPath() const { return logPath(id_); }
     static std::string logPath(std::int64_t id);
     static std::string globalPath();
+    // Why the floor named `name` on floor `floor` cannot be saved, in the
+    // player's words: a character its file's name or the commit record
+    // cannot take (kFloorNameRefused), or a name too long for its file
+    // once staged and replaced (kFloorNameTooLong); empty when it can.
+    // Every save of the floor is refused with it, and the script calls
+    // that name the game's floor (Dungeon:setTag, Dungeon:setLevel) raise
+    // it.
+    static std::string floorNameRefusal(std::string_view name, std::int64_t floor);
 
     // "save" and, when asked, the slot folder; a box and false when one
     // cannot be made.
@@ -253,6 +261,12 @@ private:
     // A save of the world refused while it is what a failed load left
     // (logged).
     bool refusedAsUnread() const;
+    // Whether this slot's adventure ended in this run (taken out of the
+    // list, and not listed again since, as a new adventure taking its
+    // number is): its files go, or went, with the record, so no save of
+    // it is made (logged), or the save would answer true for files the
+    // record then deletes, or leave a save that a start lists again.
+    bool refusedAsEnded() const;
     // A game save's steps, in the order of their file calls; each that
     // fails has told the player, but for a failed write of the program's
     // own sections (only a want of memory), and discarded what it wrote.

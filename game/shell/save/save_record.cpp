@@ -368,8 +368,11 @@ bool SaveRecord::readMarker(bool plainFile, std::vector<std::int32_t>& ids,
         qel::File in(marker, qel::File::MODE_READ);
         // Which slots it ended cannot be told: nothing of the commit is
         // finished or undone, and nothing is saved over it (kept).
+        // Named once a run: the loads and saves that meet it again tell
+        // only the log.
         if (!in.isOpen() && run_.judge(in, marker) == Unopened::Unread) {
-            box = save_files::readFailed(kGlobalBlocked, marker, in.readFailure());
+            if (run_.tellKept(marker))
+                box = save_files::readFailed(kGlobalBlocked, marker, in.readFailure());
             return false;
         }
         if (in.tooLarge() || (in.isOpen() && in.getSize() > kLargestMarker))
@@ -470,7 +473,9 @@ bool SaveRecord::read() const {
             case Unopened::Damaged:
                 return damaged(kGlobalDamaged);
             case Unopened::Unread:
-                showError(save_files::readFailed(kGlobalBlocked, path, file.readFailure()));
+                // Named once a run, as the saves it stops are.
+                if (run_.tellKept(path))
+                    showError(save_files::readFailed(kGlobalBlocked, path, file.readFailure()));
                 return false;
         }
     }

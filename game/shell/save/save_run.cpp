@@ -19,9 +19,17 @@ std::string keptName(const std::string& path) {
 }  // namespace
 
 void SaveRun::keep(const std::string& path, const std::string& why) {
-    if (kept_.insert_or_assign(keptName(path), Kept{why}).second)
-        qel::logMessage("save: %s %s; it is left as it is and nothing is saved over it in this run",
-                        path.c_str(), why.c_str());
+    const auto [it, added] = kept_.try_emplace(keptName(path), Kept{why});
+    // The same cause met again: what the player was told of it stands.
+    if (!added && it->second.why == why) return;
+    it->second = Kept{why};
+    qel::logMessage("save: %s %s; it is left as it is and nothing is saved over it in this run",
+                    path.c_str(), why.c_str());
+}
+
+bool SaveRun::tellKept(const std::string& path) {
+    const auto it = kept_.find(keptName(path));
+    return it != kept_.end() && !std::exchange(it->second.told, true);
 }
 
 void SaveRun::forget(const std::string& path) {

@@ -55,8 +55,13 @@ enum class Unopened { Missing, Damaged, Unread };
 class SaveRun {
 public:
     // Keeps `path` (or the file its staged copy stands for), saying why in
-    // the log the first time.
+    // the log the first time (and when the cause changes: the player is
+    // then still to be told).
     void keep(const std::string& path, const std::string& why);
+    // Whether the cause `path` is kept for is to be told in a box now: the
+    // first time this run, by the read that met it or the first save it
+    // stops (from then on they have been told; only the log says it again).
+    bool tellKept(const std::string& path);
     // A read of `path` succeeded or found nothing: it is no longer kept.
     void forget(const std::string& path);
     // Why `path` (or the file its staged copy stands for) is kept, or null.
@@ -67,7 +72,7 @@ public:
     Unopened judge(const qel::File& file, const std::string& path);
     // Whether a save must not write over or delete `path`, kept this run
     // (logged). `tell`, when given, is set when the player has not been
-    // told yet of a save refused there (from then on they have): every
+    // told yet of why it is kept (tellKept: from then on they have): every
     // later one fails alike, and only the log says so again.
     bool stopsSave(const std::string& path, bool* tell = nullptr);
 
@@ -77,8 +82,14 @@ public:
     void setRecordDamaged(bool damaged) { recordDamaged_ = damaged; }
 
     // Slots out of the list whose files go with the next saved record.
-    void retire(std::int32_t id) { retired_.insert(id); }
+    void retire(std::int32_t id) {
+        retired_.insert(id);
+        leftList_.insert(id);
+    }
     bool retired(std::int32_t id) const { return retired_.count(id) != 0; }
+    // Whether slot `id` was taken out of the list in this run (its
+    // adventure ended), whether or not its record is written yet.
+    bool leftList(std::int32_t id) const { return leftList_.count(id) != 0; }
     const std::set<std::int32_t>& retiredSlots() const { return retired_; }
     // The record on the disc is the list in memory now.
     void forgetRetired() { retired_.clear(); }
@@ -132,6 +143,7 @@ private:
     std::map<std::string, Kept> kept_;
     bool recordDamaged_ = false;
     std::set<std::int32_t> retired_;
+    std::set<std::int32_t> leftList_;
     std::set<std::int32_t> endPending_;
     bool logTold_ = false;
     bool folderGoneTold_ = false;

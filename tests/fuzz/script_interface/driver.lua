@@ -289,6 +289,7 @@ local loadFault  -- the first save that did not load back whole: where and what
 local scriptPartTaken = false
 local checkHolders
 local census  -- the world's objects by class, as a text two saves compare
+local sharedIds  -- the ids two or more objects of the world hold, as a set
 do
     local function fn(class, name)
         local t = C[class]
@@ -407,8 +408,11 @@ do
     -- are not counted (a program may keep one from before a new adventure
     -- set the counter back), and a program that sets the counter itself
     -- (ObjectBase.SetNextId) may make equal ids on purpose: from its first
-    -- such call on the check stands down.
-    local function sameIds(where)
+    -- such call on the check stands down, but for the loads. An id two
+    -- objects shared before a load that brings neither back (the record's
+    -- load, or a floor's load keeping both) is the program's doing, not
+    -- the load's: `before` (a set of ids) names those.
+    local function sameIds(where, before)
         local M = manager()
         if not M then return nil end
         local holder = {}
@@ -417,7 +421,7 @@ do
             local o = objectOf(node)
             if o ~= nil then
                 local id = getId(o)
-                if holder[id] ~= nil and not rawequal(holder[id], o) then
+                if holder[id] ~= nil and not rawequal(holder[id], o) and not (before and before[id]) then
                     return string.format("%s: id %d is held by a %s and a %s", where, id,
                                          getClassName(holder[id]), getClassName(o))
                 end
@@ -426,6 +430,23 @@ do
             node = nextObject(node)
         end
         return nil
+    end
+
+    sharedIds = function()
+        local M = manager()
+        if not M then return {} end
+        local holder, shared = {}, {}
+        local node = getLinkAll(M)
+        while node do
+            local o = objectOf(node)
+            if o ~= nil then
+                local id = getId(o)
+                if holder[id] ~= nil and not rawequal(holder[id], o) then shared[id] = true end
+                holder[id] = o
+            end
+            node = nextObject(node)
+        end
+        return shared
     end
 
     census = function()
@@ -449,7 +470,7 @@ do
 
     -- `afterLoad`: the world was just read from a save, where every object
     -- has an id of its own whatever the program set the counter to.
-    checkHolders = function(where, afterLoad)
+    checkHolders = function(where, afterLoad, sharedBefore)
         -- A heap the program filled on purpose may refuse the walk's tables:
         -- that check is skipped, not failed.
         if not holderFault then
@@ -459,7 +480,7 @@ do
         end
         if not idFault and (afterLoad or not idsSetByProgram) then
             stats.id_checks = stats.id_checks + 1
-            local ok, fault = pcall(sameIds, where)
+            local ok, fault = pcall(sameIds, where, sharedBefore)
             if ok and fault then idFault = fault end
         end
     end
@@ -532,13 +553,16 @@ end
 function R.m(k, class, name, ...)
     local key = class .. "." .. name
     local before = stats.ok
+    local load = class == "SaveData" and name:sub(1, 4) == "load"
+    local shared = load and idsSetByProgram and select(2, pcall(sharedIds)) or nil
     callInto(k, key, resolve(class, name), ...)
     if stats.ok > before and type((...)) == "table" then statics[key] = true end
     if stats.ok > before and key == "ObjectBase.SetNextId" then idsSetByProgram = true end
     boundAnimation((...))
-    if class == "SaveData" and name:sub(1, 4) == "load" then
+    if load then
         -- Only a load that read (answered true) brought the world back from a file.
-        checkHolders("after " .. key, stats.ok > before and k ~= nil and v[k] == true)
+        checkHolders("after " .. key, stats.ok > before and k ~= nil and v[k] == true,
+                     type(shared) == "table" and shared or nil)
     end
 end
 -- v[k] = C_name(args...)

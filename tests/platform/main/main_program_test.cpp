@@ -2269,20 +2269,18 @@ TEST_F(MainProgram, AKillBetweenTheFirstSaveAndTheSlotListLosesNoAdventure) {
     }
 }
 
-TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedAndTheLastSaveContinues) {
+TEST_F(MainProgram, ADungeonNameWithALineFeedIsRefusedWhereItIsSetAndTheFloorSavesAsItWas) {
     // The first floor is saved as the content makes it; then the script
-    // renames the dungeon and saves again, and the window's close saves.
+    // names the dungeon (refused: the name keeps) and saves again, and the
+    // window's close saves.
     const RunEnv env = {.vars = "QEL_UNTHROTTLED=1"};
     const ScriptRun renamed =
         runScript(namesTheFloorAndSaves("floor\\n1"),
                   "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", env);
     ASSERT_EQ(renamed.status, 0) << renamed.errors;
-    EXPECT_EQ(renamed.files.text("saved.txt"), "false");
-    EXPECT_NE(
-        renamed.errors.find(utf8(u8"エラー: ダンジョン名に保存できない文字があります (0x0A) : "
-                                 u8"floor<0x0A>1")),
-        std::string::npos)
-        << renamed.errors;
+    EXPECT_EQ(renamed.files.text("named.txt"),
+              "Dungeon:setTag: ダンジョン名に保存できない文字があります (0x0A) : floor<0x0A>1");
+    EXPECT_EQ(renamed.files.text("saved.txt"), "true") << renamed.errors;
 
     const ScriptRun run =
         runScript("", kToTheOpening + kContinueTheFirstSlot + "dump continued.txt\nclose\n", env);

@@ -205,11 +205,17 @@ std::string onTheFirstMove(const std::string& lua) {
 }
 
 std::string namesTheFloorAndSaves(const std::string& tag) {
-    return onTheFirstFloor("    C_GetDungeon():setTag('" + tag +
-                           "')\n"
-                           "    local f = io.open('saved.txt', 'w')\n"
-                           "    f:write(tostring(SaveGameNow()))\n"
-                           "    f:close()\n");
+    return onTheFirstFloor(
+        "    local d = C_GetDungeon()\n"
+        "    local named, why = pcall(d.setTag, d, '" +
+        tag +
+        "')\n"
+        "    local n = io.open('named.txt', 'w')\n"
+        "    n:write(named and 'named' or why)\n"
+        "    n:close()\n"
+        "    local f = io.open('saved.txt', 'w')\n"
+        "    f:write(tostring(SaveGameNow()))\n"
+        "    f:close()\n");
 }
 
 }  // namespace qel::test

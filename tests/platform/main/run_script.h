@@ -168,8 +168,9 @@ std::string onTheFirstFloor(const std::string& lua);
 // turn then runs on).
 std::string onTheFirstMove(const std::string& lua);
 // A start script that names the new adventure's first floor `tag` (in
-// Lua's quotes: escapes allowed) and saves at once, writing to saved.txt
-// whether the save was made.
+// Lua's quotes: escapes allowed) and saves at once, writing to named.txt
+// "named" or the naming's error (Shift-JIS) and to saved.txt whether the
+// save was made.
 std::string namesTheFloorAndSaves(const std::string& tag);
 
 }  // namespace qel::test

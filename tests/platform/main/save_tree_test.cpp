@@ -140,7 +140,7 @@ TEST_F(SaveTree, ASlotFolderLinkedElsewhereIsLeftUntouchedByANewAdventureAndASta
     EXPECT_TRUE(fs::is_symlink(dir / "save/data01"));
 }
 
-TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSaveContinues) {
+TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedWhereTheyAreSet) {
     // Lua's "\129" and "\224" are the Shift-JIS lead bytes 0x81 and 0xE0.
     for (const char* tag : {"\\129\\ncave", "\\224\\nend"}) {
         SCOPED_TRACE(tag);
@@ -149,9 +149,10 @@ TEST_F(SaveTree, DungeonNamesPairingALeadByteWithALineFeedAreRefusedAndTheLastSa
             runScript(namesTheFloorAndSaves(tag),
                       "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.files.text("saved.txt"), "false");
-        EXPECT_NE(run.errors.find("(0x0A)"), std::string::npos) << run.errors;
-        // The floor saved as the content made it continues.
+        EXPECT_NE(run.files.text("named.txt").find("(0x0A)"), std::string::npos)
+            << run.files.text("named.txt");
+        // The floor keeps the name the content gave it, and saves.
+        EXPECT_EQ(run.files.text("saved.txt"), "true") << run.errors;
         EXPECT_EQ(stateOf(dir), "slot 1 true\n");
         std::vector<std::string> staged;
         for (const auto& entry : fs::directory_iterator(dir / "save/data01"))
@@ -169,30 +170,26 @@ int timesIn(const std::string& errors, const std::string& text) {
     return times;
 }
 
-// A floor name too long for a file fails the save with its own words,
-// never as a disc's failure, and so does the close's save; the floor saved
-// as the content made it continues. One at the bound saves.
+// A floor name too long for a file is refused where the script sets it,
+// in the save's own words (never as a disc's failure): the floor keeps the
+// name the content gave it, and its save and the close's save are made.
+// One at the bound is taken and saves.
 TEST_F(SaveTree, DungeonNamesTooLongForAFileAreRefusedInTheirOwnWords) {
-    const struct {
-        int bytes;
-        const char* saved;
-    } kNames[] = {{210, "true"}, {232, "false"}, {237, "false"}};
-    for (const auto& name : kNames) {
-        SCOPED_TRACE(name.bytes);
+    const int kBytes[] = {210, 211, 232, 237};
+    for (const int bytes : kBytes) {
+        SCOPED_TRACE(bytes);
         fs::remove_all(dir / "save");
         const ScriptRun run = runScript(
-            namesTheFloorAndSaves("' .. string.rep('a', " + std::to_string(name.bytes) + ") .. '"),
+            namesTheFloorAndSaves("' .. string.rep('a', " + std::to_string(bytes) + ") .. '"),
             "until 3000 scene SceneOpening\n" + kNewCharacter + "close\n", kSeeded);
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.files.text("saved.txt"), name.saved);
-        const std::string refused = box(u8"ダンジョン名が長すぎて保存できません (") +
-                                    std::to_string(name.bytes) +
-                                    reinterpret_cast<const char*>(u8"バイト、210バイトまで) : ") +
-                                    std::string(static_cast<std::size_t>(name.bytes), 'a') + "\n";
-        // The save and the close's save.
-        EXPECT_EQ(timesIn(run.errors, refused), std::string(name.saved) == "true" ? 0 : 2)
-            << run.errors;
-        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"ディスク")), std::string::npos)
+        EXPECT_EQ(run.files.text("named.txt"),
+                  bytes <= 210 ? std::string("named")
+                               : "Dungeon:setTag: ダンジョン名が長すぎて保存できません (" +
+                                     std::to_string(bytes) + "バイト、210バイトまで) : " +
+                                     std::string(static_cast<std::size_t>(bytes), 'a'));
+        EXPECT_EQ(run.files.text("saved.txt"), "true") << run.errors;
+        EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"エラー")), std::string::npos)
             << run.errors;
         EXPECT_EQ(stateOf(dir), "slot 1 true\n");
     }
@@ -879,10 +876,10 @@ const std::string kRefusedContinue =
 
 // A start whose reads of the record fail (an I/O error in the read, a
 // refused open, no descriptor to spare), then a new adventure played and
-// saved: the record is told of as a file that could not be opened, left
-// byte for byte (not set aside as damaged), and the save of the record
-// says it cannot be made; the new adventure's own save is made. The next
-// start reads the record whole: the ranking entry is there, and both
+// saved: the record is told of once, as a file that could not be opened
+// and why, and left byte for byte (not set aside as damaged); its saves
+// fail telling only the log; the new adventure's own save is made. The
+// next start reads the record whole: the ranking entry is there, and both
 // adventures.
 TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
     for (const char* rule : {"eio", "eacces", "emfile"}) {
@@ -894,11 +891,12 @@ TEST_F(SaveTree, ARecordThatCannotBeReadIsNeitherDamagedNorWrittenOver) {
             "", kNewGame + kSaveAndQuit,
             {.vars = kSeeded.vars + " QEL_FAIL_FILE_CALLS=" + rule + ":/save/global.dat:0"});
         ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_NE(
-            run.errors.find(box(u8"グローバルデータファイルのオープンに失敗 : save/global.dat")),
-            std::string::npos)
+        EXPECT_EQ(timesIn(run.errors, box(u8"グローバルデータファイルのオープンに失敗 : "
+                                          u8"save/global.dat")),
+                  1)
             << run.errors;
-        EXPECT_NE(run.errors.find(box(u8"グローバルデータを保存できません : save/global.dat")),
+        EXPECT_EQ(timesIn(run.errors, box(u8"グローバルデータを保存できません")), 0) << run.errors;
+        EXPECT_NE(run.errors.find("save: not saved, as save/global.dat could not be read"),
                   std::string::npos)
             << run.errors;
         EXPECT_EQ(run.errors.find(reinterpret_cast<const char*>(u8"壊れています")),

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "game/shell/save/save_data.h"
 #include "game/world/common/world_settings.h"
@@ -358,6 +360,31 @@ TEST_F(RecordsTest, AnEndedSlotStaysWithItsSaveUntilItsRecordIsWritten) {
 
 // A record that failed to load is kept aside; one that fails after it is
 // kept beside it, never over it (each may hold a ranking nobody has back).
+// A script may take the running adventure's slot out of the list and play
+// on (the game's own end leaves the slot as well): from then on the slot's
+// saves are refused, before its record is written and after, so no save
+// answers true for files the record then deletes, and none is left for a
+// start to list again. A new adventure given its number saves.
+TEST_F(RecordsTest, AnAdventureEndedInThisRunIsSavedNoMore) {
+    SaveFileList& list = *GameData::instance().getSaveFileList();
+    buildWorld();
+    ASSERT_EQ(list.newData("hero"), 1);
+    ASSERT_TRUE(SaveData(1).saveGame());
+    ASSERT_TRUE(SaveData::saveGlobal());
+    ASSERT_TRUE(list.removeData(1));
+    EXPECT_FALSE(SaveData(1).saveGame());
+    EXPECT_FALSE(SaveData(1).saveDungeon());
+    EXPECT_TRUE(SaveData::saveGlobal());
+    EXPECT_FALSE(std::filesystem::exists("save/data01"));
+    EXPECT_FALSE(SaveData(1).saveGame()) << "after its record too";
+    EXPECT_FALSE(SaveData(1).saveDungeon());
+    EXPECT_FALSE(std::filesystem::exists("save/data01"));
+    ASSERT_EQ(list.newData("next"), 1);
+    EXPECT_TRUE(SaveData(1).saveGame());
+    std::string message;
+    EXPECT_TRUE(SaveData(1).loadGame(message)) << message;
+}
+
 TEST_F(RecordsTest, EveryDamagedGlobalRecordIsKeptAside) {
     GameData& data = GameData::instance();
     const std::string kDamaged[] = {"first damage", "second damage", "third damage"};
@@ -555,9 +582,9 @@ TEST_F(RecordsTest, ANumberTheEndedSlotsMarkerNamesIsTakenByNoNewAdventure) {
 // A read of the record or of the ended slots' marker that fails (an I/O
 // error, a refused open, no descriptor to spare) says nothing of the file:
 // it is reported naming it, never taken for damage, and no record of the
-// run is saved over it, set aside or finished (each save says it cannot
-// be made); a save the record does not list is never taken for an ended
-// one. Once the read succeeds all goes on as before.
+// run is saved over it, set aside or finished (each save fails; the load
+// named the file once); a save the record does not list is never taken
+// for an ended one. Once the read succeeds all goes on as before.
 TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
     const qel::ReadFailure kFailures[] = {qel::ReadFailure::IoError, qel::ReadFailure::Refused,
                                           qel::ReadFailure::Shortage};
@@ -591,8 +618,9 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             // A new adventure plays and saves; its record cannot be.
             EXPECT_EQ(list.newData("new"), 2);
             EXPECT_TRUE(SaveData(2).saveGame());
+            const std::size_t named = boxes_.boxes().size();
             EXPECT_FALSE(SaveData::saveGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータを保存できません : save/global.dat");
+            EXPECT_EQ(boxes_.boxes().size(), named) << "named once, by the load";
         }
         EXPECT_EQ(plain("save/global.dat"), record) << "left byte for byte";
         EXPECT_FALSE(std::filesystem::exists("save/global.dat.bad"));
@@ -629,8 +657,9 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
             EXPECT_FALSE(list.hasId(1)) << "an ended adventure may not be playable";
             EXPECT_TRUE(list.hasId(2));
             EXPECT_EQ(list.newData("next"), 3) << "nor its number taken";
+            const std::size_t named = boxes_.boxes().size();
             EXPECT_FALSE(SaveData::saveGlobal());
-            EXPECT_EQ(lastBox(), "グローバルデータを保存できません : save/global.dat");
+            EXPECT_EQ(boxes_.boxes().size(), named) << "named once, by the load";
         }
         EXPECT_TRUE(saveTree() == tree) << "nothing finished, undone or written";
         restart();
@@ -639,6 +668,84 @@ TEST_F(RecordsTest, AFailedReadOfTheRecordOrItsMarkerIsNoDamage) {
         EXPECT_FALSE(list.hasId(1));
         ASSERT_NE(data.getRanking()->getData(0), nullptr);
         EXPECT_STREQ(data.getRanking()->getData(0)->getText(), "fallen");
+        manager_->clearAll();
+        world().getFriendData().clear();
+    }
+}
+
+// A record or ended slots' marker that cannot be read is named once a run,
+// with why, by the first load or save that meets it: the loads that meet it
+// again and the saves it stops tell only the log. A new run names it again.
+TEST_F(RecordsTest, AnUnreadRecordOrMarkerIsNamedOnceARun) {
+    GameData& data = GameData::instance();
+    SaveFileList& list = *data.getSaveFileList();
+    const qel::ReadFailure failure = qel::ReadFailure::IoError;
+    const struct {
+        const char* name;
+        std::string file;
+        bool marked;  // an adventure's end left its marker and staged record
+    } kCases[] = {
+        {"the record", "save/global.dat", false},
+        {"the ended slots' marker", "save/ended.lst", true},
+    };
+    const auto restart = [&] {
+        SaveData::startRun();
+        list.clear();
+        data.getRanking()->clear();
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("save");
+        restart();
+        buildWorld();
+        for (const int id : {1, 2}) {
+            ASSERT_TRUE(SaveData(id).saveGame());
+            ASSERT_TRUE(list.adoptData(id, "hero"));
+        }
+        ASSERT_TRUE(SaveData::saveGlobal());
+        if (c.marked) {
+            ASSERT_TRUE(list.removeData(2));
+            FaultyFiles files;
+            files.refuse(FaultyFiles::Call::Rename, "/save/global.dat");
+            ASSERT_TRUE(SaveData::saveGlobal());
+            ASSERT_TRUE(std::filesystem::exists("save/ended.lst"));
+        }
+        const std::string box = "グローバルデータファイルのオープンに失敗 : " + c.file + " (" +
+                                qel::File::failureText(failure) + ")";
+        FaultyFiles files;
+        files.refuseRead("/" + c.file, failure);
+        const auto shownSince = [this](std::size_t before) {
+            std::vector<std::string> shown;
+            for (std::size_t i = before; i < boxes_.boxes().size(); ++i)
+                shown.push_back(boxes_.boxes()[i].text);
+            return shown;
+        };
+        for (const char* run : {"first run", "second run"}) {
+            SCOPED_TRACE(run);
+            // A start that reads the record, then continue, save and close.
+            restart();
+            const std::size_t before = boxes_.boxes().size();
+            SaveData::loadGlobal();
+            SaveData::loadGlobal();
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_EQ(shownSince(before), std::vector<std::string>{box});
+        }
+        if (c.marked) {
+            // The first to meet the marker is a save.
+            restart();
+            const std::size_t before = boxes_.boxes().size();
+            EXPECT_FALSE(SaveData::saveGlobal());
+            EXPECT_FALSE(SaveData::saveGlobal());
+            SaveData::loadGlobal();
+            EXPECT_EQ(shownSince(before), std::vector<std::string>{box});
+        }
+        // Read whole again, the record saves.
+        files.heal();
+        restart();
+        EXPECT_TRUE(SaveData::loadGlobal());
+        EXPECT_TRUE(SaveData::saveGlobal());
+        EXPECT_FALSE(std::filesystem::exists("save/ended.lst"));
         manager_->clearAll();
         world().getFriendData().clear();
     }
