@@ -7,6 +7,7 @@
 // gathered again). The plain form is the same floor with a script part that
 // makes nothing: the difference is what the objects made on read cost.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -61,8 +62,9 @@ void BM_ReadCharacters(benchmark::State& state, bool madeOnRead) {
         chara->setPos(i % 50, (i / 50) % 30);
         chara->addDecorator(new DecoLua());
     }
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "object_read_bench.dat").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("object_read_bench." + std::to_string(::getpid()) + ".dat"))
+                                 .string();
     {
         VersionFile out(path, qel::File::MODE_WRITE);
         out.setVersion(kVersion);
