@@ -144,6 +144,19 @@ bool writeFloorBody(VersionFile& file) {
            data.getObjectManager()->writeObjects(file, false);
 }
 
+// A slot file that could not be read, named at its load (`text`): the
+// first load or save of the run that meets the cause tells the player, the
+// later ones only the log.
+void showUnread(const std::string& path, const std::string& text) {
+    if (run().tellKept(path)) {
+        showError(text);
+        return;
+    }
+    const std::string* why = run().keptWhy(path);
+    qel::logMessage("save: %s %s; the player was told once in this run", path.c_str(),
+                    why ? why->c_str() : "could not be read");
+}
+
 // A refused save of a slot file says so naming it.
 bool stopsGameSave(const std::string& path) {
     return save_files::stopsSave(run(), path, format(SaveData::kGameKept, path.c_str()));
@@ -364,11 +377,13 @@ bool SaveData::commitPair(SlotCommit& commit, VersionFile& player, VersionFile& 
 }
 
 std::int32_t SaveData::readFloor(const std::string& path, std::string_view name, std::int64_t floor,
-                                 std::string& message) const {
+                                 std::string& message, bool* unread) const {
     GameData& data = game();
     VersionFile file(path, qel::File::MODE_READ_SCRAMBLED, qel::FILE_KEY);
     if (path.empty() || !file.isOpen()) {
-        const bool damaged = !path.empty() && run().judge(file, path) == Unopened::Damaged;
+        const Unopened why = path.empty() ? Unopened::Missing : run().judge(file, path);
+        if (unread) *unread = why == Unopened::Unread;
+        const bool damaged = why == Unopened::Damaged;
         message = damaged ? format(kFloorDamaged, path.c_str())
                           : save_files::readFailed(kFloorOpenFailed, path, file.readFailure());
         return -1;
@@ -431,6 +446,9 @@ bool SaveData::loadGame(std::string& message) const {
         message = why == Unopened::Damaged
                       ? format(kGameDamaged, path.c_str())
                       : save_files::readFailed(kGameOpenFailed, path, file.readFailure());
+        // The continue answers with it every time; the saves it stops then
+        // tell only the log.
+        if (why == Unopened::Unread) run().tellKept(path);
         return false;
     }
     run().forget(path);
@@ -496,8 +514,12 @@ bool SaveData::loadGame(std::string& message) const {
     std::string floorMessage;
     const std::string floorFile = slot().committed(named, &unread);
     if (unread) return fail(unreadRecord);
-    if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage) < 0)
+    bool floorUnread = false;
+    if (readFloor(floorFile, name, static_cast<std::int32_t>(floor), floorMessage, &floorUnread) <
+        0) {
+        if (floorUnread) run().tellKept(floorFile);
         return fail(floorMessage);
+    }
     LoadLinks::resolve();
     run().setWorldUnread(false);
     return true;
@@ -552,10 +574,15 @@ std::int32_t SaveData::loadDungeon(std::int32_t level, std::string_view name,
     if (unread)
         message =
             save_files::readFailed(kFloorOpenFailed, SlotCommit::recordPath(folder()), stop.read);
-    const std::int32_t passed = path.empty() || unread ? -1 : readFloor(path, name, floor, message);
+    bool floorUnread = false;
+    const std::int32_t passed =
+        path.empty() || unread ? -1 : readFloor(path, name, floor, message, &floorUnread);
     if (passed < 0) {
         LiveObjects::undoRead(before);
-        showError(message);
+        if (floorUnread)
+            showUnread(path, message);
+        else
+            showError(message);
         return -1;
     }
     LoadLinks::resolve();
@@ -633,7 +660,8 @@ ObjectChara* SaveData::loadCharacter(std::uint32_t id) const {
             case Unopened::Damaged:
                 return damaged();
             case Unopened::Unread:
-                showError(save_files::readFailed(kCharaOpenFailed, path, file.readFailure()));
+                showUnread(path,
+                           save_files::readFailed(kCharaOpenFailed, path, file.readFailure()));
                 break;
         }
         return nullptr;

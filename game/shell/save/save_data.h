@@ -291,9 +291,10 @@ private:
     std::string charaPath(std::uint32_t id) const;
     // Reads a floor file into the game (no keep rule, no relinking): turns
     // passed, or -1 with the reason in `message`; a file that names another
-    // floor than `name` and `floor` is refused as damaged.
+    // floor than `name` and `floor` is refused as damaged. `unread`, when
+    // given, is set when the file could not be read (it is kept).
     std::int32_t readFloor(const std::string& path, std::string_view name, std::int64_t floor,
-                           std::string& message) const;
+                           std::string& message, bool* unread = nullptr) const;
 
     std::int32_t id_;
 };

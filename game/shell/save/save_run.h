@@ -9,8 +9,9 @@
 //     spare, something other than a plain file) is no damage: the file may
 //     be whole, and a write over it would lose what it holds. The file is
 //     kept, with why, and no save of the run writes over it, moves it or
-//     deletes it (stopsSave); the first save refused there tells the
-//     player, every later one only the log.
+//     deletes it (stopsSave); the first load or save of the run that
+//     meets the cause tells the player (tellKept), every later one only the
+//     log. The same file failing for another reason is a new cause.
 //   - A file a newer version wrote (it reads back whole under its own
 //     version: VersionReadBack) is kept alike.
 //   - Only a file too large to be the program's, or bytes read whole that
@@ -136,7 +137,7 @@ public:
 private:
     struct Kept {
         std::string why;
-        // The player was told a save there cannot be made.
+        // The player was told of `why` (by a load, or a save refused).
         bool told = false;
     };
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "game/shell/save/slot_commit.h"
 #include "game/world/objects/object_linker.h"
@@ -369,7 +371,7 @@ TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
 // A read that fails (an I/O error, a refused open, no descriptor to spare)
 // says nothing of the file: it is reported as a file that could not be
 // opened, naming it, never as damage; it stays byte for byte, and no save
-// of the run writes over it, each saying it cannot. Once a read of it
+// of the run writes over it (the load told why). Once a read of it
 // succeeds the saves go on.
 TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
     buildWorld();
@@ -398,17 +400,14 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
         std::function<std::string()> load;  // "" when it loaded, else what it said
         std::function<bool()> save;
         std::string unread;   // what the load says
-        std::string refused;  // what the save says
+        std::string refused;  // what the save says ("": the load told it)
     } kCases[] = {
         {"the player file", "save/data01/player.dat", loadGame, [&] { return slot.saveGame(); },
-         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat",
-         "ゲームデータを保存できません : save/data01/player.dat"},
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat", ""},
         {"a floor file", "save/data01/cave002.dat", loadFloor, [&] { return slot.saveDungeon(); },
-         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat",
-         "ゲームデータを保存できません : save/data01/cave002.dat"},
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat", ""},
         {"a character file", chara, loadChara, [&] { return slot.saveCharacter(hero()); },
-         std::string("キャラクターデータファイルのオープンに失敗 : ") + chara,
-         std::string("ゲームデータを保存できません : ") + chara},
+         std::string("キャラクターデータファイルのオープンに失敗 : ") + chara, ""},
         // Whether the record puts the staged player file in force is not
         // known while it cannot be read.
         {"a commit record in force", "save/data01/commit.lst", loadGame,
@@ -441,9 +440,10 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
                 EXPECT_EQ(c.load(), c.unread + why);
                 const std::size_t before = boxes_.boxes().size();
                 EXPECT_FALSE(c.save());
-                EXPECT_EQ(boxes_.boxes().size(), before + 1);
-                EXPECT_EQ(lastBox(),
-                          c.refused.ends_with("commit.lst") ? c.refused + why : c.refused);
+                EXPECT_EQ(boxes_.boxes().size(), before + (c.refused.empty() ? 0 : 1));
+                if (!c.refused.empty()) {
+                    EXPECT_EQ(lastBox(), c.refused + why);
+                }
                 if (c.file.ends_with("player.dat")) {
                     EXPECT_FALSE(slot.removeData()) << "a slot whose save was not read stays";
                 }
@@ -455,6 +455,88 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
             EXPECT_FALSE(std::filesystem::exists("save/data01/commit.lst"));
             EXPECT_TRUE(slot.loadGame(*std::make_unique<std::string>()));
         }
+    }
+}
+
+// A slot file that cannot be read is named once a run, with why, by the
+// load that meets it: the saves it then stops, and the floor and character
+// loads that meet it again, tell only the log (a continue answers with it
+// each time it is asked). The same file failing for another reason is
+// named again.
+TEST_F(SaveDataTest, AnUnreadSlotFileIsNamedOnceARun) {
+    buildWorld();
+    const SaveData slot(1);
+    ASSERT_TRUE(slot.saveGame());
+    const auto hero = [] { return GameData::instance().getPlayer(); };
+    ASSERT_NE(hero(), nullptr);
+    const std::uint32_t heroId = hero()->getId();
+    ASSERT_TRUE(slot.saveCharacter(hero()));
+    char chara[64];
+    std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
+    // What the steps told the player: their boxes, and a continue's answer.
+    std::vector<std::string> told;
+    const auto boxesOf = [&](const std::function<void()>& step) {
+        const std::size_t before = boxes_.boxes().size();
+        step();
+        for (std::size_t i = before; i < boxes_.boxes().size(); ++i)
+            told.push_back(boxes_.boxes()[i].text);
+    };
+    const auto continueGame = [&] {
+        std::string message;
+        if (!slot.loadGame(message)) told.push_back(message);
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        std::string said;  // what the load says, before why
+        std::function<void()> load;
+        std::function<bool()> save;
+        bool continues;  // the load is a continue, answered each time
+    } kCases[] = {
+        {"the player file at a continue", "save/data01/player.dat",
+         "ゲームデータファイルのオープンに失敗 : save/data01/player.dat", continueGame,
+         [&] { return slot.saveGame(); }, true},
+        {"a floor file at a continue", "save/data01/cave002.dat",
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat", continueGame,
+         [&] { return slot.saveGame(); }, true},
+        {"a floor file", "save/data01/cave002.dat",
+         "ダンジョンデータファイルのオープンに失敗 : save/data01/cave002.dat",
+         [&] { boxesOf([&] { slot.loadDungeon(SaveData::KEEP_ALL, "cave", 2); }); },
+         [&] { return slot.saveDungeon(); }, false},
+        {"a character file", chara,
+         std::string("キャラクターデータファイルのオープンに失敗 : ") + chara,
+         [&] { boxesOf([&] { slot.loadCharacter(heroId); }); },
+         [&] { return slot.saveCharacter(hero()); }, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto said = [&](qel::ReadFailure failure) {
+            return c.said + " (" + qel::File::failureText(failure) + ")";
+        };
+        told.clear();
+        {
+            FaultyFiles files;
+            files.refuseRead("/" + c.file, qel::ReadFailure::IoError);
+            c.load();
+            boxesOf([&] { EXPECT_FALSE(c.save()); });
+            boxesOf([&] { EXPECT_FALSE(c.save()); });
+            if (!c.continues) c.load();
+            EXPECT_EQ(told, std::vector<std::string>{said(qel::ReadFailure::IoError)});
+            // Another reason is another cause.
+            told.clear();
+            files.heal();
+            files.refuseRead("/" + c.file, qel::ReadFailure::Refused);
+            c.load();
+            boxesOf([&] { EXPECT_FALSE(c.save()); });
+            EXPECT_EQ(told, std::vector<std::string>{said(qel::ReadFailure::Refused)});
+        }
+        // Read whole again: the slot saves.
+        told.clear();
+        c.load();
+        EXPECT_TRUE(told.empty());
+        EXPECT_TRUE(c.save());
+        std::string message;
+        EXPECT_TRUE(slot.loadGame(message)) << message;
     }
 }
 
