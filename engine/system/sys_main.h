@@ -176,6 +176,13 @@ public:
     // draw all the same: drawing was queued, the device was reset, or the
     // last frame was not shown (the first one, a window shown again).
     void keepPicture() { keepPicture_ = true; }
+    // Frames work out what they would change (SysRender::setTrackPictures),
+    // and one seen that would change nothing is neither drawn nor handed to
+    // the window, on the conditions keepPicture's frames meet. Off by
+    // default: every frame seen is drawn and handed over.
+    void setKeepUnchangedPictures(bool on) { keepUnchanged_ = on; }
+    // Frames left out as changing nothing, since the start.
+    std::uint64_t unchangedFrames() const { return unchangedFrames_; }
     // The game thread's procedure.
     void gameLoop();
 
@@ -251,6 +258,8 @@ private:
     bool keepPicture_ = false;
     // The last frame was drawn and handed to a window that shows it.
     bool pictureShown_ = false;
+    bool keepUnchanged_ = false;
+    std::uint64_t unchangedFrames_ = 0;
 };
 
 }  // namespace qel
