@@ -316,7 +316,16 @@ void SysMain::renderFrame() {
     } else {
         drawUnseen();
     }
-    if (throttled_) timer_.wait();
+    if (throttled_) {
+        // Frames nobody sees run in bursts, one sleep for each burst: the
+        // game keeps its frames per second and wakes a sixth as often.
+        if (!seen && ++unseenInBurst_ < kUnseenBurst) {
+            timer_.advance();
+        } else {
+            unseenInBurst_ = 0;
+            timer_.wait();
+        }
+    }
     if (seen && backend_ && !keep && !unchanged) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back

@@ -10,7 +10,8 @@
 // hands it, or the end (on a timer only while a lost device waits for its
 // reset, or where the platform's window cannot be waited for). A window nobody can see (hidden,
 // minimised, its display gone) is neither drawn nor shown, while the game
-// plays on frame by frame as ever.
+// plays on frame by frame as ever, its frames run six at a time between
+// sleeps (60 frames a second in ten wakes).
 //
 // Kept true: each subsystem sits in one slot of a fixed table, and every
 // pass (init, update, draw, device lost, device reset, term) walks its own
@@ -260,6 +261,9 @@ private:
     bool pictureShown_ = false;
     bool keepUnchanged_ = false;
     std::uint64_t unchangedFrames_ = 0;
+    // Frames nobody sees run this many at a time between sleeps.
+    static constexpr int kUnseenBurst = 6;
+    int unseenInBurst_ = 0;
 };
 
 }  // namespace qel
