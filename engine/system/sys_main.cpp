@@ -326,6 +326,11 @@ void SysMain::renderFrame() {
             timer_.wait();
         }
     }
+    // A frame left out as unchanged still wakes the window thread, as a
+    // frame handed over would: it looks at the window and the display each
+    // frame (a lost display is seen there while a box is up), only with
+    // nothing to compare or present.
+    if (unchanged && backend_) backend_->wake();
     if (seen && backend_ && !keep && !unchanged) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back
