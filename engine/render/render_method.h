@@ -9,6 +9,9 @@
 
 namespace qel {
 
+class PictureDigest;
+class Viewport;
+
 class RenderMethod : public Core {
 public:
     QEL_CLASS_WITHOUT_FACTORY(RenderMethod, Core, Pool::RenderCommands);
@@ -17,6 +20,19 @@ public:
     // Sprites say yes: the executor ends an open sprite batch before any
     // method that is not a sprite runs.
     virtual bool isSprite() const { return false; }
+    // Describes what the command draws (PictureDigest: every word that
+    // decides its pixels); false when it cannot, and the frame is drawn.
+    virtual bool describe(PictureDigest& digest) const {
+        (void)digest;
+        return false;
+    }
+    // A command that makes a viewport current says so; `viewport` is the
+    // one it applies (null: none, and it draws nothing), which a frame left
+    // out changes as its run would (a clear once done with).
+    virtual bool appliesViewport(Viewport*& viewport) const {
+        (void)viewport;
+        return false;
+    }
 };
 
 }  // namespace qel

@@ -21,6 +21,11 @@ void SysCamera::MethodViewport::execute() {
     owner->applyViewport(slot);
 }
 
+bool SysCamera::MethodViewport::appliesViewport(Viewport*& viewport) const {
+    viewport = owner->getViewport(slot);
+    return true;
+}
+
 SysCamera& SysCamera::instance() {
     static SysCamera system;
     return system;

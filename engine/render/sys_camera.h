@@ -34,6 +34,7 @@ public:
         QEL_CLASS(MethodViewport, RenderMethod, Pool::RenderCommands);
 
         void execute() override;
+        bool appliesViewport(Viewport*& viewport) const override;
 
         SysCamera* owner = nullptr;
         std::int32_t slot = 0;

@@ -16,6 +16,7 @@
 #include "engine/render/sys_render_sprite.h"
 #include "engine/render/sys_render_text.h"
 #include "engine/render/sys_shader.h"
+#include "engine/render/viewport.h"
 #include "engine/resource/render_target.h"
 #include "engine/resource/sys_resource.h"
 
@@ -111,11 +112,38 @@ bool SysRender::pushMethod(std::uint32_t kind, int viewport, std::uint32_t order
     return queue(key, method);
 }
 
+void SysRender::setTrackPictures(bool on) {
+    if (on && !tracking_) shown_ = 0;
+    tracking_ = on;
+}
+
+std::uint64_t SysRender::shownPicture() const {
+    if (shown_ != 0 && shownEpoch_ == ResTexture::contentEpoch()) return shown_;
+    return ResTexture::unknownContent();
+}
+
 void SysRender::draw() {
+    const bool mayKeep = keepAllowed_;
+    keepAllowed_ = false;
+    kept_ = false;
+    sorted_.sort();
+    if (tracking_) {
+        describeFrame();
+        if (mayKeep && digest_.changesNothing() &&
+            digest_.backBuffer() == digest_.backBufferBefore()) {
+            kept_ = true;
+            // As after a frame run: the viewports that cleared once are done
+            // with their clear, and the sprites' order counts from 0 again,
+            // so the next frame's keys are those it would have had.
+            for (Viewport* viewport : clearedOnce_) viewport->clearMode = 0;
+            endSpriteBatch();
+            endFrame();
+            return;
+        }
+    }
     // The frame's clears wait for what is drawn over them: a target cleared
     // and then covered by an opaque picture is written once.
     if (device_) device_->holdClears(true);
-    sorted_.sort();
     pass_ = 4;
     anyKind_ = false;
     afterSprite_ = false;
@@ -124,11 +152,90 @@ void SysRender::draw() {
     run(sorted_);
     endQueue();
     if (device_) device_->holdClears(false);
+    if (tracking_) {
+        digest_.commit();
+        shown_ = digest_.describedAll() ? digest_.backBuffer() : 0;
+        shownEpoch_ = ResTexture::contentEpoch();
+    }
+    endFrame();
+}
+
+void SysRender::endFrame() {
     SysRenderSprite::instance().releaseHeld();
     sorted_.clear();
     unsorted_.clear();
     SysRenderModel::instance().commandCount = 0;
     SysRenderMethod::instance().resetAll();
+}
+
+void SysRender::describeFrame() {
+    digest_.begin(shownPicture());
+    clearedOnce_.clear();
+    // Each queue starts on the back buffer, whole (endQueue).
+    describe(unsorted_);
+    describe(sorted_);
+}
+
+void SysRender::describe(const RenderQueue& queue) {
+    digest_.setTarget(nullptr, 0);
+    for (const RenderQueue::Entry& entry : queue.entries()) {
+        Viewport* viewport = nullptr;
+        if (entry.method->appliesViewport(viewport)) {
+            // As SysCamera::applyViewport: nothing without a device or shader.
+            if (viewport && device_ && current_) describeViewport(*viewport);
+            continue;
+        }
+        // Of the key, the pass and the kind set the shader's mode; the rest
+        // only orders the commands, which the walk follows.
+        if (entry.method->describe(digest_)) {
+            digest_.endCommand(keyPass(entry.key) << 4 | keyKind(entry.key));
+        } else {
+            digest_.unknownCommand();
+        }
+    }
+}
+
+void SysRender::describeViewport(Viewport& viewport) {
+    // As Viewport::apply: a main target changes the device's target (a
+    // target without its surface leaves all unknown); none keeps it.
+    const Viewport::Rect& rect = viewport.rect;
+    std::uint64_t context = PictureDigest::mix(rect.x, rect.y);
+    context = PictureDigest::mix(PictureDigest::mix(context, rect.width), rect.height);
+    if (const RenderTarget* main = viewport.getTarget(0)) {
+        ResTarget* target = main->getTarget();
+        if (!target->isBackBuffer() && !target->getSurface()) {
+            digest_.unknownCommand();
+            return;
+        }
+        digest_.setTarget(target->isBackBuffer() ? nullptr : target, context);
+    } else {
+        digest_.setTarget(digest_.currentTarget(), context);
+    }
+    if (viewport.clearMode == 0) return;
+    // A clear once is done with by the frame, run or kept.
+    if (viewport.clearMode == 1) clearedOnce_.push_back(&viewport);
+    if ((viewport.clearFlags & kClearTarget) == 0) return;
+    // The clear covers the viewport's rectangle of the target the device
+    // draws into.
+    const ResTexture* drawn = digest_.currentTarget();
+    const Surface* surface =
+        drawn ? drawn->getSurface().get() : (device_ ? &device_->backBuffer() : nullptr);
+    const auto covers = [](std::uint32_t at, std::uint32_t size, int side) {
+        return at == 0 && (size == 0 || size >= static_cast<std::uint32_t>(side));
+    };
+    const bool whole = surface && covers(rect.x, rect.width, surface->width()) &&
+                       covers(rect.y, rect.height, surface->height());
+    digest_.clear(whole, viewport.clearColors[0]);
+    for (int i = 1; i < Viewport::kTargets; ++i) {
+        if (const RenderTarget* further = viewport.getTarget(i)) {
+            ResTarget* filled = further->getTarget();
+            if (filled->isBackBuffer()) {
+                digest_.unknownCommand();
+            } else {
+                digest_.fill(filled, viewport.clearColors[i]);
+            }
+        }
+    }
 }
 
 void SysRender::run(const RenderQueue& queue) {
@@ -172,6 +279,7 @@ void SysRender::endModelEffect() {
 }
 
 void SysRender::onLostDevice() {
+    shown_ = 0;
     for (SysBase* part : parts_) {
         if (part) part->onLostDevice();
     }

@@ -19,14 +19,22 @@
 // holds go back, both queues are emptied and every method buffer takes its
 // objects back.
 //
+// Tracking pictures (setTrackPictures), each frame first works out what its
+// commands would leave in every target they draw into (PictureDigest); a
+// frame allowed to (allowKeeping) that would change no target and leave the
+// back buffer holding the picture the last drawn frame left there is not
+// run at all: its commands are dropped as after a frame.
+//
 // Kept true: commands are dropped, never run, when their viewport slot is
 // empty or outside 0..48, or when a queue cannot grow; each of these is
 // reported once. A second frame of the same commands allocates nothing.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/sys_base.h"
+#include "engine/render/picture_digest.h"
 #include "engine/render/render_key.h"
 #include "engine/render/render_queue.h"
 
@@ -38,6 +46,7 @@ class RenderTarget;
 class ShaderBase;
 class SpriteBatchEnd;
 class SysResource;
+class Viewport;
 
 class SysRender : public SysBase {
 public:
@@ -73,8 +82,17 @@ public:
 
     bool init() override;
     void term() override;
-    // Sorts and executes the frame's commands.
+    // Sorts and executes the frame's commands (or, kept, drops them).
     void draw() override;
+
+    // Frames work out what they change; off, nothing is worked out.
+    void setTrackPictures(bool on);
+    bool tracksPictures() const { return tracking_; }
+    // The next draw may be left out if it changes nothing: its caller shows
+    // the picture the last drawn frame left, which the screen still holds.
+    void allowKeeping() { keepAllowed_ = true; }
+    // The last draw was left out.
+    bool keptPicture() const { return kept_; }
     void onLostDevice() override;
     void onResetDevice() override;
 
@@ -103,6 +121,15 @@ public:
 
 private:
     void run(const RenderQueue& queue);
+    // Works out, into digest_, what the queues would draw.
+    void describeFrame();
+    void describe(const RenderQueue& queue);
+    void describeViewport(Viewport& viewport);
+    // What the back buffer holds as far as the frames know (a fresh value
+    // when unknown).
+    std::uint64_t shownPicture() const;
+    // The queues are done with, run or not.
+    void endFrame();
     void endQueue();
     void endSpriteBatch();
     void endModelEffect();
@@ -123,6 +150,19 @@ private:
     std::uint32_t kind_ = 0;
     bool anyKind_ = false;
     bool afterSprite_ = false;
+
+    // What frames change.
+    bool tracking_ = false;
+    bool keepAllowed_ = false;
+    bool kept_ = false;
+    PictureDigest digest_;
+    // The frame's viewports that clear once (a kept frame marks them done
+    // as the frame run would).
+    std::vector<Viewport*> clearedOnce_;
+    // What the last frame run left in the back buffer, and the texture
+    // epoch it holds for (0: unknown).
+    std::uint64_t shown_ = 0;
+    std::uint64_t shownEpoch_ = 0;
 };
 
 }  // namespace qel

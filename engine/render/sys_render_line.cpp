@@ -1,6 +1,7 @@
 #include "engine/render/sys_render_line.h"
 
 #include "engine/gfx/graphics_device.h"
+#include "engine/render/picture_digest.h"
 #include "engine/render/render_key.h"
 #include "engine/render/sys_render.h"
 
@@ -24,6 +25,18 @@ bool SysRenderLine::drawLine(int viewport, const LineDesc& line) {
     if (!m) return false;
     m->line = line;
     return SysRender::instance().pushMethod(kKindLine, viewport, 0, m);
+}
+
+bool SysRenderLine::MethodLine::describe(PictureDigest& digest) const {
+    // Drawn only while the line object stands (term drops it).
+    if (!SysRenderLine::instance().hasLineObject()) return true;
+    digest.add(line.count);
+    for (std::uint32_t i = 0; i < line.count && i < LineDesc::kMaxPoints; ++i) {
+        digest.addFloat(line.points[i].x);
+        digest.addFloat(line.points[i].y);
+    }
+    digest.add(line.colour.argb());
+    return true;
 }
 
 void SysRenderLine::MethodLine::execute() {

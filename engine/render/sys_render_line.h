@@ -38,6 +38,7 @@ public:
     public:
         QEL_CLASS(MethodLine, RenderMethod, Pool::RenderCommands);
         void execute() override;
+        bool describe(PictureDigest& digest) const override;
         LineDesc line;
     };
 

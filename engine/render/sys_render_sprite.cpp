@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "engine/render/picture_digest.h"
 #include "engine/render/render_key.h"
 #include "engine/render/render_states.h"
 #include "engine/render/shader_base.h"
@@ -119,6 +120,22 @@ void SysRenderSprite::MethodSprite::set(const SpriteDesc& desc) {
 
 void SysRenderSprite::MethodSprite::execute() {
     SysRenderSprite::instance().append(*this);
+}
+
+bool SysRenderSprite::MethodSprite::describe(PictureDigest& digest) const {
+    for (const Vertex& corner : corners) {
+        digest.addFloat(corner.x);
+        digest.addFloat(corner.y);
+        digest.add(corner.color);
+        digest.addFloat(corner.u);
+        digest.addFloat(corner.v);
+    }
+    digest.add(stateWord);
+    digest.add(shaderSet);
+    // No texture: the white target, as the batch binds it.
+    const RenderTarget* white = SysRender::instance().whiteTarget();
+    digest.addTexture(texture ? texture : white ? white->getTarget() : nullptr);
+    return true;
 }
 
 bool SysRenderSprite::init() {

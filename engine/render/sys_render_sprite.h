@@ -60,6 +60,7 @@ public:
         void set(const SpriteDesc& desc);
         void execute() override;
         bool isSprite() const override { return true; }
+        bool describe(PictureDigest& digest) const override;
 
         // Top-left, top-right, bottom-left, bottom-right.
         Vertex corners[4];

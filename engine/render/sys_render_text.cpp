@@ -9,6 +9,7 @@
 #include "engine/core/report.h"
 #include "engine/file/string_util.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/render/picture_digest.h"
 #include "engine/render/render_key.h"
 #include "engine/render/sys_render.h"
 #include "engine/render/text_format.h"
@@ -161,6 +162,24 @@ void SysRenderText::MethodText::execute() {
         }
     }
     if (text.capacity() > kKeptText) std::string().swap(text);
+}
+
+bool SysRenderText::MethodText::describe(PictureDigest& digest) const {
+    const FontRecord* record = SysRenderText::instance().findFont(fontId);
+    if (!record || !record->font) return true;  // draws nothing
+    // The font object stands for its face: a font made again is another.
+    digest.add(reinterpret_cast<std::uintptr_t>(record->font.get()));
+    digest.add(static_cast<std::uint32_t>(record->desc.height));
+    digest.add(record->desc.width);
+    digest.add(record->desc.weight);
+    digest.add(record->desc.italic ? 1 : 0);
+    digest.addBytes(record->desc.face.data(), record->desc.face.size());
+    digest.addBytes(text.data(), text.size());
+    digest.add(static_cast<std::uint32_t>(x));
+    digest.add(static_cast<std::uint32_t>(y));
+    digest.add(static_cast<std::uint32_t>(offset));
+    digest.add(colour.argb());
+    return true;
 }
 
 bool SysRenderText::drawFormatArgs(int viewport, int fontId, int x, int y, std::string_view format,

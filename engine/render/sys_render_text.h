@@ -52,6 +52,7 @@ public:
         QEL_CLASS(MethodText, RenderMethod, Pool::RenderCommands);
 
         void execute() override;
+        bool describe(PictureDigest& digest) const override;
 
         std::int32_t fontId = 0;
         std::string text;

@@ -43,6 +43,7 @@ void ResTarget::attachBackBuffer(GraphicsDevice& device) {
     width_ = static_cast<std::uint32_t>(back.width());
     height_ = static_cast<std::uint32_t>(back.height());
     format_ = back.format();
+    renewContent();
     setState(kLoaded);
 }
 
@@ -53,10 +54,18 @@ Surface* ResTarget::drawSurface() const {
 
 void ResTarget::colorFill(std::uint32_t argb) {
     if (Surface* surface = drawSurface()) device_->colorFill(*surface, argb);
+    // The back buffer's picture is the renderer's to know: it learns of this
+    // through the epoch.
+    if (backBuffer_) {
+        forgetContents();
+    } else {
+        renewContent();
+    }
 }
 
 void ResTarget::onLostDevice() {
     if (!backBuffer_) surface_.reset();
+    renewContent();
 }
 
 void ResTarget::onResetDevice() {

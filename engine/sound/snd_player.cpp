@@ -33,8 +33,9 @@ struct SndPlayer::Stream {
 
     // The refill thread's whole life.
     void run();
-    // One round of the refill thread.
-    void refill(FillState& fill);
+    // One round of the refill thread; true when the stream has nothing to
+    // do until it plays again (the thread then parks until start wakes it).
+    bool refill(FillState& fill);
     // With the lock: decodes `bytes` from `offset` into the buffer (0: the
     // whole ring), wrapping at its end; false when the buffer cannot be
     // locked.
@@ -85,6 +86,10 @@ bool SndPlayer::isReady() const {
 
 bool SndPlayer::isBroken() const {
     return stream_->broken;
+}
+
+bool SndPlayer::isRefillThreadParked() const {
+    return thread_ && pacer_->isParked(stream_->seat);
 }
 
 bool SndPlayer::setDecoder(const SndDecoder& decoder) {
@@ -143,6 +148,7 @@ bool SndPlayer::start() {
     s.decoder->setLoop(false);
     s.buffer->play();
     s.state = kPlaying;
+    s.pacer->wake(s.seat);
     return true;
 }
 
@@ -241,21 +247,22 @@ bool SndPlayer::Stream::fillRegion(std::uint32_t offset, std::uint32_t bytes,
 
 void SndPlayer::Stream::run() {
     FillState fill;
+    bool idle = false;
     do {
-        refill(fill);
-    } while (pacer->wait(seat, quit));
+        idle = refill(fill);
+    } while (pacer->wait(seat, quit, idle));
     pacer->leave(seat);
 }
 
-void SndPlayer::Stream::refill(FillState& fill) {
+bool SndPlayer::Stream::refill(FillState& fill) {
     ScopedLock hold(lock);
     if (fill.generation != generation) fill = FillState{generation};
-    if (!ready || !buffer || !decoder) return;
+    if (!ready || !buffer || !decoder) return true;
     if (state == kStopped) {
         fill = FillState{generation};
-        return;
+        return true;
     }
-    if (state != kPlaying) return;
+    if (state != kPlaying) return true;
     const std::uint64_t size = buffer->size();
     if (!fill.begun) {
         // A fill from the start filled the whole ring.
@@ -278,7 +285,7 @@ void SndPlayer::Stream::refill(FillState& fill) {
                         static_cast<std::uint32_t>(to - from), &written, &ended)) {
             ready = false;
             broken = true;
-            return;
+            return true;
         }
         fill.filledTo = to;
         if (ended && !fill.endPending) {
@@ -289,7 +296,7 @@ void SndPlayer::Stream::refill(FillState& fill) {
             buffer->stopAt(fill.endAt);
         }
     }
-    if (!fill.endPending || buffer->playedBytes() < fill.endAt) return;
+    if (!fill.endPending || buffer->playedBytes() < fill.endAt) return false;
     // Stopped and filled again from the start, so the next play of this
     // sound sounds at once.
     state = kStopped;
@@ -299,6 +306,7 @@ void SndPlayer::Stream::refill(FillState& fill) {
         ready = false;
         broken = true;
     }
+    return true;
 }
 
 }  // namespace qel

@@ -5,7 +5,8 @@
 // the start once the end has sounded. The thread reads how far the buffer
 // played in all (every lap), never only where its cursor stands, so a clock
 // that leaps a lap or more between two rounds neither hides the end nor
-// leaves the ring looping.
+// leaves the ring looping. While the player is not playing, its thread
+// parks (RefillPacer) and wakes for nothing until the next start.
 //
 // What it keeps true:
 //   - The buffer, the decoder and the fill generation change only under the
@@ -80,6 +81,9 @@ public:
     // A failure left the player to be reset.
     bool isBroken() const;
     bool hasRefillThread() const { return thread_ != nullptr; }
+    // The refill thread sleeps until the player plays again (it has nothing
+    // to do while the player is stopped).
+    bool isRefillThreadParked() const;
 
 private:
     struct Stream;

@@ -32,16 +32,24 @@ std::int32_t FpsTimer::elapsed() const {
 }
 
 void FpsTimer::wait() {
+    pace(true);
+}
+
+void FpsTimer::advance() {
+    pace(false);
+}
+
+void FpsTimer::pace(bool sleep) {
     std::int32_t now = elapsed();
     carry_ = period_ + (carry_ & 0xFFFFu);
     auto step = static_cast<std::int32_t>(carry_ >> 16);
     std::int32_t behind = now - lastFrame_;
     if (behind < step) {
-        clock_->sleepMilliseconds(static_cast<std::uint32_t>(step - behind));
+        if (sleep) clock_->sleepMilliseconds(static_cast<std::uint32_t>(step - behind));
         lastFrame_ += step;
         return;
     }
-    clock_->sleepMilliseconds(0);
+    if (sleep) clock_->sleepMilliseconds(0);
     if (behind - step < kRestartThresholdMs) {
         lastFrame_ += step;
     } else {

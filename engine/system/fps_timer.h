@@ -34,6 +34,10 @@ public:
     std::int32_t elapsed() const;
     // Sleeps until the end of this frame's slot.
     void wait();
+    // Takes this frame's slot without sleeping: the schedule moves on as
+    // after wait, and the next wait sleeps for the slots taken ahead (at
+    // most up to the schedule). Frames that nobody sees run in bursts so.
+    void advance();
 
     int rate() const { return framesPerSecond_; }
     std::uint32_t period() const { return period_; }
@@ -43,6 +47,8 @@ public:
     static constexpr std::int32_t kRestartThresholdMs = 100;
 
 private:
+    void pace(bool sleep);
+
     Clock* clock_;
     std::int64_t start_ = 0;
     int framesPerSecond_ = 60;

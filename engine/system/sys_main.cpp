@@ -299,15 +299,39 @@ void SysMain::renderFrame() {
     const bool queued = drawingQueued();
     // A picture kept is the last one handed over, which the device still
     // puts back into the back buffer when it is read (a screenshot).
-    const bool keep = keepPicture_ && seen && pictureShown_ && deviceState_ == kDeviceOk && !queued;
+    const bool mayKeep = seen && pictureShown_ && deviceState_ == kDeviceOk && !queued;
+    const bool keep = keepPicture_ && mayKeep;
     keepPicture_ = false;
+    // Or the frame, drawn, finds it changes nothing.
+    bool unchanged = false;
     if ((seen || queued) && !keep) {
+        auto* render = classCast<SysRender>(slots_[kSlotRender]);
+        if (render) {
+            render->setTrackPictures(keepUnchanged_);
+            if (keepUnchanged_ && mayKeep) render->allowKeeping();
+        }
         draw();
+        unchanged = render && render->keptPicture();
+        if (unchanged) ++unchangedFrames_;
     } else {
         drawUnseen();
     }
-    if (throttled_) timer_.wait();
-    if (seen && backend_ && !keep) {
+    if (throttled_) {
+        // Frames nobody sees run in bursts, one sleep for each burst: the
+        // game keeps its frames per second and wakes a sixth as often.
+        if (!seen && ++unseenInBurst_ < kUnseenBurst) {
+            timer_.advance();
+        } else {
+            unseenInBurst_ = 0;
+            timer_.wait();
+        }
+    }
+    // A frame left out as unchanged still wakes the window thread, as a
+    // frame handed over would: it looks at the window and the display each
+    // frame (a lost display is seen there while a box is up), only with
+    // nothing to compare or present.
+    if (unchanged && backend_) backend_->wake();
+    if (seen && backend_ && !keep && !unchanged) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back
         // only if the next one draws on it before clearing all of it.

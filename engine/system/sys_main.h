@@ -10,7 +10,8 @@
 // hands it, or the end (on a timer only while a lost device waits for its
 // reset, or where the platform's window cannot be waited for). A window nobody can see (hidden,
 // minimised, its display gone) is neither drawn nor shown, while the game
-// plays on frame by frame as ever.
+// plays on frame by frame as ever, its frames run six at a time between
+// sleeps (60 frames a second in ten wakes).
 //
 // Kept true: each subsystem sits in one slot of a fixed table, and every
 // pass (init, update, draw, device lost, device reset, term) walks its own
@@ -176,6 +177,13 @@ public:
     // draw all the same: drawing was queued, the device was reset, or the
     // last frame was not shown (the first one, a window shown again).
     void keepPicture() { keepPicture_ = true; }
+    // Frames work out what they would change (SysRender::setTrackPictures),
+    // and one seen that would change nothing is neither drawn nor handed to
+    // the window, on the conditions keepPicture's frames meet. Off by
+    // default: every frame seen is drawn and handed over.
+    void setKeepUnchangedPictures(bool on) { keepUnchanged_ = on; }
+    // Frames left out as changing nothing, since the start.
+    std::uint64_t unchangedFrames() const { return unchangedFrames_; }
     // The game thread's procedure.
     void gameLoop();
 
@@ -251,6 +259,11 @@ private:
     bool keepPicture_ = false;
     // The last frame was drawn and handed to a window that shows it.
     bool pictureShown_ = false;
+    bool keepUnchanged_ = false;
+    std::uint64_t unchangedFrames_ = 0;
+    // Frames nobody sees run this many at a time between sleeps.
+    static constexpr int kUnseenBurst = 6;
+    int unseenInBurst_ = 0;
 };
 
 }  // namespace qel

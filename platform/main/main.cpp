@@ -267,6 +267,8 @@ int main() {
     qel::SysResource::instance().setImageDecoder(&imageDecoder);
     app.setWindowBackend(&window);
     app.setDeviceFactory(&createSoftwareDevice);
+    // A frame that would draw the picture on the screen again is left out.
+    app.setKeepUnchangedPictures(true);
     app.setInstanceLock(&instanceLock);
     app.setSystemQuitPoll(&qel::QuitSignals::requested);
     // A closed window whose game thread hangs ends as a quit signal does.

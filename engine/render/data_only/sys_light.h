@@ -30,6 +30,13 @@ public:
         QEL_CLASS(MethodLight, RenderMethod, Pool::RenderCommands);
 
         void execute() override;
+        // Lights shade models only (sprites, text and lines draw unlit), and
+        // a model's command cannot describe itself: no pixel of a frame that
+        // can be described depends on them.
+        bool describe(PictureDigest& digest) const override {
+            (void)digest;
+            return true;
+        }
 
         SysLight* owner = nullptr;
         std::int32_t slot = 0;

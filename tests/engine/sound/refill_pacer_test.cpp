@@ -1,6 +1,7 @@
 // The refill threads' rhythm in manual mode, with real threads: a step wakes
 // each waiting thread once, for the round it is due, and a thread that ends
-// its round wakes no other; a quit still reaches the thread it is meant for.
+// its round wakes no other; a quit still reaches the thread it is meant for;
+// an idle thread parks, out of the rounds, until its own seat is woken.
 #include "engine/sound/refill_pacer.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ class Refillers {
 public:
     static constexpr int kCount = 6;
 
-    explicit Refillers(RefillPacer& pacer) : pacer_(pacer), seats_(kCount), rounds_(kCount) {
+    explicit Refillers(RefillPacer& pacer)
+        : pacer_(pacer), seats_(kCount), rounds_(kCount), idle_(kCount) {
         pacer_.setManual(true);
         // Every flag is made before a thread reads them.
         for (int i = 0; i < kCount; ++i)
@@ -29,7 +31,7 @@ public:
             threads_.emplace_back([this, i] {
                 do {
                     ++rounds_[i];
-                } while (pacer_.wait(seats_[i], *quit_[i]));
+                } while (pacer_.wait(seats_[i], *quit_[i], idle_[i]));
                 pacer_.leave(seats_[i]);
             });
         }
@@ -53,12 +55,16 @@ public:
     }
     std::uint64_t wakes(int i) const { return pacer_.wakes(seats_[i]); }
     int rounds(int i) const { return rounds_[i]; }
+    // Thread i ends its next rounds with nothing to do (or with work again).
+    void setIdle(int i, bool idle) { idle_[i] = idle; }
+    RefillPacer::Seat& seat(int i) { return seats_[i]; }
 
 private:
     RefillPacer& pacer_;
     std::vector<RefillPacer::Seat> seats_;
     std::vector<std::unique_ptr<std::atomic<bool>>> quit_;
     std::vector<std::atomic<int>> rounds_;
+    std::vector<std::atomic<bool>> idle_;
     std::vector<std::thread> threads_;
 };
 
@@ -91,6 +97,60 @@ TEST(RefillPacer, AThreadThatQuitsNeitherHoldsAStepNorStopsTheOthers) {
     pacer.step();
     EXPECT_EQ(refillers.rounds(0), rounds + 2);
     EXPECT_EQ(refillers.rounds(5), refillers.rounds(0));
+}
+
+TEST(RefillPacer, AnIdleThreadParksUntilItsSeatIsWoken) {
+    RefillPacer pacer;
+    Refillers refillers(pacer);
+    refillers.setIdle(3, true);
+    pacer.step();  // its last round: it parks as the round ends
+    ASSERT_TRUE(pacer.isParked(refillers.seat(3)));
+    const int parkedRounds = refillers.rounds(3);
+    const std::uint64_t parkedWakes = refillers.wakes(3);
+    const int others = refillers.rounds(0);
+    for (int step = 0; step < 20; ++step) pacer.step();
+    EXPECT_EQ(refillers.rounds(0), others + 20) << "the others go on";
+    EXPECT_EQ(refillers.rounds(3), parkedRounds) << "a step runs no parked thread";
+    EXPECT_EQ(refillers.wakes(3), parkedWakes) << "nor wakes it";
+
+    refillers.setIdle(3, false);
+    pacer.wake(refillers.seat(3));
+    EXPECT_FALSE(pacer.isParked(refillers.seat(3)));
+    // In manual mode it waits for the next step, which waits for it.
+    pacer.step();
+    EXPECT_EQ(refillers.rounds(3), parkedRounds + 1);
+    pacer.step();
+    EXPECT_EQ(refillers.rounds(3), parkedRounds + 2);
+}
+
+TEST(RefillPacer, AWakeBeforeTheThreadParksIsNotLost) {
+    RefillPacer pacer;
+    Refillers refillers(pacer);
+    // Work came (a sound started) while the thread still ran the round that
+    // found none: it runs one more round instead of parking.
+    refillers.setIdle(1, true);
+    pacer.wake(refillers.seat(1));
+    const int rounds = refillers.rounds(1);
+    pacer.step();
+    EXPECT_FALSE(pacer.isParked(refillers.seat(1)));
+    pacer.step();
+    EXPECT_EQ(refillers.rounds(1), rounds + 2);
+    EXPECT_TRUE(pacer.isParked(refillers.seat(1)));
+    pacer.step();
+    EXPECT_EQ(refillers.rounds(1), rounds + 2);
+}
+
+TEST(RefillPacer, AQuitReachesAParkedThread) {
+    RefillPacer pacer;
+    Refillers refillers(pacer);
+    refillers.setIdle(4, true);
+    pacer.step();
+    ASSERT_TRUE(pacer.isParked(refillers.seat(4)));
+    refillers.quit(4);  // joins it
+    EXPECT_FALSE(pacer.isParked(refillers.seat(4)));
+    const int rounds = refillers.rounds(0);
+    pacer.step();
+    EXPECT_EQ(refillers.rounds(0), rounds + 1);
 }
 
 }  // namespace

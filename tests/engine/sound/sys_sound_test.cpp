@@ -313,6 +313,28 @@ TEST_F(Sound, AReplayRightAfterTheEndPlaysWhole) {
     }
 }
 
+TEST_F(Sound, AStoppedPlayersThreadSleepsUntilItPlaysAgain) {
+    const std::vector<std::int16_t> pcm = test::decodePcm(path("s04.ogg"));
+    SndPlayer* player = sound_.play(path("s04.ogg"));
+    ASSERT_NE(player, nullptr);
+    run(100);
+    EXPECT_FALSE(player->isRefillThreadParked()) << "playing";
+    while (player->state() == SndPlayer::kPlaying) run(100);
+    // Stopped, and its buffer filled again: the thread has nothing to do
+    // and no round runs it.
+    EXPECT_TRUE(player->isRefillThreadParked());
+    run(3000);
+    EXPECT_TRUE(player->isRefillThreadParked());
+    // Played again, it refills and finds the end as ever.
+    out_.clear();
+    EXPECT_EQ(sound_.play(path("s04.ogg")), player);
+    EXPECT_FALSE(player->isRefillThreadParked());
+    run(1000);
+    EXPECT_EQ(player->state(), SndPlayer::kStopped);
+    EXPECT_EQ(mismatches(0, expected(pcm, 44100, 2, out_.size() / 2)), 0u);
+    EXPECT_TRUE(player->isRefillThreadParked());
+}
+
 TEST_F(Sound, ASoundsEndIsFoundHoweverFarTheClockLeapsBetweenRounds) {
     // The clock leaps `step` output frames between two refill rounds, as a
     // frame clock run without a limit does; the ring holds one second. A

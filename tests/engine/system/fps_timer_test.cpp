@@ -85,6 +85,29 @@ TEST(FpsTimer, AStallOfAHundredMillisecondsRestartsTheScheduleFromNow) {
     }
 }
 
+TEST(FpsTimer, FramesAdvancedWithoutSleepingAreSleptForByTheNextWait) {
+    // Five instant frames take their slots at once; the sixth sleeps for
+    // all six, so six frames still take their 99 ms.
+    Paced p;
+    const int sleeps = p.clock.sleeps();
+    const std::int64_t start = p.clock.nowMs();
+    for (int i = 0; i < 5; ++i) p.timer.advance();
+    EXPECT_EQ(p.clock.nowMs(), start);
+    EXPECT_EQ(p.clock.sleeps(), sleeps);
+    p.timer.wait();
+    EXPECT_EQ(p.clock.nowMs() - start, 99);
+    EXPECT_EQ(p.clock.sleeps(), sleeps + 1);
+    // The schedule goes on from there as if every frame had slept.
+    EXPECT_EQ(p.steps(3), (std::vector<std::int64_t>{17, 17, 16}));
+    // Frames that take longer than their slots are not slept for twice.
+    p.clock.advanceMs(40);
+    p.timer.advance();
+    p.timer.advance();
+    const std::int64_t before = p.clock.nowMs();
+    p.timer.wait();
+    EXPECT_EQ(p.clock.nowMs() - before, 10);
+}
+
 TEST(FpsTimer, SetRateRecomputesThePeriodAndStartsTheScheduleAtNow) {
     Paced p(30);
     EXPECT_EQ(p.timer.period(), 65536000u / 30);

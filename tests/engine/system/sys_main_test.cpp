@@ -567,12 +567,17 @@ TEST_F(AppFixture, AWindowNobodyCanSeeDrawsAndShowsNothingWhileItsGamePlaysOn) {
         const int paced = clock.sleeps();
         c.hide(window);
         EXPECT_FALSE(window.isShowing());
-        for (int i = 0; i < 5; ++i) frame();
+        const std::int64_t hiddenAt = clock.nowMs();
+        for (int i = 0; i < 12; ++i) frame();
         const Log unseen = take();
-        EXPECT_EQ(app.frameCounter(), counted + 5);
-        EXPECT_EQ(clock.sleeps(), paced + 5) << "paced as ever";
-        EXPECT_EQ(countOf(unseen, "task.update"), 5);
-        EXPECT_EQ(countOf(unseen, "task.unseen"), 5) << "what a draw counts is counted";
+        EXPECT_EQ(app.frameCounter(), counted + 12);
+        // In bursts: six frames back to back, then one sleep for all six,
+        // so the game keeps its frames per second with a sixth of the wakes.
+        EXPECT_EQ(clock.sleeps(), paced + 2);
+        EXPECT_GE(clock.nowMs() - hiddenAt, 199);
+        EXPECT_LE(clock.nowMs() - hiddenAt, 200);
+        EXPECT_EQ(countOf(unseen, "task.update"), 12);
+        EXPECT_EQ(countOf(unseen, "task.unseen"), 12) << "what a draw counts is counted";
         EXPECT_EQ(countOf(unseen, "task.draw"), 0);
         EXPECT_EQ(countOf(unseen, "render.draw"), 0);
         EXPECT_EQ(backend.framesPosted(), posted) << "nothing shown";
@@ -668,7 +673,7 @@ TEST_F(AppFixture, AWindowNobodyCanSeeLeavesItsThreadAsleepThroughTheFrames) {
     app.setGameInitHook(&hideTheWindow);
     app.setFrameLimit(30);
     ASSERT_EQ(app.run(gameParams()), 1);
-    EXPECT_EQ(clock.sleeps(), 30) << "the frames' own waits, on the game thread";
+    EXPECT_EQ(clock.sleeps(), 5) << "the frames' own waits, on the game thread: one a burst of six";
     EXPECT_EQ(backend.framesPosted(), 0);
     EXPECT_LE(backend.pumps, 2) << "the first look and the end";
 }
