@@ -104,7 +104,10 @@ if [ "$target" = script_interface ]; then
            printf "hook calls: %d; heap exhausted in hooks: %d; hooks ended by their own error: %d; programs ended by os.exit: %d\n", sum["hooks"], sum["exhausted"], sum["hook_errors"], sum["exits"]
            printf "saves loaded back: %d (checked whole: %d; left to the program, whose own script part it answered: %d); one-holder checks (after every tick and load): %d; one-id checks: %d\n", sum["saves"] + sum["reloads"], sum["load_checks"], sum["load_checks_skipped"], sum["holder_checks"], sum["id_checks"]
            printf "plain objects placed: %d, refused: %d; kept objects joining later: %d; ids set by the program: %d\n", sum["plain_placed"], sum["plain_refused"], sum["rejoined"], sum["ids_set"]
-           printf "reached: %d of %d functions, %d of %d classes\n", n, total, cl, classes
+           # A reached key is any call that returned: functions and methods, and also
+           # constructors, operators and field reads and writes, which the
+           # count of the interface functions and methods leaves out.
+           printf "reached: %d distinct calls (the interface has %d functions and methods), %d of %d classes\n", n, total, cl, classes
          }' "${summaries[@]}"
   fi
   echo "seeds $first to $((seed - 1)); $(ls "$findings" | wc -l) findings in $findings"
