@@ -312,7 +312,6 @@ void SysMain::renderFrame() {
         }
         draw();
         unchanged = render && render->keptPicture();
-        if (unchanged) ++unchangedFrames_;
     } else {
         drawUnseen();
     }
@@ -326,11 +325,11 @@ void SysMain::renderFrame() {
             timer_.wait();
         }
     }
-    // A frame left out as unchanged still wakes the window thread, as a
-    // frame handed over would: it looks at the window and the display each
-    // frame (a lost display is seen there while a box is up), only with
-    // nothing to compare or present.
-    if (unchanged && backend_) backend_->wake();
+    // Frames left out as unchanged still wake the window thread, one in
+    // six (ten times a second): it looks at the window and the display (a
+    // lost display is seen there while a box is up), only with nothing to
+    // compare or present.
+    if (unchanged && backend_ && ++unchangedFrames_ % kUnseenBurst == 0) backend_->wake();
     if (seen && backend_ && !keep && !unchanged) {
         // The back buffer's pixels go to the window as they are and it
         // takes a free buffer in their place; the device puts the frame back
