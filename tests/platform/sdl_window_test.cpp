@@ -500,6 +500,9 @@ TEST(SdlWindow, AWindowManagersCloseSentWhileTheWindowIsMadeIsToldOnce) {
     if (server.name().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh)";
     const ScopedVariable driver("SDL_VIDEODRIVER", "x11");
     const ScopedVariable display("DISPLAY", server.name());
+    // No session bus, as the game's runs have none: the desktop library SDL
+    // opens for it keeps what it read of a bus it could not reach.
+    const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     CloseOnMade::display = server.name();
     SdlWindow::setMadeHook(&CloseOnMade::made);
     int points = 0;
