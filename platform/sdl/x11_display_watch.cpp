@@ -185,6 +185,7 @@ void endBoxesOf(long tid) {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 using SetWireToEvent = WireToEvent (*)(Display*, int, WireToEvent);
+using LockDisplay = void (*)(Display*);
 
 // What the notes hold (one display's at a time). The reading hook runs with
 // Xlib's lock of the display held, on whichever thread reads; the rest on the
@@ -236,7 +237,9 @@ X11DisplayWatch::CloseNotes::CloseNotes(SDL_Window* window) {
     const auto setWireToEvent = libX11<SetWireToEvent>("XESetWireToEvent");
     const auto intern = libX11<InternAtom>("XInternAtom");
     const auto check = libX11<CheckIfEvent>("XCheckIfEvent");
-    if (!setWireToEvent || !intern || !check) return;
+    const auto lockDisplay = libX11<LockDisplay>("XLockDisplay");
+    const auto unlockDisplay = libX11<LockDisplay>("XUnlockDisplay");
+    if (!setWireToEvent || !intern || !check || !lockDisplay || !unlockDisplay) return;
     {
         std::lock_guard lock(g_notes.mutex);
         if (g_notes.display) return;  // one set of notes at a time
@@ -246,13 +249,21 @@ X11DisplayWatch::CloseNotes::CloseNotes(SDL_Window* window) {
     const CloseOf close{0, intern(display, "WM_PROTOCOLS", False),
                         intern(display, "WM_DELETE_WINDOW", False)};
     {
-        // Held while the hook is set: a thread that reads as soon as it is
-        // set waits in the hook until the reading it hands on to is known.
-        // (No thread is in the hook while it is set: setting takes the
-        // display's lock, which a reading thread holds.)
-        std::lock_guard lock(g_notes.mutex);
-        g_notes.close = close;
-        g_notes.previous = setWireToEvent(display, ClientMessage, &readNotingCloses);
+        // The display held for this thread alone while the hook is set and
+        // the reading it hands on to is stored: no other thread reads (and
+        // so enters the hook) before both are done. The notes' lock is
+        // taken under the display's, never around it, as the hook takes it.
+        lockDisplay(display);
+        {
+            std::lock_guard lock(g_notes.mutex);
+            g_notes.close = close;
+        }
+        const WireToEvent previous = setWireToEvent(display, ClientMessage, &readNotingCloses);
+        {
+            std::lock_guard lock(g_notes.mutex);
+            g_notes.previous = previous;
+        }
+        unlockDisplay(display);
     }
     display_ = display;
     XEvent event;
