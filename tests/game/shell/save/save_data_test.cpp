@@ -25,6 +25,20 @@ namespace {
 
 class SaveDataTest : public SaveFixture {
 protected:
+    // Builds the world and saves it in `slot` with its hero's own file:
+    // the hero's id and that file's path.
+    void saveWorldWithHero(const SaveData& slot, std::uint32_t& heroId, std::string& chara) {
+        buildWorld();
+        ASSERT_TRUE(slot.saveGame());
+        ObjectChara* hero = GameData::instance().getPlayer();
+        ASSERT_NE(hero, nullptr);
+        heroId = hero->getId();
+        ASSERT_TRUE(slot.saveCharacter(hero));
+        char path[64];
+        std::snprintf(path, sizeof path, "save/data01/chara%08u.dat", heroId);
+        chara = path;
+    }
+
     std::size_t boxesBefore_ = 0;
 };
 
@@ -374,15 +388,11 @@ TEST_F(SaveDataTest, ACommitWhoseRenamesAreRefusedIsReadAsTheNewPair) {
 // of the run writes over it (the load told why). Once a read of it
 // succeeds the saves go on.
 TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
-    buildWorld();
     const SaveData slot(1);
-    ASSERT_TRUE(slot.saveGame());
+    std::uint32_t heroId = 0;
+    std::string chara;
+    ASSERT_NO_FATAL_FAILURE(saveWorldWithHero(slot, heroId, chara));
     const auto hero = [] { return GameData::instance().getPlayer(); };
-    ASSERT_NE(hero(), nullptr);
-    const std::uint32_t heroId = hero()->getId();
-    ASSERT_TRUE(slot.saveCharacter(hero()));
-    char chara[64];
-    std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
     const auto lastBox = [this] {
         return boxes_.boxes().empty() ? std::string() : boxes_.boxes().back().text;
     };
@@ -464,15 +474,11 @@ TEST_F(SaveDataTest, AFailedReadIsNoDamageAndNothingIsSavedOverIt) {
 // each time it is asked). The same file failing for another reason is
 // named again.
 TEST_F(SaveDataTest, AnUnreadSlotFileIsNamedOnceARun) {
-    buildWorld();
     const SaveData slot(1);
-    ASSERT_TRUE(slot.saveGame());
+    std::uint32_t heroId = 0;
+    std::string chara;
+    ASSERT_NO_FATAL_FAILURE(saveWorldWithHero(slot, heroId, chara));
     const auto hero = [] { return GameData::instance().getPlayer(); };
-    ASSERT_NE(hero(), nullptr);
-    const std::uint32_t heroId = hero()->getId();
-    ASSERT_TRUE(slot.saveCharacter(hero()));
-    char chara[64];
-    std::snprintf(chara, sizeof chara, "save/data01/chara%08u.dat", heroId);
     // What the steps told the player: their boxes, and a continue's answer.
     std::vector<std::string> told;
     const auto boxesOf = [&](const std::function<void()>& step) {
