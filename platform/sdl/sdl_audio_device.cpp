@@ -123,6 +123,13 @@ void SdlAudioDevice::open() {
     lock.unlock();
     opener.join();
     if (device == 0) {
+        // SDL's audio stays up for nothing without a device: its driver may
+        // keep a thread of its own (ALSA's device watch wakes ten times a
+        // second). It goes now, and the close has none to end.
+        if (line->subsystem) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            line->subsystem = false;
+        }
         logMessage("sound: no audio output (%s); sounds play silently", error.c_str());
         mixer_.followClock(&Clock::system());
         return;

@@ -1,7 +1,8 @@
 // Sound output through SDL2: the software mixer run by SDL's audio callback
 // at 44100 Hz, 16-bit stereo. When no output can be opened (no hardware,
 // no driver), the mixer follows the monotonic clock instead: silent, but
-// every cursor moves and every sound ends as it would have.
+// every cursor moves and every sound ends as it would have; SDL's audio
+// the open started is ended at once (a driver's threads stay up with it).
 //
 // An output that stops taking data holds whoever waits for it: SDL's open
 // of a device that never answers (a sound server that hangs, a disk file

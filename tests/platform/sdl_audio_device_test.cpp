@@ -196,6 +196,54 @@ TEST(SdlAudioDevice, AnOutputThatNeverOpensHoldsTheOpenOnlyToItsBoundOrAQuit) {
     }
 }
 
+// An environment variable set for a scope, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SdlAudioDevice, AnOutputThatCannotOpenLeavesSdlsAudioAsItFoundIt) {
+    // SDL's disk driver starts, but its file cannot be made: no device. The
+    // device plays on the clock, and SDL's audio it started goes at once
+    // (a driver keeps threads of its own while it is up); SDL's audio that
+    // someone else holds stays theirs, through the open and the close.
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "held by nobody");
+        test::ScratchFolder scratch;
+        const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        const ScopedEnv file("SDL_DISKAUDIOFILE", (scratch.path() / "missing" / "out").string());
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        if (heldElsewhere) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+        }
+
+        SdlAudioDevice device;
+        device.open();
+        EXPECT_FALSE(device.isAudible());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, heldElsewhere);
+        // The silent mixer takes sounds as ever.
+        EXPECT_NE(device.createBuffer(WaveFormat{2, 44100, 16}, 4096), nullptr);
+        device.close();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, heldElsewhere);
+        while (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
 TEST(SdlAudioDevice, AnOutputThatStopsTakingDataHoldsTheCloseOnlyToItsBound) {
     // The fifo's reader takes nothing: SDL's thread blocks in its write with
     // the pipe full, and SDL's close waits for that thread for ever. The
