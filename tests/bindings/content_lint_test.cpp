@@ -36,6 +36,7 @@
 #include "game/world/race_base.h"
 #include "platform/image/image_loader.h"
 #include "tests/bindings/booted_content.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -380,7 +381,8 @@ std::map<std::string, std::string> textTable(const char* global) {
 
 // The content's scripts as written: each file's name and text.
 std::map<std::string, std::string> contentScripts() {
-    const std::filesystem::path scripts = std::filesystem::path(QEL_SOURCE_DIR) / "content/scripts";
+    const std::filesystem::path scripts =
+        std::filesystem::path(::qel::test::sourceDir()) / "content/scripts";
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
         if (entry.path().extension() != ".lua") continue;

@@ -28,6 +28,7 @@
 #include "tests/bindings/bound_lua.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/game/world/item_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ protected:
     // Runs one file of rows; its failures, one a line.
     std::string runRows(const char* file) {
         const std::filesystem::path path =
-            std::filesystem::path(QEL_SOURCE_DIR) / "tests/bindings/globals" / file;
+            std::filesystem::path(::qel::test::sourceDir()) / "tests/bindings/globals" / file;
         if (!lua().runFile(path.string().c_str())) return lua().lastError();
         return lua_runner::run(L(), "return table.concat(failures, '\\n')");
     }
@@ -129,7 +130,7 @@ protected:
 // The names globals.pkg declares, where a global function is declared for
 // the scripts (the build checks game/shell/global_functions.h against it).
 std::set<std::string> declaredGlobalNames() {
-    std::ifstream in(std::filesystem::path(QEL_SOURCE_DIR) / "bindings/globals.pkg");
+    std::ifstream in(std::filesystem::path(::qel::test::sourceDir()) / "bindings/globals.pkg");
     const std::regex declared(R"(\b(C_[A-Za-z0-9_]+)\s*\()");
     std::set<std::string> names;
     std::string line;

@@ -38,6 +38,7 @@
 #include "game/world/common/value_types.h"
 #include "tests/bindings/lua_runner.h"
 #include "tests/bindings/probe.h"
+#include "tests/support/source_tree.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/lsan_interface.h>) && defined(__SANITIZE_ADDRESS__)
@@ -959,7 +960,7 @@ TEST_F(ScriptBindings, ATypeTestByATextOnceNamingABaseAnswersForWhatTheTextNames
 // redirect them there.
 TEST(ScriptBindingsSources, NoSourcePushesAProgramObjectPastTheRecordingPush) {
     namespace fs = std::filesystem;
-    const fs::path root(QEL_SOURCE_DIR);
+    const fs::path root(::qel::test::sourceDir());
     std::vector<std::string> found;
     for (const char* dir : {"engine", "game", "bindings", "platform", "tests", "bench", "tools"}) {
         if (!fs::exists(root / dir)) continue;

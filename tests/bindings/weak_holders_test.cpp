@@ -1349,6 +1349,7 @@ TEST(WeakHolders, TheScannerFindsMembersAndSkipsLocals) {
     // comment and a string, a lambda that goes with its call).
     const std::string source = stripped(R"src(
 #include "x.h"
+#include "tests/support/source_tree.h"
 class Thing : public qel::ScriptObject {};
 template <class T>
 struct Box final : private Thing, public Other<int, char> {
@@ -1510,7 +1511,7 @@ TEST(WeakHolders, ThePlantedHolderOfEveryFormIsFoundByName) {
 
 TEST(WeakHolders, EveryHolderOfAScriptReachableObjectIsListedWithItsKind) {
     Types types;
-    const std::map<std::string, bool> found = census(QEL_SOURCE_DIR, &types);
+    const std::map<std::string, bool> found = census(::qel::test::sourceDir(), &types);
     for (const char* cls : {"ObjectChara", "CharaDecorator", "Anima", "Damage", "TaskBase"})
         EXPECT_TRUE(types.reach.count(cls)) << cls << " is script-reachable";
 

@@ -10,6 +10,7 @@
 
 #include "software/gfx/software_graphics_device.h"
 #include "tests/support/gfx_test_support.h"
+#include "tests/support/source_tree.h"
 
 namespace qel {
 namespace {
@@ -149,7 +150,7 @@ TEST(FontFace, UnusableDescriptionsOrFilesGiveNoFont) {
     EXPECT_FALSE(Font::create(desc));
     desc.height = 16;
     EXPECT_FALSE(FontFace::open(desc, "/nonexistent/font.ttf"));
-    EXPECT_FALSE(FontFace::open(desc, QEL_SOURCE_DIR "/engine/gfx/CONVENTIONS.md"));
+    EXPECT_FALSE(FontFace::open(desc, ::qel::test::sourceDir() + "/engine/gfx/CONVENTIONS.md"));
 }
 
 struct Drawn {

@@ -37,6 +37,7 @@
 #include "tests/platform/main/virtual_display.h"
 #include "tests/platform/main/window_close.h"
 #include "tests/support/ogg_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace qel {
 namespace {
@@ -3458,7 +3459,7 @@ struct Golden {
 };
 
 std::string goldenFolder(const std::string& language) {
-    return std::string(QEL_SOURCE_DIR) + "/tests/platform/main/golden/" + language;
+    return ::qel::test::sourceDir() + "/tests/platform/main/golden/" + language;
 }
 
 ::testing::AssertionResult matchesGolden(const test::Screens& screens, const std::string& language,

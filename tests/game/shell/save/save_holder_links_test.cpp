@@ -16,6 +16,7 @@
 
 #include "game/world/objects/object_linker.h"
 #include "tests/game/shell/save/save_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(SaveHolderLinks, DamagedSlotsAreMatchedFromBothSides) {
 }
 
 TEST_F(SaveHolderLinks, DISABLED_WriteSaveFuzzSeeds) {
-    const std::string corpus = QEL_SOURCE_DIR "/tests/fuzz/corpus/save_files/";
+    const std::string corpus = ::qel::test::sourceDir() + "/tests/fuzz/corpus/save_files/";
     auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream out(corpus + name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -23,11 +23,12 @@
 #include "engine/gfx/surface.h"
 #include "platform/image/image_loader.h"
 #include "platform/image/png_writer.h"
+#include "tests/support/source_tree.h"
 
 namespace golden {
 
 inline std::string folder() {
-    return std::string(QEL_SOURCE_DIR) + "/tests/game/shell/ui/goldens";
+    return ::qel::test::sourceDir() + "/tests/game/shell/ui/goldens";
 }
 
 inline bool updating() {
