@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -1349,7 +1350,6 @@ TEST(WeakHolders, TheScannerFindsMembersAndSkipsLocals) {
     // comment and a string, a lambda that goes with its call).
     const std::string source = stripped(R"src(
 #include "x.h"
-#include "tests/support/source_tree.h"
 class Thing : public qel::ScriptObject {};
 template <class T>
 struct Box final : private Thing, public Other<int, char> {
