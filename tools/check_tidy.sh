@@ -42,10 +42,11 @@ escaped_top=$(printf '%s' "$top" | sed 's/[][\.*^$+?(){}|/]/\\&/g')
 header_filter="^$escaped_top/($tops)/"
 
 # The build's flags are GCC's: clang knows no Shift-JIS execution character
-# set and no -Wrestrict, and the checks need neither.
+# set, no -Wrestrict and no -Wmaybe-uninitialized, and the checks need none.
 db=build/test/tidy
 mkdir -p "$db"
 sed -e 's/ -finput-charset=UTF-8//g; s/ -fexec-charset=CP932//g; s/ -Wno-restrict//g' \
+  -e 's/ -Wno-maybe-uninitialized//g' \
   "$commands" >"$db/compile_commands.json.new"
 mv "$db/compile_commands.json.new" "$db/compile_commands.json"
 
