@@ -28,6 +28,7 @@
 #include "engine/sound/snd_player.h"
 #include "engine/sound/sys_sound.h"
 #include "engine/system/sys_main.h"
+#include "tests/platform/scoped_variable.h"
 #include "tests/support/ogg_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -196,27 +197,6 @@ TEST(SdlAudioDevice, AnOutputThatNeverOpensHoldsTheOpenOnlyToItsBoundOrAQuit) {
     }
 }
 
-// An environment variable set for a scope, then put back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 TEST(SdlAudioDevice, AnOutputThatCannotOpenLeavesSdlsAudioAsItFoundIt) {
     // SDL's disk driver starts, but its file cannot be made: no device. The
     // device plays on the clock, and SDL's audio it started goes at once
@@ -225,8 +205,9 @@ TEST(SdlAudioDevice, AnOutputThatCannotOpenLeavesSdlsAudioAsItFoundIt) {
     for (const bool heldElsewhere : {false, true}) {
         SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "held by nobody");
         test::ScratchFolder scratch;
-        const ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-        const ScopedEnv file("SDL_DISKAUDIOFILE", (scratch.path() / "missing" / "out").string());
+        const test::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+        const test::ScopedVariable file("SDL_DISKAUDIOFILE",
+                                        (scratch.path() / "missing" / "out").string());
         ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
         if (heldElsewhere) {
             ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);

@@ -15,6 +15,7 @@
 
 #include "tests/platform/main/virtual_display.h"
 #include "tests/platform/main/window_close.h"
+#include "tests/platform/scoped_variable.h"
 
 namespace qel {
 namespace {
@@ -450,26 +451,7 @@ TEST(SdlWindow, TextInputReachesTheSinkInShiftJisOnlyWhileSwitchedOn) {
     window.destroy();
 }
 
-// An environment variable set for a scope, then put back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* was = std::getenv(name)) was_ = was;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (was_)
-            setenv(name_, was_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> was_;
-};
+using test::ScopedVariable;
 
 // Where create() has made the window or given it a renderer, the close is
 // sent at the `closeAt`th such point to every window of this process, and
